@@ -1,0 +1,278 @@
+#include "app/database.h"
+
+#include "app/config.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace database {
+
+Error::Error(int code, const QString& message) : std::runtime_error(message.toStdString()), code_(code) {}
+
+bool Error::is_busy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED; }
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    const int primary = rc & 0xFF;
+    QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw Error(primary, message);
+}
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK) fail(db, rc);
+}
+
+const QStringList& empty_columns() {
+    static const QStringList empty;
+    return empty;
+}
+
+}  // namespace
+
+// ---- Row ------------------------------------------------------------------
+
+Row::Row(std::shared_ptr<const QStringList> columns, QVariantList values)
+    : columns_(std::move(columns)), values_(std::move(values)) {}
+
+QVariant Row::value(const QString& column) const {
+    if (!columns_) return {};
+    const qsizetype i = columns_->indexOf(column);
+    return i < 0 ? QVariant() : values_.value(i);
+}
+
+bool Row::contains(const QString& column) const { return columns_ && columns_->contains(column); }
+
+const QStringList& Row::columns() const { return columns_ ? *columns_ : empty_columns(); }
+
+// ---- Statement --------------------------------------------------------------
+
+Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    check(db_, sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, &tail));
+    if (!stmt_) throw Error(SQLITE_MISUSE, QStringLiteral("leere SQL-Anweisung"));
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)) {
+    other.stmt_ = nullptr;
+}
+
+void Statement::bind_value(int index, const QVariant& v) {
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt_, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray s = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    check(db_, rc);
+}
+
+void Statement::bind(const Params& params) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    const int expected = sqlite3_bind_parameter_count(stmt_);
+    if (expected != params.size()) {
+        throw Error(SQLITE_RANGE, QStringLiteral("Die Anweisung erwartet %1 Parameter, übergeben wurden %2.")
+                                      .arg(expected)
+                                      .arg(params.size()));
+    }
+    for (int i = 0; i < params.size(); ++i) bind_value(i + 1, params.at(i));
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, rc);
+}
+
+void Statement::run(const Params& params) {
+    bind(params);
+    while (step()) {
+    }
+}
+
+QVariant Statement::column(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, i));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(stmt_, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Row Statement::row() const {
+    const int n = sqlite3_column_count(stmt_);
+    if (!columns_) {
+        QStringList names;
+        names.reserve(n);
+        for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+        columns_ = std::make_shared<const QStringList>(std::move(names));
+    }
+    QVariantList values;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i) values << column(i);
+    return Row(columns_, std::move(values));
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+// ---- Connection -------------------------------------------------------------
+
+Connection::Connection(const QString& path, bool begin_transaction) {
+    const QByteArray file = QDir::toNativeSeparators(path).toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw Error(rc & 0xFF, message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
+    if (begin_transaction) {
+        try {
+            execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw;
+        }
+    }
+}
+
+Connection::~Connection() {
+    if (!db_) return;
+    // Whatever was not committed is discarded.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+
+Statement Connection::prepare(const QString& query) { return Statement(db_, query); }
+
+Rows Connection::fetch_all(const QString& query, const Params& params) {
+    Statement st(db_, query);
+    st.bind(params);
+    Rows rows;
+    while (st.step()) rows.push_back(st.row());
+    return rows;
+}
+
+std::optional<Row> Connection::fetch_one(const QString& query, const Params& params) {
+    Statement st(db_, query);
+    st.bind(params);
+    if (!st.step()) return std::nullopt;
+    Row row = st.row();
+    st.reset();
+    return row;
+}
+
+qint64 Connection::execute(const QString& query, const Params& params) {
+    Statement st(db_, query);
+    st.run(params);
+    return last_insert_rowid();
+}
+
+void Connection::execute_many(const QString& query, const std::vector<Params>& seq_of_params) {
+    Statement st(db_, query);
+    for (const Params& params : seq_of_params) st.run(params);
+}
+
+void Connection::execute_script(const QString& sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(message);
+        throw Error(rc & 0xFF, text);
+    }
+}
+
+qint64 Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+int Connection::changes() const { return sqlite3_changes(db_); }
+bool Connection::in_transaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void Connection::commit() {
+    if (in_transaction()) execute_script(QStringLiteral("COMMIT"));
+}
+
+// ---- one-shot operations ------------------------------------------------------
+
+Connection get_connection() { return Connection(config::get_db_path(), true); }
+
+namespace {
+// A single statement runs in its own implicit transaction: it commits or changes nothing.
+Connection open_plain() { return Connection(config::get_db_path(), false); }
+}  // namespace
+
+Rows fetch_all(const QString& query, const Params& params) { return open_plain().fetch_all(query, params); }
+
+std::optional<Row> fetch_one(const QString& query, const Params& params) {
+    return open_plain().fetch_one(query, params);
+}
+
+qint64 execute(const QString& query, const Params& params) { return open_plain().execute(query, params); }
+
+void execute_many(const QString& query, const std::vector<Params>& seq_of_params) {
+    Connection conn = get_connection();
+    conn.execute_many(query, seq_of_params);
+    conn.commit();
+}
+
+QVariant get_setting(const QString& key, const QVariant& default_value) {
+    auto row = fetch_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    if (!row) return default_value;
+    return row->at(0);
+}
+
+void set_setting(const QString& key, const QString& value) {
+    execute(QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+            {key, value});
+}
+
+}  // namespace database

@@ -1,0 +1,137 @@
+#pragma once
+// The one wrapper around the SQLite C API. Every operation opens its own
+// connection (5 s busy timeout) and closes it again; values are always bound
+// with "?" parameters, never spliced into SQL text.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace database {
+
+// An SQLite failure. `code` is the primary SQLite result code.
+class Error : public std::runtime_error {
+public:
+    Error(int code, const QString& message);
+    int code() const { return code_; }
+    bool is_busy() const;  // locked by another connection past the timeout
+private:
+    int code_;
+};
+
+using Params = QVariantList;  // int, qlonglong, double, QString, bool; a null QVariant binds NULL
+
+// One result row. Values by column name as written in the query (aliases
+// included) or by position. INTEGER -> qlonglong, REAL -> double, TEXT -> QString, NULL -> null QVariant.
+class Row {
+public:
+    Row() = default;
+    Row(std::shared_ptr<const QStringList> columns, QVariantList values);
+    QVariant value(const QString& column) const;  // null QVariant for an unknown name
+    QVariant operator[](const QString& column) const { return value(column); }
+    QVariant at(int index) const { return values_.value(index); }
+    bool contains(const QString& column) const;
+    int size() const { return int(values_.size()); }
+    const QStringList& columns() const;
+    const QVariantList& values() const { return values_; }
+private:
+    std::shared_ptr<const QStringList> columns_;
+    QVariantList values_;
+};
+using Rows = std::vector<Row>;
+
+// A prepared statement, for reuse inside one connection (bulk inserts).
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+
+    void bind(const Params& params);  // resets, clears and binds
+    void bind_value(int index_from_1, const QVariant& value);
+    bool step();                        // true while a row is available
+    void run(const Params& params);     // bind + step to the end
+    QVariant column(int index) const;
+    Row row() const;
+    void reset();
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    mutable std::shared_ptr<const QStringList> columns_;
+};
+
+// A connection scope. get_connection() opens it inside a write transaction
+// (BEGIN IMMEDIATE, so a second writer waits for the lock instead of
+// deadlocking). Nothing is stored unless commit() is called; the destructor
+// rolls back whatever was not committed and closes the connection.
+class Connection {
+public:
+    explicit Connection(const QString& path, bool begin_transaction);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&& other) noexcept;
+
+    Rows fetch_all(const QString& query, const Params& params = {});
+    std::optional<Row> fetch_one(const QString& query, const Params& params = {});
+    qint64 execute(const QString& query, const Params& params = {});  // returns last insert rowid
+    void execute_many(const QString& query, const std::vector<Params>& seq_of_params);
+    void execute_script(const QString& sql);  // several statements, no parameters
+    Statement prepare(const QString& query);
+    qint64 last_insert_rowid() const;
+    int changes() const;  // rows changed by the last statement
+
+    void commit();
+    bool in_transaction() const;
+    sqlite3* handle() const { return db_; }
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Opens a connection to get_db_path() inside a transaction; the caller commits.
+Connection get_connection();
+
+// Runs fn(Connection&) in one transaction: commits when it returns, rolls back when it throws.
+template <typename Fn>
+auto in_transaction(Fn&& fn) {
+    Connection conn = get_connection();
+    if constexpr (std::is_void_v<decltype(fn(conn))>) {
+        fn(conn);
+        conn.commit();
+    } else {
+        auto result = fn(conn);
+        conn.commit();
+        return result;
+    }
+}
+
+void init_db();
+
+Rows fetch_all(const QString& query, const Params& params = {});
+std::optional<Row> fetch_one(const QString& query, const Params& params = {});
+qint64 execute(const QString& query, const Params& params = {});
+void execute_many(const QString& query, const std::vector<Params>& seq_of_params);
+
+// The stored text; `default_value` when no row has this key; a null QVariant
+// when the row exists but its value is NULL.
+QVariant get_setting(const QString& key, const QVariant& default_value = QVariant());
+void set_setting(const QString& key, const QString& value);
+
+// Schema pieces, public so that tests can build old databases.
+extern const char* const SCHEMA_SQL;
+struct DefaultCategory { const char* name; const char* kind; };
+extern const std::vector<DefaultCategory> DEFAULT_CATEGORIES;
+
+void refresh_category_levels(Connection& conn);
+
+}  // namespace database

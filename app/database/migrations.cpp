@@ -1,0 +1,178 @@
+// init_db: creates the schema in a new file and brings an older file up to date.
+// Every step is idempotent, so it runs at every start.
+#include "app/database.h"
+
+#include "app/config.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace database {
+namespace {
+
+QSet<QString> column_names(Connection& conn, const QString& table) {
+    QSet<QString> names;
+    // Table names here are fixed identifiers of our own schema.
+    for (const Row& row : conn.fetch_all(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+        names.insert(row.value(QStringLiteral("name")).toString());
+    }
+    return names;
+}
+
+void add_missing_columns(Connection& conn, const QString& table,
+                         const std::vector<std::pair<QString, QString>>& columns) {
+    const QSet<QString> existing = column_names(conn, table);
+    for (const auto& [name, definition] : columns) {
+        if (!existing.contains(name)) {
+            conn.execute_script(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, definition));
+        }
+    }
+}
+
+const char* const ACCOUNTS_TABLE =
+    "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+    "iban TEXT, bic TEXT, note TEXT, active INTEGER NOT NULL DEFAULT 1)";
+const char* const BUDGETS_TABLE =
+    "CREATE TABLE IF NOT EXISTS budgets (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "category_id INTEGER NOT NULL UNIQUE REFERENCES categories(id), amount REAL NOT NULL, "
+    "period_type TEXT NOT NULL DEFAULT 'monthly' CHECK(period_type IN ('monthly','yearly')), "
+    "active INTEGER NOT NULL DEFAULT 1, note TEXT)";
+const char* const SPLITS_TABLE =
+    "CREATE TABLE IF NOT EXISTS transaction_splits (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "transaction_id INTEGER NOT NULL REFERENCES transactions(id) ON DELETE CASCADE, "
+    "split_order INTEGER NOT NULL DEFAULT 1, category_id INTEGER NOT NULL REFERENCES categories(id), "
+    "amount REAL NOT NULL, note TEXT)";
+
+void migrate_accounts_table(Connection& conn) {
+    conn.execute_script(QString::fromLatin1(ACCOUNTS_TABLE));
+    add_missing_columns(conn, QStringLiteral("accounts"),
+                        {{QStringLiteral("iban"), QStringLiteral("TEXT")},
+                         {QStringLiteral("bic"), QStringLiteral("TEXT")},
+                         {QStringLiteral("note"), QStringLiteral("TEXT")},
+                         {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}});
+}
+
+void migrate_categories_table(Connection& conn) {
+    add_missing_columns(conn, QStringLiteral("categories"),
+                        {{QStringLiteral("parent_id"), QStringLiteral("INTEGER REFERENCES categories(id)")},
+                         {QStringLiteral("level"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}});
+    conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
+    conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
+    conn.execute_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_categories_parent_id ON categories(parent_id)"));
+}
+
+void migrate_rules_table(Connection& conn) {
+    add_missing_columns(
+        conn, QStringLiteral("rules"),
+        {{QStringLiteral("condition_link"),
+          QStringLiteral("TEXT NOT NULL DEFAULT 'and' CHECK(condition_link IN ('and','or'))")},
+         {QStringLiteral("field_name_2"), QStringLiteral("TEXT")},
+         {QStringLiteral("operator_2"), QStringLiteral("TEXT")},
+         {QStringLiteral("pattern_2"), QStringLiteral("TEXT")}});
+}
+
+void migrate_transactions_table(Connection& conn) {
+    const std::vector<std::pair<QString, QString>> account_column = {
+        {QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")}};
+    add_missing_columns(conn, QStringLiteral("imports"), account_column);
+    add_missing_columns(conn, QStringLiteral("transactions"), account_column);
+}
+
+void migrate_budgets_table(Connection& conn) {
+    conn.execute_script(QString::fromLatin1(BUDGETS_TABLE));
+    add_missing_columns(
+        conn, QStringLiteral("budgets"),
+        {{QStringLiteral("period_type"),
+          QStringLiteral("TEXT NOT NULL DEFAULT 'monthly' CHECK(period_type IN ('monthly','yearly'))")},
+         {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+         {QStringLiteral("note"), QStringLiteral("TEXT")}});
+    conn.execute_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_budgets_category_id ON budgets(category_id)"));
+}
+
+void migrate_splits_table(Connection& conn) {
+    conn.execute_script(QString::fromLatin1(SPLITS_TABLE));
+    add_missing_columns(conn, QStringLiteral("transaction_splits"),
+                        {{QStringLiteral("split_order"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+                         {QStringLiteral("note"), QStringLiteral("TEXT")}});
+    conn.execute_script(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_transaction_splits_transaction_id ON transaction_splits(transaction_id);"
+        "CREATE INDEX IF NOT EXISTS idx_transaction_splits_category_id ON transaction_splits(category_id);"));
+}
+
+void seed_default_accounts(Connection& conn) {
+    auto count = conn.fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts"));
+    if (!count || count->at(0).toLongLong() == 0) {
+        conn.execute(QStringLiteral("INSERT INTO accounts(name, iban, bic, note, active) VALUES(?, ?, ?, ?, 1)"),
+                     {QStringLiteral("Standardkonto"), QString(""), QString(""),
+                      QStringLiteral("Automatisch angelegtes Standardkonto")});
+    }
+    auto first = conn.fetch_one(QStringLiteral("SELECT id FROM accounts ORDER BY id LIMIT 1"));
+    const QVariant default_id = first->at(0);
+    conn.execute(QStringLiteral("UPDATE imports SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    conn.execute(QStringLiteral("UPDATE transactions SET account_id = ? WHERE account_id IS NULL"), {default_id});
+}
+
+void seed_default_categories(Connection& conn) {
+    QSet<QString> existing;
+    for (const Row& row : conn.fetch_all(QStringLiteral("SELECT name FROM categories"))) {
+        existing.insert(row.at(0).toString());
+    }
+    Statement insert = conn.prepare(
+        QStringLiteral("INSERT INTO categories(name, kind, active, parent_id, level) VALUES(?, ?, 1, NULL, 1)"));
+    for (const DefaultCategory& category : DEFAULT_CATEGORIES) {
+        const QString name = QString::fromUtf8(category.name);
+        if (!existing.contains(name)) insert.run({name, QString::fromLatin1(category.kind)});
+    }
+}
+
+}  // namespace
+
+void refresh_category_levels(Connection& conn) {
+    QHash<qint64, QVariant> parent_of;
+    QList<qint64> ids;
+    for (const Row& row : conn.fetch_all(QStringLiteral("SELECT id, parent_id FROM categories ORDER BY id"))) {
+        const qint64 id = row.at(0).toLongLong();
+        ids << id;
+        parent_of.insert(id, row.at(1));
+    }
+    // Walks up the parent chain; a missing parent or a cycle ends it as if it
+    // were a top-level category. Levels are capped at 3.
+    auto level_of = [&](qint64 id) {
+        int depth = 1;
+        qint64 current = id;
+        QSet<qint64> visited;
+        while (depth < 3) {
+            visited.insert(current);
+            const QVariant parent = parent_of.value(current);
+            if (parent.isNull()) break;
+            ++depth;
+            const qint64 next = parent.toLongLong();
+            if (visited.contains(next) || !parent_of.contains(next)) break;
+            current = next;
+        }
+        return depth;
+    };
+    Statement update = conn.prepare(QStringLiteral("UPDATE categories SET level = ? WHERE id = ?"));
+    for (qint64 id : ids) {
+        update.run({level_of(id), id});
+    }
+}
+
+void init_db() {
+    Connection conn(config::get_db_path(), false);
+    conn.execute_script(QString::fromUtf8(SCHEMA_SQL));
+    conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+    migrate_accounts_table(conn);
+    migrate_categories_table(conn);
+    migrate_rules_table(conn);
+    migrate_transactions_table(conn);
+    migrate_budgets_table(conn);
+    migrate_splits_table(conn);
+    seed_default_accounts(conn);
+    seed_default_categories(conn);
+    refresh_category_levels(conn);
+    conn.commit();
+}
+
+}  // namespace database

@@ -1,0 +1,115 @@
+#include "app/database.h"
+
+namespace database {
+
+const char* const SCHEMA_SQL = R"SQL(
+PRAGMA foreign_keys = ON;
+
+CREATE TABLE IF NOT EXISTS imports (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    imported_at TEXT NOT NULL,
+    file_name TEXT NOT NULL,
+    file_hash TEXT NOT NULL,
+    account_id INTEGER REFERENCES accounts(id),
+    row_count INTEGER NOT NULL DEFAULT 0,
+    imported_count INTEGER NOT NULL DEFAULT 0,
+    duplicate_count INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS categories (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL CHECK(kind IN ('income','expense','neutral')),
+    active INTEGER NOT NULL DEFAULT 1,
+    parent_id INTEGER REFERENCES categories(id),
+    level INTEGER NOT NULL DEFAULT 1
+);
+
+CREATE TABLE IF NOT EXISTS rules (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    active INTEGER NOT NULL DEFAULT 1,
+    field_name TEXT NOT NULL,
+    operator TEXT NOT NULL,
+    pattern TEXT NOT NULL,
+    condition_link TEXT NOT NULL DEFAULT 'and' CHECK(condition_link IN ('and','or')),
+    field_name_2 TEXT,
+    operator_2 TEXT,
+    pattern_2 TEXT,
+    category_id INTEGER NOT NULL REFERENCES categories(id),
+    priority INTEGER NOT NULL DEFAULT 100
+);
+
+CREATE TABLE IF NOT EXISTS transactions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    import_id INTEGER NOT NULL REFERENCES imports(id),
+    account_id INTEGER REFERENCES accounts(id),
+    booking_date TEXT,
+    value_date TEXT,
+    party_name TEXT,
+    party_iban TEXT,
+    party_bic TEXT,
+    booking_text TEXT,
+    purpose TEXT,
+    amount REAL NOT NULL,
+    currency TEXT,
+    balance_after REAL,
+    category_id INTEGER REFERENCES categories(id),
+    manual_changed INTEGER NOT NULL DEFAULT 0,
+    duplicate_hash TEXT NOT NULL,
+    raw_json TEXT,
+    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
+
+CREATE TABLE IF NOT EXISTS accounts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    iban TEXT,
+    bic TEXT,
+    note TEXT,
+    active INTEGER NOT NULL DEFAULT 1
+);
+
+CREATE TABLE IF NOT EXISTS transaction_splits (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    transaction_id INTEGER NOT NULL REFERENCES transactions(id) ON DELETE CASCADE,
+    split_order INTEGER NOT NULL DEFAULT 1,
+    category_id INTEGER NOT NULL REFERENCES categories(id),
+    amount REAL NOT NULL,
+    note TEXT
+);
+
+CREATE INDEX IF NOT EXISTS idx_transaction_splits_transaction_id ON transaction_splits(transaction_id);
+CREATE INDEX IF NOT EXISTS idx_transaction_splits_category_id ON transaction_splits(category_id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_duplicate_hash ON transactions(duplicate_hash);
+CREATE INDEX IF NOT EXISTS idx_transactions_booking_date ON transactions(booking_date);
+CREATE INDEX IF NOT EXISTS idx_transactions_category_id ON transactions(category_id);
+
+CREATE INDEX IF NOT EXISTS idx_rules_priority ON rules(priority DESC, id ASC);
+
+CREATE TABLE IF NOT EXISTS budgets (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    category_id INTEGER NOT NULL UNIQUE REFERENCES categories(id),
+    amount REAL NOT NULL,
+    period_type TEXT NOT NULL DEFAULT 'monthly' CHECK(period_type IN ('monthly','yearly')),
+    active INTEGER NOT NULL DEFAULT 1,
+    note TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_budgets_category_id ON budgets(category_id);
+
+CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT
+);
+)SQL";
+
+const std::vector<DefaultCategory> DEFAULT_CATEGORIES = {
+    {"Ungeklärt", "neutral"},      {"Lebensmittel", "expense"},  {"Drogerie", "expense"},
+    {"Tanken", "expense"},         {"Auto", "expense"},          {"Miete/Wohnen", "expense"},
+    {"Energie", "expense"},        {"Telefon/Internet", "expense"}, {"Versicherungen", "expense"},
+    {"Gesundheit", "expense"},     {"Freizeit", "expense"},      {"Gastronomie", "expense"},
+    {"Reisen", "expense"},         {"Online-Einkauf", "expense"}, {"Gebühren", "expense"},
+    {"Einnahmen", "income"},       {"Sonstiges", "neutral"},
+};
+
+}  // namespace database

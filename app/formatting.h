@@ -1,0 +1,38 @@
+#pragma once
+// German display formatting of money, dates and periods, plus small colour
+// helpers. One implementation for the tabs and the exports.
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+namespace formatting {
+
+// Kind -> label, in table order.
+extern const std::vector<std::pair<QString, QString>> KIND_LABELS;
+QString label_kind(const QVariant& value);
+
+// Rounds to cents the way "%.2f" does: the binary value, ties to even.
+double round_cents(double value);
+// A number, or a text that reads as a decimal number with a point; anything else -> 0.
+double to_float_or_zero(const QVariant& value);
+
+QString format_euro(const QVariant& value);
+QString format_euro_or_empty(const QVariant& value);
+QString format_date_display(const QVariant& value);
+inline QString iso_to_display(const QVariant& value) { return format_date_display(value); }
+QString format_datetime_display(const QVariant& value);
+QString format_timestamp_display(const QVariant& value);
+QString make_period_text(const QVariant& date_from, const QVariant& date_to);
+QString shorten_label(const QString& text, int max_length = 26);
+
+QString _mix_with_white(const QString& color, double ratio = 0.9);
+struct Rgb { int r; int g; int b; };
+Rgb _hex_to_rgb(const QString& color);
+
+QDate default_from_qdate();
+QDate default_to_qdate();
+
+}  // namespace formatting

@@ -1,0 +1,4 @@
+#pragma once
+// Reading statement files, records, import runs and rule matching.
+
+namespace import_service {}

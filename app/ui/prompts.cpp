@@ -1,0 +1,111 @@
+#include "app/ui/prompts.h"
+
+#include <QFileDialog>
+#include <QMetaObject>
+
+#include <deque>
+
+namespace prompts {
+namespace {
+
+struct Script {
+    bool on = false;
+    std::vector<Shown> history;
+    std::deque<QMessageBox::StandardButton> questions;
+    std::deque<QString> files;
+    std::deque<std::function<int(QDialog&)>> dialogs;
+};
+
+Script& script() {
+    static Script s;
+    return s;
+}
+
+void show_box(QWidget* parent, QMessageBox::Icon icon, Kind kind, const QString& title, const QString& text) {
+    if (script().on) {
+        script().history.push_back({kind, title, text, {}, QMessageBox::NoButton, {}});
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString next_file(Kind kind, const QString& caption, const QString& start, const QString& filter) {
+    script().history.push_back({kind, caption, start, filter, QMessageBox::NoButton, {}});
+    if (script().files.empty()) return {};
+    QString path = script().files.front();
+    script().files.pop_front();
+    return path;
+}
+
+}  // namespace
+
+void information(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Information, Kind::Information, title, text);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Warning, Kind::Warning, title, text);
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text) {
+    show_box(parent, QMessageBox::Critical, Kind::Critical, title, text);
+}
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButton default_button) {
+    if (script().on) {
+        script().history.push_back({Kind::Question, title, text, {}, default_button, {}});
+        if (script().questions.empty()) return QMessageBox::No;
+        auto answer = script().questions.front();
+        script().questions.pop_front();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+    if (script().on) return next_file(Kind::OpenFile, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
+    if (script().on) return next_file(Kind::SaveFile, caption, path, filter);
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) {
+    if (script().on) return next_file(Kind::Directory, caption, dir, {});
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+int exec_dialog(QDialog& dialog) {
+    if (!script().on) return dialog.exec();
+    script().history.push_back({Kind::Dialog, dialog.windowTitle(), {}, {}, QMessageBox::NoButton,
+                                QString::fromLatin1(dialog.metaObject()->className())});
+    if (script().dialogs.empty()) return QDialog::Rejected;
+    auto handler = std::move(script().dialogs.front());
+    script().dialogs.pop_front();
+    return handler(dialog);
+}
+
+void set_scripted(bool on) { script().on = on; }
+bool is_scripted() { return script().on; }
+
+void clear() {
+    script().history.clear();
+    script().questions.clear();
+    script().files.clear();
+    script().dialogs.clear();
+}
+
+const std::vector<Shown>& history() { return script().history; }
+void answer_question(QMessageBox::StandardButton answer) { script().questions.push_back(answer); }
+void answer_file(const QString& path) { script().files.push_back(path); }
+void answer_dialog(std::function<int(QDialog&)> handler) { script().dialogs.push_back(std::move(handler)); }
+
+}  // namespace prompts

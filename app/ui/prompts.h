@@ -1,0 +1,55 @@
+#pragma once
+// Every message box, question, file or folder dialog and every modal exec()
+// of our own dialogs goes through here. Tests switch on scripting: nothing is
+// shown, every call is recorded, and answers come from queues.
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace prompts {
+
+enum class Kind { Information, Warning, Critical, Question, OpenFile, SaveFile, Directory, Dialog };
+
+// Texts are always shown as plain text, never as HTML.
+void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
+void critical(QWidget* parent, const QString& title, const QString& text);
+// Yes/No question; returns QMessageBox::Yes or QMessageBox::No.
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButton default_button = QMessageBox::No);
+
+// Empty text when the user cancelled.
+QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
+QString existing_directory(QWidget* parent, const QString& caption, const QString& dir);
+
+// Modal exec() of one of our dialogs; returns QDialog::Accepted or Rejected.
+int exec_dialog(QDialog& dialog);
+
+// ---- test scripting ------------------------------------------------------
+struct Shown {
+    Kind kind;
+    QString title;      // window title or caption
+    QString text;       // message text; for file dialogs the start path
+    QString filter;     // file dialogs only
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;  // questions only
+    QString dialog_class;  // exec_dialog: the dialog's class name
+};
+
+// While scripted, nothing is shown. Unanswered questions return No, unanswered
+// file dialogs return empty text, unanswered dialogs are rejected.
+void set_scripted(bool on);
+bool is_scripted();
+void clear();  // forget history and queued answers
+const std::vector<Shown>& history();
+void answer_question(QMessageBox::StandardButton answer);
+void answer_file(const QString& path);  // for open, save and folder dialogs, in order
+// The handler may fill in widgets and press buttons; its return value is the result of exec_dialog.
+void answer_dialog(std::function<int(QDialog&)> handler);
+
+}  // namespace prompts
