@@ -1,0 +1,284 @@
+#include "app/ui/main_window/main_window.h"
+
+#include "app/config.h"
+#include "app/ui/branding.h"
+#include "app/ui/dialogs/help_dialog.h"
+#include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/dialogs/settings_dialog.h"
+#include "app/ui/main_window/categories_tab.h"
+#include "app/ui/main_window/help_tab.h"
+#include "app/ui/main_window/rules_tab.h"
+#include "app/ui/main_window/template_action.h"
+#include "app/ui/main_window/tutorial_tab.h"
+#include "app/ui/prompts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+
+const std::vector<AppTab> APP_TABS{
+    {QStringLiteral("start"), QStringLiteral("Start"), QStyle::SP_DirHomeIcon},
+    {QStringLiteral("tutorial"), QStringLiteral("Erste Schritte"), QStyle::SP_DialogHelpButton},
+    {QStringLiteral("categories"), QStringLiteral("Kategorien"), QStyle::SP_DirIcon},
+    {QStringLiteral("rules"), QStringLiteral("Regeln"), QStyle::SP_FileDialogContentsView},
+    {QStringLiteral("transactions"), QStringLiteral("Buchungen"), QStyle::SP_FileDialogDetailedView},
+    {QStringLiteral("budgets"), QStringLiteral("Budget"), QStyle::SP_DialogSaveButton},
+    {QStringLiteral("reports"), QStringLiteral("Auswertung"), QStyle::SP_FileDialogInfoView},
+    {QStringLiteral("imports"), QStringLiteral("Importe"), QStyle::SP_ArrowDown},
+    {QStringLiteral("help"), QStringLiteral("Hilfe"), QStyle::SP_MessageBoxInformation},
+};
+
+const std::vector<std::pair<QString, QString>> APP_TAB_LABELS{
+    {QStringLiteral("start"), QStringLiteral("Start")},
+    {QStringLiteral("tutorial"), QStringLiteral("Erste Schritte")},
+    {QStringLiteral("categories"), QStringLiteral("Kategorien")},
+    {QStringLiteral("rules"), QStringLiteral("Regeln")},
+    {QStringLiteral("transactions"), QStringLiteral("Buchungen")},
+    {QStringLiteral("reports"), QStringLiteral("Auswertung")},
+    {QStringLiteral("budgets"), QStringLiteral("Budgets")},
+    {QStringLiteral("imports"), QStringLiteral("Importe")},
+    {QStringLiteral("help"), QStringLiteral("Hilfe")},
+};
+
+int tab_index_for_key(const QString& key) {
+    for (size_t i = 0; i < APP_TABS.size(); ++i) {
+        if (APP_TABS[i].key == key) return int(i);
+    }
+    return 0;
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    app_settings = settings_service::load_app_settings();
+
+    setWindowTitle(config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION);
+    setWindowIcon(branding::get_brand_icon());
+    resize(1540, 980);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("main_tabs"));
+    tabs->setDocumentMode(true);
+
+    // Creation order differs from the tab bar order: tabs that others link to come first.
+    start_tab = create_start_tab();
+    tutorial_tab = create_tutorial_tab();
+    transactions_tab = create_transactions_tab();
+    categories_tab = create_categories_tab();
+    budgets_tab = create_budgets_tab();
+    rules_tab = create_rules_tab();
+    imports_tab = create_imports_tab();
+    reports_tab = create_reports_tab();
+    help_tab = create_help_tab();
+
+    for (const AppTab& tab : APP_TABS) tabs->addTab(tab_widget_for_key(tab.key), style()->standardIcon(tab.icon), tab.label);
+    setCentralWidget(tabs);
+
+    build_menus();
+
+    statusBar()->setObjectName(QStringLiteral("main_status_bar"));
+    statusBar()->showMessage(QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(config::get_data_dir()));
+
+    select_start_tab();
+
+    // Runs inside construction on purpose: the short help shows before the window.
+    if (app_settings.show_help_on_start) show_help();
+}
+
+QString MainWindow::about_text() {
+    return config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION + QStringLiteral("\n\n")
+        + QStringLiteral("Lokale Windows-Anwendung zur Auswertung von Konto-CSV-Dateien.") + QStringLiteral("\n\n")
+        + QStringLiteral("Enthalten: CSV-Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
+                         "Excel-/PDF-Export, Importverwaltung und lokale Datensicherung.");
+}
+
+// ---- tabs -----------------------------------------------------------------
+// Each factory builds one tab with the callbacks it needs. A tab that shows
+// stored data registers its refresh: refreshers_["start"] = [tab] { tab->refresh(); };
+// Until a tab class exists its factory returns an empty page and registers nothing.
+
+// Every page gets a stable object name ("<key>_tab") for tests and lookups.
+template <typename Tab>
+Tab* MainWindow::named(Tab* tab, const QString& key) {
+    tab->setObjectName(key + QStringLiteral("_tab"));
+    return tab;
+}
+
+QWidget* MainWindow::placeholder_page(const QString& key) { return named(new QWidget, key); }
+
+// StartTab(refresh_all, open_settings, open_tab, create_manual_booking_template); refreshes.
+QWidget* MainWindow::create_start_tab() { return placeholder_page(QStringLiteral("start")); }
+
+// Fixed texts: no refresh.
+TutorialTab* MainWindow::create_tutorial_tab() {
+    auto* tab = new TutorialTab([this](const QString& key) { open_tab(key); },
+                                [this] { create_manual_booking_template(); },
+                                [this] { open_tab(QStringLiteral("transactions"), true); });
+    return named(tab, QStringLiteral("tutorial"));
+}
+
+// TransactionsTab(refresh_reports); refreshes.
+QWidget* MainWindow::create_transactions_tab() { return placeholder_page(QStringLiteral("transactions")); }
+
+QWidget* MainWindow::create_categories_tab() {
+    auto* tab = new CategoriesTab([this] { refresh_all(); }, this);
+    refreshers_[QStringLiteral("categories")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("categories"));
+}
+
+// BudgetsTab(refresh_all); refreshes.
+QWidget* MainWindow::create_budgets_tab() { return placeholder_page(QStringLiteral("budgets")); }
+
+QWidget* MainWindow::create_rules_tab() {
+    auto* tab = new RulesTab([this] { refresh_all(); }, this);
+    refreshers_[QStringLiteral("rules")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("rules"));
+}
+
+// ImportsTab(refresh_all); refreshes.
+QWidget* MainWindow::create_imports_tab() { return placeholder_page(QStringLiteral("imports")); }
+
+// ReportsTab(); refreshes.
+QWidget* MainWindow::create_reports_tab() { return placeholder_page(QStringLiteral("reports")); }
+
+// Fixed texts: no refresh.
+HelpTab* MainWindow::create_help_tab() {
+    return named(new HelpTab([this](const QString& key) { open_tab(key); }), QStringLiteral("help"));
+}
+
+QWidget* MainWindow::tab_widget_for_key(const QString& key) const {
+    const std::pair<const char*, QWidget*> pages[] = {
+        {"start", start_tab},       {"tutorial", tutorial_tab}, {"categories", categories_tab},
+        {"rules", rules_tab},       {"transactions", transactions_tab}, {"budgets", budgets_tab},
+        {"reports", reports_tab},   {"imports", imports_tab},   {"help", help_tab},
+    };
+    for (const auto& [page_key, page] : pages) {
+        if (key == QLatin1String(page_key)) return page;
+    }
+    return nullptr;
+}
+
+void MainWindow::refresh_tab(const QString& key) {
+    auto it = refreshers_.find(key);
+    if (it != refreshers_.end() && it->second) it->second();
+    emit tab_refreshed(key);
+}
+
+void MainWindow::refresh_all() {
+    for (const char* key : {"start", "transactions", "categories", "budgets", "rules", "imports", "reports"})
+        refresh_tab(QString::fromLatin1(key));
+}
+
+void MainWindow::refresh_reports() {
+    for (const char* key : {"start", "transactions", "imports", "reports"}) refresh_tab(QString::fromLatin1(key));
+}
+
+void MainWindow::open_tab(const QString& tab_key, bool import_file) {
+    tabs->setCurrentIndex(tab_index_for_key(tab_key));
+    if (import_file) start_import_file();
+}
+
+void MainWindow::select_start_tab() { tabs->setCurrentIndex(tab_index_for_key(app_settings.start_tab)); }
+
+// ---- menus ----------------------------------------------------------------
+
+QAction* MainWindow::add_menu_action(QMenu* menu, const QString& object_name, const QString& text,
+                                     QStyle::StandardPixmap icon) {
+    QAction* action = menu->addAction(style()->standardIcon(icon), text);
+    action->setObjectName(object_name);
+    return action;
+}
+
+void MainWindow::build_menus() {
+    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
+    file_menu->setObjectName(QStringLiteral("menu_file"));
+    connect(add_menu_action(file_menu, QStringLiteral("action_import_file"), QStringLiteral("Datei importieren (CSV/Excel)"),
+                            QStyle::SP_ArrowDown),
+            &QAction::triggered, this, [this] { start_import_file(); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_create_template"),
+                            QStringLiteral("Vorlage für manuelle Buchungen erstellen"), QStyle::SP_FileIcon),
+            &QAction::triggered, this, [this] { create_manual_booking_template(); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_file_tutorial"), QStringLiteral("Erste Schritte"),
+                            QStyle::SP_DialogHelpButton),
+            &QAction::triggered, this, [this] { open_tab(QStringLiteral("tutorial")); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_file_help"), QStringLiteral("Hilfe öffnen"),
+                            QStyle::SP_MessageBoxInformation),
+            &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
+    file_menu->addSeparator();
+    connect(add_menu_action(file_menu, QStringLiteral("action_create_backup"), QStringLiteral("Datensicherung erstellen"),
+                            QStyle::SP_DialogSaveButton),
+            &QAction::triggered, this, [this] { create_backup(); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_restore_backup"),
+                            QStringLiteral("Datensicherung wiederherstellen"), QStyle::SP_BrowserReload),
+            &QAction::triggered, this, [this] { restore_backup(); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_open_data_folder"), QStringLiteral("Datenordner öffnen"),
+                            QStyle::SP_DirOpenIcon),
+            &QAction::triggered, this, [this] { open_data_folder(); });
+    file_menu->addSeparator();
+    connect(add_menu_action(file_menu, QStringLiteral("action_quit"), QStringLiteral("Beenden"),
+                            QStyle::SP_DialogCloseButton),
+            &QAction::triggered, this, [this] { close(); });
+
+    QMenu* settings_menu = menuBar()->addMenu(QStringLiteral("Einstellungen"));
+    settings_menu->setObjectName(QStringLiteral("menu_settings"));
+    connect(add_menu_action(settings_menu, QStringLiteral("action_app_settings"), QStringLiteral("Anwendungseinstellungen"),
+                            QStyle::SP_FileDialogContentsView),
+            &QAction::triggered, this, [this] { open_settings(); });
+    connect(add_menu_action(settings_menu, QStringLiteral("action_manage_accounts"), QStringLiteral("Konten verwalten"),
+                            QStyle::SP_DirIcon),
+            &QAction::triggered, this, [this] { manage_accounts(); });
+
+    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    help_menu->setObjectName(QStringLiteral("menu_help"));
+    connect(add_menu_action(help_menu, QStringLiteral("action_help_open"), QStringLiteral("Hilfe öffnen"),
+                            QStyle::SP_MessageBoxInformation),
+            &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
+    connect(add_menu_action(help_menu, QStringLiteral("action_quick_help"), QStringLiteral("Kurzhilfe"),
+                            QStyle::SP_DialogHelpButton),
+            &QAction::triggered, this, [this] { show_help(); });
+    connect(add_menu_action(help_menu, QStringLiteral("action_about"), QStringLiteral("Über"),
+                            QStyle::SP_TitleBarMenuButton),
+            &QAction::triggered, this, [this] { show_about(); });
+}
+
+void MainWindow::show_about() { prompts::information(this, QStringLiteral("Über"), about_text()); }
+
+// ---- flows behind menu entries and callbacks ------------------------------
+
+void MainWindow::show_help() {
+    HelpDialog dialog(this);
+    prompts::exec_dialog(dialog);
+}
+
+void MainWindow::open_settings() {
+    // The stored settings, not our snapshot: the reports tab may have changed the chart type.
+    SettingsDialog dialog(settings_service::load_app_settings(), this);
+    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+    settings_service::save_app_settings(dialog.get_data());
+    app_settings = settings_service::load_app_settings();
+    // UNWIRED until ReportsTab exists: select app_settings.default_chart_type in its chart type box.
+    select_start_tab();
+    prompts::information(this, QStringLiteral("Einstellungen gespeichert"),
+                         QStringLiteral("Die Einstellungen wurden gespeichert."));
+}
+
+void MainWindow::create_manual_booking_template() { ::create_manual_booking_template(this); }
+
+void MainWindow::manage_accounts() {
+    ManageAccountsDialog dialog(this);
+    prompts::exec_dialog(dialog);
+    refresh_all();
+}
+
+// ---- flows owned by other units ------------------------------------------
+// UNWIRED: each body is filled in when its tab or dialog exists.
+
+// The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
+void MainWindow::start_import_file() {}
+
+void MainWindow::create_backup() {}
+
+void MainWindow::restore_backup() {}
+
+void MainWindow::open_data_folder() {}

@@ -1,0 +1,101 @@
+#pragma once
+// The application's only top-level window: nine tabs created once, the menu
+// bar, the status bar, and the callbacks through which tabs reach each other.
+#include "app/settings_service.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStyle>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+class HelpTab;
+class QAction;
+class QMenu;
+class QTabWidget;
+class TutorialTab;
+
+// One entry of the tab bar, in tab bar order.
+struct AppTab {
+    QString key;
+    QString label;
+    QStyle::StandardPixmap icon;
+};
+extern const std::vector<AppTab> APP_TABS;
+// Key and label for the start-tab choice of the settings dialog. Order and one
+// label ("Budgets") differ from the tab bar on purpose.
+extern const std::vector<std::pair<QString, QString>> APP_TAB_LABELS;
+// The tab bar index of a key; 0 (Start) for a key not in the table.
+int tab_index_for_key(const QString& key);
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    static QString about_text();
+
+    // Selects the tab of `tab_key` (unknown: Start); with import_file the
+    // start tab's import of a file follows.
+    void open_tab(const QString& tab_key, bool import_file = false);
+    // start, transactions, categories, budgets, rules, imports, reports
+    void refresh_all();
+    // start, transactions, imports, reports
+    void refresh_reports();
+    // Selects the tab configured as start tab in app_settings.
+    void select_start_tab();
+    void show_help();
+    void show_about();
+    void open_settings();
+    void create_manual_booking_template();
+
+    settings_service::AppSettings app_settings;
+    QTabWidget* tabs = nullptr;
+    // QWidget* members are placeholder pages until their tab class exists;
+    // its factory below then returns the real class.
+    QWidget* start_tab = nullptr;
+    TutorialTab* tutorial_tab = nullptr;
+    QWidget* transactions_tab = nullptr;
+    QWidget* categories_tab = nullptr;
+    QWidget* budgets_tab = nullptr;
+    QWidget* rules_tab = nullptr;
+    QWidget* imports_tab = nullptr;
+    QWidget* reports_tab = nullptr;
+    HelpTab* help_tab = nullptr;
+
+signals:
+    // Emitted after refresh_all/refresh_reports reached the tab of `key`.
+    void tab_refreshed(const QString& key);
+
+private:
+    QWidget* create_start_tab();
+    TutorialTab* create_tutorial_tab();
+    QWidget* create_transactions_tab();
+    QWidget* create_categories_tab();
+    QWidget* create_budgets_tab();
+    QWidget* create_rules_tab();
+    QWidget* create_imports_tab();
+    QWidget* create_reports_tab();
+    HelpTab* create_help_tab();
+    QWidget* placeholder_page(const QString& key);
+    template <typename Tab>
+    Tab* named(Tab* tab, const QString& key);
+    QWidget* tab_widget_for_key(const QString& key) const;
+
+    void build_menus();
+    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon);
+    void refresh_tab(const QString& key);
+
+    // Menu actions whose flows belong to other units.
+    void start_import_file();
+    void create_backup();
+    void restore_backup();
+    void open_data_folder();
+    void manage_accounts();
+
+    // key -> the tab's refresh(); tabs without one (placeholders, fixed texts) have no entry.
+    std::map<QString, std::function<void()>> refreshers_;
+};

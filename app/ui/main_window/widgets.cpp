@@ -1,0 +1,218 @@
+#include "app/ui/main_window/widgets.h"
+
+#include "app/json_text.h"
+#include "app/text.h"
+#include "app/ui/prompts.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace widgets {
+namespace {
+
+bool is_integral(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_number(const QVariant& v) {
+    const int id = v.typeId();
+    return is_integral(v) || id == QMetaType::Double || id == QMetaType::Float;
+}
+
+bool is_text(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+}  // namespace
+
+QString display_text(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return json_text::float_repr(value.toDouble());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt:
+        return QString::number(value.toULongLong());
+    default:
+        if (is_integral(value)) return QString::number(value.toLongLong());
+        return value.toString();
+    }
+}
+
+QVariant sort_key_of(const QTableWidgetItem& item) {
+    const QVariant key = item.data(Qt::UserRole);
+    if (key.isValid()) return key;
+    return text::case_fold(item.text());
+}
+
+bool sort_key_less(const QVariant& left, const QVariant& right) {
+    if (is_number(left) && is_number(right)) {
+        if (is_integral(left) && is_integral(right)) {
+            if (left.typeId() == QMetaType::ULongLong || right.typeId() == QMetaType::ULongLong) {
+                // Big unsigned values do not fit qint64; doubles order them well enough.
+                return left.toDouble() < right.toDouble();
+            }
+            return left.toLongLong() < right.toLongLong();
+        }
+        return left.toDouble() < right.toDouble();
+    }
+    if (is_text(left) && is_text(right)) return text::compare_code_points(left.toString(), right.toString()) < 0;
+    if (left.typeId() == right.typeId() && !is_number(left) && !is_text(left)) {
+        const QPartialOrdering order = QVariant::compare(left, right);
+        if (order == QPartialOrdering::Less) return true;
+        if (order == QPartialOrdering::Greater || order == QPartialOrdering::Equivalent) return false;
+    }
+    return text::compare_code_points(display_text(left), display_text(right)) < 0;
+}
+
+SortableTableWidgetItem::SortableTableWidgetItem(const QString& text, const QVariant& sort_key,
+                                                 std::optional<Qt::Alignment> alignment)
+    : QTableWidgetItem(text) {
+    if (sort_key.isValid()) setData(Qt::UserRole, sort_key);
+    if (alignment) setTextAlignment(*alignment);
+}
+
+bool SortableTableWidgetItem::operator<(const QTableWidgetItem& other) const {
+    return sort_key_less(sort_key_of(*this), sort_key_of(other));
+}
+
+QTableWidget* configure_table(QTableWidget* table, bool stretch_last, bool movable_columns) {
+    table->setAlternatingRowColors(true);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setCornerButtonEnabled(false);
+    table->setSortingEnabled(false);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setAutoScroll(true);
+    table->setAutoScrollMargin(56);
+    table->verticalScrollBar()->setSingleStep(24);
+    table->horizontalScrollBar()->setSingleStep(24);
+    QHeaderView* header = table->horizontalHeader();
+    header->setMinimumSectionSize(70);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(stretch_last);
+    header->setSectionsMovable(movable_columns);
+    header->setSectionsClickable(true);
+    table->verticalHeader()->setDefaultSectionSize(30);
+    return table;
+}
+
+SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QVariant& sort_value, bool align_right) {
+    std::optional<Qt::Alignment> alignment;
+    if (align_right) alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return new SortableTableWidgetItem(display_text(display_value), sort_value, alignment);
+}
+
+QAbstractButton* style_button_impl(QAbstractButton* button, const QString& role) {
+    if (role == QLatin1String("secondary") || role == QLatin1String("danger") || role == QLatin1String("success"))
+        button->setProperty(role.toLatin1().constData(), QStringLiteral("true"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel* set_muted(QLabel* label) {
+    label->setProperty("muted", true);
+    return label;
+}
+
+QLabel* set_section_title(QLabel* label) {
+    label->setProperty("sectionTitle", true);
+    return label;
+}
+
+QWidget* polish_widget(QWidget* widget) {
+    QStyle* style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    widget->update();
+    return widget;
+}
+
+QDialogButtonBox* localize_dialog_buttons(QDialogButtonBox* button_box) {
+    const std::pair<QDialogButtonBox::StandardButton, const char*> texts[] = {
+        {QDialogButtonBox::Ok, "OK"},       {QDialogButtonBox::Cancel, "Abbrechen"},
+        {QDialogButtonBox::Close, "Schließen"}, {QDialogButtonBox::Yes, "Ja"},
+        {QDialogButtonBox::No, "Nein"},     {QDialogButtonBox::Save, "Speichern"},
+    };
+    for (const auto& [which, label] : texts) {
+        if (QPushButton* button = button_box->button(which)) button->setText(QString::fromUtf8(label));
+    }
+    return button_box;
+}
+
+MetricCard create_metric_card(const QString& title, const QString& accent) {
+    auto* card = new QFrame;
+    card->setProperty("cardRole", QStringLiteral("metric"));
+    card->setProperty("accentColor", accent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 14, 14, 12);
+    layout->setSpacing(4);
+
+    auto* title_label = new QLabel(title);
+    title_label->setObjectName(QStringLiteral("metric_title"));
+    title_label->setProperty("metricTitle", true);
+    auto* value_label = new QLabel(QStringLiteral("0"));
+    value_label->setObjectName(QStringLiteral("metric_value"));
+    value_label->setProperty("metricValue", true);
+    value_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    layout->addWidget(title_label);
+    layout->addWidget(value_label);
+    layout->addStretch(1);
+    return {card, value_label};
+}
+
+QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+QString unexpected_error_text(const QString& action, const QString& message) {
+    const QString detail = message.trimmed().isEmpty() ? QStringLiteral("(keine Fehlerbeschreibung)") : message;
+    return QStringLiteral("Bei der Aktion \u201E%1\u201C ist ein unerwarteter Fehler aufgetreten.\n\n%2")
+        .arg(action, detail);
+}
+
+void show_friendly_error(QWidget* parent, const QString& title, const QString& message) {
+    prompts::warning(parent, title, message);
+}
+
+void show_friendly_error(QWidget* parent, const QString& title, const std::exception& error) {
+    show_friendly_error(parent, title, error_text(error));
+}
+
+void show_unexpected_error(QWidget* parent, const QString& action, const QString& error_text) {
+    prompts::critical(parent, UNEXPECTED_ERROR_TITLE, unexpected_error_text(action, error_text));
+}
+
+void show_unexpected_error(QWidget* parent, const QString& action, const std::exception& error) {
+    show_unexpected_error(parent, action, error_text(error));
+}
+
+}  // namespace widgets

@@ -1,0 +1,84 @@
+#pragma once
+// Helpers shared by every tab and dialog: table set-up and sortable items,
+// the dynamic properties read by the style sheet, German button texts, metric
+// cards and the two error boxes. Everything lives in namespace `widgets`.
+// The styling helpers return the widget they were given, so calls can be
+// nested in layout code.
+#include <QString>
+#include <QTableWidgetItem>
+#include <QVariant>
+
+#include <exception>
+#include <optional>
+
+class QAbstractButton;
+class QDialogButtonBox;
+class QFrame;
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+namespace widgets {
+
+// A table item that sorts by a hidden key (Qt::UserRole) instead of its text.
+// Without a key it sorts by its case-folded text. Numbers compare as numbers,
+// texts by code points (not by locale); a number against a text compares
+// their text forms.
+class SortableTableWidgetItem : public QTableWidgetItem {
+public:
+    // An invalid `sort_key` means "no key"; any valid value (also 0 or "") is stored.
+    explicit SortableTableWidgetItem(const QString& text, const QVariant& sort_key = QVariant(),
+                                     std::optional<Qt::Alignment> alignment = std::nullopt);
+    bool operator<(const QTableWidgetItem& other) const override;
+};
+
+// The key an item sorts by: its stored key, otherwise its case-folded text.
+QVariant sort_key_of(const QTableWidgetItem& item);
+// true if `left` sorts before `right` under the rules above.
+bool sort_key_less(const QVariant& left, const QVariant& right);
+// The text form of a value, as shown in a cell: numbers as written in
+// Python ("2.5", "10", "True"), texts unchanged, a null value as empty text.
+QString display_text(const QVariant& value);
+
+QTableWidget* configure_table(QTableWidget* table, bool stretch_last = false, bool movable_columns = false);
+SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QVariant& sort_value = QVariant(),
+                                         bool align_right = false);
+
+// Roles: "primary" (default, or any unknown role: no property), "secondary",
+// "danger", "success" (property set to the text "true"); plus the pointing hand.
+QAbstractButton* style_button_impl(QAbstractButton* button, const QString& role);
+template <typename Button>
+Button* style_button(Button* button, const QString& role = QStringLiteral("primary")) {
+    style_button_impl(button, role);
+    return button;
+}
+
+QLabel* set_muted(QLabel* label);
+QLabel* set_section_title(QLabel* label);
+// Re-applies the style sheet after a dynamic property changed on a shown widget.
+QWidget* polish_widget(QWidget* widget);
+// German texts for the standard buttons the box has (OK, Abbrechen, Schließen, Ja, Nein, Speichern).
+QDialogButtonBox* localize_dialog_buttons(QDialogButtonBox* button_box);
+
+struct MetricCard {
+    QFrame* card;
+    QLabel* value_label;
+};
+// A new card (cardRole "metric", accentColor = accent) with a title and a value label showing "0".
+MetricCard create_metric_card(const QString& title, const QString& accent);
+
+// The complete German message of a friendly error (ImportErrorFriendly,
+// MaintenanceErrorFriendly), under the caller's title.
+void show_friendly_error(QWidget* parent, const QString& title, const std::exception& error);
+void show_friendly_error(QWidget* parent, const QString& title, const QString& message);
+// Any other error an action caught: names the action and the error's text.
+void show_unexpected_error(QWidget* parent, const QString& action, const std::exception& error);
+void show_unexpected_error(QWidget* parent, const QString& action, const QString& error_text);
+
+// The texts of the unexpected-error box, for callers and tests.
+inline const QString UNEXPECTED_ERROR_TITLE = QStringLiteral("Unerwarteter Fehler");
+QString unexpected_error_text(const QString& action, const QString& message);
+// An exception's message as text (what() read as UTF-8).
+QString error_text(const std::exception& error);
+
+}  // namespace widgets

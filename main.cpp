@@ -1,0 +1,80 @@
+// Entry point: splash screen, style sheet, database, main window.
+#include "app/config.h"
+#include "app/database.h"
+#include "app/ui/branding.h"
+#include "app/ui/guarded_application.h"
+#include "app/ui/main_window/main_window.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+#include "app/ui/style.h"
+
+#include <QDir>
+#include <QFont>
+#include <QSplashScreen>
+
+#include <exception>
+
+namespace {
+
+// Start-up cannot go on without its data folder and database: say which
+// folder and why, and stop before the main window exists.
+int fail_start(QSplashScreen& splash, const QString& intro, const QString& folder, const QString& error) {
+    splash.close();
+    QString text = intro;
+    if (!folder.isEmpty()) text += QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(folder);
+    text += QStringLiteral("\n\nFehler: ") + error
+        + QStringLiteral("\n\nDie Anwendung wird beendet.");
+    prompts::critical(nullptr, config::APP_DISPLAY_NAME + QStringLiteral(" kann nicht starten"), text);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The application evaluates no command line: Qt sees the program name only.
+    static char fallback_name[] = "saldarium";
+    static char* qt_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
+    static int qt_argc = 1;
+
+    GuardedApplication app(qt_argc, qt_argv);
+    app.setApplicationName(config::APP_DISPLAY_NAME);
+    app.setWindowIcon(branding::get_brand_icon());
+    app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    QSplashScreen splash(branding::build_splash_pixmap(), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+    splash.setFont(QFont(QStringLiteral("Segoe UI"), 11));
+    splash.show();
+    branding::show_splash_message(app, splash, QStringLiteral("Anwendung wird geladen \u2026"));
+
+    app.setStyleSheet(style::APP_STYLESHEET);
+
+    // Everything is linked into the executable; there is nothing left to load.
+    branding::show_splash_message(app, splash, QStringLiteral("Module werden geladen \u2026"));
+
+    branding::show_splash_message(app, splash, QStringLiteral("Datenbank wird vorbereitet \u2026"));
+    QString data_dir;
+    try {
+        data_dir = config::get_data_dir();
+    } catch (const std::exception& error) {
+        return fail_start(splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."), QString(),
+                          widgets::error_text(error));
+    }
+    try {
+        database::init_db();
+    } catch (const std::exception& error) {
+        return fail_start(splash, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."), data_dir,
+                          widgets::error_text(error));
+    }
+
+    branding::show_splash_message(app, splash, QStringLiteral("Oberfläche wird aufgebaut \u2026"));
+    MainWindow window;
+    window.setWindowIcon(branding::get_brand_icon());
+
+    branding::show_splash_message(app, splash,
+                                  QStringLiteral("Fast fertig \u2013 Menüs und Auswertung werden aktiviert \u2026"));
+
+    window.show();
+    splash.finish(&window);
+    app.exec();
+    return 0;
+}

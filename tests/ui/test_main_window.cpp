@@ -1,0 +1,434 @@
+// The main window: tabs, menus, status bar, start tab, refresh order, about box;
+// the branding images; and the guard that keeps exceptions out of the event loop.
+#include "app/config.h"
+#include "app/database.h"
+#include "app/settings_service.h"
+#include "app/ui/branding.h"
+#include "app/ui/branding_assets.h"
+#include "app/ui/guarded_application.h"
+#include "app/ui/dialogs/settings_dialog.h"
+#include "app/ui/main_window/help_tab.h"
+#include "app/ui/main_window/main_window.h"
+#include "app/ui/main_window/tutorial_tab.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+#include "support/test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QBuffer>
+#include <QImageReader>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct MenuEntry {
+    const char* text;  // nullptr: separator
+    QStyle::StandardPixmap icon;
+};
+
+QImage icon_image(const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); }
+
+bool same_icon(const QIcon& icon, QStyle::StandardPixmap standard, QStyle* style) {
+    return !icon.isNull() && icon_image(icon) == icon_image(style->standardIcon(standard));
+}
+
+void set_start_tab(const QString& key) {
+    settings_service::AppSettings s;
+    s.start_tab = key;
+    settings_service::save_app_settings(s);
+}
+
+QColor pixel(const QPixmap& pixmap, int x, int y) { return pixmap.toImage().pixelColor(x, y); }
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Ereignis kaputt");
+        if (e->type() == QEvent::Type(QEvent::User + 1)) throw 42;
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test_support::DataFolder> folder;
+
+private slots:
+    void initTestCase() { prompts::set_scripted(true); }
+    void init() {
+        folder = std::make_unique<test_support::DataFolder>();
+        prompts::clear();
+    }
+
+    void window_frame() {
+        MainWindow window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Saldarium 0.61.0"));
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.size(), QSize(1540, 980));
+        QCOMPARE(window.centralWidget(), window.tabs);
+        QVERIFY(window.tabs->documentMode());
+        QCOMPARE(window.tabs->objectName(), QStringLiteral("main_tabs"));
+    }
+
+    void tabs_in_order_with_labels_and_icons() {
+        MainWindow window;
+        const QStringList labels{"Start", "Erste Schritte", "Kategorien", "Regeln", "Buchungen",
+                                 "Budget", "Auswertung", "Importe", "Hilfe"};
+        const QStringList keys{"start", "tutorial", "categories", "rules", "transactions",
+                               "budgets", "reports", "imports", "help"};
+        const QStyle::StandardPixmap icons[] = {
+            QStyle::SP_DirHomeIcon, QStyle::SP_DialogHelpButton, QStyle::SP_DirIcon,
+            QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogSaveButton,
+            QStyle::SP_FileDialogInfoView, QStyle::SP_ArrowDown, QStyle::SP_MessageBoxInformation};
+        QCOMPARE(window.tabs->count(), 9);
+        QWidget* const members[] = {window.start_tab,       window.tutorial_tab, window.categories_tab,
+                                    window.rules_tab,       window.transactions_tab, window.budgets_tab,
+                                    window.reports_tab,     window.imports_tab,  window.help_tab};
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(window.tabs->tabText(i), labels[i]);
+            QVERIFY2(same_icon(window.tabs->tabIcon(i), icons[i], window.style()), qPrintable(labels[i]));
+            QCOMPARE(window.tabs->widget(i), members[i]);
+            QCOMPARE(window.tabs->widget(i)->objectName(), keys[i] + QStringLiteral("_tab"));
+            QCOMPARE(APP_TABS[size_t(i)].key, keys[i]);
+        }
+    }
+
+    void settings_tab_labels() {
+        QStringList keys, labels;
+        for (const auto& [key, label] : APP_TAB_LABELS) {
+            keys << key;
+            labels << label;
+        }
+        QCOMPARE(keys, (QStringList{"start", "tutorial", "categories", "rules", "transactions", "reports",
+                                    "budgets", "imports", "help"}));
+        QCOMPARE(labels, (QStringList{"Start", "Erste Schritte", "Kategorien", "Regeln", "Buchungen",
+                                      "Auswertung", "Budgets", "Importe", "Hilfe"}));
+    }
+
+    void menus_in_order() {
+        MainWindow window;
+        const QList<QAction*> top = window.menuBar()->actions();
+        QCOMPARE(top.size(), 3);
+        const QStringList titles{"Datei", "Einstellungen", "Hilfe"};
+        const std::vector<std::vector<MenuEntry>> expected{
+            {{"Datei importieren (CSV/Excel)", QStyle::SP_ArrowDown},
+             {"Vorlage für manuelle Buchungen erstellen", QStyle::SP_FileIcon},
+             {"Erste Schritte", QStyle::SP_DialogHelpButton},
+             {"Hilfe öffnen", QStyle::SP_MessageBoxInformation},
+             {nullptr, QStyle::SP_CustomBase},
+             {"Datensicherung erstellen", QStyle::SP_DialogSaveButton},
+             {"Datensicherung wiederherstellen", QStyle::SP_BrowserReload},
+             {"Datenordner öffnen", QStyle::SP_DirOpenIcon},
+             {nullptr, QStyle::SP_CustomBase},
+             {"Beenden", QStyle::SP_DialogCloseButton}},
+            {{"Anwendungseinstellungen", QStyle::SP_FileDialogContentsView}, {"Konten verwalten", QStyle::SP_DirIcon}},
+            {{"Hilfe öffnen", QStyle::SP_MessageBoxInformation},
+             {"Kurzhilfe", QStyle::SP_DialogHelpButton},
+             {"Über", QStyle::SP_TitleBarMenuButton}},
+        };
+        QSet<QString> names;
+        for (int m = 0; m < 3; ++m) {
+            QCOMPARE(top[m]->text(), titles[m]);
+            QMenu* menu = top[m]->menu();
+            QVERIFY(menu);
+            const QList<QAction*> entries = menu->actions();
+            QCOMPARE(size_t(entries.size()), expected[size_t(m)].size());
+            for (int i = 0; i < entries.size(); ++i) {
+                const MenuEntry& want = expected[size_t(m)][size_t(i)];
+                QAction* action = entries[i];
+                if (!want.text) {
+                    QVERIFY(action->isSeparator());
+                    continue;
+                }
+                QCOMPARE(action->text(), QString::fromUtf8(want.text));
+                QVERIFY2(same_icon(action->icon(), want.icon, window.style()), want.text);
+                QVERIFY(action->shortcut().isEmpty());
+                QVERIFY(!action->text().contains(QLatin1Char('&')));
+                QVERIFY(!action->objectName().isEmpty());
+                QVERIFY2(!names.contains(action->objectName()), qPrintable(action->objectName()));
+                names.insert(action->objectName());
+            }
+        }
+    }
+
+    void status_bar_shows_data_folder() {
+        MainWindow window;
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(folder->data_dir()));
+    }
+
+    void start_tab_from_settings_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("default") << "start" << "Start";
+        QTest::newRow("budgets") << "budgets" << "Budget";
+        QTest::newRow("reports") << "reports" << "Auswertung";
+        QTest::newRow("help") << "help" << "Hilfe";
+        QTest::newRow("unknown") << "kontoauszug" << "Start";
+        QTest::newRow("label is no key") << "Budget" << "Start";
+    }
+    void start_tab_from_settings() {
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        set_start_tab(key);
+        MainWindow window;
+        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), label);
+        QCOMPARE(window.app_settings.start_tab, key);
+    }
+
+    void start_tab_from_unreadable_settings() {
+        database::set_setting(settings_service::SETTINGS_KEY, QStringLiteral("{kaputt"));
+        MainWindow window;
+        QCOMPARE(window.tabs->currentIndex(), 0);
+    }
+
+    void open_tab_selects_by_key() {
+        MainWindow window;
+        window.open_tab(QStringLiteral("imports"));
+        QCOMPARE(window.tabs->currentWidget(), window.imports_tab);
+        window.open_tab(QStringLiteral("nicht da"));
+        QCOMPARE(window.tabs->currentIndex(), 0);
+        window.open_tab(QStringLiteral("transactions"), true);
+        QCOMPARE(window.tabs->currentWidget(), window.transactions_tab);
+    }
+
+    void menu_entries_that_open_tabs() {
+        MainWindow window;
+        window.findChild<QAction*>(QStringLiteral("action_file_tutorial"))->trigger();
+        QCOMPARE(window.tabs->currentWidget(), window.tutorial_tab);
+        window.findChild<QAction*>(QStringLiteral("action_file_help"))->trigger();
+        QCOMPARE(window.tabs->currentWidget(), window.help_tab);
+        window.tabs->setCurrentIndex(0);
+        window.findChild<QAction*>(QStringLiteral("action_help_open"))->trigger();
+        QCOMPARE(window.tabs->currentWidget(), window.help_tab);
+    }
+
+    void quit_closes_the_window() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QAction*>(QStringLiteral("action_quit"))->trigger();
+        QVERIFY(!window.isVisible());
+    }
+
+    void refresh_order() {
+        MainWindow window;
+        QSignalSpy spy(&window, &MainWindow::tab_refreshed);
+        auto keys = [&spy] {
+            QStringList out;
+            for (const auto& args : spy) out << args.at(0).toString();
+            spy.clear();
+            return out;
+        };
+        window.refresh_all();
+        QCOMPARE(keys(), (QStringList{"start", "transactions", "categories", "budgets", "rules", "imports", "reports"}));
+        window.refresh_reports();
+        QCOMPARE(keys(), (QStringList{"start", "transactions", "imports", "reports"}));
+    }
+
+    void about_box() {
+        MainWindow window;
+        window.findChild<QAction*>(QStringLiteral("action_about"))->trigger();
+        QCOMPARE(prompts::history().size(), size_t(1));
+        const auto& shown = prompts::history().front();
+        QCOMPARE(shown.kind, prompts::Kind::Information);
+        QCOMPARE(shown.title, QStringLiteral("Über"));
+        QCOMPARE(shown.text, QStringLiteral("Saldarium 0.61.0\n\nLokale Windows-Anwendung zur Auswertung von "
+                                            "Konto-CSV-Dateien.\n\nEnthalten: CSV-Import mit Vorschau, Kategorien und "
+                                            "Unterkategorien, Regeln, Diagramme, Excel-/PDF-Export, Importverwaltung "
+                                            "und lokale Datensicherung."));
+        QCOMPARE(MainWindow::about_text(), shown.text);
+    }
+
+    void quick_help_opens_the_help_dialog() {
+        MainWindow window;
+        QVERIFY(prompts::history().empty());
+        window.findChild<QAction*>(QStringLiteral("action_quick_help"))->trigger();
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().kind, prompts::Kind::Dialog);
+        QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("HelpDialog"));
+    }
+
+    void help_on_start_shows_the_dialog_during_construction() {
+        settings_service::AppSettings s;
+        s.show_help_on_start = true;
+        settings_service::save_app_settings(s);
+        bool shown_before_window = false;
+        prompts::answer_dialog([&shown_before_window](QDialog& dialog) {
+            // The main window is still being built: it is not visible yet.
+            shown_before_window = dialog.parentWidget() && !dialog.parentWidget()->isVisible();
+            return int(QDialog::Accepted);
+        });
+        MainWindow window;
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("HelpDialog"));
+        QVERIFY(shown_before_window);
+    }
+
+    void settings_cancelled_stores_nothing() {
+        MainWindow window;
+        window.tabs->setCurrentIndex(4);
+        const QVariant before = database::get_setting(settings_service::SETTINGS_KEY);
+        prompts::answer_dialog([](QDialog&) { return int(QDialog::Rejected); });
+        window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("SettingsDialog"));
+        QCOMPARE(database::get_setting(settings_service::SETTINGS_KEY), before);
+        QCOMPARE(window.tabs->currentIndex(), 4);
+    }
+
+    void settings_accepted_stores_and_switches_to_start_tab() {
+        set_start_tab(QStringLiteral("rules"));
+        MainWindow window;
+        window.tabs->setCurrentIndex(0);
+        prompts::answer_dialog([](QDialog& dialog) {
+            auto& settings = dynamic_cast<SettingsDialog&>(dialog);
+            // The dialog shows the stored settings; pick "Budgets".
+            const int index = settings.start_tab_combo->findText(QStringLiteral("Budgets"));
+            settings.start_tab_combo->setCurrentIndex(index);
+            return int(QDialog::Accepted);
+        });
+        window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
+        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), QStringLiteral("Budget"));
+        QCOMPARE(window.app_settings.start_tab, QStringLiteral("budgets"));
+        QCOMPARE(settings_service::load_app_settings().start_tab, QStringLiteral("budgets"));
+        QCOMPARE(prompts::history().size(), size_t(2));
+        QCOMPARE(prompts::history().back().kind, prompts::Kind::Information);
+        QCOMPARE(prompts::history().back().title, QStringLiteral("Einstellungen gespeichert"));
+        QCOMPARE(prompts::history().back().text, QStringLiteral("Die Einstellungen wurden gespeichert."));
+    }
+
+    void manage_accounts_then_refreshes_everything() {
+        MainWindow window;
+        QSignalSpy spy(&window, &MainWindow::tab_refreshed);
+        window.findChild<QAction*>(QStringLiteral("action_manage_accounts"))->trigger();
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("ManageAccountsDialog"));
+        QCOMPARE(spy.count(), 7);
+    }
+
+    void template_entry_asks_for_a_file_name() {
+        MainWindow window;
+        window.findChild<QAction*>(QStringLiteral("action_create_template"))->trigger();
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().kind, prompts::Kind::SaveFile);
+    }
+
+    // ---- branding ----------------------------------------------------------
+
+    void built_in_logo_is_a_512_rgba_png() {
+        const QByteArray base64(branding::EMBEDDED_LOGO_PNG_BASE64);
+        QVERIFY(!base64.contains('\n'));
+        const QByteArray png = QByteArray::fromBase64(base64);
+        QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
+        QCOMPARE(int(quint8(png[24])), 8);  // bits per channel
+        QCOMPARE(int(quint8(png[25])), 6);  // truecolour with alpha
+        QCOMPARE(int(quint8(png[28])), 0);  // not interlaced
+        QBuffer buffer;
+        buffer.setData(png);
+        QImageReader reader(&buffer, "PNG");
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), QSize(512, 512));
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);  // rounded corners are transparent
+
+        const QPixmap pixmap = branding::_load_embedded_logo_pixmap();
+        QCOMPARE(pixmap.size(), QSize(512, 512));
+    }
+
+    void logo_sizes_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("default") << 64;
+        QTest::newRow("start tab") << 44;
+        QTest::newRow("splash") << 84;
+        QTest::newRow("tiny") << 1;
+    }
+    void logo_sizes() {
+        QFETCH(int, size);
+        const QPixmap logo = size == 64 ? branding::get_logo_pixmap() : branding::get_logo_pixmap(size);
+        QVERIFY(!logo.isNull());
+        QCOMPARE(logo.size(), QSize(size, size));
+    }
+
+    void resource_paths() {
+        QCOMPARE(branding::LOGO_ICON_PATH(),
+                 config::get_resource_path({QStringLiteral("assets"), QStringLiteral("saldarium.ico")}));
+        QCOMPARE(branding::LOGO_PNG_PATH(),
+                 config::get_resource_path({QStringLiteral("assets"), QStringLiteral("saldarium_logo_1024.png")}));
+        QVERIFY(!branding::get_brand_icon().isNull());
+    }
+
+    void fallback_logo() {
+        const QPixmap logo = branding::draw_fallback_logo(64);
+        QCOMPARE(logo.size(), QSize(64, 64));
+        QCOMPARE(pixel(logo, 0, 0).alpha(), 0);
+        const QColor edge = pixel(logo, 32, 2);  // gradient, away from the letter
+        QCOMPARE(edge.alpha(), 255);
+        QVERIFY(edge.blue() > edge.red());
+        // The white initial is drawn somewhere in the middle.
+        const QImage image = logo.toImage();
+        bool white = false;
+        for (int y = 16; y < 48 && !white; ++y)
+            for (int x = 16; x < 48 && !white; ++x) white = image.pixelColor(x, y) == QColor(Qt::white);
+        QVERIFY(white);
+    }
+
+    void splash_pixmap() {
+        const QPixmap splash = branding::build_splash_pixmap();
+        QCOMPARE(splash.size(), QSize(760, 420));
+        QCOMPARE(pixel(splash, 0, 0).alpha(), 0);          // rounded corner
+        QCOMPARE(pixel(splash, 124, 340), QColor("#22c55e"));  // first bar
+        QCOMPARE(pixel(splash, 262, 190), QColor("#ef4444"));  // fourth bar rises above the frame
+        QCOMPARE(pixel(splash, 262, 175).alpha(), 255);
+        QVERIFY(pixel(splash, 262, 175) != QColor("#ef4444"));  // ... by 28 pixels, not more
+        QCOMPARE(pixel(splash, 407, 245), QColor("#93c5fd"));  // first bullet
+    }
+
+    // ---- the guard around event delivery ---------------------------------
+
+    void exception_in_event_is_shown_and_app_goes_on() {
+        Thrower thrower;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().kind, prompts::Kind::Critical);
+        QCOMPARE(prompts::history().front().title, widgets::UNEXPECTED_ERROR_TITLE);
+        QVERIFY(prompts::history().front().text.endsWith(QStringLiteral("Ereignis kaputt")));
+
+        QEvent odd(QEvent::Type(QEvent::User + 1));
+        QCoreApplication::sendEvent(&thrower, &odd);
+        QCOMPARE(prompts::history().size(), size_t(2));
+        QVERIFY(prompts::history().back().text.endsWith(QStringLiteral("Unbekannter Fehler")));
+    }
+
+    void exception_in_slot_from_event_loop() {
+        bool later_ran = false;
+        QTimer::singleShot(0, qApp, [] { throw std::runtime_error("Zeitgeber kaputt"); });
+        QTimer::singleShot(0, qApp, [&later_ran] { later_ran = true; });
+        QTRY_VERIFY(later_ran);
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QVERIFY(prompts::history().front().text.endsWith(QStringLiteral("Zeitgeber kaputt")));
+    }
+};
+
+int main(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window.moc"
