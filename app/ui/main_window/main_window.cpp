@@ -3,11 +3,13 @@
 #include "app/config.h"
 #include "app/ui/branding.h"
 #include "app/ui/dialogs/help_dialog.h"
-#include "app/ui/dialogs/manage_accounts_dialog.h"
 #include "app/ui/dialogs/settings_dialog.h"
 #include "app/ui/main_window/categories_tab.h"
+#include "app/ui/main_window/file_actions.h"
 #include "app/ui/main_window/help_tab.h"
+#include "app/ui/main_window/imports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
+#include "app/ui/main_window/start_tab.h"
 #include "app/ui/main_window/template_action.h"
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/prompts.h"
@@ -107,8 +109,13 @@ Tab* MainWindow::named(Tab* tab, const QString& key) {
 
 QWidget* MainWindow::placeholder_page(const QString& key) { return named(new QWidget, key); }
 
-// StartTab(refresh_all, open_settings, open_tab, create_manual_booking_template); refreshes.
-QWidget* MainWindow::create_start_tab() { return placeholder_page(QStringLiteral("start")); }
+StartTab* MainWindow::create_start_tab() {
+    auto* tab = new StartTab([this] { refresh_all(); }, [this] { open_settings(); },
+                             [this](const QString& key, bool import_file) { open_tab(key, import_file); },
+                             [this] { create_manual_booking_template(); }, this);
+    refreshers_[QStringLiteral("start")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("start"));
+}
 
 // Fixed texts: no refresh.
 TutorialTab* MainWindow::create_tutorial_tab() {
@@ -121,7 +128,7 @@ TutorialTab* MainWindow::create_tutorial_tab() {
 // TransactionsTab(refresh_reports); refreshes.
 QWidget* MainWindow::create_transactions_tab() { return placeholder_page(QStringLiteral("transactions")); }
 
-QWidget* MainWindow::create_categories_tab() {
+CategoriesTab* MainWindow::create_categories_tab() {
     auto* tab = new CategoriesTab([this] { refresh_all(); }, this);
     refreshers_[QStringLiteral("categories")] = [tab] { tab->refresh(); };
     return named(tab, QStringLiteral("categories"));
@@ -130,14 +137,17 @@ QWidget* MainWindow::create_categories_tab() {
 // BudgetsTab(refresh_all); refreshes.
 QWidget* MainWindow::create_budgets_tab() { return placeholder_page(QStringLiteral("budgets")); }
 
-QWidget* MainWindow::create_rules_tab() {
+RulesTab* MainWindow::create_rules_tab() {
     auto* tab = new RulesTab([this] { refresh_all(); }, this);
     refreshers_[QStringLiteral("rules")] = [tab] { tab->refresh(); };
     return named(tab, QStringLiteral("rules"));
 }
 
-// ImportsTab(refresh_all); refreshes.
-QWidget* MainWindow::create_imports_tab() { return placeholder_page(QStringLiteral("imports")); }
+ImportsTab* MainWindow::create_imports_tab() {
+    auto* tab = new ImportsTab([this] { refresh_all(); }, this);
+    refreshers_[QStringLiteral("imports")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("imports"));
+}
 
 // ReportsTab(); refreshes.
 QWidget* MainWindow::create_reports_tab() { return placeholder_page(QStringLiteral("reports")); }
@@ -265,20 +275,15 @@ void MainWindow::open_settings() {
 
 void MainWindow::create_manual_booking_template() { ::create_manual_booking_template(this); }
 
-void MainWindow::manage_accounts() {
-    ManageAccountsDialog dialog(this);
-    prompts::exec_dialog(dialog);
-    refresh_all();
-}
-
-// ---- flows owned by other units ------------------------------------------
-// UNWIRED: each body is filled in when its tab or dialog exists.
+void MainWindow::manage_accounts() { file_actions::manage_accounts(this, [this] { refresh_all(); }); }
 
 // The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
-void MainWindow::start_import_file() {}
+void MainWindow::start_import_file() { start_tab->import_file(); }
 
-void MainWindow::create_backup() {}
+void MainWindow::create_backup() { file_actions::create_backup(this); }
 
-void MainWindow::restore_backup() {}
+void MainWindow::restore_backup() {
+    file_actions::restore_backup(this, app_settings.export_directory, [this] { refresh_all(); });
+}
 
-void MainWindow::open_data_folder() {}
+void MainWindow::open_data_folder() { file_actions::open_data_folder(this); }

@@ -13,6 +13,12 @@
 #include <vector>
 
 class HelpTab;
+class CategoriesTab;
+class HelpTab;
+class ImportsTab;
+class RulesTab;
+class StartTab;
+class TutorialTab;
 class QAction;
 class QMenu;
 class QTabWidget;
@@ -56,13 +62,13 @@ public:
     QTabWidget* tabs = nullptr;
     // QWidget* members are placeholder pages until their tab class exists;
     // its factory below then returns the real class.
-    QWidget* start_tab = nullptr;
+    StartTab* start_tab = nullptr;
     TutorialTab* tutorial_tab = nullptr;
     QWidget* transactions_tab = nullptr;
-    QWidget* categories_tab = nullptr;
+    CategoriesTab* categories_tab = nullptr;
     QWidget* budgets_tab = nullptr;
-    QWidget* rules_tab = nullptr;
-    QWidget* imports_tab = nullptr;
+    RulesTab* rules_tab = nullptr;
+    ImportsTab* imports_tab = nullptr;
     QWidget* reports_tab = nullptr;
     HelpTab* help_tab = nullptr;
 
@@ -71,13 +77,13 @@ signals:
     void tab_refreshed(const QString& key);
 
 private:
-    QWidget* create_start_tab();
+    StartTab* create_start_tab();
     TutorialTab* create_tutorial_tab();
     QWidget* create_transactions_tab();
-    QWidget* create_categories_tab();
+    CategoriesTab* create_categories_tab();
     QWidget* create_budgets_tab();
-    QWidget* create_rules_tab();
-    QWidget* create_imports_tab();
+    RulesTab* create_rules_tab();
+    ImportsTab* create_imports_tab();
     QWidget* create_reports_tab();
     HelpTab* create_help_tab();
     QWidget* placeholder_page(const QString& key);

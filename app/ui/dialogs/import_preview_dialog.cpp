@@ -1,0 +1,100 @@
+#include "app/ui/dialogs/import_preview_dialog.h"
+
+#include "app/ui/main_window/widgets.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+const std::vector<std::pair<QString, QString>> PREVIEW_COLUMN_LABELS = {
+    {QStringLiteral("booking_date"), QStringLiteral("Buchungstag")},
+    {QStringLiteral("value_date"), QStringLiteral("Valutadatum")},
+    {QStringLiteral("party_name"), QStringLiteral("Name Zahlungsbeteiligter")},
+    {QStringLiteral("party_iban"), QStringLiteral("IBAN Zahlungsbeteiligter")},
+    {QStringLiteral("party_bic"), QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter")},
+    {QStringLiteral("booking_text"), QStringLiteral("Buchungstext")},
+    {QStringLiteral("purpose"), QStringLiteral("Verwendungszweck")},
+    {QStringLiteral("amount"), QStringLiteral("Betrag")},
+    {QStringLiteral("currency"), QStringLiteral("Währung")},
+    {QStringLiteral("balance_after"), QStringLiteral("Saldo nach Buchung")},
+};
+
+QString preview_column_label(const QString& column) {
+    for (const auto& [key, label] : PREVIEW_COLUMN_LABELS) {
+        if (key == column) return label;
+    }
+    return column;
+}
+
+namespace {
+
+QLabel* make_label(QWidget* parent, const QString& name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    // File names and headers come from outside: never read them as HTML.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResult& preview, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("importPreviewDialog"));
+    setWindowTitle(QStringLiteral("Import-Vorschau"));
+    resize(1200, 650);
+
+    auto* layout = new QVBoxLayout(this);
+    file_label = make_label(this, QStringLiteral("previewFileLabel"),
+                            QStringLiteral("Datei: %1 | Zeilen insgesamt: %2 | Vorschau: erste %3 Zeilen")
+                                .arg(preview.file_name, QString::number(preview.row_count),
+                                     QString::number(preview.preview_rows.size())));
+    options_label = make_label(this, QStringLiteral("previewOptionsLabel"),
+                               QStringLiteral("Aktive Import-Einstellungen: ") + preview.options_description);
+    hint_label = make_label(this, QStringLiteral("previewHintLabel"),
+                            QStringLiteral("Bitte prüfen Sie vor dem Import, ob Spalten, Texte, Beträge und "
+                                           "Datumswerte korrekt aussehen."));
+    layout->addWidget(file_label);
+    layout->addWidget(options_label);
+    layout->addWidget(hint_label);
+
+    const QStringList& columns = preview.preview_columns;
+    table = new QTableWidget(int(preview.preview_rows.size()), int(columns.size()), this);
+    table->setObjectName(QStringLiteral("previewTable"));
+    QStringList headers;
+    for (const QString& column : columns) headers << preview_column_label(column);
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    int row = 0;
+    for (const auto& values : preview.preview_rows) {
+        for (int column = 0; column < columns.size(); ++column) {
+            const QString& name = columns.at(column);
+            auto* item = new QTableWidgetItem(values.value(name));
+            if (name == QLatin1String("amount") || name == QLatin1String("balance_after")) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            }
+            table->setItem(row, column, item);
+        }
+        ++row;
+    }
+    table->resizeColumnsToContents();
+    layout->addWidget(table, 1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    import_button = widgets::style_button(new QPushButton(QStringLiteral("Importieren"), this), QStringLiteral("success"));
+    import_button->setObjectName(QStringLiteral("previewImportButton"));
+    cancel_button = widgets::style_button(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("secondary"));
+    cancel_button->setObjectName(QStringLiteral("previewCancelButton"));
+    buttons->addWidget(import_button);
+    buttons->addWidget(cancel_button);
+    layout->addLayout(buttons);
+
+    connect(import_button, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+}

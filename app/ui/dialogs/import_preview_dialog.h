@@ -1,0 +1,30 @@
+#pragma once
+// Shows the first rows of a file as they will be imported, so the user can
+// check columns, texts, amounts and dates before the import runs.
+#include "app/import_service/statement_files.h"
+
+#include <QDialog>
+
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// German headers of the internal bank columns; other columns keep their names.
+extern const std::vector<std::pair<QString, QString>> PREVIEW_COLUMN_LABELS;
+QString preview_column_label(const QString& column);
+
+class ImportPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImportPreviewDialog(const import_service::ImportPreviewResult& preview, QWidget* parent = nullptr);
+
+    QLabel* file_label = nullptr;
+    QLabel* options_label = nullptr;
+    QLabel* hint_label = nullptr;
+    QTableWidget* table = nullptr;
+    QPushButton* import_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+};

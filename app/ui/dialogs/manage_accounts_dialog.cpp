@@ -1,0 +1,137 @@
+#include "app/ui/dialogs/manage_accounts_dialog.h"
+
+#include "app/ui/dialogs/add_account_dialog.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void show_no_selection(QWidget* parent) {
+    prompts::information(parent, QStringLiteral("Keine Auswahl"), QStringLiteral("Bitte zuerst ein Konto auswählen."));
+}
+
+}  // namespace
+
+ManageAccountsDialog::ManageAccountsDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("manageAccountsDialog"));
+    setWindowTitle(QStringLiteral("Konten verwalten"));
+    resize(760, 460);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* info = new QLabel(
+        QStringLiteral("Hier verwalten Sie mehrere Konten. Beim Import können Sie ein Konto auswählen; "
+                       "Buchungen und Auswertungen lassen sich danach danach filtern."),
+        this);
+    info->setObjectName(QStringLiteral("manageAccountsInfo"));
+    info->setWordWrap(true);
+    layout->addWidget(info);
+
+    auto* buttons = new QHBoxLayout();
+    create_button = widgets::style_button(new QPushButton(QStringLiteral("Konto anlegen"), this), QStringLiteral("success"));
+    create_button->setObjectName(QStringLiteral("createAccountButton"));
+    edit_button = widgets::style_button(new QPushButton(QStringLiteral("Bearbeiten"), this), QStringLiteral("secondary"));
+    edit_button->setObjectName(QStringLiteral("editAccountButton"));
+    delete_button = widgets::style_button(new QPushButton(QStringLiteral("Löschen"), this), QStringLiteral("danger"));
+    delete_button->setObjectName(QStringLiteral("deleteAccountButton"));
+    buttons->addWidget(create_button);
+    buttons->addWidget(edit_button);
+    buttons->addWidget(delete_button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    table = new QTableWidget(0, 5, this);
+    table->setObjectName(QStringLiteral("accountsTable"));
+    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("IBAN"),
+                                      QStringLiteral("BIC"), QStringLiteral("Aktiv")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    layout->addWidget(table, 1);
+
+    button_box = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    button_box->setObjectName(QStringLiteral("manageAccountsButtonBox"));
+    widgets::localize_dialog_buttons(button_box);
+    connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(button_box);
+
+    connect(create_button, &QPushButton::clicked, this, &ManageAccountsDialog::create_account);
+    connect(edit_button, &QPushButton::clicked, this, &ManageAccountsDialog::edit_account);
+    connect(delete_button, &QPushButton::clicked, this, &ManageAccountsDialog::delete_account);
+
+    refresh();
+}
+
+void ManageAccountsDialog::refresh() {
+    const auto accounts = account_service::list_accounts(true);
+    table->clearContents();
+    table->setRowCount(int(accounts.size()));
+    int row = 0;
+    for (const auto& account : accounts) {
+        const QStringList cells{QString::number(account.id), account.name, account.iban.value_or(QString()),
+                                account.bic.value_or(QString()),
+                                account.active != 0 ? QStringLiteral("ja") : QStringLiteral("nein")};
+        for (int column = 0; column < cells.size(); ++column) {
+            table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        }
+        ++row;
+    }
+    table->resizeColumnsToContents();
+}
+
+std::optional<account_service::Account> ManageAccountsDialog::selected_account() const {
+    const auto selected = table->selectedItems();
+    if (selected.isEmpty()) return std::nullopt;
+    const QTableWidgetItem* id_item = table->item(selected.first()->row(), 0);
+    if (!id_item) return std::nullopt;
+    bool ok = false;
+    const qint64 id = id_item->text().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    for (const auto& account : account_service::list_accounts(true)) {
+        if (account.id == id) return account;
+    }
+    return std::nullopt;
+}
+
+void ManageAccountsDialog::create_account() {
+    AddAccountDialog dialog(this);
+    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+    const auto data = dialog.get_data();
+    account_service::create_account(data.name, data.iban, data.bic, data.note, data.active);
+    refresh();
+}
+
+void ManageAccountsDialog::edit_account() {
+    const auto account = selected_account();
+    if (!account) {
+        show_no_selection(this);
+        return;
+    }
+    AddAccountDialog dialog(this, account);
+    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+    const auto data = dialog.get_data();
+    account_service::update_account(account->id, data.name, data.iban, data.bic, data.note, data.active);
+    refresh();
+}
+
+void ManageAccountsDialog::delete_account() {
+    const auto account = selected_account();
+    if (!account) {
+        show_no_selection(this);
+        return;
+    }
+    const auto [ok, message] = account_service::delete_account(account->id);
+    if (!ok) {
+        prompts::warning(this, QStringLiteral("Löschen nicht möglich"), message);
+        return;
+    }
+    refresh();
+}

@@ -1,0 +1,80 @@
+#include "app/ui/main_window/file_actions.h"
+
+#include "app/config.h"
+#include "app/maintenance_service.h"
+#include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+
+namespace file_actions {
+namespace {
+
+// Runs a maintenance call; friendly errors under `title`, others as
+// unexpected errors of `action`. False when the action must stop.
+template <typename Call>
+bool run_maintenance(QWidget* parent, const QString& title, const QString& action, Call&& call) {
+    try {
+        call();
+        return true;
+    } catch (const maintenance_service::MaintenanceErrorFriendly& error) {
+        widgets::show_friendly_error(parent, title, error.message());
+    } catch (const std::exception& error) {
+        widgets::show_unexpected_error(parent, action, error);
+    } catch (...) {
+        widgets::show_unexpected_error(parent, action, QString());
+    }
+    return false;
+}
+
+}  // namespace
+
+void create_backup(QWidget* parent) {
+    using namespace maintenance_service;
+    // A bare name: the dialog starts in its own default folder.
+    const QString path = prompts::save_file_name(parent, QStringLiteral("Datensicherung speichern"),
+                                                 default_backup_filename(), BACKUP_FILE_FILTER);
+    if (path.isEmpty()) return;
+    QString written;
+    if (!run_maintenance(parent, QStringLiteral("Datensicherung nicht möglich"),
+                         QStringLiteral("Datensicherung erstellen"),
+                         [&] { written = create_database_backup(path); })) {
+        return;
+    }
+    prompts::information(parent, QStringLiteral("Datensicherung erstellt"),
+                         QStringLiteral("Die Sicherung wurde gespeichert:\n") + written);
+}
+
+void restore_backup(QWidget* parent, const QString& export_directory, const std::function<void()>& refresh_all) {
+    using namespace maintenance_service;
+    const QString path = prompts::open_file_name(parent, QStringLiteral("Datensicherung auswählen"),
+                                                 config::get_default_export_dir(export_directory),
+                                                 BACKUP_FILE_FILTER);
+    if (path.isEmpty()) return;
+    const auto answer = prompts::question(parent, QStringLiteral("Datensicherung wiederherstellen?"),
+                                          QStringLiteral("Die aktuelle lokale Datenbank wird dabei überschrieben. "
+                                                         "Fortfahren?"),
+                                          QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    QString restored;
+    if (!run_maintenance(parent, QStringLiteral("Wiederherstellung nicht möglich"),
+                         QStringLiteral("Datensicherung wiederherstellen"),
+                         [&] { restored = restore_database_from_backup(path); })) {
+        return;
+    }
+    if (refresh_all) refresh_all();
+    prompts::information(parent, QStringLiteral("Wiederherstellung abgeschlossen"),
+                         QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + restored);
+}
+
+void open_data_folder(QWidget* parent) {
+    run_maintenance(parent, QStringLiteral("Datenordner nicht verfügbar"), QStringLiteral("Datenordner öffnen"),
+                    [] { maintenance_service::open_data_directory(); });
+}
+
+void manage_accounts(QWidget* parent, const std::function<void()>& refresh_all) {
+    ManageAccountsDialog dialog(parent);
+    prompts::exec_dialog(dialog);
+    if (refresh_all) refresh_all();
+}
+
+}  // namespace file_actions

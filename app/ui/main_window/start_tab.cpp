@@ -1,0 +1,293 @@
+#include "app/ui/main_window/start_tab.h"
+
+#include "app/config.h"
+#include "app/formatting.h"
+#include "app/import_service.h"
+#include "app/reporting/budget_evaluation.h"
+#include "app/reporting/dashboard.h"
+#include "app/settings_service.h"
+#include "app/ui/branding.h"
+#include "app/ui/dialogs/import_options_dialog.h"
+#include "app/ui/dialogs/import_preview_dialog.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QString IMPORT_FAILED_TITLE = QStringLiteral("Import nicht möglich");
+const QString WARNING_ACCENT = QStringLiteral("#DC2626");
+const QString CALM_ACCENT = QStringLiteral("#14B8A6");
+
+const QStringList BENEFITS{
+    QStringLiteral("Lokal auf Ihrem Rechner"),         QStringLiteral("Keine Verbindung zum Internet"),
+    QStringLiteral("Einnahmen und Ausgaben im Blick"), QStringLiteral("Budgets individuell planen"),
+    QStringLiteral("Für Vereine und Privatpersonen"),
+};
+
+// Runs one service call of the import flow. Friendly errors are shown under
+// the import title, everything else as an unexpected error naming the step.
+// Returns false when the flow must end.
+template <typename Step>
+bool run_step(QWidget* parent, const QString& action, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const import_service::ImportErrorFriendly& error) {
+        widgets::show_friendly_error(parent, IMPORT_FAILED_TITLE, error.message());
+    } catch (const std::exception& error) {
+        widgets::show_unexpected_error(parent, action, error);
+    } catch (...) {
+        widgets::show_unexpected_error(parent, action, QString());
+    }
+    return false;
+}
+
+QLabel* value_label_with_name(const widgets::MetricCard& card, const QString& name) {
+    card.card->setObjectName(name + QStringLiteral("Card"));
+    card.value_label->setObjectName(name + QStringLiteral("Value"));
+    return card.value_label;
+}
+
+}  // namespace
+
+StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_tab,
+                   Callback create_manual_booking_template, QWidget* parent)
+    : QWidget(parent),
+      refresh_all_(std::move(refresh_all)),
+      open_settings_(std::move(open_settings)),
+      open_tab_(std::move(open_tab)),
+      create_manual_booking_template_(std::move(create_manual_booking_template)) {
+    setObjectName(QStringLiteral("startTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(18);
+
+    // Welcome card.
+    auto* hero = new QFrame(this);
+    hero->setObjectName(QStringLiteral("startHeroCard"));
+    hero->setProperty("cardRole", QStringLiteral("hero"));
+    auto* hero_layout = new QVBoxLayout(hero);
+    hero_layout->setContentsMargins(20, 18, 20, 18);
+    hero_layout->setSpacing(10);
+    auto* title_row = new QHBoxLayout();
+    title_row->setContentsMargins(0, 0, 0, 0);
+    title_row->setSpacing(12);
+    logo_label = new QLabel(hero);
+    logo_label->setObjectName(QStringLiteral("startLogo"));
+    logo_label->setFixedSize(44, 44);
+    logo_label->setAlignment(Qt::AlignCenter);
+    logo_label->setPixmap(branding::get_logo_pixmap(44));
+    title_row->addWidget(logo_label, 0, Qt::AlignTop);
+    auto* title = new QLabel(QStringLiteral("Willkommen"), hero);
+    title->setObjectName(QStringLiteral("startHeroTitle"));
+    title->setProperty("heroTitle", true);
+    title_row->addWidget(title, 0, Qt::AlignVCenter);
+    title_row->addStretch();
+    hero_layout->addLayout(title_row);
+    auto* benefits = new QGridLayout();
+    benefits->setContentsMargins(0, 0, 0, 0);
+    benefits->setHorizontalSpacing(10);
+    benefits->setVerticalSpacing(8);
+    for (int n = 0; n < BENEFITS.size(); ++n) {
+        auto* label = new QLabel(QStringLiteral("✓ ") + BENEFITS.at(n), hero);
+        label->setObjectName(QStringLiteral("startBenefit%1").arg(n));
+        label->setWordWrap(true);
+        label->setProperty("benefitItem", true);
+        benefits->addWidget(label, n / 2, n % 2);
+    }
+    benefits->setColumnStretch(0, 1);
+    benefits->setColumnStretch(1, 1);
+    hero_layout->addLayout(benefits);
+    layout->addWidget(hero);
+
+    // Current state.
+    auto* status = new QGroupBox(QStringLiteral("Aktueller Stand"), this);
+    status->setObjectName(QStringLiteral("startStatusGroup"));
+    auto* status_layout = new QVBoxLayout(status);
+    status_layout->setSpacing(12);
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(12);
+    const auto bookings = widgets::create_metric_card(QStringLiteral("Buchungen"), QStringLiteral("#2563EB"));
+    const auto income = widgets::create_metric_card(QStringLiteral("Einnahmen"), QStringLiteral("#16A34A"));
+    const auto expenses = widgets::create_metric_card(QStringLiteral("Ausgaben"), QStringLiteral("#DC2626"));
+    transactions_value = value_label_with_name(bookings, QStringLiteral("startTransactions"));
+    income_value = value_label_with_name(income, QStringLiteral("startIncome"));
+    expense_value = value_label_with_name(expenses, QStringLiteral("startExpense"));
+    cards->addWidget(bookings.card, 1);
+    cards->addWidget(income.card, 1);
+    cards->addWidget(expenses.card, 1);
+    status_layout->addLayout(cards);
+    auto* details = new QGridLayout();
+    details->setHorizontalSpacing(12);
+    details->setVerticalSpacing(12);
+    const auto last_import = widgets::create_metric_card(QStringLiteral("Letzter Import"), CALM_ACCENT);
+    const auto warnings = widgets::create_metric_card(QStringLiteral("Budgetwarnungen"), CALM_ACCENT);
+    last_import_value = value_label_with_name(last_import, QStringLiteral("startLastImport"));
+    warning_value = value_label_with_name(warnings, QStringLiteral("startBudgetWarning"));
+    warning_card = warnings.card;
+    last_import_value->setProperty("metricDetailValue", true);
+    warning_value->setProperty("metricDetailValue", true);
+    warning_value->setWordWrap(true);
+    // Category names are user text.
+    warning_value->setTextFormat(Qt::PlainText);
+    details->addWidget(last_import.card, 0, 0);
+    details->addWidget(warnings.card, 0, 1);
+    status_layout->addLayout(details);
+    notice_label = new QLabel(status);
+    notice_label->setObjectName(QStringLiteral("startNotice"));
+    notice_label->setProperty("statusNotice", true);
+    notice_label->setWordWrap(true);
+    notice_label->setTextFormat(Qt::RichText);
+    status_layout->addWidget(notice_label);
+    layout->addWidget(status);
+
+    // The two ways in.
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(10);
+    import_button = widgets::style_button(new QPushButton(QStringLiteral("Datei importieren"), this),
+                                          QStringLiteral("success"));
+    import_button->setObjectName(QStringLiteral("startImportButton"));
+    template_button = widgets::style_button(new QPushButton(QStringLiteral("Vorlage manuelle Buchungen"), this),
+                                            QStringLiteral("secondary"));
+    template_button->setObjectName(QStringLiteral("startTemplateButton"));
+    actions->addWidget(import_button);
+    actions->addWidget(template_button);
+    actions->addStretch();
+    layout->addLayout(actions);
+    layout->addStretch();
+
+    connect(import_button, &QPushButton::clicked, this, [this] {
+        if (open_tab_) open_tab_(QStringLiteral("transactions"), true);
+    });
+    connect(template_button, &QPushButton::clicked, this, [this] {
+        if (create_manual_booking_template_) create_manual_booking_template_();
+    });
+
+    refresh();
+}
+
+void StartTab::refresh() {
+    const reporting::DashboardMetrics metrics = reporting::dashboard_metrics();
+    transactions_value->setText(QString::number(metrics.transaction_count));
+    income_value->setText(formatting::format_euro(metrics.income_total));
+    expense_value->setText(formatting::format_euro(metrics.expense_total));
+
+    const QString last_import =
+        metrics.last_imported_at ? formatting::format_timestamp_display(*metrics.last_imported_at) : QString();
+    last_import_value->setText(last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
+    notice_label->setText(
+        metrics.last_imported_at
+            ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
+            : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
+                             "importieren Sie direkt eine Datei."));
+
+    QStringList exceeded;
+    for (const auto& row : reporting::budget_summary()) {
+        if (row.category_kind == QLatin1String("expense") && row.current_month_delta > 0.009) {
+            exceeded << row.category_name;
+        }
+    }
+    if (!exceeded.isEmpty()) {
+        const qsizetype taken = std::min<qsizetype>(2, exceeded.size());
+        QStringList shown;
+        for (qsizetype i = 0; i < taken; ++i) {
+            const QString name = formatting::shorten_label(exceeded.at(i), 24);
+            if (!name.isEmpty()) shown << name;
+        }
+        QString text = shown.isEmpty() ? QStringLiteral("Budget") : shown.join(QStringLiteral(", "));
+        if (exceeded.size() > taken) text += QStringLiteral(" (+%1 weitere)").arg(exceeded.size() - taken);
+        warning_value->setText(QStringLiteral("⚠ ") + text);
+        warning_value->setToolTip(QStringLiteral("Überschrittene Budgets im aktuellen Monat: ") +
+                                  exceeded.join(QStringLiteral(", ")));
+        warning_value->setProperty("warningText", true);
+        warning_card->setProperty("accentColor", WARNING_ACCENT);
+    } else {
+        warning_value->setText(QStringLiteral("Keine Überschreitungen"));
+        warning_value->setToolTip(QString());
+        warning_value->setProperty("warningText", false);
+        warning_card->setProperty("accentColor", CALM_ACCENT);
+    }
+    widgets::polish_widget(warning_value);
+    widgets::polish_widget(warning_card);
+}
+
+void StartTab::import_file() {
+    using namespace import_service;
+    const settings_service::AppSettings settings = settings_service::load_app_settings();
+    const QString path = prompts::open_file_name(
+        this, QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)"),
+        config::get_default_export_dir(settings.export_directory),
+        QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm);;CSV-Dateien (*.csv);;"
+                       "Excel-Dateien (*.xlsx *.xlsm);;Alle Dateien (*.*)"));
+    if (path.isEmpty()) return;
+
+    ImportOptionsDialog options_dialog(load_import_options(), this, settings.remember_import_options);
+    if (prompts::exec_dialog(options_dialog) != QDialog::Accepted) return;
+    const ImportOptions options = options_dialog.get_data();
+    const std::optional<qint64> account_id = options_dialog.selected_account_id();
+    // Remembered at once: the choice stays even if the flow ends before importing.
+    if (options_dialog.should_remember()) save_import_options(options);
+
+    ImportConflictInfo conflict;
+    if (!run_step(this, QStringLiteral("Importkonflikte prüfen"), [&] { conflict = get_import_conflict_info(path); })) {
+        return;
+    }
+    ImportPreviewResult preview;
+    if (!run_step(this, QStringLiteral("Importvorschau lesen"), [&] { preview = preview_csv(path, 20, options); })) {
+        return;
+    }
+    ImportPreviewDialog preview_dialog(preview, this);
+    if (prompts::exec_dialog(preview_dialog) != QDialog::Accepted) return;
+
+    int replaced_count = 0;
+    if (conflict.has_conflict()) {
+        QStringList paragraphs;
+        if (!conflict.same_name_import_ids.isEmpty()) {
+            paragraphs << QStringLiteral("Es gibt bereits %1 Import(e) mit demselben Dateinamen.")
+                              .arg(conflict.same_name_import_ids.size());
+        }
+        if (!conflict.same_hash_import_ids.isEmpty()) {
+            paragraphs << QStringLiteral("Es gibt bereits %1 Import(e) mit identischem Dateiinhalt.")
+                              .arg(conflict.same_hash_import_ids.size());
+        }
+        paragraphs << QStringLiteral(
+            "Sollen diese vorhandenen Importe samt zugehörigen Buchungen vor dem neuen Import gelöscht werden?");
+        const auto answer = prompts::question(this, QStringLiteral("Vorhandenen Import ersetzen?"),
+                                              paragraphs.join(QStringLiteral("\n\n")), QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) return;
+        if (!run_step(this, QStringLiteral("Vorhandene Importe ersetzen"),
+                      [&] { replaced_count = replace_existing_imports_for_file(path); })) {
+            return;
+        }
+    }
+
+    ImportResult result;
+    if (!run_step(this, QStringLiteral("Datei importieren"), [&] { result = import_csv(path, options, account_id); })) {
+        // The replaced runs are gone for good; the tabs must not keep showing them.
+        if (replaced_count > 0 && refresh_all_) refresh_all_();
+        return;
+    }
+
+    if (refresh_all_) refresh_all_();
+    QStringList lines{
+        QStringLiteral("Import erfolgreich: %1").arg(result.file_name),
+        QStringLiteral("Zeilen: %1").arg(result.row_count),
+        QStringLiteral("Importiert: %1").arg(result.imported_count),
+        QStringLiteral("Dubletten übersprungen: %1").arg(result.duplicate_count),
+    };
+    if (replaced_count > 0) lines << QStringLiteral("Ersetzte alte Importe: %1").arg(replaced_count);
+    lines << options.to_display_text();
+    prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
+}
