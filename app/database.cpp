@@ -62,7 +62,7 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)) {
+    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)), held_(std::move(other.held_)) {
     other.stmt_ = nullptr;
 }
 
@@ -91,8 +91,11 @@ void Statement::bind_value(int index, const QVariant& v) {
             break;
         }
         default: {
-            const QByteArray s = v.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt_, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+            // Kept in held_ until the next bind, so SQLite need not copy it again.
+            if (held_.size() < size_t(index)) held_.resize(size_t(index));
+            QByteArray& utf8 = held_[size_t(index - 1)];
+            utf8 = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         }
         }
     }

@@ -68,6 +68,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     mutable std::shared_ptr<const QStringList> columns_;
+    std::vector<QByteArray> held_;  // bound texts stay alive until the next bind
 };
 
 // A connection scope. get_connection() opens it inside a write transaction

@@ -10,11 +10,19 @@ namespace {
 
 void append_value(QString& out, const Value& value);
 
+bool needs_escape(char16_t u) { return u < 0x20 || u == u'"' || u == u'\\'; }
+
 void append_quoted(QString& out, const QString& s) {
     static const char hex[] = "0123456789abcdef";
     out.append(QLatin1Char('"'));
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
+    const QChar* data = s.constData();
+    const qsizetype n = s.size();
+    qsizetype plain_from = 0;  // runs without escapes are appended whole
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i].unicode();
+        if (!needs_escape(u)) continue;
+        out.append(data + plain_from, i - plain_from);
+        plain_from = i + 1;
         switch (u) {
         case u'"': out.append(QLatin1String("\\\"")); break;
         case u'\\': out.append(QLatin1String("\\\\")); break;
@@ -24,15 +32,12 @@ void append_quoted(QString& out, const QString& s) {
         case u'\b': out.append(QLatin1String("\\b")); break;
         case u'\f': out.append(QLatin1String("\\f")); break;
         default:
-            if (u < 0x20) {
-                out.append(QLatin1String("\\u00"));
-                out.append(QLatin1Char(hex[u >> 4]));
-                out.append(QLatin1Char(hex[u & 0xF]));
-            } else {
-                out.append(c);
-            }
+            out.append(QLatin1String("\\u00"));
+            out.append(QLatin1Char(hex[u >> 4]));
+            out.append(QLatin1Char(hex[u & 0xF]));
         }
     }
+    out.append(data + plain_from, n - plain_from);
     out.append(QLatin1Char('"'));
 }
 
@@ -106,22 +111,33 @@ QString float_repr(double d) {
     const int decpt = exponent + 1;  // value = 0.DIGITS x 10^decpt
     const int ndigits = int(digits.size());
 
-    std::string out = std::signbit(d) ? "-" : "";
+    // Built with append() only: g++ 12 warns falsely (-Wrestrict) on chained string "+".
+    std::string out;
+    if (std::signbit(d)) out.push_back('-');
     if (decpt > -4 && decpt <= 16) {
         if (decpt <= 0) {
-            out += "0." + std::string(size_t(-decpt), '0') + digits;
+            out.append("0.");
+            out.append(size_t(-decpt), '0');
+            out.append(digits);
         } else if (decpt < ndigits) {
-            out += digits.substr(0, size_t(decpt)) + "." + digits.substr(size_t(decpt));
+            out.append(digits, 0, size_t(decpt));
+            out.push_back('.');
+            out.append(digits, size_t(decpt), std::string::npos);
         } else {
-            out += digits + std::string(size_t(decpt - ndigits), '0') + ".0";
+            out.append(digits);
+            out.append(size_t(decpt - ndigits), '0');
+            out.append(".0");
         }
     } else {
-        out += digits.substr(0, 1);
-        if (ndigits > 1) out += "." + digits.substr(1);
+        out.push_back(digits[0]);
+        if (ndigits > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
         const int e = decpt - 1;
         char exp_buf[16];
         std::snprintf(exp_buf, sizeof exp_buf, "e%c%02d", e < 0 ? '-' : '+', std::abs(e));
-        out += exp_buf;
+        out.append(exp_buf);
     }
     return QString::fromLatin1(out.c_str());
 }
