@@ -1,0 +1,45 @@
+#pragma once
+// Import runs and the import history: one run stores the bookings of one file
+// in one transaction, or nothing at all.
+#include "app/database.h"
+#include "app/import_service/import_options.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace import_service {
+
+struct ImportResult {
+    int row_count = 0;
+    int imported_count = 0;
+    int duplicate_count = 0;
+    QString file_name;
+};
+
+struct ImportConflictInfo {
+    QString file_name;
+    QString file_hash;
+    QList<qint64> same_name_import_ids;
+    QList<qint64> same_hash_import_ids;
+    bool has_conflict() const { return !same_name_import_ids.isEmpty() || !same_hash_import_ids.isEmpty(); }
+};
+
+// SHA-256 of the bytes, 64 lower-case hexadecimal characters.
+QString compute_file_hash(const QByteArray& bytes);
+
+ImportConflictInfo get_import_conflict_info(const QString& file_path);
+ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options = std::nullopt,
+                        std::optional<qint64> account_id = std::nullopt);
+// Columns: id, imported_at, file_name, file_hash, account_id, account_name,
+// row_count, imported_count, duplicate_count, transaction_count.
+database::Rows list_imports();
+// (ids given after dropping nulls and repeats, bookings deleted).
+std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids);
+std::pair<int, int> delete_imports(const QList<qint64>& import_ids);
+int replace_existing_imports_for_file(const QString& file_path);
+
+}  // namespace import_service

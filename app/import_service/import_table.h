@@ -1,0 +1,41 @@
+#pragma once
+// The import table: text cells under the internal column names, built the
+// same way from delimited text and from workbooks.
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace import_service {
+
+struct ImportTable {
+    QStringList columns;
+    std::vector<QStringList> rows;  // a row may be shorter than `columns` until adapted
+
+    int row_count() const { return int(rows.size()); }
+    int column_index(const QString& column) const { return int(columns.indexOf(column)); }
+    // The cell text; empty for a missing column or cell.
+    QString cell(int row, const QString& column) const;
+    // One row as a map from each column name to its text.
+    QMap<QString, QString> row_map(int row) const;
+};
+
+// Normalised header -> internal column name. No other spelling is recognised.
+extern const std::vector<std::pair<QString, QString>> CSV_COLUMN_MAP;
+extern const QStringList BANK_REQUIRED_COLUMNS;
+extern const QStringList OPTIONAL_IMPORT_COLUMNS;
+
+// Trimmed, lower-cased, inner white-space runs as one blank.
+QString normalize_column_name(const QString& header);
+// Renames every recognised header to its internal name; others stay as read.
+void normalize_columns(ImportTable& table);
+// Throws ImportErrorFriendly with the first missing-column message.
+void validate_required_columns(const ImportTable& table);
+// Pads rows, appends missing internal columns, fills dates and currency and
+// drops empty rows.
+void adapt_import_table(ImportTable& table);
+
+}  // namespace import_service

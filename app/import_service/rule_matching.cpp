@@ -1,0 +1,366 @@
+#include "app/import_service/rule_matching.h"
+
+#include "app/import_service/errors.h"
+#include "app/json_text.h"
+#include "app/reporting/category_tree.h"
+#include "app/text.h"
+
+namespace import_service {
+
+namespace {
+
+const QString FALLBACK_CATEGORY = QStringLiteral("Ungeklärt");
+
+enum OperatorKind { Contains, NotContains, StartsWith, EndsWith, Equals, Regex };
+
+int operator_kind(const QString& op) {
+    static const QHash<QString, int> kinds = {
+        {QStringLiteral("contains"), Contains},      {QStringLiteral("not_contains"), NotContains},
+        {QStringLiteral("starts_with"), StartsWith}, {QStringLiteral("ends_with"), EndsWith},
+        {QStringLiteral("equals"), Equals},          {QStringLiteral("regex"), Regex},
+    };
+    return kinds.value(op, -1);
+}
+
+QStringList normalized_terms(const QString& pattern) {
+    QStringList terms = split_rule_patterns(pattern);
+    for (QString& term : terms) term = normalize_rule_text(term);
+    return terms;
+}
+
+bool terms_match(int kind, const QString& value, const QStringList& terms) {
+    switch (kind) {
+    case Contains:
+        for (const QString& t : terms) if (value.contains(t)) return true;
+        return false;
+    case NotContains:
+        for (const QString& t : terms) if (value.contains(t)) return false;
+        return true;
+    case StartsWith:
+        for (const QString& t : terms) if (value.startsWith(t)) return true;
+        return false;
+    case EndsWith:
+        for (const QString& t : terms) if (value.endsWith(t)) return true;
+        return false;
+    case Equals:
+        for (const QString& t : terms) if (value == t) return true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+QRegularExpression compile_regex(const QString& pattern) {
+    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption |
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// The matcher reports an exhausted match limit only through an invalid match
+// object; treat it as a failure instead of "no match".
+bool regex_search(const QRegularExpression& re, const QString& pattern, const QString& value) {
+    if (!re.isValid()) {
+        throw RuleEvaluationError(QStringLiteral("Ungültiger regulärer Ausdruck in einer Regel: %1 (%2)")
+                                      .arg(pattern, re.errorString()));
+    }
+    const QRegularExpressionMatch m = re.match(value);
+    if (!m.isValid()) {
+        throw RuleEvaluationError(
+            QStringLiteral("Der reguläre Ausdruck einer Regel ließ sich nicht auswerten (zu aufwendig): %1")
+                .arg(pattern));
+    }
+    return m.hasMatch();
+}
+
+QString variant_text(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return QString();
+    if (v.typeId() == QMetaType::Double) return json_text::float_repr(v.toDouble());
+    return v.toString();
+}
+
+std::optional<QString> optional_text(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+template <typename Record>
+bool condition_matches_impl(const Record& record, const QString& field_name, const QString& op,
+                            const std::optional<QString>& pattern) {
+    if (field_name.isEmpty() || op.isEmpty() || !pattern || text::is_blank(*pattern)) return false;
+    const QString value = record_field_text(record, field_name);
+    const auto it = OPERATORS.find(op);
+    if (it == OPERATORS.end()) return false;
+    return it->second(value, *pattern);
+}
+
+template <typename Record>
+bool rule_matches_impl(const Rule& rule, const Record& record) {
+    const bool first = condition_matches_impl(record, rule.field_name, rule.operator_, rule.pattern);
+    if (!has_second_condition(rule)) return first;
+    const bool second = condition_matches_impl(record, *rule.field_name_2, *rule.operator_2, rule.pattern_2);
+    if (text::lower(rule.condition_link) == QLatin1String("or")) return first || second;
+    return first && second;
+}
+
+const char* const ACTIVE_RULES_QUERY =
+    "SELECT id, active, field_name, operator, pattern, condition_link, field_name_2, operator_2, pattern_2, "
+    "category_id, priority FROM rules WHERE active = 1 ORDER BY priority DESC, id ASC";
+
+std::optional<qint64> fallback_category(database::Connection& conn) {
+    const auto row = conn.fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1"),
+                                    {FALLBACK_CATEGORY});
+    if (!row) return std::nullopt;
+    return row->at(0).toLongLong();
+}
+
+}  // namespace
+
+Rule rule_from_row(const database::Row& row) {
+    Rule r;
+    r.id = row.value(QStringLiteral("id")).toLongLong();
+    const QVariant active = row.value(QStringLiteral("active"));
+    r.active = active.isNull() ? 1 : active.toInt();
+    r.field_name = row.value(QStringLiteral("field_name")).toString();
+    r.operator_ = row.value(QStringLiteral("operator")).toString();
+    r.pattern = row.value(QStringLiteral("pattern")).toString();
+    const QVariant link = row.value(QStringLiteral("condition_link"));
+    r.condition_link = link.isNull() ? QString() : link.toString();
+    r.field_name_2 = optional_text(row.value(QStringLiteral("field_name_2")));
+    r.operator_2 = optional_text(row.value(QStringLiteral("operator_2")));
+    r.pattern_2 = optional_text(row.value(QStringLiteral("pattern_2")));
+    r.category_id = row.value(QStringLiteral("category_id")).toLongLong();
+    const QVariant priority = row.value(QStringLiteral("priority"));
+    r.priority = priority.isNull() ? 100 : priority.toInt();
+    return r;
+}
+
+QString normalize_rule_text(const std::optional<QString>& value) {
+    if (!value) return QString();
+    QString t = *value;
+    t.replace(QChar(0x00A0), QLatin1Char(' '));
+    return text::case_fold(text::collapse_whitespace(t));
+}
+
+QStringList split_rule_patterns(const std::optional<QString>& pattern) {
+    if (!pattern) return {};
+    const QString trimmed = text::trim(*pattern);
+    if (trimmed.isEmpty()) return {};
+    QStringList terms;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= trimmed.size(); ++i) {
+        if (i == trimmed.size() || trimmed[i] == QLatin1Char(',') || trimmed[i] == QLatin1Char(';')) {
+            const QString piece = text::trim(trimmed.mid(start, i - start));
+            if (!piece.isEmpty()) terms.append(piece);
+            start = i + 1;
+        }
+    }
+    if (terms.isEmpty()) terms.append(trimmed);
+    return terms;
+}
+
+bool matches_contains(const QString& value, const QString& pattern) {
+    return terms_match(Contains, normalize_rule_text(value), normalized_terms(pattern));
+}
+bool matches_not_contains(const QString& value, const QString& pattern) {
+    return terms_match(NotContains, normalize_rule_text(value), normalized_terms(pattern));
+}
+bool matches_starts_with(const QString& value, const QString& pattern) {
+    return terms_match(StartsWith, normalize_rule_text(value), normalized_terms(pattern));
+}
+bool matches_ends_with(const QString& value, const QString& pattern) {
+    return terms_match(EndsWith, normalize_rule_text(value), normalized_terms(pattern));
+}
+bool matches_equals(const QString& value, const QString& pattern) {
+    return terms_match(Equals, normalize_rule_text(value), normalized_terms(pattern));
+}
+bool matches_regex(const QString& value, const QString& pattern) {
+    return regex_search(compile_regex(pattern), pattern, value);
+}
+
+const std::map<QString, OperatorFn> OPERATORS = {
+    {QStringLiteral("contains"), &matches_contains},
+    {QStringLiteral("not_contains"), &matches_not_contains},
+    {QStringLiteral("starts_with"), &matches_starts_with},
+    {QStringLiteral("ends_with"), &matches_ends_with},
+    {QStringLiteral("equals"), &matches_equals},
+    {QStringLiteral("regex"), &matches_regex},
+};
+
+QString record_field_text(const TransactionRecord& r, const QString& f) {
+    if (f == QLatin1String("party_name")) return r.party_name;
+    if (f == QLatin1String("purpose")) return r.purpose;
+    if (f == QLatin1String("booking_text")) return r.booking_text;
+    if (f == QLatin1String("party_iban")) return r.party_iban;
+    if (f == QLatin1String("party_bic")) return r.party_bic;
+    if (f == QLatin1String("booking_date")) return r.booking_date.value_or(QString());
+    if (f == QLatin1String("value_date")) return r.value_date.value_or(QString());
+    if (f == QLatin1String("amount")) return json_text::float_repr(r.amount);
+    if (f == QLatin1String("currency")) return r.currency;
+    if (f == QLatin1String("balance_after")) return r.balance_after ? json_text::float_repr(*r.balance_after) : QString();
+    if (f == QLatin1String("category_name")) return r.category_name;
+    if (f == QLatin1String("account_name")) return r.account_name;
+    if (f == QLatin1String("note")) return r.note;
+    if (f == QLatin1String("receipt_number")) return r.receipt_number;
+    return QString();
+}
+
+QString record_field_text(const database::Row& booking, const QString& field_name) {
+    return variant_text(booking.value(field_name));
+}
+
+bool rule_condition_matches(const TransactionRecord& record, const QString& field_name, const QString& op,
+                            const std::optional<QString>& pattern) {
+    return condition_matches_impl(record, field_name, op, pattern);
+}
+
+bool rule_condition_matches(const database::Row& booking, const QString& field_name, const QString& op,
+                            const std::optional<QString>& pattern) {
+    return condition_matches_impl(booking, field_name, op, pattern);
+}
+
+bool has_second_condition(const Rule& rule) {
+    auto usable = [](const std::optional<QString>& v) { return v && !text::is_blank(*v); };
+    return usable(rule.field_name_2) && usable(rule.operator_2) && usable(rule.pattern_2);
+}
+
+bool rule_matches(const Rule& rule, const TransactionRecord& record) { return rule_matches_impl(rule, record); }
+bool rule_matches(const Rule& rule, const database::Row& booking) { return rule_matches_impl(rule, booking); }
+
+std::optional<qint64> find_category_id_by_label(database::Connection& conn, const QString& label) {
+    const QString trimmed = text::trim(label);
+    if (trimmed.isEmpty()) return std::nullopt;
+    const auto row = conn.fetch_one(QStringLiteral("SELECT id FROM (%1) WHERE path = ? OR local_name = ? "
+                                                   "ORDER BY id LIMIT 1")
+                                        .arg(QString::fromUtf8(reporting::CATEGORY_BASE_QUERY)),
+                                    {trimmed, trimmed});
+    if (!row) return std::nullopt;
+    return row->at(0).toLongLong();
+}
+
+std::optional<qint64> categorize_transaction(database::Connection& conn, const TransactionRecord& record) {
+    if (const auto id = find_category_id_by_label(conn, record.category_name)) return id;
+    for (const auto& row : conn.fetch_all(QString::fromLatin1(ACTIVE_RULES_QUERY))) {
+        const Rule rule = rule_from_row(row);
+        if (rule_matches(rule, record)) return rule.category_id;
+    }
+    return fallback_category(conn);
+}
+
+// ---- RuleSet: the same decisions, prepared once per run ----
+
+struct RuleSet::Evaluation {
+    const RecordFieldLookup& lookup;
+    std::vector<std::optional<QString>> raw;
+    std::vector<std::optional<QString>> normalized;
+};
+
+RuleSet::Condition RuleSet::compile(const QString& field, const QString& op, const std::optional<QString>& pattern) {
+    Condition c;
+    if (field.isEmpty() || op.isEmpty() || !pattern || text::is_blank(*pattern)) return c;
+    c.usable = true;
+    c.op = operator_kind(op);
+    c.pattern = *pattern;
+    qsizetype index = fields_.indexOf(field);
+    if (index < 0) {
+        fields_.append(field);
+        index = fields_.size() - 1;
+    }
+    c.field = int(index);
+    if (c.op == Regex) {
+        c.regex = compile_regex(*pattern);
+        // An invalid expression fails when it is evaluated, as it would one booking at a time.
+        if (c.regex.isValid()) c.regex.optimize();
+    } else if (c.op >= 0) {
+        c.terms = normalized_terms(*pattern);
+    }
+    return c;
+}
+
+RuleSet::RuleSet(database::Connection& conn) {
+    for (const auto& row : conn.fetch_all(QString::fromLatin1(ACTIVE_RULES_QUERY))) {
+        const Rule rule = rule_from_row(row);
+        CompiledRule compiled;
+        compiled.first = compile(rule.field_name, rule.operator_, rule.pattern);
+        if (has_second_condition(rule)) {
+            compiled.second = compile(*rule.field_name_2, *rule.operator_2, rule.pattern_2);
+            compiled.link_or = text::lower(rule.condition_link) == QLatin1String("or");
+        }
+        compiled.category_id = rule.category_id;
+        rules_.push_back(std::move(compiled));
+    }
+    const auto categories = conn.fetch_all(
+        QStringLiteral("SELECT id, path, local_name FROM (%1) ORDER BY id")
+            .arg(QString::fromUtf8(reporting::CATEGORY_BASE_QUERY)));
+    for (const auto& row : categories) {
+        const qint64 id = row.at(0).toLongLong();
+        for (int col : {1, 2}) {
+            const QString label = row.at(col).toString();
+            if (!labels_.contains(label)) labels_.insert(label, id);
+        }
+    }
+    fallback_ = fallback_category(conn);
+}
+
+std::optional<qint64> RuleSet::category_for_label(const QString& label) const {
+    const QString trimmed = text::trim(label);
+    if (trimmed.isEmpty()) return std::nullopt;
+    const auto it = labels_.constFind(trimmed);
+    if (it == labels_.constEnd()) return std::nullopt;
+    return it.value();
+}
+
+bool RuleSet::condition_matches(const Condition& c, Evaluation& eval) const {
+    if (!c.usable || c.op < 0) return false;
+    auto& raw = eval.raw[size_t(c.field)];
+    if (!raw) raw = eval.lookup(fields_[c.field]);
+    if (c.op == Regex) return regex_search(c.regex, c.pattern, *raw);
+    auto& normalized = eval.normalized[size_t(c.field)];
+    if (!normalized) normalized = normalize_rule_text(*raw);
+    return terms_match(c.op, *normalized, c.terms);
+}
+
+std::optional<qint64> RuleSet::categorize_by_rules(const RecordFieldLookup& fields) const {
+    Evaluation eval{fields, std::vector<std::optional<QString>>(size_t(fields_.size())),
+                    std::vector<std::optional<QString>>(size_t(fields_.size()))};
+    for (const CompiledRule& rule : rules_) {
+        const bool first = condition_matches(rule.first, eval);
+        bool matched = first;
+        if (rule.second) {
+            // Both conditions are evaluated, so that a failing expression fails here too.
+            const bool second = condition_matches(*rule.second, eval);
+            matched = rule.link_or ? (first || second) : (first && second);
+        }
+        if (matched) return rule.category_id;
+    }
+    return fallback_;
+}
+
+std::optional<qint64> RuleSet::categorize(const TransactionRecord& record) const {
+    if (const auto id = category_for_label(record.category_name)) return id;
+    return categorize_by_rules([&](const QString& field) { return record_field_text(record, field); });
+}
+
+RuleApplyResult apply_rules_to_existing_transactions() {
+    database::Connection conn = database::get_connection();
+    const RuleSet rules(conn);
+    const database::Rows bookings = conn.fetch_all(QStringLiteral(
+        "SELECT id, booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount, "
+        "currency, balance_after, category_id FROM transactions "
+        "WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC"));
+    RuleApplyResult result;
+    database::Statement update = conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"));
+    for (const auto& booking : bookings) {
+        ++result.checked_count;
+        const std::optional<qint64> category = rules.categorize_by_rules(
+            [&](const QString& field) { return record_field_text(booking, field); });
+        const QVariant current = booking.value(QStringLiteral("category_id"));
+        const bool differs = !category || current.isNull() || current.toLongLong() != *category;
+        if (!differs) continue;
+        update.run({category ? QVariant(*category) : QVariant(), booking.value(QStringLiteral("id"))});
+        ++result.updated_count;
+    }
+    conn.commit();
+    return result;
+}
+
+}  // namespace import_service

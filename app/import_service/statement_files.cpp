@@ -1,0 +1,109 @@
+#include "app/import_service/statement_files.h"
+
+#include "app/import_service/csv_reader.h"
+#include "app/import_service/errors.h"
+#include "app/import_service/option_settings.h"
+#include "app/import_service/xlsx_reader.h"
+
+#include <QFileInfo>
+
+namespace import_service {
+
+namespace {
+
+const QString EXCEL_FAILURE = QStringLiteral(
+    "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
+
+ImportTable table_from_sheet(const XlsxSheet& sheet) {
+    ImportTable table;
+    size_t first = 0;
+    auto row_is_empty = [](const std::vector<XlsxCell>& row) {
+        for (const auto& cell : row) {
+            if (!cell.text.isEmpty()) return false;
+        }
+        return true;
+    };
+    while (first < sheet.rows.size() && row_is_empty(sheet.rows[first])) ++first;
+    if (first == sheet.rows.size()) return table;
+    size_t width = 0;
+    for (size_t r = first; r < sheet.rows.size(); ++r) width = std::max(width, sheet.rows[r].size());
+    const auto& header = sheet.rows[first];
+    for (size_t c = 0; c < width; ++c) {
+        QString name = c < header.size() ? header[c].text : QString();
+        // A column without a header still has to be addressable.
+        if (name.isEmpty()) name = QStringLiteral("Unnamed: %1").arg(c);
+        table.columns.append(name);
+    }
+    table.rows.reserve(sheet.rows.size() - first - 1);
+    for (size_t r = first + 1; r < sheet.rows.size(); ++r) {
+        QStringList cells;
+        cells.reserve(qsizetype(width));
+        for (const auto& cell : sheet.rows[r]) cells.append(cell.text);
+        table.rows.push_back(std::move(cells));
+    }
+    return table;
+}
+
+}  // namespace
+
+bool is_workbook_path(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
+           suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
+}
+
+ImportTable read_xlsx_import_table(const QString& path) {
+    ImportTable table;
+    try {
+        XlsxWorkbook workbook(path);
+        const QStringList names = workbook.sheet_names();
+        if (names.isEmpty()) {
+            throw ImportErrorFriendly(QStringLiteral("Die Excel-Datei enthält keine Tabellenblätter."));
+        }
+        int index = int(names.indexOf(QStringLiteral("Buchungen")));
+        if (index < 0) index = 0;
+        table = table_from_sheet(workbook.read_sheet(index));
+    } catch (const ImportErrorFriendly&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ImportErrorFriendly(EXCEL_FAILURE);
+    } catch (const std::exception&) {
+        throw ImportErrorFriendly(EXCEL_FAILURE);
+    }
+    normalize_columns(table);
+    validate_required_columns(table);
+    adapt_import_table(table);
+    return table;
+}
+
+ImportTable read_import_table(const QString& path, const ImportOptions& options) {
+    if (is_workbook_path(path)) return read_xlsx_import_table(path);
+    return read_csv_robust(path, options);
+}
+
+ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options) {
+    ImportTable table = read_import_table(path, options ? *options : load_import_options());
+    const qsizetype width = table.columns.size();
+    for (QStringList& row : table.rows) {
+        while (row.size() < width) row.append(QString());
+    }
+    return table;
+}
+
+ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::optional<ImportOptions>& options) {
+    if (!QFileInfo::exists(file_path)) {
+        throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
+    }
+    const ImportOptions used = options ? *options : load_import_options();
+    const ImportTable table = prepare_import_table(file_path, used);
+    ImportPreviewResult result;
+    result.file_name = QFileInfo(file_path).fileName();
+    result.row_count = table.row_count();
+    result.preview_columns = table.columns;
+    const int shown = std::min(std::max(limit, 0), table.row_count());
+    for (int r = 0; r < shown; ++r) result.preview_rows.push_back(table.row_map(r));
+    result.options_description = used.to_display_text();
+    return result;
+}
+
+}  // namespace import_service

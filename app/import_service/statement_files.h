@@ -1,0 +1,37 @@
+#pragma once
+// From a statement file to the import table: choosing the reader by file kind,
+// and the preview of a file before its import.
+#include "app/import_service/import_options.h"
+#include "app/import_service/import_table.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace import_service {
+
+struct ImportPreviewResult {
+    QString file_name;
+    int row_count = 0;
+    QStringList preview_columns;
+    std::vector<QMap<QString, QString>> preview_rows;
+    QString options_description;
+};
+
+// ".xlsx", ".xlsm", ".xltx" and ".xltm" are workbooks; everything else is delimited text.
+bool is_workbook_path(const QString& path);
+
+// The sheet "Buchungen", else the first, as an import table (normalised,
+// validated, adapted). Throws ImportErrorFriendly.
+ImportTable read_xlsx_import_table(const QString& path);
+
+ImportTable read_import_table(const QString& path, const ImportOptions& options);
+// read_import_table with the given or else the remembered options; every cell is text.
+ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
+ImportPreviewResult preview_csv(const QString& file_path, int limit = 20,
+                                const std::optional<ImportOptions>& options = std::nullopt);
+
+}  // namespace import_service

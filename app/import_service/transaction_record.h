@@ -1,0 +1,80 @@
+#pragma once
+// One row of the import table as a booking: parsed dates and amounts, trimmed
+// and defaulted texts, the stored JSON text and the duplicate hash.
+#include "app/import_service/import_options.h"
+#include "app/import_service/import_table.h"
+#include "app/json_text.h"
+
+#include <QChar>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace import_service {
+
+struct TransactionRecord {
+    std::optional<QString> booking_date;
+    std::optional<QString> value_date;
+    QString party_name;
+    QString party_iban;
+    QString party_bic;
+    QString booking_text;
+    QString purpose;
+    double amount = 0.0;
+    QString currency;
+    std::optional<double> balance_after;
+    QString category_name;
+    QString account_name;
+    QString note;
+    QString receipt_number;
+};
+
+// date_format value -> patterns tried, in order.
+extern const std::vector<std::pair<QString, QStringList>> DATE_FORMAT_MAP;
+
+// Whole-text match of one strptime-style pattern (%d %m %Y %y %H %M %S; a blank
+// matches one or more white-space characters). An ISO date, or nothing.
+std::optional<QString> match_date_pattern(const QString& text, const QString& pattern);
+// ISO 8601 date or date-time (calendar or week date, extended or basic form).
+std::optional<QString> parse_iso8601_date(const QString& text);
+
+// An ISO date, or nothing for a blank text. Throws ImportErrorFriendly.
+std::optional<QString> parse_date(const QString& value, const ImportOptions& options);
+// Throws ImportErrorFriendly.
+double parse_amount(const QString& value, const ImportOptions& options);
+std::optional<QChar> detect_decimal_separator(const QString& text, const QString& configured);
+QList<QChar> detect_thousands_chars(const QString& configured, std::optional<QChar> decimal, const QString& text);
+
+// The cells of one row that a record is built from (missing means empty).
+struct RecordCells {
+    QString booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount,
+        currency, balance_after, category_name, account_name, note, receipt_number;
+};
+
+TransactionRecord build_transaction_record(const RecordCells& cells, const ImportOptions& options);
+TransactionRecord build_transaction_record(const QMap<QString, QString>& row, const ImportOptions& options);
+TransactionRecord build_transaction_record(const QHash<QString, QString>& row, const ImportOptions& options);
+
+// Column positions of the internal columns in a table, for reading many rows.
+class RecordColumns {
+public:
+    explicit RecordColumns(const ImportTable& table);
+    RecordCells cells(const QStringList& row) const;
+private:
+    int index_[14];
+};
+
+// The stored JSON text of a record (the transactions.raw_json column).
+QString transaction_record_json(const TransactionRecord& record);
+// The same record as a json_text value; json_text::dump of it is the stored text.
+json_text::Value transaction_record_value(const TransactionRecord& record);
+// The text that the duplicate hash is taken of: date|amount|party|purpose.
+QString duplicate_hash_text(const TransactionRecord& record);
+QString compute_duplicate_hash(const TransactionRecord& record);
+
+}  // namespace import_service
