@@ -1,3 +1,122 @@
 #pragma once
+// Read side of the stored bookings: booking rows for the bookings table,
+// report entries (one per booking or split part) and category summaries.
+#include <QString>
 
-namespace reporting {}
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace reporting {
+
+// One stored booking as the bookings table lists it.
+struct TransactionRow {
+    qint64 id = 0;
+    qint64 import_id = 0;
+    std::optional<qint64> account_id;
+    QString account_name;  // "Ohne Konto" when there is no usable account name
+    std::optional<QString> booking_date;
+    std::optional<QString> value_date;
+    std::optional<QString> party_name;
+    std::optional<QString> party_iban;
+    std::optional<QString> party_bic;
+    std::optional<QString> booking_text;
+    std::optional<QString> purpose;
+    double amount = 0.0;
+    std::optional<QString> currency;
+    std::optional<double> balance_after;
+    int manual_changed = 0;
+    std::optional<qint64> category_id;  // absent when unset or the category no longer exists
+    std::optional<QString> category_kind;
+    std::optional<QString> level1_name;
+    std::optional<QString> level2_name;
+    std::optional<QString> level3_name;
+    QString category_path;  // empty without a category
+    int split_count = 0;
+    QString category_name;  // display text of the category column
+};
+
+// One part of a split booking whose category exists.
+struct SplitPartRow {
+    qint64 id = 0;
+    qint64 transaction_id = 0;
+    int split_order = 1;
+    qint64 category_id = 0;
+    double amount = 0.0;
+    std::optional<QString> note;
+    std::optional<QString> category_kind;
+    std::optional<QString> level1_name;
+    std::optional<QString> level2_name;
+    std::optional<QString> level3_name;
+    QString category_path;
+};
+
+// One booking, or one part of a split booking: the unit of every evaluation.
+struct ReportEntry {
+    qint64 transaction_id = 0;
+    std::optional<qint64> account_id;
+    QString account_name;  // never empty
+    std::optional<QString> booking_date;
+    double amount = 0.0;
+    std::optional<qint64> category_id;
+    QString category_kind;  // "neutral" without a category
+    std::optional<QString> level1_name;
+    std::optional<QString> level2_name;
+    std::optional<QString> level3_name;
+    QString category_path;
+    bool is_split = false;
+};
+
+struct CategorySummaryRow {
+    QString category_name;
+    QString category_kind;
+    int booking_count = 0;
+    double total_amount = 0.0;  // rounded to cents
+};
+
+inline const QString NO_ACCOUNT_NAME = QStringLiteral("Ohne Konto");
+inline const QString NO_CATEGORY_NAME = QStringLiteral("Ohne Kategorie");
+inline const QString PATH_SEPARATOR = QStringLiteral(" > ");
+
+// The SQL date expression the period filter applies to, for table alias "t":
+// "value" -> COALESCE(t.value_date, t.booking_date), anything else -> t.booking_date.
+QString _date_column_expr(const QString& date_basis = QStringLiteral("booking"));
+
+// Common filters: empty text, absent value and id 0 do not filter.
+std::vector<TransactionRow> _base_transaction_rows(
+    const QString& search_text = QString(), std::optional<qint64> category_id = std::nullopt,
+    const std::optional<QString>& date_from = std::nullopt,
+    const std::optional<QString>& date_to = std::nullopt,
+    std::optional<qint64> account_id = std::nullopt,
+    const QString& date_basis = QStringLiteral("booking"));
+
+// Split parts per booking id, in split order; no query for an empty list.
+std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
+    const std::vector<qint64>& transaction_ids);
+
+QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
+                                 const std::optional<QString>& level2_name,
+                                 const std::optional<QString>& level3_name,
+                                 const QString& category_path, int report_level);
+
+std::vector<ReportEntry> _expanded_entries(
+    const QString& search_text = QString(), std::optional<qint64> category_id = std::nullopt,
+    const std::optional<QString>& date_from = std::nullopt,
+    const std::optional<QString>& date_to = std::nullopt,
+    std::optional<qint64> account_id = std::nullopt,
+    const QString& date_basis = QStringLiteral("booking"));
+
+std::vector<CategorySummaryRow> category_summary(
+    const std::optional<QString>& date_from = std::nullopt,
+    const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
+    std::optional<qint64> account_id = std::nullopt,
+    const QString& date_basis = QStringLiteral("booking"));
+
+std::vector<TransactionRow> list_transactions(
+    const QString& search_text = QString(), std::optional<qint64> category_id = std::nullopt,
+    const std::optional<QString>& date_from = std::nullopt,
+    const std::optional<QString>& date_to = std::nullopt,
+    std::optional<qint64> account_id = std::nullopt,
+    const QString& date_basis = QStringLiteral("booking"));
+
+}  // namespace reporting

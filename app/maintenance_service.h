@@ -1,0 +1,31 @@
+#pragma once
+// Backup and restore of the database file, and opening the data folder.
+#include <QString>
+
+#include <stdexcept>
+
+namespace maintenance_service {
+
+// An expected failure with a finished German message for the user.
+class MaintenanceErrorFriendly : public std::runtime_error {
+public:
+    explicit MaintenanceErrorFriendly(const QString& message);
+    QString message() const { return message_; }
+private:
+    QString message_;
+};
+
+inline const QString BACKUP_FILE_FILTER =
+    QStringLiteral("Datenbank-Sicherungen (*.db *.bak *.sqlite *.sqlite3)");
+
+// "saldarium_backup_YYYYMMDD_HHMMSS.db" from the local time.
+QString default_backup_filename();
+// Copies the database file to target_path (exactly that name) and returns it.
+QString create_database_backup(const QString& target_path);
+// Replaces the database file with a checked copy of source_path; returns the database path.
+QString restore_database_from_backup(const QString& source_path);
+void open_data_directory();
+
+}  // namespace maintenance_service
+
+using maintenance_service::MaintenanceErrorFriendly;

@@ -1,0 +1,671 @@
+#include "app/reporting/transaction_rows.h"
+
+#include "app/config.h"
+#include "app/database.h"
+#include "app/formatting.h"
+#include "app/text.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+namespace reporting {
+namespace {
+
+database::Connection open_read_connection() {
+    return database::Connection(config::get_db_path(), false);
+}
+
+std::optional<QString> optional_text(const QVariant& value) {
+    if (value.isNull()) return std::nullopt;
+    return value.toString();
+}
+
+std::optional<qint64> optional_id(const QVariant& value) {
+    if (value.isNull()) return std::nullopt;
+    return value.toLongLong();
+}
+
+bool is_given(const std::optional<QString>& value) { return value && !value->isEmpty(); }
+bool is_given(std::optional<qint64> value) { return value && *value != 0; }
+
+struct Levels {
+    std::optional<QString> level1_name;
+    std::optional<QString> level2_name;
+    std::optional<QString> level3_name;
+    QString category_path;
+};
+
+// Level names from the category's own, parent and grandparent names (null when the row is missing).
+Levels levels_from(const QVariant& own, const QVariant& parent, const QVariant& grandparent) {
+    Levels levels;
+    if (own.isNull()) return levels;
+    const QString own_name = own.toString();
+    if (!grandparent.isNull()) {
+        levels.level1_name = grandparent.toString();
+        levels.level2_name = parent.toString();
+        levels.level3_name = own_name;
+        levels.category_path = *levels.level1_name + PATH_SEPARATOR + *levels.level2_name + PATH_SEPARATOR + own_name;
+    } else if (!parent.isNull()) {
+        levels.level1_name = parent.toString();
+        levels.level2_name = own_name;
+        levels.category_path = *levels.level1_name + PATH_SEPARATOR + own_name;
+    } else {
+        levels.level1_name = own_name;
+        levels.category_path = own_name;
+    }
+    return levels;
+}
+
+// The joins every booking query shares: account, category, parent and grandparent.
+const QString CATEGORY_JOINS = QStringLiteral(
+    " LEFT JOIN categories c ON c.id = t.category_id"
+    " LEFT JOIN categories p ON p.id = c.parent_id"
+    " LEFT JOIN categories g ON g.id = p.parent_id");
+const QString BOOKING_JOINS =
+    QStringLiteral(" FROM transactions t LEFT JOIN accounts a ON a.id = t.account_id") + CATEGORY_JOINS;
+
+// The WHERE clause of the common filters; values go into `params`, never into the text.
+QString filter_clause(const QString& search_text, std::optional<qint64> category_id,
+                      const std::optional<QString>& date_from, const std::optional<QString>& date_to,
+                      std::optional<qint64> account_id, const QString& date_basis,
+                      database::Params& params) {
+    QStringList conditions;
+    if (!search_text.isEmpty()) {
+        const QString pattern = QStringLiteral("%") + text::trim(search_text) + QStringLiteral("%");
+        QStringList fields;
+        for (const char* field : {"party_name", "party_iban", "party_bic", "booking_text", "purpose"}) {
+            fields << QStringLiteral("COALESCE(t.%1, '') LIKE ?").arg(QLatin1String(field));
+            params << pattern;
+        }
+        conditions << QStringLiteral("(") + fields.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+    }
+    if (is_given(category_id)) {
+        conditions << QStringLiteral(
+            "(t.category_id = ? OR EXISTS (SELECT 1 FROM transaction_splits fs"
+            " WHERE fs.transaction_id = t.id AND fs.category_id = ?))");
+        params << *category_id << *category_id;
+    }
+    const QString date_expr = _date_column_expr(date_basis);
+    if (is_given(date_from)) {
+        conditions << date_expr + QStringLiteral(" >= ?");
+        params << *date_from;
+    }
+    if (is_given(date_to)) {
+        conditions << date_expr + QStringLiteral(" <= ?");
+        params << *date_to;
+    }
+    if (is_given(account_id)) {
+        conditions << QStringLiteral("t.account_id = ?");
+        params << *account_id;
+    }
+    if (conditions.isEmpty()) return QString();
+    return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// Whether a booking has split rows at all; only those ids go to the split look-up.
+const QString HAS_SPLITS_COLUMN = QStringLiteral(
+    "EXISTS (SELECT 1 FROM transaction_splits hs WHERE hs.transaction_id = t.id)");
+
+// The list order: the value date (booking day where it is null) descending, then id
+// descending, bookings with neither date last. Sorted here rather than by SQLite's
+// sorter, which is several times slower on wide rows; text compares by code points
+// like SQLite's BINARY collation.
+struct OrderKey {
+    bool has_date = false;
+    QString date;
+    qint64 numeric = -1;  // YYYYMMDD for a plain ISO date: the same order as the text, compared faster
+    qint64 id = 0;
+};
+
+qint64 numeric_date(const QString& date) {
+    if (date.size() != 10 || date.at(4) != QLatin1Char('-') || date.at(7) != QLatin1Char('-')) return -1;
+    qint64 value = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char16_t c = date.at(i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+OrderKey make_order_key(qint64 id, const std::optional<QString>& date) {
+    OrderKey key;
+    key.id = id;
+    if (date) {
+        key.has_date = true;
+        key.numeric = numeric_date(*date);
+        if (key.numeric < 0) key.date = *date;
+    }
+    return key;
+}
+
+bool comes_first(const OrderKey& a, const OrderKey& b) {
+    if (a.has_date != b.has_date) return a.has_date;
+    if (a.has_date) {
+        int c;
+        if (a.numeric >= 0 && b.numeric >= 0) {
+            c = a.numeric < b.numeric ? -1 : (a.numeric > b.numeric ? 1 : 0);
+        } else {
+            // Rare: a date that is not plain ISO. Compare the texts as SQLite would.
+            const auto text_of = [](const OrderKey& k) {
+                return k.numeric >= 0 ? QStringLiteral("%1-%2-%3")
+                                            .arg(k.numeric / 10000, 4, 10, QLatin1Char('0'))
+                                            .arg(k.numeric / 100 % 100, 2, 10, QLatin1Char('0'))
+                                            .arg(k.numeric % 100, 2, 10, QLatin1Char('0'))
+                                      : k.date;
+            };
+            c = text::compare_code_points(text_of(a), text_of(b));
+        }
+        if (c != 0) return c > 0;
+    }
+    return a.id > b.id;
+}
+
+// Rows are read into a deque (no moves while it grows) and moved once, in list order.
+template <typename Row>
+std::vector<Row> sorted_by_keys(std::deque<Row>&& rows, std::vector<OrderKey>& keys) {
+    std::vector<size_t> order;
+    order.reserve(rows.size());
+    // Usual case: plain ISO dates and ids below 2^35 pack into one integer with the same order.
+    constexpr qint64 max_packed_id = qint64(1) << 35;
+    const bool packable = std::all_of(keys.begin(), keys.end(), [](const OrderKey& k) {
+        return (!k.has_date || k.numeric >= 0) && k.id >= 0 && k.id < max_packed_id;
+    });
+    if (packable) {
+        std::vector<std::pair<quint64, size_t>> packed(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const OrderKey& k = keys[i];
+            const quint64 date_part = k.has_date ? ((quint64(1) << 62) | (quint64(k.numeric) << 35)) : 0;
+            packed[i] = {date_part | quint64(k.id), i};
+        }
+        std::sort(packed.begin(), packed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& item : packed) order.push_back(item.second);
+    } else {
+        for (size_t i = 0; i < keys.size(); ++i) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return comes_first(keys[a], keys[b]); });
+    }
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order) sorted.push_back(std::move(rows[i]));
+    return sorted;
+}
+
+// Names of a category, read once per category id and query.
+struct CategoryInfo {
+    std::optional<qint64> id;
+    std::optional<QString> kind;
+    Levels levels;
+};
+
+class CategoryCache {
+public:
+    // Columns: id, kind, own name, parent name, grandparent name, starting at `first`.
+    const CategoryInfo& read(const database::Statement& st, int first) {
+        const QVariant id = st.column(first);
+        if (id.isNull()) return none_;
+        const qint64 key = id.toLongLong();
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+        CategoryInfo info;
+        info.id = key;
+        info.kind = optional_text(st.column(first + 1));
+        info.levels = levels_from(st.column(first + 2), st.column(first + 3), st.column(first + 4));
+        return cache_.emplace(key, std::move(info)).first->second;
+    }
+private:
+    // Node-based: the references handed out stay valid while the cache grows.
+    std::unordered_map<qint64, CategoryInfo> cache_;
+    CategoryInfo none_;
+};
+
+class AccountNameCache {
+public:
+    // The joined account's id and name; empty text when the account does not exist.
+    QString read(const database::Statement& st, int first) {
+        const QVariant id = st.column(first);
+        if (id.isNull()) return QString();
+        const qint64 key = id.toLongLong();
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it.value();
+        return cache_.insert(key, st.column(first + 1).toString()).value();
+    }
+private:
+    QHash<qint64, QString> cache_;
+};
+
+struct BaseResult {
+    std::vector<TransactionRow> rows;
+    std::vector<qint64> split_candidates;
+    bool all_selected = false;  // no filter: every booking, so every split part, is wanted
+};
+
+BaseResult query_base_rows(const QString& search_text, std::optional<qint64> category_id,
+                           const std::optional<QString>& date_from, const std::optional<QString>& date_to,
+                           std::optional<qint64> account_id, const QString& date_basis) {
+    database::Params params;
+    const QString where =
+        filter_clause(search_text, category_id, date_from, date_to, account_id, date_basis, params);
+    BaseResult result;
+    result.all_selected = where.isEmpty();
+    const QString query = QStringLiteral(
+        "SELECT t.id, t.import_id, t.account_id, a.id, a.name, t.booking_date, t.value_date,"
+        " t.party_name, t.party_iban, t.party_bic, t.booking_text, t.purpose, t.amount, t.currency,"
+        " t.balance_after, t.manual_changed, c.id, c.kind, c.name, p.name, g.name, ")
+        + (result.all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS + where;
+
+    std::deque<TransactionRow> read;
+    std::vector<OrderKey> keys;
+    CategoryCache categories;
+    AccountNameCache accounts;
+    auto conn = open_read_connection();
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        TransactionRow row;
+        row.id = st.column(0).toLongLong();
+        row.import_id = st.column(1).toLongLong();
+        row.account_id = optional_id(st.column(2));
+        row.account_name = accounts.read(st, 3);
+        row.booking_date = optional_text(st.column(5));
+        row.value_date = optional_text(st.column(6));
+        row.party_name = optional_text(st.column(7));
+        row.party_iban = optional_text(st.column(8));
+        row.party_bic = optional_text(st.column(9));
+        row.booking_text = optional_text(st.column(10));
+        row.purpose = optional_text(st.column(11));
+        row.amount = st.column(12).toDouble();
+        row.currency = optional_text(st.column(13));
+        const QVariant balance = st.column(14);
+        if (!balance.isNull()) row.balance_after = balance.toDouble();
+        row.manual_changed = st.column(15).toInt();
+        const CategoryInfo& category = categories.read(st, 16);
+        row.category_id = category.id;
+        row.category_kind = category.kind;
+        row.level1_name = category.levels.level1_name;
+        row.level2_name = category.levels.level2_name;
+        row.level3_name = category.levels.level3_name;
+        row.category_path = category.levels.category_path;
+        if (st.column(21).toLongLong() != 0) result.split_candidates.push_back(row.id);
+        keys.push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
+        read.push_back(std::move(row));
+    }
+    result.rows = sorted_by_keys(std::move(read), keys);
+    return result;
+}
+
+// The slim row the evaluations need.
+struct EntryBase {
+    qint64 id = 0;
+    std::optional<qint64> account_id;
+    QString account_name;
+    std::optional<QString> booking_date;
+    double amount = 0.0;
+    const CategoryInfo* category = nullptr;
+    bool has_splits = false;
+};
+
+struct EntryBases {
+    std::vector<EntryBase> bases;
+    std::vector<qint64> split_candidates;
+    bool all_selected = false;  // as in BaseResult
+    CategoryCache categories;  // owns what EntryBase::category points to
+};
+
+// `totals_only`: the caller needs neither the account name nor the booking day.
+void query_entry_bases(const QString& search_text, std::optional<qint64> category_id,
+                       const std::optional<QString>& date_from, const std::optional<QString>& date_to,
+                       std::optional<qint64> account_id, const QString& date_basis, bool totals_only,
+                       EntryBases& out) {
+    database::Params params;
+    const QString where =
+        filter_clause(search_text, category_id, date_from, date_to, account_id, date_basis, params);
+    out.all_selected = where.isEmpty();
+    const QString split_flag = out.all_selected ? QStringLiteral("1") : HAS_SPLITS_COLUMN;
+    const QString query =
+        totals_only
+            ? QStringLiteral("SELECT t.id, t.account_id, NULL, NULL, t.booking_date, t.value_date, t.amount,"
+                             " c.id, c.kind, c.name, p.name, g.name, ") +
+                  split_flag + QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where
+            : QStringLiteral("SELECT t.id, t.account_id, a.id, a.name, t.booking_date, t.value_date, t.amount,"
+                             " c.id, c.kind, c.name, p.name, g.name, ") +
+                  split_flag + BOOKING_JOINS + where;
+
+    std::deque<EntryBase> read;
+    std::vector<OrderKey> keys;
+    AccountNameCache accounts;
+    auto conn = open_read_connection();
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        EntryBase base;
+        base.id = st.column(0).toLongLong();
+        base.amount = st.column(6).toDouble();
+        base.category = &out.categories.read(st, 7);
+        base.has_splits = st.column(12).toLongLong() != 0;
+        if (base.has_splits && !out.all_selected) out.split_candidates.push_back(base.id);
+        const QVariant value_date = st.column(5);
+        if (!totals_only) {
+            base.account_id = optional_id(st.column(1));
+            base.account_name = accounts.read(st, 2);
+            base.booking_date = optional_text(st.column(4));
+        }
+        if (value_date.isNull()) {
+            keys.push_back(make_order_key(base.id, totals_only ? optional_text(st.column(4)) : base.booking_date));
+        } else {
+            keys.push_back(make_order_key(base.id, value_date.toString()));
+        }
+        read.push_back(std::move(base));
+    }
+    out.bases = sorted_by_keys(std::move(read), keys);
+}
+
+QString split_category_text(const std::vector<SplitPartRow>& parts) {
+    QStringList paths;
+    for (const auto& part : parts) {
+        if (!text::is_blank(part.category_path)) paths << part.category_path;
+    }
+    if (paths.isEmpty()) return QStringLiteral("Aufgeteilt (%1)").arg(parts.size());
+    QString preview = paths.mid(0, 2).join(QStringLiteral(", "));
+    if (paths.size() > 2) preview += QStringLiteral(" +%1 weitere").arg(paths.size() - 2);
+    return QStringLiteral("Aufgeteilt: ") + preview;
+}
+
+}  // namespace
+
+QString _date_column_expr(const QString& date_basis) {
+    if (date_basis == QLatin1String("value")) return QStringLiteral("COALESCE(t.value_date, t.booking_date)");
+    return QStringLiteral("t.booking_date");
+}
+
+std::vector<TransactionRow> _base_transaction_rows(const QString& search_text,
+                                                   std::optional<qint64> category_id,
+                                                   const std::optional<QString>& date_from,
+                                                   const std::optional<QString>& date_to,
+                                                   std::optional<qint64> account_id,
+                                                   const QString& date_basis) {
+    return query_base_rows(search_text, category_id, date_from, date_to, account_id, date_basis).rows;
+}
+
+namespace {
+
+const QString SPLIT_QUERY = QStringLiteral(
+    "SELECT s.id, s.transaction_id, s.split_order, s.amount, s.note,"
+    " c.id, c.kind, c.name, p.name, g.name"
+    " FROM transaction_splits s"
+    " JOIN categories c ON c.id = s.category_id"
+    " LEFT JOIN categories p ON p.id = c.parent_id"
+    " LEFT JOIN categories g ON g.id = p.parent_id");
+
+void read_split_rows(database::Statement& st, CategoryCache& categories,
+                     std::map<qint64, std::vector<SplitPartRow>>& result) {
+    while (st.step()) {
+        SplitPartRow part;
+        part.id = st.column(0).toLongLong();
+        part.transaction_id = st.column(1).toLongLong();
+        part.split_order = st.column(2).toInt();
+        part.amount = st.column(3).toDouble();
+        part.note = optional_text(st.column(4));
+        const CategoryInfo& category = categories.read(st, 5);
+        part.category_id = category.id.value_or(0);
+        part.category_kind = category.kind;
+        part.level1_name = category.levels.level1_name;
+        part.level2_name = category.levels.level2_name;
+        part.level3_name = category.levels.level3_name;
+        part.category_path = category.levels.category_path;
+        result[part.transaction_id].push_back(std::move(part));
+    }
+}
+
+// Part order within each booking: split_order, then split id (sorted here, not by SQLite's sorter).
+void order_parts(std::map<qint64, std::vector<SplitPartRow>>& result) {
+    for (auto& [id, parts] : result) {
+        std::sort(parts.begin(), parts.end(), [](const SplitPartRow& a, const SplitPartRow& b) {
+            return a.split_order != b.split_order ? a.split_order < b.split_order : a.id < b.id;
+        });
+    }
+}
+
+// Every split part: for an unfiltered listing, where all bookings are selected anyway,
+// one plain query replaces the per-booking split flag and the id list.
+std::map<qint64, std::vector<SplitPartRow>> all_split_rows() {
+    std::map<qint64, std::vector<SplitPartRow>> result;
+    CategoryCache categories;
+    auto conn = open_read_connection();
+    auto st = conn.prepare(SPLIT_QUERY);
+    read_split_rows(st, categories, result);
+    order_parts(result);
+    return result;
+}
+
+}  // namespace
+
+std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
+    const std::vector<qint64>& transaction_ids) {
+    std::map<qint64, std::vector<SplitPartRow>> result;
+    if (transaction_ids.empty()) return result;
+
+    CategoryCache categories;
+    auto conn = open_read_connection();
+    // One statement per batch of ids, each within the connection's limit on bound parameters.
+    const int limit = std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const size_t batch_size = size_t(limit);
+    for (size_t start = 0; start < transaction_ids.size(); start += batch_size) {
+        const size_t count = std::min(batch_size, transaction_ids.size() - start);
+        QString placeholders;
+        placeholders.reserve(qsizetype(count * 2));
+        database::Params params;
+        params.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            params << transaction_ids[start + i];
+        }
+        auto st = conn.prepare(SPLIT_QUERY + QStringLiteral(" WHERE s.transaction_id IN (") + placeholders +
+                               QStringLiteral(")"));
+        st.bind(params);
+        read_split_rows(st, categories, result);
+    }
+    order_parts(result);
+    return result;
+}
+
+namespace {
+
+// The second query of a listing: all split parts when every booking is selected,
+// else the parts of the bookings that have any.
+std::map<qint64, std::vector<SplitPartRow>> split_rows_for(bool all_selected, bool any_booking,
+                                                           const std::vector<qint64>& candidates) {
+    if (all_selected) return any_booking ? all_split_rows() : std::map<qint64, std::vector<SplitPartRow>>();
+    return _split_rows_for_transactions(candidates);
+}
+
+}  // namespace
+
+QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
+                                 const std::optional<QString>& level2_name,
+                                 const std::optional<QString>& level3_name,
+                                 const QString& category_path, int report_level) {
+    const int level = std::clamp(report_level, 1, 3);
+    if (!level1_name || level1_name->isEmpty()) {
+        return category_path.isEmpty() ? NO_CATEGORY_NAME : category_path;
+    }
+    if (level <= 1 || !level2_name || level2_name->isEmpty()) return *level1_name;
+    if (level == 2 || !level3_name || level3_name->isEmpty()) {
+        return *level1_name + PATH_SEPARATOR + *level2_name;
+    }
+    return *level1_name + PATH_SEPARATOR + *level2_name + PATH_SEPARATOR + *level3_name;
+}
+
+namespace {
+
+// One entry as the evaluations see it, pointing into the fetched rows.
+struct EntryView {
+    const EntryBase* base = nullptr;
+    double amount = 0.0;
+    std::optional<qint64> category_id;
+    const std::optional<QString>* kind = nullptr;
+    const std::optional<QString>* level1_name = nullptr;
+    const std::optional<QString>* level2_name = nullptr;
+    const std::optional<QString>* level3_name = nullptr;
+    const QString* category_path = nullptr;
+    bool is_split = false;
+};
+
+// Visits the entries in list order: the parts of a split booking in part order, else the booking itself.
+template <typename Visit>
+void visit_entries(const EntryBases& data, const std::map<qint64, std::vector<SplitPartRow>>& splits, Visit visit) {
+    for (const auto& base : data.bases) {
+        const auto found = base.has_splits ? splits.find(base.id) : splits.end();
+        if (found != splits.end() && !found->second.empty()) {
+            for (const auto& part : found->second) {
+                visit(EntryView{&base, part.amount, part.category_id, &part.category_kind, &part.level1_name,
+                                &part.level2_name, &part.level3_name, &part.category_path, true});
+            }
+            continue;
+        }
+        const CategoryInfo& category = *base.category;
+        visit(EntryView{&base, base.amount, category.id, &category.kind, &category.levels.level1_name,
+                        &category.levels.level2_name, &category.levels.level3_name, &category.levels.category_path,
+                        false});
+    }
+}
+
+}  // namespace
+
+std::vector<ReportEntry> _expanded_entries(const QString& search_text, std::optional<qint64> category_id,
+                                           const std::optional<QString>& date_from,
+                                           const std::optional<QString>& date_to,
+                                           std::optional<qint64> account_id, const QString& date_basis) {
+    EntryBases data;
+    query_entry_bases(search_text, category_id, date_from, date_to, account_id, date_basis, false, data);
+    const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
+    const QString neutral = QStringLiteral("neutral");
+
+    std::vector<ReportEntry> entries;
+    entries.reserve(data.bases.size() + data.split_candidates.size());
+    visit_entries(data, splits, [&](const EntryView& view) {
+        ReportEntry entry;
+        entry.transaction_id = view.base->id;
+        entry.account_id = view.base->account_id;
+        entry.account_name = view.base->account_name.isEmpty() ? NO_ACCOUNT_NAME : view.base->account_name;
+        entry.booking_date = view.base->booking_date;
+        entry.amount = view.amount;
+        entry.category_id = view.category_id;
+        entry.category_kind = view.kind->value_or(neutral);
+        entry.level1_name = *view.level1_name;
+        entry.level2_name = *view.level2_name;
+        entry.level3_name = *view.level3_name;
+        entry.category_path = *view.category_path;
+        entry.is_split = view.is_split;
+        entries.push_back(std::move(entry));
+    });
+    return entries;
+}
+
+std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& date_from,
+                                                 const std::optional<QString>& date_to, int report_level,
+                                                 std::optional<qint64> account_id,
+                                                 const QString& date_basis) {
+    // The entries of _expanded_entries, visited in place rather than copied into records.
+    EntryBases data;
+    query_entry_bases(QString(), std::nullopt, date_from, date_to, account_id, date_basis, true, data);
+    const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
+
+    struct Group {
+        QString name;
+        QString kind;
+        double total = 0.0;
+        int booking_count = 0;
+        qint64 last_booking = 0;
+        bool has_booking = false;
+    };
+    std::vector<Group> groups;
+    QHash<QString, size_t> index;  // name + '\x1f' + kind
+    // Entries of one category always fall into the same group: look the group up once per category.
+    std::unordered_map<qint64, size_t> group_of_category;
+    std::optional<size_t> group_without_category;
+    auto group_for = [&](const EntryView& entry) -> size_t {
+        const QString name = _rollup_name_from_levels(*entry.level1_name, *entry.level2_name, *entry.level3_name,
+                                                      *entry.category_path, report_level);
+        const QString kind = (!entry.kind->has_value() || (*entry.kind)->isEmpty()) ? QStringLiteral("neutral")
+                                                                                     : **entry.kind;
+        const QString key = name + QChar(0x1f) + kind;
+        auto it = index.find(key);
+        if (it != index.end()) return it.value();
+        const size_t pos = groups.size();
+        index.insert(key, pos);
+        groups.push_back(Group{name, kind});
+        return pos;
+    };
+    visit_entries(data, splits, [&](const EntryView& entry) {
+        size_t pos;
+        if (entry.category_id) {
+            auto it = group_of_category.find(*entry.category_id);
+            if (it != group_of_category.end()) {
+                pos = it->second;
+            } else {
+                pos = group_for(entry);
+                group_of_category.emplace(*entry.category_id, pos);
+            }
+        } else {
+            if (!group_without_category) group_without_category = group_for(entry);
+            pos = *group_without_category;
+        }
+        Group& group = groups[pos];
+        group.total += entry.amount;
+        // The entries of one booking are adjacent, so comparing with the last id counts distinct bookings.
+        if (!group.has_booking || group.last_booking != entry.base->id) {
+            ++group.booking_count;
+            group.last_booking = entry.base->id;
+            group.has_booking = true;
+        }
+    });
+
+    struct Sorted {
+        CategorySummaryRow row;
+        QString folded;
+    };
+    std::vector<Sorted> sorted;
+    sorted.reserve(groups.size());
+    for (const auto& group : groups) {
+        CategorySummaryRow row{group.name, group.kind, group.booking_count, formatting::round_cents(group.total)};
+        sorted.push_back(Sorted{row, text::case_fold(group.name)});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        const double abs_a = std::fabs(a.row.total_amount);
+        const double abs_b = std::fabs(b.row.total_amount);
+        if (abs_a != abs_b) return abs_a > abs_b;
+        return text::compare_code_points(a.folded, b.folded) < 0;
+    });
+    std::vector<CategorySummaryRow> rows;
+    rows.reserve(sorted.size());
+    for (auto& item : sorted) rows.push_back(std::move(item.row));
+    return rows;
+}
+
+std::vector<TransactionRow> list_transactions(const QString& search_text, std::optional<qint64> category_id,
+                                              const std::optional<QString>& date_from,
+                                              const std::optional<QString>& date_to,
+                                              std::optional<qint64> account_id, const QString& date_basis) {
+    BaseResult base = query_base_rows(search_text, category_id, date_from, date_to, account_id, date_basis);
+    const auto splits = split_rows_for(base.all_selected, !base.rows.empty(), base.split_candidates);
+    for (auto& row : base.rows) {
+        if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
+        const auto found = splits.empty() ? splits.end() : splits.find(row.id);
+        if (found != splits.end() && !found->second.empty()) {
+            row.split_count = int(found->second.size());
+            row.category_name = split_category_text(found->second);
+        } else {
+            row.split_count = 0;
+            row.category_name = row.category_path;
+        }
+    }
+    return std::move(base.rows);
+}
+
+}  // namespace reporting
