@@ -1,0 +1,191 @@
+#include "app/ui/main_window/transactions_columns.h"
+
+#include "app/formatting.h"
+#include "app/json_text.h"
+#include "app/text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <limits>
+
+namespace transactions_columns {
+
+const std::vector<Column> COLUMNS = {
+    {QStringLiteral("id"), QStringLiteral("ID")},
+    {QStringLiteral("account_name"), QStringLiteral("Konto")},
+    {QStringLiteral("booking_date"), QStringLiteral("Buchungstag")},
+    {QStringLiteral("value_date"), QStringLiteral("Valutadatum")},
+    {QStringLiteral("party_name"), QStringLiteral("Name Zahlungsbeteiligter")},
+    {QStringLiteral("party_iban"), QStringLiteral("IBAN Zahlungsbeteiligter")},
+    {QStringLiteral("party_bic"), QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter")},
+    {QStringLiteral("booking_text"), QStringLiteral("Buchungstext")},
+    {QStringLiteral("purpose"), QStringLiteral("Verwendungszweck")},
+    {QStringLiteral("amount"), QStringLiteral("Betrag")},
+    {QStringLiteral("currency"), QStringLiteral("Währung")},
+    {QStringLiteral("balance_after"), QStringLiteral("Saldo nach Buchung")},
+    {QStringLiteral("category_name"), QStringLiteral("Kategorie")},
+    {QStringLiteral("split_count"), QStringLiteral("Teilbuchungen")},
+    {QStringLiteral("manual_changed"), QStringLiteral("Manuell geändert")},
+};
+
+namespace {
+
+enum ColumnIndex {
+    ID, ACCOUNT_NAME, BOOKING_DATE, VALUE_DATE, PARTY_NAME, PARTY_IBAN, PARTY_BIC, BOOKING_TEXT,
+    PURPOSE, AMOUNT, CURRENCY, BALANCE_AFTER, CATEGORY_NAME, SPLIT_COUNT, MANUAL_CHANGED
+};
+
+QString text_or_empty(const std::optional<QString>& value) { return value ? *value : QString(); }
+
+CellContent date_cell(const std::optional<QString>& value, TextCache* cache) {
+    if (!value) return {QString(), QString(), false};
+    return {cache ? cache->date_text(*value) : formatting::format_date_display(*value), *value, false};
+}
+
+CellContent text_cell(const QString& value, TextCache* cache) {
+    return {value, cache ? cache->fold(value) : text::case_fold(value), false};
+}
+
+std::optional<QJsonDocument> parse_json(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull()) return std::nullopt;
+    const QString text = stored.toString();
+    if (text::is_blank(text)) return std::nullopt;
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) return std::nullopt;
+    return document;
+}
+
+}  // namespace
+
+int column_count() { return int(COLUMNS.size()); }
+
+int column_index(const QString& key) {
+    for (int i = 0; i < column_count(); ++i) {
+        if (COLUMNS[size_t(i)].key == key) return i;
+    }
+    return -1;
+}
+
+QStringList column_keys() {
+    QStringList keys;
+    for (const Column& column : COLUMNS) keys << column.key;
+    return keys;
+}
+
+QStringList column_headers() {
+    QStringList headers;
+    for (const Column& column : COLUMNS) headers << column.header;
+    return headers;
+}
+
+QString TextCache::fold(const QString& value) {
+    auto it = folded_.constFind(value);
+    if (it != folded_.constEnd()) return it.value();
+    const QString folded = text::case_fold(value);
+    folded_.insert(value, folded);
+    return folded;
+}
+
+QString TextCache::date_text(const QString& value) {
+    auto it = dates_.constFind(value);
+    if (it != dates_.constEnd()) return it.value();
+    const QString shown = formatting::format_date_display(value);
+    dates_.insert(value, shown);
+    return shown;
+}
+
+CellContent cell_content(const reporting::TransactionRow& row, int column, TextCache* cache) {
+    switch (column) {
+    case ID:
+        return {QString::number(row.id), QVariant::fromValue<qlonglong>(row.id), false};
+    case ACCOUNT_NAME:
+        return text_cell(row.account_name, cache);
+    case BOOKING_DATE:
+        return date_cell(row.booking_date, cache);
+    case VALUE_DATE:
+        return date_cell(row.value_date, cache);
+    case PARTY_NAME:
+        return text_cell(text_or_empty(row.party_name), cache);
+    case PARTY_IBAN:
+        return text_cell(text_or_empty(row.party_iban), cache);
+    case PARTY_BIC:
+        return text_cell(text_or_empty(row.party_bic), cache);
+    case BOOKING_TEXT:
+        return text_cell(text_or_empty(row.booking_text), cache);
+    case PURPOSE:
+        return text_cell(text_or_empty(row.purpose), cache);
+    case AMOUNT:
+        return {formatting::format_euro(row.amount), row.amount, true};
+    case CURRENCY:
+        return text_cell(text_or_empty(row.currency), cache);
+    case BALANCE_AFTER:
+        // Bookings without a balance sort before all others in ascending order.
+        if (!row.balance_after) return {QString(), -std::numeric_limits<double>::infinity(), true};
+        return {formatting::format_euro_or_empty(*row.balance_after), *row.balance_after, true};
+    case CATEGORY_NAME:
+        return text_cell(row.category_name, cache);
+    case SPLIT_COUNT:
+        return {QString::number(row.split_count), row.split_count, false};
+    case MANUAL_CHANGED:
+        return {row.manual_changed != 0 ? QStringLiteral("ja") : QStringLiteral("nein"),
+                row.manual_changed != 0 ? 1 : 0, false};
+    default:
+        return {};
+    }
+}
+
+QStringList parse_key_list(const QVariant& stored) {
+    const auto document = parse_json(stored);
+    if (!document || !document->isArray()) return {};
+    QStringList keys;
+    for (const QJsonValue& value : document->array()) {
+        if (value.isString()) keys << value.toString();
+    }
+    return keys;
+}
+
+std::map<QString, int> parse_widths(const QVariant& stored) {
+    const auto document = parse_json(stored);
+    if (!document || !document->isObject()) return {};
+    std::map<QString, int> widths;
+    const QJsonObject object = document->object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isDouble()) widths[it.key()] = int(it.value().toDouble());
+    }
+    return widths;
+}
+
+QStringList target_order(const QStringList& stored_keys) {
+    if (stored_keys.isEmpty()) return {};
+    QStringList order;
+    QSet<QString> seen;
+    for (const QString& key : stored_keys) {
+        if (column_index(key) < 0 || seen.contains(key)) continue;
+        seen.insert(key);
+        order << key;
+    }
+    for (const Column& column : COLUMNS) {
+        if (!seen.contains(column.key)) order << column.key;
+    }
+    return order;
+}
+
+QString dump_key_list(const QStringList& keys) {
+    json_text::Array array;
+    for (const QString& key : keys) array.emplace_back(key);
+    return json_text::dump(json_text::Value(std::move(array)));
+}
+
+QString dump_widths(const std::vector<int>& widths) {
+    json_text::Object object;
+    for (int i = 0; i < column_count(); ++i) {
+        object.emplace_back(COLUMNS[size_t(i)].key, json_text::Value(i < int(widths.size()) ? widths[size_t(i)] : 0));
+    }
+    return json_text::dump(json_text::Value(std::move(object)));
+}
+
+}  // namespace transactions_columns

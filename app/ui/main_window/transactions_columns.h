@@ -1,0 +1,69 @@
+#pragma once
+// The columns of the bookings table: keys, headers, what each cell shows and
+// sorts by, and the stored layout (hidden columns, order, widths) as JSON.
+#include "app/reporting/transaction_rows.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <vector>
+
+namespace transactions_columns {
+
+struct Column {
+    QString key;     // field of TransactionRow and name in the stored layout
+    QString header;  // header label and entry of the columns menu
+};
+
+// Position in this list = logical column index; the ID column is always 0.
+extern const std::vector<Column> COLUMNS;
+
+inline const QString COLUMN_SETTING_KEY = QStringLiteral("transactions_hidden_columns");
+inline const QString COLUMN_ORDER_SETTING_KEY = QStringLiteral("transactions_column_order");
+inline const QString COLUMN_WIDTHS_SETTING_KEY = QStringLiteral("transactions_column_widths");
+
+int column_count();
+// Logical index of a key; -1 for an unknown key.
+int column_index(const QString& key);
+QStringList column_keys();
+QStringList column_headers();
+
+// One cell: display text, hidden sort key, right alignment for amounts.
+struct CellContent {
+    QString text;
+    QVariant sort_key;
+    bool align_right = false;
+};
+
+// Texts derived during one table filling. Many texts repeat (accounts,
+// currencies, categories, booking texts, days): folding or formatting each
+// distinct text once and sharing the result saves time and memory.
+class TextCache {
+public:
+    QString fold(const QString& value);       // text::case_fold
+    QString date_text(const QString& value);  // formatting::format_date_display
+private:
+    QHash<QString, QString> folded_;
+    QHash<QString, QString> dates_;
+};
+
+CellContent cell_content(const reporting::TransactionRow& row, int column, TextCache* cache = nullptr);
+
+// ---- stored layout ---------------------------------------------------------
+// Parse a stored text; anything unreadable or of the wrong JSON form gives
+// an empty result.
+QStringList parse_key_list(const QVariant& stored);
+std::map<QString, int> parse_widths(const QVariant& stored);
+
+// Stored keys that are column keys (first occurrence, stored order), then
+// the missing columns in table order. Empty stored list -> empty result.
+QStringList target_order(const QStringList& stored_keys);
+
+QString dump_key_list(const QStringList& keys);
+// One member per column, in table order; widths[i] belongs to COLUMNS[i].
+QString dump_widths(const std::vector<int>& widths);
+
+}  // namespace transactions_columns

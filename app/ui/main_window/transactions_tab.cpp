@@ -1,0 +1,597 @@
+#include "app/ui/main_window/transactions_tab.h"
+
+#include "app/clock.h"
+#include "app/database.h"
+#include "app/formatting.h"
+#include "app/reporting/category_tree.h"
+#include "app/reporting/transaction_rows.h"
+#include "app/text.h"
+#include "app/transaction_edit_service.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/split_transaction_dialog.h"
+#include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/help_buttons.h"
+#include "app/ui/main_window/transactions_columns.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace cols = transactions_columns;
+
+const std::vector<std::pair<QString, QString>> TransactionsTab::PERIOD_PRESETS = {
+    {QStringLiteral("Alle"), QStringLiteral("all")},
+    {QStringLiteral("Aktueller Monat"), QStringLiteral("current_month")},
+    {QStringLiteral("Letzter Monat"), QStringLiteral("last_month")},
+    {QStringLiteral("Aktuelles Quartal"), QStringLiteral("current_quarter")},
+    {QStringLiteral("Letztes Quartal"), QStringLiteral("last_quarter")},
+    {QStringLiteral("Aktuelles Jahr"), QStringLiteral("current_year")},
+    {QStringLiteral("Letztes Jahr"), QStringLiteral("last_year")},
+    {QStringLiteral("Benutzerdefiniert"), QStringLiteral("custom")},
+};
+
+namespace {
+
+QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate quarter_start(const QDate& day) { return QDate(day.year(), 3 * ((day.month() - 1) / 3) + 1, 1); }
+
+QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
+    auto* edit = new QDateEdit(date, parent);
+    edit->setObjectName(object_name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    // The style sheet's padding would cut off the year otherwise.
+    edit->setMinimumWidth(160);
+    return edit;
+}
+
+QPushButton* make_button(QWidget* parent, const QString& object_name, const QString& text, const QString& role) {
+    auto* button = widgets::style_button(new QPushButton(text, parent), role);
+    button->setObjectName(object_name);
+    return button;
+}
+
+}  // namespace
+
+TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent)
+    : QWidget(parent), refresh_reports_callback_(std::move(refresh_reports_callback)) {
+    setObjectName(QStringLiteral("transactions_tab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    // First row: filters.
+    auto* filter_row = new QHBoxLayout;
+    search_edit = new QLineEdit(this);
+    search_edit->setObjectName(QStringLiteral("transactions_search_edit"));
+    search_edit->setPlaceholderText(QStringLiteral("Suche in Name, IBAN, BIC, Buchungstext oder Verwendungszweck"));
+    search_edit->setClearButtonEnabled(true);
+    search_edit->setMinimumWidth(150);
+    connect(search_edit, &QLineEdit::returnPressed, this, &TransactionsTab::refresh);
+
+    category_filter = new SimpleCategoryCombo(true, this);
+    category_filter->setObjectName(QStringLiteral("transactions_category_filter"));
+    account_filter = new SimpleAccountCombo(true, this);
+    account_filter->setObjectName(QStringLiteral("transactions_account_filter"));
+    // Long category paths and account names with IBAN would widen the row
+    // beyond the window; the open list still shows them in full.
+    category_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    category_filter->setMinimumContentsLength(10);
+    account_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    account_filter->setMinimumContentsLength(8);
+
+    auto* period_label = new QLabel(QStringLiteral("Zeitraum"), this);
+    period_combo = new QComboBox(this);
+    period_combo->setObjectName(QStringLiteral("transactions_period_combo"));
+    for (const auto& [label, key] : PERIOD_PRESETS) period_combo->addItem(label, key);
+    connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
+
+    custom_range_label = new QLabel(QStringLiteral("von / bis"), this);
+    custom_range_label->setObjectName(QStringLiteral("transactions_custom_range_label"));
+    date_from_edit = make_date_edit(this, QStringLiteral("transactions_date_from"), formatting::default_from_qdate());
+    date_to_edit = make_date_edit(this, QStringLiteral("transactions_date_to"), formatting::default_to_qdate());
+
+    filter_button = make_button(this, QStringLiteral("transactions_filter_button"), QStringLiteral("Filtern"),
+                                QStringLiteral("success"));
+    connect(filter_button, &QPushButton::clicked, this, &TransactionsTab::refresh);
+    reset_button = make_button(this, QStringLiteral("transactions_reset_button"),
+                               QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"));
+    connect(reset_button, &QPushButton::clicked, this, &TransactionsTab::reset_filters);
+
+    filter_row->addWidget(search_edit, 1);
+    filter_row->addWidget(category_filter);
+    filter_row->addWidget(account_filter);
+    filter_row->addWidget(period_label);
+    filter_row->addWidget(period_combo);
+    filter_row->addWidget(custom_range_label);
+    filter_row->addWidget(date_from_edit);
+    filter_row->addWidget(date_to_edit);
+    filter_row->addWidget(filter_button);
+    filter_row->addWidget(reset_button);
+    // The search field takes the free width; the stretch only fills in when it cannot.
+    filter_row->addStretch(0);
+    layout->addLayout(filter_row);
+
+    // Second row: actions.
+    auto* action_row = new QHBoxLayout;
+    assign_button = make_button(this, QStringLiteral("transactions_assign_button"), QStringLiteral("Kategorie setzen"),
+                                QStringLiteral("success"));
+    connect(assign_button, &QPushButton::clicked, this, &TransactionsTab::assign_category_to_selection);
+    split_button = make_button(this, QStringLiteral("transactions_split_button"), QStringLiteral("Buchung aufteilen"),
+                               QStringLiteral("secondary"));
+    connect(split_button, &QPushButton::clicked, this, &TransactionsTab::split_selected_transaction);
+    assign_filtered_button =
+        make_button(this, QStringLiteral("transactions_assign_filtered_button"),
+                    QStringLiteral("Kategorie für gefilterte Buchungen setzen"), QStringLiteral("secondary"));
+    connect(assign_filtered_button, &QPushButton::clicked, this, &TransactionsTab::assign_category_to_filtered);
+    columns_button = make_button(this, QStringLiteral("transactions_columns_button"), QStringLiteral("Spalten"),
+                                 QStringLiteral("secondary"));
+    columns_button->setToolTip(
+        QStringLiteral("Spalten ein-/ausblenden oder die Reihenfolge per Drag-and-drop im Tabellenkopf ändern."));
+    connect(columns_button, &QPushButton::clicked, this, &TransactionsTab::show_columns_button_menu);
+
+    action_row->addWidget(assign_button);
+    action_row->addWidget(split_button);
+    action_row->addWidget(assign_filtered_button);
+    action_row->addWidget(columns_button);
+    action_row->addWidget(create_help_button(this, QStringLiteral("transactions_basic")));
+    action_row->addWidget(create_help_button(this, QStringLiteral("split_booking")));
+    action_row->addStretch(1);
+    layout->addLayout(action_row);
+
+    // The table.
+    table = new QTableWidget(0, cols::column_count(), this);
+    table->setObjectName(QStringLiteral("transactions_table"));
+    table->setHorizontalHeaderLabels(cols::column_headers());
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->setMinimumHeight(420);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_row_context_menu);
+    widgets::configure_table(table);
+    table->setSortingEnabled(true);
+    QHeaderView* header = table->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_header_context_menu);
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionMoved, this, &TransactionsTab::on_column_order_changed);
+    connect(header, &QHeaderView::sectionResized, this, &TransactionsTab::on_column_resized);
+    layout->addWidget(table, 1);
+
+    on_period_preset_changed(false);
+    refresh();
+    apply_saved_column_order();
+    apply_saved_column_visibility();
+    apply_saved_column_widths();
+    scroll_to_left_later();
+}
+
+// ---- filters and table -----------------------------------------------------
+
+void TransactionsTab::refresh() {
+    category_filter->reload_items();
+    account_filter->reload_items();
+    const auto [date_from, date_to] = _period_bounds();
+    // Queried before the table is touched: a failing query leaves the old content.
+    const std::vector<reporting::TransactionRow> rows =
+        reporting::list_transactions(text::trim(search_edit->text()), category_filter->current_category_id(),
+                                     date_from, date_to, account_filter->current_account_id());
+    fill_table(rows);
+    {
+        LayoutChange change(*this);
+        table->resizeColumnsToContents();
+    }
+    apply_saved_column_order();
+    apply_saved_column_visibility();
+    table->setSortingEnabled(true);
+    scroll_to_left_later();
+}
+
+void TransactionsTab::fill_table(const std::vector<reporting::TransactionRow>& rows) {
+    table->setSortingEnabled(false);
+    // The rows are about to show other bookings: a selection or current cell
+    // would point at them. (Without them, sorting also has no indexes to move.)
+    table->selectionModel()->clear();
+    const int row_count = int(rows.size());
+    table->setRowCount(row_count);
+    cols::TextCache text_cache;
+    const int column_count = cols::column_count();
+    QAbstractItemModel* model = table->model();
+    {
+        // With many rows, deleting the last filling's items and creating new
+        // ones is most of a refresh. Each item is taken out, refilled and put
+        // back instead (putting it back also renews the table's index of it,
+        // which sorting leaves stale). The view is told once, below.
+        const QSignalBlocker blocker(model);
+        for (int row = 0; row < row_count; ++row) {
+            const reporting::TransactionRow& transaction = rows[size_t(row)];
+            for (int column = 0; column < column_count; ++column) {
+                const cols::CellContent cell = cols::cell_content(transaction, column, &text_cache);
+                QTableWidgetItem* item = table->takeItem(row, column);
+                if (item) {
+                    item->setText(cell.text);
+                    item->setData(Qt::UserRole, cell.sort_key);
+                } else {
+                    item = widgets::make_table_item(cell.text, cell.sort_key, cell.align_right);
+                }
+                table->setItem(row, column, item);
+            }
+        }
+    }
+    if (row_count > 0) emit model->dataChanged(model->index(0, 0), model->index(row_count - 1, column_count - 1));
+}
+
+void TransactionsTab::reset_filters() {
+    search_edit->clear();
+    category_filter->setCurrentIndex(0);
+    account_filter->setCurrentIndex(0);
+    period_combo->setCurrentIndex(0);  // a change refreshes by itself
+    date_from_edit->setDate(formatting::default_from_qdate());
+    date_to_edit->setDate(formatting::default_to_qdate());
+    on_period_preset_changed(false);
+    refresh();
+}
+
+QString TransactionsTab::current_period_mode() const {
+    const QVariant data = period_combo->currentData();
+    if (!data.isValid() || data.isNull()) return QStringLiteral("all");
+    return data.toString();
+}
+
+void TransactionsTab::on_period_preset_changed(bool trigger_refresh) {
+    const bool custom = current_period_mode() == QLatin1String("custom");
+    custom_range_label->setVisible(custom);
+    date_from_edit->setVisible(custom);
+    date_to_edit->setVisible(custom);
+    if (trigger_refresh && table) refresh();
+}
+
+std::pair<std::optional<QString>, std::optional<QString>> TransactionsTab::_period_bounds() const {
+    const QString mode = current_period_mode();
+    const QDate today = appclock::today();
+    if (mode == QLatin1String("custom")) {
+        QString first = iso(date_from_edit->date());
+        QString last = iso(date_to_edit->date());
+        if (last < first) std::swap(first, last);
+        return {first, last};
+    }
+    if (mode == QLatin1String("current_month")) return {iso(QDate(today.year(), today.month(), 1)), iso(today)};
+    if (mode == QLatin1String("last_month")) {
+        const QDate first_of_month(today.year(), today.month(), 1);
+        return {iso(first_of_month.addMonths(-1)), iso(first_of_month.addDays(-1))};
+    }
+    if (mode == QLatin1String("current_quarter")) return {iso(quarter_start(today)), iso(today)};
+    if (mode == QLatin1String("last_quarter")) {
+        const QDate last_day = quarter_start(today).addDays(-1);
+        return {iso(quarter_start(last_day)), iso(last_day)};
+    }
+    if (mode == QLatin1String("current_year")) return {iso(QDate(today.year(), 1, 1)), iso(today)};
+    if (mode == QLatin1String("last_year"))
+        return {iso(QDate(today.year() - 1, 1, 1)), iso(QDate(today.year() - 1, 12, 31))};
+    return {std::nullopt, std::nullopt};
+}
+
+std::optional<QString> TransactionsTab::current_date_from() const { return _period_bounds().first; }
+std::optional<QString> TransactionsTab::current_date_to() const { return _period_bounds().second; }
+
+std::vector<int> TransactionsTab::selected_rows() const {
+    std::vector<int> rows;
+    const QItemSelection selection = table->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<qint64> TransactionsTab::selected_transaction_ids() const {
+    std::vector<qint64> ids;
+    for (const int row : selected_rows()) {
+        // item(row, 0) is the logical ID column, wherever it is shown.
+        const QTableWidgetItem* item = table->item(row, 0);
+        if (!item) continue;
+        ids.push_back(item->text().toLongLong());
+    }
+    return ids;
+}
+
+std::vector<qint64> TransactionsTab::visible_transaction_ids() const {
+    std::vector<qint64> ids;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->isRowHidden(row)) continue;
+        const QTableWidgetItem* item = table->item(row, 0);
+        if (!item) continue;
+        ids.push_back(item->text().toLongLong());
+    }
+    return ids;
+}
+
+void TransactionsTab::scroll_to_left_later() {
+    QTimer::singleShot(0, this, [this] { table->horizontalScrollBar()->setValue(0); });
+}
+
+// ---- setting categories, splitting, deleting ---------------------------------
+
+void TransactionsTab::assign_category_to_selection() {
+    const std::vector<qint64> ids = selected_transaction_ids();
+    if (ids.empty()) {
+        prompts::information(this, QStringLiteral("Keine Auswahl"),
+                             QStringLiteral("Bitte zuerst mindestens eine Buchung markieren."));
+        return;
+    }
+    AssignCategoryDialog dialog(this);
+    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+    const std::optional<qint64> category_id = dialog.selected_category_id();
+    if (!category_id) return;
+    apply_category_to_transaction_ids(ids, *category_id);
+}
+
+void TransactionsTab::assign_category_to_filtered() {
+    const std::vector<qint64> ids = visible_transaction_ids();
+    if (ids.empty()) {
+        prompts::information(this, QStringLiteral("Keine Buchungen"),
+                             QStringLiteral("Im aktuellen Filter sind keine Buchungen vorhanden."));
+        return;
+    }
+    const auto answer = prompts::question(
+        this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"),
+        QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?").arg(ids.size()),
+        QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    AssignCategoryDialog dialog(this);
+    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+    const std::optional<qint64> category_id = dialog.selected_category_id();
+    if (!category_id) return;
+    apply_category_to_transaction_ids(ids, *category_id);
+}
+
+void TransactionsTab::apply_category_to_transaction_ids(const std::vector<qint64>& transaction_ids,
+                                                        qint64 category_id) {
+    transaction_edit_service::apply_category_to_transaction_ids(transaction_ids, category_id);
+    refresh();
+    if (refresh_reports_callback_) refresh_reports_callback_();
+}
+
+void TransactionsTab::show_row_context_menu(const QPoint& position) {
+    const int row = table->rowAt(position.y());
+    if (row >= 0) {
+        const std::vector<int> rows = selected_rows();
+        if (!std::binary_search(rows.begin(), rows.end(), row)) {
+            QAbstractItemModel* model = table->model();
+            const QModelIndex first = model->index(row, 0);
+            table->selectionModel()->select(
+                QItemSelection(first, model->index(row, model->columnCount() - 1)),
+                QItemSelectionModel::ClearAndSelect);
+            table->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        }
+    }
+    const std::vector<qint64> ids = selected_transaction_ids();
+    if (ids.empty()) return;
+
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("transactions_row_menu"));
+    QMenu* category_menu = menu.addMenu(QStringLiteral("Kategorie setzen"));
+    category_menu->setObjectName(QStringLiteral("transactions_row_menu_categories"));
+    for (const reporting::CategoryRow& category : reporting::list_categories_for_combo()) {
+        QAction* action = category_menu->addAction(category.name.value_or(category.path));
+        action->setData(QVariant::fromValue<qlonglong>(category.id));
+        const qint64 category_id = category.id;
+        connect(action, &QAction::triggered, this,
+                [this, ids, category_id] { apply_category_to_transaction_ids(ids, category_id); });
+    }
+    menu.addSeparator();
+    QAction* dialog_action = menu.addAction(QStringLiteral("Kategorie über Auswahlfenster setzen"));
+    dialog_action->setObjectName(QStringLiteral("row_menu_assign_dialog"));
+    connect(dialog_action, &QAction::triggered, this, &TransactionsTab::assign_category_to_selection);
+    QAction* split_action = menu.addAction(QStringLiteral("Buchung aufteilen"));
+    split_action->setObjectName(QStringLiteral("row_menu_split"));
+    connect(split_action, &QAction::triggered, this, &TransactionsTab::split_selected_transaction);
+    QAction* delete_action = menu.addAction(QStringLiteral("Ausgewählte Buchung(en) löschen"));
+    delete_action->setObjectName(QStringLiteral("row_menu_delete"));
+    connect(delete_action, &QAction::triggered, this, &TransactionsTab::delete_selected_transactions);
+    menu.exec(table->viewport()->mapToGlobal(position));
+}
+
+void TransactionsTab::delete_selected_transactions() {
+    const std::vector<qint64> ids = selected_transaction_ids();
+    if (ids.empty()) return;
+    const auto answer = prompts::question(
+        this, QStringLiteral("Buchung(en) löschen?"),
+        QStringLiteral("Sollen %1 ausgewählte Buchung(en) dauerhaft gelöscht werden?").arg(ids.size()),
+        QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    transaction_edit_service::delete_transactions(ids);
+    refresh();
+    if (refresh_reports_callback_) refresh_reports_callback_();
+}
+
+void TransactionsTab::split_selected_transaction() {
+    const std::vector<qint64> ids = selected_transaction_ids();
+    if (ids.size() != 1) {
+        prompts::information(this, QStringLiteral("Buchung wählen"),
+                             QStringLiteral("Bitte genau eine Buchung auswählen, die aufgeteilt werden soll."));
+        return;
+    }
+    // Read afresh, among the bookings of the account now chosen in the filter.
+    const std::vector<reporting::TransactionRow> candidates = reporting::list_transactions(
+        QString(), std::nullopt, std::nullopt, std::nullopt, account_filter->current_account_id());
+    const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                    [&](const reporting::TransactionRow& row) { return row.id == ids.front(); });
+    if (found == candidates.end()) {
+        prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
+                         QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
+        return;
+    }
+    SplitTransactionDialog dialog(*found, this);
+    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+    transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
+    refresh();
+    if (refresh_reports_callback_) refresh_reports_callback_();
+}
+
+// ---- column layout ---------------------------------------------------------
+
+void TransactionsTab::show_columns_button_menu() {
+    std::unique_ptr<QMenu> menu(build_column_menu());
+    menu->exec(columns_button->mapToGlobal(QPoint(0, columns_button->height())));
+}
+
+void TransactionsTab::show_header_context_menu(const QPoint& position) {
+    std::unique_ptr<QMenu> menu(build_column_menu());
+    menu->exec(table->horizontalHeader()->viewport()->mapToGlobal(position));
+}
+
+QMenu* TransactionsTab::build_column_menu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("transactions_columns_menu"));
+    for (int column = 0; column < cols::column_count(); ++column) {
+        QAction* action = menu->addAction(cols::COLUMNS[size_t(column)].header);
+        action->setObjectName(QStringLiteral("column_action_") + cols::COLUMNS[size_t(column)].key);
+        action->setCheckable(true);
+        action->setChecked(!table->isColumnHidden(column));
+        connect(action, &QAction::toggled, this, [this, column](bool checked) { set_column_visible(column, checked); });
+    }
+    menu->addSeparator();
+    QAction* reset_action = menu->addAction(QStringLiteral("Spaltenreihenfolge zurücksetzen"));
+    reset_action->setObjectName(QStringLiteral("column_action_reset_order"));
+    connect(reset_action, &QAction::triggered, this, &TransactionsTab::reset_column_order);
+    return menu;
+}
+
+void TransactionsTab::set_column_visible(int column_index, bool visible) {
+    if (column_index < 0 || column_index >= cols::column_count()) return;
+    {
+        LayoutChange change(*this);
+        table->setColumnHidden(column_index, !visible);
+    }
+    save_column_visibility();
+}
+
+void TransactionsTab::on_column_order_changed(int logical_index, int, int) {
+    save_column_order();
+    QTimer::singleShot(0, this, [this, logical_index] { ensure_column_visible(logical_index); });
+}
+
+void TransactionsTab::on_column_resized(int logical_index, int, int) {
+    // Fitting, applying stored widths and hiding also resize sections; only
+    // the user's own resizes are stored, so those never replace the user's widths.
+    if (layout_change_depth_ > 0) return;
+    save_column_widths();
+    QTimer::singleShot(0, this, [this, logical_index] { ensure_column_visible(logical_index); });
+}
+
+void TransactionsTab::ensure_column_visible(int logical_index) {
+    QHeaderView* header = table->horizontalHeader();
+    QScrollBar* bar = table->horizontalScrollBar();
+    const int x = header->sectionViewportPosition(logical_index);
+    if (x < 20) {
+        bar->setValue(std::max(0, bar->value() + x - 40));
+        return;
+    }
+    const int viewport_width = std::max(1, table->viewport()->width());
+    const int overflow = x + header->sectionSize(logical_index) - viewport_width;
+    if (overflow > -20) bar->setValue(bar->value() + overflow + 40);
+}
+
+QStringList TransactionsTab::column_order_keys() const {
+    std::vector<std::pair<int, QString>> by_visual;
+    const QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < cols::column_count(); ++column)
+        by_visual.emplace_back(header->visualIndex(column), cols::COLUMNS[size_t(column)].key);
+    std::sort(by_visual.begin(), by_visual.end());
+    QStringList keys;
+    for (const auto& [visual, key] : by_visual) keys << key;
+    return keys;
+}
+
+void TransactionsTab::save_column_order() {
+    database::set_setting(cols::COLUMN_ORDER_SETTING_KEY, cols::dump_key_list(column_order_keys()));
+}
+
+void TransactionsTab::move_sections_to(const QStringList& keys) {
+    QHeaderView* header = table->horizontalHeader();
+    {
+        // Programmatic moves are neither stored nor scrolled to.
+        const QSignalBlocker blocker(header);
+        for (int position = 0; position < keys.size(); ++position) {
+            const int logical = cols::column_index(keys.at(position));
+            if (logical < 0) continue;
+            const int visual = header->visualIndex(logical);
+            if (visual != position) header->moveSection(visual, position);
+        }
+    }
+    // The view missed the blocked sectionMoved signals: repaint it.
+    table->viewport()->update();
+}
+
+void TransactionsTab::apply_saved_column_order() {
+    const QStringList order =
+        cols::target_order(cols::parse_key_list(database::get_setting(cols::COLUMN_ORDER_SETTING_KEY)));
+    if (order.isEmpty()) return;
+    move_sections_to(order);
+}
+
+void TransactionsTab::reset_column_order() {
+    move_sections_to(cols::column_keys());
+    save_column_order();
+}
+
+void TransactionsTab::save_column_widths() {
+    std::vector<int> widths;
+    for (int column = 0; column < cols::column_count(); ++column)
+        widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
+    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+}
+
+void TransactionsTab::apply_saved_column_widths() {
+    const std::map<QString, int> widths =
+        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
+    if (widths.empty()) return;
+    LayoutChange change(*this);
+    for (int column = 0; column < cols::column_count(); ++column) {
+        const auto it = widths.find(cols::COLUMNS[size_t(column)].key);
+        // 0 (a hidden column) and nonsense below it keep the fitted width.
+        if (it == widths.end() || it->second <= 0) continue;
+        table->horizontalHeader()->resizeSection(column, it->second);
+    }
+}
+
+void TransactionsTab::save_column_visibility() {
+    QStringList hidden;
+    for (int column = 0; column < cols::column_count(); ++column) {
+        if (table->isColumnHidden(column)) hidden << cols::COLUMNS[size_t(column)].key;
+    }
+    database::set_setting(cols::COLUMN_SETTING_KEY, cols::dump_key_list(hidden));
+}
+
+void TransactionsTab::apply_saved_column_visibility() {
+    const QStringList stored = cols::parse_key_list(database::get_setting(cols::COLUMN_SETTING_KEY));
+    const QSet<QString> hidden(stored.begin(), stored.end());
+    LayoutChange change(*this);
+    for (int column = 0; column < cols::column_count(); ++column)
+        table->setColumnHidden(column, hidden.contains(cols::COLUMNS[size_t(column)].key));
+}

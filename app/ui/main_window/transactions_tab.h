@@ -1,0 +1,107 @@
+#pragma once
+// The bookings tab ("Buchungen"): filters, the sortable bookings table, the
+// actions that set categories, split and delete bookings, and the stored
+// column layout of the table (order, visibility, widths).
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QDateEdit;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+class SimpleAccountCombo;
+class SimpleCategoryCombo;
+
+namespace reporting {
+struct TransactionRow;
+}
+
+class TransactionsTab : public QWidget {
+    Q_OBJECT
+public:
+    // Period presets of the period box, in box order: display text, key.
+    static const std::vector<std::pair<QString, QString>> PERIOD_PRESETS;
+
+    explicit TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent = nullptr);
+
+    // ---- filters and table
+    void refresh();
+    void reset_filters();
+    QString current_period_mode() const;
+    void on_period_preset_changed(bool trigger_refresh = true);
+    std::pair<std::optional<QString>, std::optional<QString>> _period_bounds() const;
+    std::optional<QString> current_date_from() const;
+    std::optional<QString> current_date_to() const;
+    std::vector<qint64> selected_transaction_ids() const;
+    std::vector<qint64> visible_transaction_ids() const;
+
+    // ---- setting categories, splitting, deleting
+    void assign_category_to_selection();
+    void assign_category_to_filtered();
+    void apply_category_to_transaction_ids(const std::vector<qint64>& transaction_ids, qint64 category_id);
+    void show_row_context_menu(const QPoint& position);
+    void delete_selected_transactions();
+    void split_selected_transaction();
+
+    // ---- column layout
+    void show_columns_button_menu();
+    void show_header_context_menu(const QPoint& position);
+    // A new menu; the caller owns it.
+    QMenu* build_column_menu();
+    void set_column_visible(int column_index, bool visible);
+    void on_column_order_changed(int logical_index, int old_visual_index, int new_visual_index);
+    void on_column_resized(int logical_index, int old_size, int new_size);
+    void ensure_column_visible(int logical_index);
+    QStringList column_order_keys() const;
+    void save_column_order();
+    void apply_saved_column_order();
+    void reset_column_order();
+    void save_column_widths();
+    void apply_saved_column_widths();
+    void save_column_visibility();
+    void apply_saved_column_visibility();
+
+    QLineEdit* search_edit = nullptr;
+    SimpleCategoryCombo* category_filter = nullptr;
+    SimpleAccountCombo* account_filter = nullptr;
+    QComboBox* period_combo = nullptr;
+    QLabel* custom_range_label = nullptr;
+    QDateEdit* date_from_edit = nullptr;
+    QDateEdit* date_to_edit = nullptr;
+    QPushButton* filter_button = nullptr;
+    QPushButton* reset_button = nullptr;
+    QPushButton* assign_button = nullptr;
+    QPushButton* split_button = nullptr;
+    QPushButton* assign_filtered_button = nullptr;
+    QPushButton* columns_button = nullptr;
+    QTableWidget* table = nullptr;
+
+private:
+    // Marks resizes and visibility changes made by the program, so that only
+    // the user's own resizes are stored.
+    class LayoutChange {
+    public:
+        explicit LayoutChange(TransactionsTab& tab) : tab_(tab) { ++tab_.layout_change_depth_; }
+        ~LayoutChange() { --tab_.layout_change_depth_; }
+    private:
+        TransactionsTab& tab_;
+    };
+
+    void fill_table(const std::vector<reporting::TransactionRow>& rows);
+    void move_sections_to(const QStringList& keys);
+    void scroll_to_left_later();
+    std::vector<int> selected_rows() const;
+
+    std::function<void()> refresh_reports_callback_;
+    int layout_change_depth_ = 0;
+};

@@ -1,0 +1,172 @@
+// The bookings table's columns: cell texts and sort keys, and reading and
+// writing the stored layout.
+#include "app/reporting/transaction_rows.h"
+#include "app/ui/main_window/transactions_columns.h"
+#include "app/ui/main_window/widgets.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace cols = transactions_columns;
+
+class TestTransactionsColumns : public QObject {
+    Q_OBJECT
+private slots:
+    void column_table() {
+        QCOMPARE(cols::column_count(), 15);
+        QCOMPARE(cols::column_keys(),
+                 QStringList({"id", "account_name", "booking_date", "value_date", "party_name", "party_iban",
+                              "party_bic", "booking_text", "purpose", "amount", "currency", "balance_after",
+                              "category_name", "split_count", "manual_changed"}));
+        QCOMPARE(cols::COLUMNS[6].header, QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter"));
+        QCOMPARE(cols::COLUMNS[14].header, QStringLiteral("Manuell geändert"));
+        QCOMPARE(cols::column_index(QStringLiteral("amount")), 9);
+        QCOMPARE(cols::column_index(QStringLiteral("nope")), -1);
+    }
+
+    void cells() {
+        reporting::TransactionRow row;
+        row.id = 42;
+        row.account_name = QStringLiteral("Ohne Konto");
+        row.booking_date = QStringLiteral("2026-03-05");
+        row.party_name = QStringLiteral("Bäckerei MÜLLER");
+        row.amount = -1234.5;
+        row.balance_after = 0.0;
+        row.manual_changed = 1;
+        row.split_count = 3;
+        row.category_name = QStringLiteral("Aufgeteilt: Lebensmittel, Drogerie +1 weitere");
+
+        auto cell = [&](const char* key) { return cols::cell_content(row, cols::column_index(QString::fromLatin1(key))); };
+        QCOMPARE(cell("id").text, QStringLiteral("42"));
+        QCOMPARE(cell("id").sort_key, QVariant::fromValue<qlonglong>(42));
+        QCOMPARE(cell("booking_date").text, QStringLiteral("05.03.2026"));
+        QCOMPARE(cell("booking_date").sort_key.toString(), QStringLiteral("2026-03-05"));
+        // An absent date: empty cell, empty (but present) sort key.
+        QCOMPARE(cell("value_date").text, QString());
+        QVERIFY(cell("value_date").sort_key.isValid());
+        QCOMPARE(cell("value_date").sort_key.toString(), QString());
+        QCOMPARE(cell("amount").text, QStringLiteral("-1.234,50 €"));
+        QCOMPARE(cell("amount").sort_key.toDouble(), -1234.5);
+        QVERIFY(cell("amount").align_right);
+        QCOMPARE(cell("balance_after").text, QStringLiteral("0,00 €"));
+        QVERIFY(cell("balance_after").align_right);
+        QCOMPARE(cell("manual_changed").text, QStringLiteral("ja"));
+        QCOMPARE(cell("manual_changed").sort_key.toInt(), 1);
+        QCOMPARE(cell("split_count").text, QStringLiteral("3"));
+        QCOMPARE(cell("split_count").sort_key.toInt(), 3);
+        QCOMPARE(cell("party_name").text, QStringLiteral("Bäckerei MÜLLER"));
+        QCOMPARE(cell("party_name").sort_key.toString(), QStringLiteral("bäckerei müller"));
+        QVERIFY(!cell("party_name").align_right);
+        QCOMPARE(cell("party_iban").text, QString());
+        QCOMPARE(cell("category_name").text, row.category_name);
+        QCOMPARE(cell("account_name").text, QStringLiteral("Ohne Konto"));
+
+        row.balance_after.reset();
+        row.manual_changed = 0;
+        QCOMPARE(cell("balance_after").text, QString());
+        QVERIFY(std::isinf(cell("balance_after").sort_key.toDouble()));
+        QVERIFY(cell("balance_after").sort_key.toDouble() < 0);
+        QCOMPARE(cell("manual_changed").text, QStringLiteral("nein"));
+    }
+
+    // The cache gives the same cells as computing each on its own.
+    void cache_matches_plain_cells() {
+        cols::TextCache cache;
+        for (const QString& value : {QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("Straße"),
+                                     QStringLiteral("Äpfel"), QString()}) {
+            reporting::TransactionRow row;
+            row.purpose = value;
+            const int column = cols::column_index(QStringLiteral("purpose"));
+            QCOMPARE(cols::cell_content(row, column, &cache).sort_key, cols::cell_content(row, column).sort_key);
+        }
+        QCOMPARE(cache.fold(QStringLiteral("Straße")), QStringLiteral("strasse"));
+        for (const QString& day : {QStringLiteral("2026-03-05"), QStringLiteral("2026-3-5"), QStringLiteral("05.03.2026"),
+                                   QStringLiteral("2026-03-05")}) {
+            reporting::TransactionRow row;
+            row.booking_date = day;
+            const int column = cols::column_index(QStringLiteral("booking_date"));
+            QCOMPARE(cols::cell_content(row, column, &cache).text, cols::cell_content(row, column).text);
+            QCOMPARE(cols::cell_content(row, column, &cache).sort_key, cols::cell_content(row, column).sort_key);
+        }
+        QCOMPARE(cache.date_text(QStringLiteral("2026-3-5")), QStringLiteral("05.03.2026"));
+    }
+
+    void parse_key_list_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("absent") << QVariant() << QStringList();
+        QTest::newRow("empty") << QVariant(QString()) << QStringList();
+        QTest::newRow("array") << QVariant(QStringLiteral("[\"party_iban\", \"party_bic\"]"))
+                               << QStringList({"party_iban", "party_bic"});
+        QTest::newRow("not json") << QVariant(QStringLiteral("[party_iban")) << QStringList();
+        QTest::newRow("a number") << QVariant(QStringLiteral("5")) << QStringList();
+        QTest::newRow("an object") << QVariant(QStringLiteral("{\"id\": 1}")) << QStringList();
+        QTest::newRow("non-texts skipped") << QVariant(QStringLiteral("[1, \"amount\", null]"))
+                                           << QStringList({"amount"});
+    }
+    void parse_key_list() {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, expected);
+        QCOMPARE(cols::parse_key_list(stored), expected);
+    }
+
+    void parse_widths() {
+        const auto widths = cols::parse_widths(QStringLiteral("{\"id\": 70, \"amount\": 112.0, \"purpose\": \"x\"}"));
+        QCOMPARE(int(widths.size()), 2);
+        QCOMPARE(widths.at(QStringLiteral("id")), 70);
+        QCOMPARE(widths.at(QStringLiteral("amount")), 112);
+        QVERIFY(cols::parse_widths(QStringLiteral("[70]")).empty());
+        QVERIFY(cols::parse_widths(QStringLiteral("{broken")).empty());
+    }
+
+    void target_order_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("expected_start");
+        QTest::newRow("empty") << QStringList() << QStringList();
+        QTest::newRow("amount first") << QStringList({"amount", "id"}) << QStringList({"amount", "id", "account_name"});
+        QTest::newRow("unknown and repeated keys dropped")
+            << QStringList({"nope", "purpose", "purpose", "id"}) << QStringList({"purpose", "id", "account_name"});
+    }
+    void target_order() {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, expected_start);
+        const QStringList order = cols::target_order(stored);
+        if (expected_start.isEmpty()) {
+            QVERIFY(order.isEmpty());
+            return;
+        }
+        QCOMPARE(order.size(), 15);
+        QCOMPARE(order.mid(0, expected_start.size()), expected_start);
+        QCOMPARE(QSet<QString>(order.begin(), order.end()).size(), 15);
+    }
+
+    void dumps() {
+        QCOMPARE(cols::dump_key_list({QStringLiteral("party_iban"), QStringLiteral("party_bic")}),
+                 QStringLiteral("[\"party_iban\", \"party_bic\"]"));
+        QCOMPARE(cols::dump_key_list({}), QStringLiteral("[]"));
+        std::vector<int> widths(15, 0);
+        widths[0] = 70;
+        widths[1] = 112;
+        const QString text = cols::dump_widths(widths);
+        QVERIFY(text.startsWith(QStringLiteral("{\"id\": 70, \"account_name\": 112, \"booking_date\": 0")));
+        QVERIFY(text.endsWith(QStringLiteral("\"manual_changed\": 0}")));
+    }
+
+    // Cells sort through the shared item type by their keys.
+    void items_sort_by_keys() {
+        reporting::TransactionRow a, b;
+        a.amount = -5.0;
+        b.amount = 10.0;
+        const int column = cols::column_index(QStringLiteral("amount"));
+        const auto ca = cols::cell_content(a, column);
+        const auto cb = cols::cell_content(b, column);
+        std::unique_ptr<QTableWidgetItem> ia(widgets::make_table_item(ca.text, ca.sort_key, ca.align_right));
+        std::unique_ptr<QTableWidgetItem> ib(widgets::make_table_item(cb.text, cb.sort_key, cb.align_right));
+        QVERIFY(*ia < *ib);
+        QCOMPARE(ia->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+};
+
+QTEST_MAIN(TestTransactionsColumns)
+#include "test_transactions_columns.moc"

@@ -1,0 +1,1004 @@
+// The bookings tab, driven offscreen: periods, filters, sorting, setting
+// categories, splitting, deleting, the row menu and the stored column layout.
+#include "app/clock.h"
+#include "app/database.h"
+#include "app/import_service.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/split_transaction_dialog.h"
+#include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/transactions_columns.h"
+#include "app/ui/main_window/transactions_tab.h"
+#include "app/ui/prompts.h"
+#include "app/ui/style.h"
+#include "bookings_fixture.h"
+#include "support/test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace bookings_fixture;
+namespace cols = transactions_columns;
+
+namespace {
+
+int column_of(const char* key) { return cols::column_index(QString::fromLatin1(key)); }
+
+struct TabUnderTest {
+    std::unique_ptr<TransactionsTab> tab;
+    int callbacks = 0;
+};
+
+std::unique_ptr<TabUnderTest> make_tab(QSize size = QSize(1500, 860)) {
+    auto made = std::make_unique<TabUnderTest>();
+    TabUnderTest* raw = made.get();
+    made->tab = std::make_unique<TransactionsTab>([raw] { ++raw->callbacks; });
+    made->tab->resize(size);
+    made->tab->show();
+    QCoreApplication::processEvents();
+    return made;
+}
+
+QStringList texts(TransactionsTab& tab, const char* key) {
+    QStringList result;
+    for (int row = 0; row < tab.table->rowCount(); ++row) {
+        const QTableWidgetItem* item = tab.table->item(row, column_of(key));
+        result << (item ? item->text() : QStringLiteral("<none>"));
+    }
+    return result;
+}
+
+QList<qint64> listed(TransactionsTab& tab) {
+    QList<qint64> ids;
+    for (const qint64 id : tab.visible_transaction_ids()) ids << id;
+    return ids;
+}
+
+QList<qint64> selected(TransactionsTab& tab) {
+    QList<qint64> ids;
+    for (const qint64 id : tab.selected_transaction_ids()) ids << id;
+    return ids;
+}
+
+int row_of(TransactionsTab& tab, qint64 id) {
+    for (int row = 0; row < tab.table->rowCount(); ++row) {
+        if (tab.table->item(row, 0)->text().toLongLong() == id) return row;
+    }
+    return -1;
+}
+
+void select_ids(TransactionsTab& tab, const QList<qint64>& ids) {
+    tab.table->clearSelection();
+    for (const qint64 id : ids) {
+        const int row = row_of(tab, id);
+        QVERIFY(row >= 0);
+        QAbstractItemModel* model = tab.table->model();
+        tab.table->selectionModel()->select(
+            QItemSelection(model->index(row, 0), model->index(row, model->columnCount() - 1)),
+            QItemSelectionModel::Select);
+    }
+}
+
+void choose(QComboBox* combo, std::optional<qint64> id) {
+    const int index = id ? combo->findData(QVariant::fromValue<qint64>(*id)) : 0;
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+}
+
+void choose_period(TransactionsTab& tab, const QString& key) {
+    tab.period_combo->setCurrentIndex(tab.period_combo->findData(key));
+}
+
+// Clicks the header of a column until it is sorted in `order`.
+void sort_by(TransactionsTab& tab, int logical, Qt::SortOrder order) {
+    QHeaderView* header = tab.table->horizontalHeader();
+    tab.ensure_column_visible(logical);
+    QCoreApplication::processEvents();
+    for (int click = 0; click < 2; ++click) {
+        const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        if (header->sortIndicatorSection() == logical && header->sortIndicatorOrder() == order) return;
+    }
+    QFAIL("header click did not sort as asked");
+}
+
+// Answers the next modal dialog (an AssignCategoryDialog) with the category.
+void answer_category(qint64 category_id) {
+    prompts::answer_dialog([category_id](QDialog& dialog) {
+        auto* assign = qobject_cast<AssignCategoryDialog*>(&dialog);
+        if (!assign) return int(QDialog::Rejected);
+        assign->category_combo->setCurrentIndex(
+            assign->category_combo->findData(QVariant::fromValue<qlonglong>(category_id)));
+        assign->button_box->button(QDialogButtonBox::Ok)->click();
+        return assign->result();
+    });
+}
+
+// Answers the next split dialog with these parts (category, amount).
+void answer_split(const QList<QPair<qint64, double>>& parts, bool* started_empty = nullptr) {
+    prompts::answer_dialog([parts, started_empty](QDialog& dialog) {
+        auto* split = qobject_cast<SplitTransactionDialog*>(&dialog);
+        if (!split) return int(QDialog::Rejected);
+        if (started_empty) {
+            *started_empty = split->parts_table->rowCount() == 2;
+            for (const auto& part : split->get_rows()) *started_empty = *started_empty && part.amount == 0.0;
+        }
+        while (split->parts_table->rowCount() < parts.size()) split->add_row();
+        while (split->parts_table->rowCount() > parts.size()) split->remove_row();
+        for (int row = 0; row < parts.size(); ++row) {
+            auto* combo = qobject_cast<QComboBox*>(split->parts_table->cellWidget(row, 0));
+            combo->setCurrentIndex(combo->findData(QVariant::fromValue<qlonglong>(parts[row].first)));
+            qobject_cast<QDoubleSpinBox*>(split->parts_table->cellWidget(row, 1))->setValue(parts[row].second);
+        }
+        split->button_box->button(QDialogButtonBox::Ok)->click();
+        return split->result();
+    });
+}
+
+// Runs `handler` on the next popup menu once it is open, then closes it.
+// `seen` tells whether a popup opened at all.
+void on_next_popup(std::function<void(QMenu&)> handler, bool* seen = nullptr) {
+    if (seen) *seen = false;
+    QTimer::singleShot(0, [handler, seen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        if (seen) *seen = true;
+        handler(*menu);
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+        menu->close();
+    });
+}
+
+QAction* action_named(QMenu& menu, const QString& object_name) {
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == object_name) return action;
+    }
+    return nullptr;
+}
+
+QAction* category_entry(QMenu& menu, const QString& path) {
+    auto* sub = menu.findChild<QMenu*>(QStringLiteral("transactions_row_menu_categories"));
+    if (!sub) return nullptr;
+    for (QAction* action : sub->actions()) {
+        if (action->text() == path) return action;
+    }
+    return nullptr;
+}
+
+QPoint row_point(TransactionsTab& tab, qint64 id) {
+    const int row = row_of(tab, id);
+    return QPoint(10, tab.table->rowViewportPosition(row) + tab.table->rowHeight(row) / 2);
+}
+
+// The comma-separated bank statement of the fixtures, or (`path` given) a copy
+// of it with its booking lines in reverse order: the same bookings in a file
+// that was not imported yet.
+import_service::ImportResult import_fixture(const QString& reversed_copy = QString()) {
+    import_service::ImportOptions options;
+    options.separator = QStringLiteral(",");
+    QString path = test_support::fixture_path(QStringLiteral("bank_comma.csv"));
+    if (!reversed_copy.isEmpty()) {
+        QList<QByteArray> lines = test_support::read_file(path).split('\n');
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
+        QByteArray bytes = lines.takeFirst() + '\n';
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) bytes += *it + '\n';
+        test_support::write_file(reversed_copy, bytes);
+        path = reversed_copy;
+    }
+    return import_service::import_csv(path, options);
+}
+
+QString setting(const QString& key) { return database::get_setting(key).toString(); }
+
+const prompts::Shown* last_shown() { return prompts::history().empty() ? nullptr : &prompts::history().back(); }
+
+}  // namespace
+
+class TestTransactionsTab : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        qApp->setStyleSheet(style::APP_STYLESHEET);
+        prompts::set_scripted(true);
+    }
+    void init() {
+        prompts::clear();
+        appclock::set_fixed(QDateTime(QDate(2026, 2, 15), QTime(10, 0)));
+    }
+    void cleanup() { appclock::reset(); }
+
+    void controls_and_table() {
+        test_support::DataFolder folder;
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(tab.search_edit->placeholderText(),
+                 QStringLiteral("Suche in Name, IBAN, BIC, Buchungstext oder Verwendungszweck"));
+        QVERIFY(tab.search_edit->isClearButtonEnabled());
+        QCOMPARE(tab.category_filter->itemText(0), QStringLiteral("Alle Kategorien"));
+        QCOMPARE(tab.account_filter->itemText(0), QStringLiteral("Alle Konten"));
+        QStringList presets, keys;
+        for (int i = 0; i < tab.period_combo->count(); ++i) {
+            presets << tab.period_combo->itemText(i);
+            keys << tab.period_combo->itemData(i).toString();
+        }
+        QCOMPARE(presets, QStringList({"Alle", "Aktueller Monat", "Letzter Monat", "Aktuelles Quartal",
+                                       "Letztes Quartal", "Aktuelles Jahr", "Letztes Jahr", "Benutzerdefiniert"}));
+        QCOMPARE(keys, QStringList({"all", "current_month", "last_month", "current_quarter", "last_quarter",
+                                    "current_year", "last_year", "custom"}));
+        QCOMPARE(tab.current_period_mode(), QStringLiteral("all"));
+        QVERIFY(!tab.custom_range_label->isVisible());
+        QVERIFY(!tab.date_from_edit->isVisible());
+        QVERIFY(!tab.date_to_edit->isVisible());
+        QCOMPARE(tab.date_from_edit->date(), QDate(2026, 1, 1));
+        QCOMPARE(tab.date_to_edit->date(), QDate(2026, 2, 15));
+        QCOMPARE(tab.date_from_edit->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(tab.date_from_edit->calendarPopup());
+
+        QCOMPARE(tab.filter_button->text(), QStringLiteral("Filtern"));
+        QCOMPARE(tab.filter_button->property("success").toString(), QStringLiteral("true"));
+        QCOMPARE(tab.reset_button->property("secondary").toString(), QStringLiteral("true"));
+        QCOMPARE(tab.assign_button->text(), QStringLiteral("Kategorie setzen"));
+        QCOMPARE(tab.assign_button->property("success").toString(), QStringLiteral("true"));
+        QCOMPARE(tab.split_button->text(), QStringLiteral("Buchung aufteilen"));
+        QCOMPARE(tab.assign_filtered_button->text(), QStringLiteral("Kategorie für gefilterte Buchungen setzen"));
+        QCOMPARE(tab.columns_button->text(), QStringLiteral("Spalten"));
+        QCOMPARE(tab.columns_button->toolTip(),
+                 QStringLiteral("Spalten ein-/ausblenden oder die Reihenfolge per Drag-and-drop im Tabellenkopf ändern."));
+        QVERIFY(tab.findChild<QToolButton*>(QStringLiteral("helpButton_transactions_basic")));
+        QVERIFY(tab.findChild<QToolButton*>(QStringLiteral("helpButton_split_booking")));
+
+        QTableWidget* table = tab.table;
+        QCOMPARE(table->columnCount(), 15);
+        for (int column = 0; column < 15; ++column)
+            QCOMPARE(table->horizontalHeaderItem(column)->text(), cols::COLUMNS[size_t(column)].header);
+        QVERIFY(table->isSortingEnabled());
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!table->verticalHeader()->isVisible());
+        QCOMPARE(table->minimumHeight(), 420);
+        QVERIFY(table->horizontalHeader()->sectionsMovable());
+        QVERIFY(!table->horizontalHeader()->stretchLastSection());
+        QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(table->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(table->rowCount(), 0);
+    }
+
+    void rows_show_bookings_newest_id_first() {
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        Booking b;
+        b.booking_date = QStringLiteral("2026-01-05");
+        b.value_date = QStringLiteral("2026-01-06");
+        b.amount = -1234.5;
+        b.party_name = QStringLiteral("Bäckerei <b>Müller</b>");
+        b.balance_after = 100.0;
+        b.category_id = food;
+        const qint64 first = add_booking(b);
+        const qint64 second = book(QStringLiteral("2025-12-30"), 20.0);
+        const qint64 split = book(QStringLiteral("2026-01-01"), -50.0);
+        add_split(split, 1, food, -20.0);
+        add_split(split, 2, category_id(QStringLiteral("Drogerie")), -30.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(listed(tab), QList<qint64>({split, second, first}));
+        const int row = row_of(tab, first);
+        auto cell = [&](const char* key) { return tab.table->item(row, column_of(key)); };
+        QCOMPARE(cell("booking_date")->text(), QStringLiteral("05.01.2026"));
+        QCOMPARE(cell("value_date")->text(), QStringLiteral("06.01.2026"));
+        QCOMPARE(cell("party_name")->text(), QStringLiteral("Bäckerei <b>Müller</b>"));
+        QCOMPARE(cell("amount")->text(), QStringLiteral("-1.234,50 €"));
+        QCOMPARE(cell("amount")->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(cell("balance_after")->text(), QStringLiteral("100,00 €"));
+        QCOMPARE(cell("account_name")->text(), QStringLiteral("Standardkonto"));
+        QCOMPARE(cell("category_name")->text(), QStringLiteral("Lebensmittel"));
+        QCOMPARE(cell("manual_changed")->text(), QStringLiteral("nein"));
+        QCOMPARE(cell("split_count")->text(), QStringLiteral("0"));
+        QCOMPARE(tab.table->item(row_of(tab, second), column_of("balance_after"))->text(), QString());
+        const int split_row = row_of(tab, split);
+        QCOMPARE(tab.table->item(split_row, column_of("category_name"))->text(),
+                 QStringLiteral("Aufgeteilt: Lebensmittel, Drogerie"));
+        QCOMPARE(tab.table->item(split_row, column_of("split_count"))->text(), QStringLiteral("2"));
+        // Scrolled to the far left after the event loop turned.
+        QTRY_COMPARE(tab.table->horizontalScrollBar()->value(), 0);
+    }
+
+    void period_bounds_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        const QDate feb15(2026, 2, 15), mar31(2026, 3, 31), leap(2024, 3, 31), aug(2026, 8, 20);
+        QTest::newRow("all") << feb15 << "all" << QString() << QString();
+        QTest::newRow("15.02. last quarter") << feb15 << "last_quarter" << "2025-10-01" << "2025-12-31";
+        QTest::newRow("15.02. last month") << feb15 << "last_month" << "2026-01-01" << "2026-01-31";
+        QTest::newRow("31.03. last month") << mar31 << "last_month" << "2026-02-01" << "2026-02-28";
+        QTest::newRow("31.03.2024 last month") << leap << "last_month" << "2024-02-01" << "2024-02-29";
+        QTest::newRow("31.03. last quarter") << mar31 << "last_quarter" << "2025-10-01" << "2025-12-31";
+        QTest::newRow("15.02. current month") << feb15 << "current_month" << "2026-02-01" << "2026-02-15";
+        QTest::newRow("15.02. current quarter") << feb15 << "current_quarter" << "2026-01-01" << "2026-02-15";
+        QTest::newRow("20.08. current quarter") << aug << "current_quarter" << "2026-07-01" << "2026-08-20";
+        QTest::newRow("20.08. last quarter") << aug << "last_quarter" << "2026-04-01" << "2026-06-30";
+        QTest::newRow("current year") << feb15 << "current_year" << "2026-01-01" << "2026-02-15";
+        QTest::newRow("last year") << feb15 << "last_year" << "2025-01-01" << "2025-12-31";
+        QTest::newRow("january last month") << QDate(2026, 1, 10) << "last_month" << "2025-12-01" << "2025-12-31";
+    }
+    void period_bounds() {
+        QFETCH(QDate, today);
+        QFETCH(QString, preset);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        test_support::DataFolder folder;
+        auto t = make_tab();
+        choose_period(*t->tab, preset);
+        appclock::set_fixed(QDateTime(today, QTime(23, 59)));
+        const auto bounds = t->tab->_period_bounds();
+        QCOMPARE(bounds.first.value_or(QString()), first);
+        QCOMPARE(bounds.first.has_value(), !first.isEmpty());
+        QCOMPARE(bounds.second.value_or(QString()), last);
+        QCOMPARE(t->tab->current_date_from(), bounds.first);
+        QCOMPARE(t->tab->current_date_to(), bounds.second);
+    }
+
+    void custom_period_and_booking_day() {
+        test_support::DataFolder folder;
+        const qint64 inside = book(QStringLiteral("2026-01-10"), -1.0);
+        const qint64 outside = book(QStringLiteral("2025-12-20"), -2.0);
+        Booking late;  // booked before the period, valued inside it
+        late.booking_date = QStringLiteral("2025-12-31");
+        late.value_date = QStringLiteral("2026-01-02");
+        const qint64 valued_inside = add_booking(late);
+        Booking undated;
+        undated.booking_date.reset();
+        undated.value_date = QStringLiteral("2026-01-05");
+        const qint64 no_booking_day = add_booking(undated);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(listed(tab).size(), 4);
+
+        tab.date_from_edit->setDate(QDate(2026, 1, 31));
+        tab.date_to_edit->setDate(QDate(2026, 1, 1));
+        choose_period(tab, QStringLiteral("custom"));  // the change refreshes
+        QVERIFY(tab.date_from_edit->isVisible());
+        QVERIFY(tab.custom_range_label->isVisible());
+        QCOMPARE(tab._period_bounds().first, std::optional<QString>(QStringLiteral("2026-01-01")));
+        QCOMPARE(listed(tab), QList<qint64>({inside}));
+
+        tab.date_from_edit->setDate(QDate(2026, 1, 1));
+        tab.date_to_edit->setDate(QDate(2026, 1, 31));
+        tab.refresh();
+        QCOMPARE(listed(tab), QList<qint64>({inside}));
+
+        choose_period(tab, QStringLiteral("current_year"));
+        QVERIFY(!tab.date_from_edit->isVisible());
+        QCOMPARE(listed(tab), QList<qint64>({inside}));
+        choose_period(tab, QStringLiteral("last_year"));
+        QCOMPARE(listed(tab), QList<qint64>({valued_inside, outside}));
+        choose_period(tab, QStringLiteral("all"));
+        QVERIFY(listed(tab).contains(no_booking_day));
+    }
+
+    void category_filter_matches_own_category_and_parts() {
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 sub = add_category(QStringLiteral("Supermarkt"), QStringLiteral("expense"), food);
+        const qint64 own = book(QStringLiteral("2026-01-02"), -5.0, food);
+        const qint64 of_sub = book(QStringLiteral("2026-01-03"), -6.0, sub);
+        const qint64 split = book(QStringLiteral("2026-01-04"), -50.0);
+        add_split(split, 1, category_id(QStringLiteral("Drogerie")), -20.0);
+        add_split(split, 2, food, -30.0);
+        book(QStringLiteral("2026-01-05"), -7.0, category_id(QStringLiteral("Tanken")));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        choose(tab.category_filter, food);
+        QCOMPARE(listed(tab).size(), 4);  // no refresh without "Filtern"
+        QTest::mouseClick(tab.filter_button, Qt::LeftButton);
+        QCOMPARE(listed(tab), QList<qint64>({split, own}));
+        QVERIFY(!listed(tab).contains(of_sub));
+        choose(tab.category_filter, sub);
+        tab.refresh();
+        QCOMPARE(listed(tab), QList<qint64>({of_sub}));
+
+        // Deactivated in the categories tab: the next refresh falls back to all.
+        database::execute(QStringLiteral("UPDATE categories SET active = 0 WHERE id = ?"), {sub});
+        tab.refresh();
+        QCOMPARE(tab.category_filter->currentIndex(), 0);
+        QCOMPARE(tab.category_filter->current_category_id(), std::nullopt);
+        QCOMPARE(listed(tab).size(), 4);
+    }
+
+    void search_and_account_filters() {
+        test_support::DataFolder folder;
+        const qint64 other_account = add_account(QStringLiteral("Vereinskasse"));
+        const qint64 netto = book(QStringLiteral("2026-01-02"), -5.0, std::nullopt, QStringLiteral("NETTO Filiale"));
+        Booking b;
+        b.account_id = other_account;
+        b.party_name = QStringLiteral("Kassenbuch");
+        const qint64 cash = add_booking(b);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        tab.search_edit->setText(QStringLiteral("   "));
+        tab.refresh();
+        QCOMPARE(listed(tab).size(), 2);  // blanks are no filter
+
+        tab.search_edit->setText(QStringLiteral(" netto "));
+        QCOMPARE(listed(tab).size(), 2);  // typing alone does not refresh
+        QTest::keyClick(tab.search_edit, Qt::Key_Return);
+        QCOMPARE(listed(tab), QList<qint64>({netto}));
+
+        tab.search_edit->clear();
+        choose(tab.account_filter, other_account);
+        tab.refresh();
+        QCOMPARE(listed(tab), QList<qint64>({cash}));
+    }
+
+    void reset_filters_hides_custom_fields() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2020-01-02"), -5.0, std::nullopt, QStringLiteral("Alt"));
+        book(QStringLiteral("2026-01-02"), -6.0, std::nullopt, QStringLiteral("Neu"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        tab.search_edit->setText(QStringLiteral("Neu"));
+        choose(tab.category_filter, category_id(QStringLiteral("Tanken")));
+        tab.date_from_edit->setDate(QDate(2026, 1, 1));
+        tab.date_to_edit->setDate(QDate(2026, 1, 31));
+        choose_period(tab, QStringLiteral("custom"));
+        QCOMPARE(listed(tab).size(), 0);
+        QVERIFY(tab.date_to_edit->isVisible());
+
+        QTest::mouseClick(tab.reset_button, Qt::LeftButton);
+        QCOMPARE(tab.search_edit->text(), QString());
+        QCOMPARE(tab.category_filter->currentIndex(), 0);
+        QCOMPARE(tab.account_filter->currentIndex(), 0);
+        QCOMPARE(tab.current_period_mode(), QStringLiteral("all"));
+        QVERIFY(!tab.date_from_edit->isVisible());
+        QVERIFY(!tab.date_to_edit->isVisible());
+        QVERIFY(!tab.custom_range_label->isVisible());
+        QCOMPARE(tab.date_from_edit->date(), QDate(2026, 1, 1));
+        QCOMPARE(tab.date_to_edit->date(), QDate(2026, 2, 15));
+        QCOMPARE(listed(tab).size(), 2);
+    }
+
+    void sorting() {
+        test_support::DataFolder folder;
+        Booking b;
+        b.booking_date = QStringLiteral("2025-12-01");
+        b.amount = 10.0;
+        b.balance_after = 500.0;
+        const qint64 ten = add_booking(b);
+        b.booking_date = QStringLiteral("2026-03-05");
+        b.amount = -5.0;
+        b.balance_after.reset();
+        const qint64 minus_five = add_booking(b);
+        b.booking_date = QStringLiteral("2025-05-12");
+        b.amount = 2.5;
+        b.balance_after = -20.0;
+        const qint64 two_half = add_booking(b);
+        b.booking_date = QStringLiteral("2024-12-31");
+        b.amount = 100.0;
+        b.balance_after = 0.0;
+        const qint64 hundred = add_booking(b);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, minus_five, ten}));  // ID descending
+
+        sort_by(tab, column_of("amount"), Qt::AscendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({minus_five, two_half, ten, hundred}));
+        sort_by(tab, column_of("balance_after"), Qt::AscendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({minus_five, two_half, hundred, ten}));
+        sort_by(tab, column_of("booking_date"), Qt::AscendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, ten, minus_five}));
+        QCOMPARE(texts(tab, "booking_date"),
+                 QStringList({"31.12.2024", "12.05.2025", "01.12.2025", "05.03.2026"}));
+        // A refresh keeps the user's last sort.
+        tab.refresh();
+        QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, ten, minus_five}));
+        sort_by(tab, column_of("booking_date"), Qt::DescendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({minus_five, ten, two_half, hundred}));
+    }
+
+    // The table is refilled in place: fewer, more and other rows show exactly the new result.
+    void refill_after_sorting_shows_new_rows() {
+        test_support::DataFolder folder;
+        QList<qint64> ids;
+        for (int i = 0; i < 6; ++i) ids << book(QStringLiteral("2026-01-%1").arg(i + 1, 2, 10, QLatin1Char('0')), -i - 1.0,
+                                                std::nullopt, QStringLiteral("Partei %1").arg(i));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        sort_by(tab, column_of("party_name"), Qt::AscendingOrder);
+        tab.search_edit->setText(QStringLiteral("Partei 1"));
+        tab.refresh();
+        QCOMPARE(listed(tab), QList<qint64>({ids[1]}));
+        QCOMPARE(texts(tab, "amount"), QStringList({"-2,00 €"}));
+        tab.search_edit->clear();
+        tab.refresh();
+        QCOMPARE(texts(tab, "party_name"),
+                 QStringList({"Partei 0", "Partei 1", "Partei 2", "Partei 3", "Partei 4", "Partei 5"}));
+        QCOMPARE(texts(tab, "amount"), QStringList({"-1,00 €", "-2,00 €", "-3,00 €", "-4,00 €", "-5,00 €", "-6,00 €"}));
+        QCOMPARE(tab.table->item(0, column_of("amount"))->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+
+    void split_and_categorise() {
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 drug = category_id(QStringLiteral("Drogerie"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 id = book(QStringLiteral("2026-01-02"), -50.0, food, QStringLiteral("Markt"));
+        const qint64 other = book(QStringLiteral("2026-01-03"), -9.0, food);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+
+        select_ids(tab, {id});
+        answer_split({{food, -20.0}, {drug, -30.0}});
+        QTest::mouseClick(tab.split_button, Qt::LeftButton);
+        QCOMPARE(prompts::history().back().dialog_class, QStringLiteral("SplitTransactionDialog"));
+        QCOMPARE(prompts::history().back().title, QStringLiteral("Buchung aufteilen"));
+        QCOMPARE(split_count(id), 2);
+        QCOMPARE(t->callbacks, 1);
+        int row = row_of(tab, id);
+        QCOMPARE(tab.table->item(row, column_of("category_name"))->text(),
+                 QStringLiteral("Aufgeteilt: Lebensmittel, Drogerie"));
+        QCOMPARE(tab.table->item(row, column_of("manual_changed"))->text(), QStringLiteral("ja"));
+        QCOMPARE(tab.table->item(row, column_of("split_count"))->text(), QStringLiteral("2"));
+        QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
+
+        // Splitting again starts with two empty rows and replaces the parts.
+        select_ids(tab, {id});
+        bool started_empty = false;
+        answer_split({{fuel, -10.0}, {fuel, -15.0}, {drug, -25.0}}, &started_empty);
+        tab.split_selected_transaction();
+        QVERIFY(started_empty);
+        const database::Rows parts = database::fetch_all(
+            QStringLiteral("SELECT split_order, category_id FROM transaction_splits WHERE transaction_id = ?"
+                           " ORDER BY split_order"),
+            {id});
+        QCOMPARE(int(parts.size()), 3);
+        QCOMPARE(parts[0].at(0).toInt(), 1);
+        QCOMPARE(parts[0].at(1).toLongLong(), fuel);
+
+        // A refused dialog (Cancel) changes nothing.
+        select_ids(tab, {id});
+        prompts::answer_dialog([](QDialog&) { return int(QDialog::Rejected); });
+        tab.split_selected_transaction();
+        QCOMPARE(split_count(id), 3);
+        QCOMPARE(t->callbacks, 2);
+
+        // Setting a category removes the parts.
+        select_ids(tab, {id, other});
+        answer_category(fuel);
+        QTest::mouseClick(tab.assign_button, Qt::LeftButton);
+        QCOMPARE(prompts::history().back().dialog_class, QStringLiteral("AssignCategoryDialog"));
+        QCOMPARE(prompts::history().back().title, QStringLiteral("Kategorie zuweisen"));
+        QCOMPARE(split_count(id), 0);
+        QCOMPARE(t->callbacks, 3);
+        row = row_of(tab, id);
+        QCOMPARE(tab.table->item(row, column_of("category_name"))->text(), QStringLiteral("Tanken"));
+        QCOMPARE(tab.table->item(row, column_of("split_count"))->text(), QStringLiteral("0"));
+        QCOMPARE(tab.table->item(row_of(tab, other), column_of("manual_changed"))->text(), QStringLiteral("ja"));
+        QVERIFY(tab.selected_transaction_ids().empty());  // a refresh clears the selection
+    }
+
+    void split_looks_up_in_the_chosen_account() {
+        test_support::DataFolder folder;
+        const qint64 club = add_account(QStringLiteral("Vereinskasse"));
+        const qint64 id = book(QStringLiteral("2026-01-02"), -50.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        choose(tab.account_filter, club);  // without "Filtern"
+        select_ids(tab, {id});
+        tab.split_selected_transaction();
+        QCOMPARE(int(prompts::history().size()), 1);
+        QCOMPARE(last_shown()->kind, prompts::Kind::Warning);
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung nicht gefunden"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
+        QCOMPARE(split_count(id), 0);
+    }
+
+    void refusals_without_a_fitting_selection() {
+        test_support::DataFolder folder;
+        const qint64 a = book(QStringLiteral("2026-01-02"), -50.0);
+        const qint64 b = book(QStringLiteral("2026-01-03"), -5.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        select_ids(tab, {a, b});
+        QTest::mouseClick(tab.split_button, Qt::LeftButton);
+        QCOMPARE(last_shown()->kind, prompts::Kind::Information);
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung wählen"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Bitte genau eine Buchung auswählen, die aufgeteilt werden soll."));
+
+        tab.table->clearSelection();
+        tab.split_selected_transaction();
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung wählen"));
+        tab.assign_category_to_selection();
+        QCOMPARE(last_shown()->kind, prompts::Kind::Information);
+        QCOMPARE(last_shown()->title, QStringLiteral("Keine Auswahl"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Bitte zuerst mindestens eine Buchung markieren."));
+        const auto shown = prompts::history().size();
+        tab.delete_selected_transactions();  // nothing selected: no message
+        QCOMPARE(prompts::history().size(), shown);
+        QCOMPARE(t->callbacks, 0);
+    }
+
+    void assign_to_filtered() {
+        test_support::DataFolder folder;
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 a = book(QStringLiteral("2026-01-02"), -50.0, std::nullopt, QStringLiteral("Tankstelle"));
+        const qint64 b = book(QStringLiteral("2026-01-03"), -5.0, std::nullopt, QStringLiteral("Tankstelle"));
+        const qint64 c = book(QStringLiteral("2026-01-04"), -6.0, std::nullopt, QStringLiteral("Kiosk"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        tab.search_edit->setText(QStringLiteral("Tankstelle"));
+        tab.refresh();
+        tab.search_edit->setText(QStringLiteral("Kiosk"));  // not applied: the list is the table's
+
+        prompts::answer_question(QMessageBox::No);
+        QTest::mouseClick(tab.assign_filtered_button, Qt::LeftButton);
+        QCOMPARE(last_shown()->kind, prompts::Kind::Question);
+        QCOMPARE(last_shown()->title, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"));
+        QCOMPARE(last_shown()->text,
+                 QStringLiteral("Soll für 2 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+        QCOMPARE(last_shown()->default_button, QMessageBox::No);
+        QCOMPARE(int(prompts::history().size()), 1);  // no dialog after No
+
+        prompts::answer_question(QMessageBox::Yes);
+        answer_category(fuel);
+        tab.assign_category_to_filtered();
+        for (const qint64 id : {a, b}) QCOMPARE(booking_row(id)[QStringLiteral("category_id")].toLongLong(), fuel);
+        QVERIFY(booking_row(c)[QStringLiteral("category_id")].isNull());
+        QCOMPARE(t->callbacks, 1);
+
+        prompts::clear();
+        tab.search_edit->setText(QStringLiteral("nichts davon"));
+        tab.refresh();
+        tab.assign_category_to_filtered();
+        QCOMPARE(int(prompts::history().size()), 1);
+        QCOMPARE(last_shown()->kind, prompts::Kind::Information);
+        QCOMPARE(last_shown()->title, QStringLiteral("Keine Buchungen"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Im aktuellen Filter sind keine Buchungen vorhanden."));
+    }
+
+    void assign_dialog_refuses_without_active_category() {
+        test_support::DataFolder folder;
+        database::execute(QStringLiteral("UPDATE categories SET active = 0"));
+        AssignCategoryDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Kategorie zuweisen"));
+        QCOMPARE(dialog.category_combo->count(), 0);
+        QCOMPARE(dialog.selected_category_id(), std::nullopt);
+        dialog.button_box->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(last_shown()->kind, prompts::Kind::Warning);
+        QCOMPARE(last_shown()->title, QStringLiteral("Keine Kategorie"));
+        QCOMPARE(dialog.button_box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    }
+
+    void delete_and_import_again() {
+        test_support::DataFolder folder;
+        const import_service::ImportResult first = import_fixture();
+        QVERIFY(first.imported_count >= 2);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(tab.table->rowCount(), first.imported_count);
+        const qint64 victim = listed(tab).front();
+        const QString party = tab.table->item(row_of(tab, victim), column_of("party_name"))->text();
+        select_ids(tab, {victim});
+
+        prompts::answer_question(QMessageBox::No);
+        tab.delete_selected_transactions();
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 1 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
+        QCOMPARE(last_shown()->default_button, QMessageBox::No);
+        QCOMPARE(tab.table->rowCount(), first.imported_count);
+
+        const auto imports_before = import_service::list_imports();
+        prompts::answer_question(QMessageBox::Yes);
+        tab.delete_selected_transactions();
+        QCOMPARE(tab.table->rowCount(), first.imported_count - 1);
+        QCOMPARE(t->callbacks, 1);
+        QCOMPARE(import_service::list_imports().front()[QStringLiteral("imported_count")],
+                 imports_before.front()[QStringLiteral("imported_count")]);
+
+        const import_service::ImportResult again = import_fixture(folder.temp_path(QStringLiteral("wieder.csv")));
+        QCOMPARE(again.imported_count, 1);
+        QCOMPARE(again.duplicate_count, first.imported_count - 1);
+        tab.refresh();
+        QCOMPARE(tab.table->rowCount(), first.imported_count);
+        QVERIFY(texts(tab, "party_name").contains(party));
+    }
+
+    void row_menu_acts_on_clicked_or_selected_rows() {
+        test_support::DataFolder folder;
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 energy = category_id(QStringLiteral("Energie"));
+        const qint64 a = book(QStringLiteral("2026-01-02"), -1.0);
+        const qint64 b = book(QStringLiteral("2026-01-03"), -2.0);
+        const qint64 c = book(QStringLiteral("2026-01-04"), -3.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+
+        // Right click on an unselected row: that row alone.
+        select_ids(tab, {a, b});
+        bool seen = false;
+        QStringList entries;
+        on_next_popup([&](QMenu& menu) {
+            for (QAction* action : menu.actions()) entries << action->text();
+            QVERIFY(selected(tab) == QList<qint64>({c}));
+            category_entry(menu, QStringLiteral("Tanken"))->trigger();
+        }, &seen);
+        tab.show_row_context_menu(row_point(tab, c));
+        QVERIFY(seen);
+        QCOMPARE(entries, QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen",
+                                       "Buchung aufteilen", "Ausgewählte Buchung(en) löschen"}));
+        QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
+        QVERIFY(booking_row(a)[QStringLiteral("category_id")].isNull());
+        QVERIFY(booking_row(b)[QStringLiteral("category_id")].isNull());
+        QCOMPARE(t->callbacks, 1);
+        QVERIFY(prompts::history().empty());  // applied at once, no question
+
+        // Right click on a selected row keeps the selection.
+        select_ids(tab, {a, b});
+        on_next_popup([&](QMenu& menu) { category_entry(menu, QStringLiteral("Energie"))->trigger(); }, &seen);
+        tab.show_row_context_menu(row_point(tab, a));
+        QVERIFY(seen);
+        QCOMPARE(booking_row(a)[QStringLiteral("category_id")].toLongLong(), energy);
+        QCOMPARE(booking_row(b)[QStringLiteral("category_id")].toLongLong(), energy);
+
+        // The dialog and the split entries act on the same rows.
+        select_ids(tab, {a, b, c});
+        answer_category(fuel);
+        on_next_popup([&](QMenu& menu) { action_named(menu, QStringLiteral("row_menu_assign_dialog"))->trigger(); });
+        tab.show_row_context_menu(row_point(tab, b));
+        QCOMPARE(booking_row(a)[QStringLiteral("category_id")].toLongLong(), fuel);
+        QCOMPARE(booking_row(b)[QStringLiteral("category_id")].toLongLong(), fuel);
+        QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
+        select_ids(tab, {a, c});
+        on_next_popup([&](QMenu& menu) { action_named(menu, QStringLiteral("row_menu_split"))->trigger(); });
+        tab.show_row_context_menu(row_point(tab, c));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung wählen"));
+
+        // Delete through the menu.
+        select_ids(tab, {b});
+        prompts::answer_question(QMessageBox::Yes);
+        on_next_popup([&](QMenu& menu) { action_named(menu, QStringLiteral("row_menu_delete"))->trigger(); }, &seen);
+        tab.show_row_context_menu(row_point(tab, b));
+        QCOMPARE(listed(tab), QList<qint64>({c, a}));
+
+        // Below the last row with nothing selected: no menu.
+        tab.table->clearSelection();
+        on_next_popup([](QMenu&) {}, &seen);
+        tab.show_row_context_menu(QPoint(10, tab.table->viewport()->height() - 2));
+        QCoreApplication::processEvents();
+        QVERIFY(!seen);
+    }
+
+    void hide_columns_through_the_menu() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-02"), -1.0);
+        {
+            auto t = make_tab();
+            TransactionsTab& tab = *t->tab;
+            on_next_popup([](QMenu& menu) {
+                action_named(menu, QStringLiteral("column_action_party_bic"))->trigger();
+                action_named(menu, QStringLiteral("column_action_party_iban"))->trigger();
+            });
+            tab.show_columns_button_menu();
+            QCOMPARE(setting(cols::COLUMN_SETTING_KEY), QStringLiteral("[\"party_iban\", \"party_bic\"]"));
+            QVERIFY(tab.table->isColumnHidden(column_of("party_iban")));
+            // Hiding stores no widths.
+            QVERIFY(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY).isNull());
+        }
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QVERIFY(tab.table->isColumnHidden(column_of("party_iban")));
+        QVERIFY(tab.table->isColumnHidden(column_of("party_bic")));
+        std::unique_ptr<QMenu> menu(tab.build_column_menu());
+        QStringList labels;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            labels << action->text();
+            if (action->isCheckable())
+                QCOMPARE(action->isChecked(), action->text() != QLatin1String("IBAN Zahlungsbeteiligter")
+                                                  && action->text() != QLatin1String("BIC (SWIFT-Code) Zahlungsbeteiligter"));
+        }
+        QCOMPARE(labels, cols::column_headers() << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
+
+        // The header's menu is the same; showing a column again stores it.
+        on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_party_iban"))->trigger(); });
+        tab.show_header_context_menu(QPoint(5, 5));
+        QCOMPARE(setting(cols::COLUMN_SETTING_KEY), QStringLiteral("[\"party_bic\"]"));
+    }
+
+    void column_order_is_stored_and_restored() {
+        test_support::DataFolder folder;
+        const qint64 a = book(QStringLiteral("2026-01-02"), -1.0);
+        const qint64 b = book(QStringLiteral("2026-01-03"), -2.0);
+        QStringList expected_start{"amount", "id", "account_name"};
+        {
+            auto t = make_tab();
+            TransactionsTab& tab = *t->tab;
+            QHeaderView* header = tab.table->horizontalHeader();
+            header->moveSection(header->visualIndex(column_of("amount")), 0);  // what a drag ends with
+            const QStringList stored = cols::parse_key_list(setting(cols::COLUMN_ORDER_SETTING_KEY));
+            QCOMPARE(stored.mid(0, 3), expected_start);
+            QCOMPARE(stored.size(), 15);
+            QVERIFY(setting(cols::COLUMN_ORDER_SETTING_KEY).startsWith(QStringLiteral("[\"amount\", \"id\", ")));
+            tab.refresh();
+            QCOMPARE(tab.column_order_keys().mid(0, 3), expected_start);
+            // The ids are read from the ID column wherever it is shown, also when it is hidden.
+            select_ids(tab, {a});
+            QCOMPARE(selected(tab), QList<qint64>({a}));
+            tab.set_column_visible(0, false);
+            select_ids(tab, {b, a});
+            QCOMPARE(selected(tab), QList<qint64>({b, a}));
+            QCOMPARE(listed(tab), QList<qint64>({b, a}));
+            answer_category(category_id(QStringLiteral("Tanken")));
+            tab.assign_category_to_selection();
+            QCOMPARE(booking_row(a)[QStringLiteral("manual_changed")].toInt(), 1);
+            QCOMPARE(booking_row(b)[QStringLiteral("manual_changed")].toInt(), 1);
+        }
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(tab.column_order_keys().mid(0, 3), expected_start);
+        QCOMPARE(tab.table->horizontalHeader()->logicalIndex(0), column_of("amount"));
+        QVERIFY(tab.table->isColumnHidden(0));
+
+        // Reset restores the table's order and stores it; hidden stays hidden.
+        on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_reset_order"))->trigger(); });
+        tab.show_columns_button_menu();
+        QCOMPARE(tab.column_order_keys(), cols::column_keys());
+        QCOMPARE(cols::parse_key_list(setting(cols::COLUMN_ORDER_SETTING_KEY)), cols::column_keys());
+        QVERIFY(tab.table->isColumnHidden(0));
+        // The menu keeps the table order after the header was rearranged.
+        QHeaderView* header = tab.table->horizontalHeader();
+        header->moveSection(header->visualIndex(column_of("purpose")), 1);
+        std::unique_ptr<QMenu> menu(tab.build_column_menu());
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("ID"));
+        QCOMPARE(menu->actions().at(8)->text(), QStringLiteral("Verwendungszweck"));
+    }
+
+    void stored_layout_edge_cases_data() {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QStringList>("expected_start");
+        QTest::addColumn<QStringList>("expected_hidden");
+        QTest::newRow("partial order") << "[\"purpose\", \"amount\"]" << "[]"
+                                       << QStringList({"purpose", "amount", "id", "account_name"}) << QStringList();
+        QTest::newRow("unknown keys") << "[\"nope\", \"currency\"]" << "[\"nope\", \"currency\"]"
+                                      << QStringList({"currency", "id"}) << QStringList({"currency"});
+        QTest::newRow("not json") << "[\"amount\"" << "{" << QStringList({"id", "account_name"}) << QStringList();
+        QTest::newRow("wrong form") << "{\"amount\": 1}" << "7" << QStringList({"id", "account_name"})
+                                    << QStringList();
+    }
+    void stored_layout_edge_cases() {
+        QFETCH(QString, order);
+        QFETCH(QString, hidden);
+        QFETCH(QStringList, expected_start);
+        QFETCH(QStringList, expected_hidden);
+        test_support::DataFolder folder;
+        database::set_setting(cols::COLUMN_ORDER_SETTING_KEY, order);
+        database::set_setting(cols::COLUMN_SETTING_KEY, hidden);
+        database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, QStringLiteral("[1, 2]"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(tab.column_order_keys().mid(0, expected_start.size()), expected_start);
+        QStringList hidden_now;
+        for (int column = 0; column < 15; ++column)
+            if (tab.table->isColumnHidden(column)) hidden_now << cols::COLUMNS[size_t(column)].key;
+        QCOMPARE(hidden_now, expected_hidden);
+        // Applying stored values stores nothing.
+        QCOMPARE(setting(cols::COLUMN_ORDER_SETTING_KEY), order);
+    }
+
+    void widths_only_from_the_user() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-02"), -1.0, std::nullopt, QStringLiteral("Ein recht langer Name einer Partei"));
+        int fitted_purpose = 0;
+        {
+            auto t = make_tab();
+            TransactionsTab& tab = *t->tab;
+            QHeaderView* header = tab.table->horizontalHeader();
+            fitted_purpose = header->sectionSize(column_of("purpose"));
+            QVERIFY(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY).isNull());
+            tab.refresh();
+            tab.set_column_visible(column_of("currency"), false);
+            QVERIFY(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY).isNull());
+
+            header->resizeSection(column_of("party_name"), 333);  // the user drags a border
+            const QString stored = setting(cols::COLUMN_WIDTHS_SETTING_KEY);
+            QVERIFY(stored.startsWith(QStringLiteral("{\"id\": ")));
+            QVERIFY(stored.contains(QStringLiteral("\"party_name\": 333")));
+            QVERIFY(stored.contains(QStringLiteral("\"currency\": 0")));
+            // A refresh fits the columns again but keeps the stored widths.
+            tab.refresh();
+            QCOMPARE(setting(cols::COLUMN_WIDTHS_SETTING_KEY), stored);
+            tab.set_column_visible(column_of("purpose"), false);
+            tab.set_column_visible(column_of("purpose"), true);
+            QCOMPARE(setting(cols::COLUMN_WIDTHS_SETTING_KEY), stored);
+        }
+        auto t = make_tab();
+        QHeaderView* header = t->tab->table->horizontalHeader();
+        QCOMPARE(header->sectionSize(column_of("party_name")), 333);
+        // 0 for a hidden column keeps the fitted width once it is shown again.
+        t->tab->set_column_visible(column_of("currency"), true);
+        QVERIFY(header->sectionSize(column_of("currency")) > 0);
+        QCOMPARE(header->sectionSize(column_of("purpose")), fitted_purpose);
+    }
+
+    void hiding_every_column_leaves_the_menu() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-02"), -1.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        for (int column = 0; column < 15; ++column) tab.set_column_visible(column, false);
+        QCOMPARE(cols::parse_key_list(setting(cols::COLUMN_SETTING_KEY)), cols::column_keys());
+        bool seen = false;
+        on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_amount"))->trigger(); }, &seen);
+        QTest::mouseClick(tab.columns_button, Qt::LeftButton);
+        QVERIFY(seen);
+        QVERIFY(!tab.table->isColumnHidden(column_of("amount")));
+        QCOMPARE(tab.visible_transaction_ids().size(), size_t(1));
+    }
+
+    void moved_column_scrolls_into_view() {
+        test_support::DataFolder folder;
+        for (int i = 0; i < 5; ++i)
+            book(QStringLiteral("2026-01-0%1").arg(i + 1), -1.0, category_id(QStringLiteral("Lebensmittel")),
+                 QStringLiteral("Eine Partei mit einem ziemlich langen Namen %1").arg(i));
+        auto t = make_tab(QSize(700, 600));
+        TransactionsTab& tab = *t->tab;
+        QHeaderView* header = tab.table->horizontalHeader();
+        QScrollBar* bar = tab.table->horizontalScrollBar();
+        QTRY_COMPARE(bar->value(), 0);
+        QVERIFY(bar->maximum() > 0);
+        // Drag "ID" into the middle, beyond the visible area: it ends 40 pixels inside the right edge.
+        header->moveSection(header->visualIndex(0), 7);
+        QTRY_VERIFY(bar->value() > 0);
+        QVERIFY(bar->value() < bar->maximum());
+        QCOMPARE(header->sectionViewportPosition(0) + header->sectionSize(0), tab.table->viewport()->width() - 40);
+        // And back to the front: it starts 40 pixels inside the left edge, or at 0.
+        header->moveSection(header->visualIndex(0), 0);
+        QTRY_COMPARE(bar->value(), 0);
+    }
+
+    // Saved for looking at, when SALDARIUM_SCREENSHOT_DIR is set.
+    void screenshot() {
+        const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("SALDARIUM_SCREENSHOT_DIR not set");
+        test_support::DataFolder folder;
+        import_fixture();
+        const qint64 split = listed(*make_tab()->tab).front();
+        add_split(split, 1, category_id(QStringLiteral("Lebensmittel")), -5.0);
+        add_split(split, 2, category_id(QStringLiteral("Drogerie")), -3.4);
+        database::execute(QStringLiteral("UPDATE transactions SET category_id = NULL, manual_changed = 1 WHERE id = ?"),
+                          {split});
+        auto t = make_tab(QSize(1500, 800));
+        QTRY_COMPARE(t->tab->table->horizontalScrollBar()->value(), 0);
+        QVERIFY(t->tab->grab().save(dir + QStringLiteral("/transactions_tab.png")));
+        t->tab->table->horizontalScrollBar()->setValue(t->tab->table->horizontalScrollBar()->maximum());
+        select_ids(*t->tab, {split});
+        QVERIFY(t->tab->grab().save(dir + QStringLiteral("/transactions_tab_right.png")));
+        choose_period(*t->tab, QStringLiteral("custom"));
+        QVERIFY(t->tab->grab().save(dir + QStringLiteral("/transactions_tab_custom.png")));
+    }
+};
+
+QTEST_MAIN(TestTransactionsTab)
+#include "test_transactions_tab.moc"
