@@ -4,13 +4,16 @@
 #include "app/ui/branding.h"
 #include "app/ui/dialogs/help_dialog.h"
 #include "app/ui/dialogs/settings_dialog.h"
+#include "app/ui/main_window/budgets_tab.h"
 #include "app/ui/main_window/categories_tab.h"
 #include "app/ui/main_window/file_actions.h"
 #include "app/ui/main_window/help_tab.h"
 #include "app/ui/main_window/imports_tab.h"
+#include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
 #include "app/ui/main_window/template_action.h"
+#include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/prompts.h"
 
@@ -97,8 +100,7 @@ QString MainWindow::about_text() {
 
 // ---- tabs -----------------------------------------------------------------
 // Each factory builds one tab with the callbacks it needs. A tab that shows
-// stored data registers its refresh: refreshers_["start"] = [tab] { tab->refresh(); };
-// Until a tab class exists its factory returns an empty page and registers nothing.
+// stored data registers its refresh.
 
 // Every page gets a stable object name ("<key>_tab") for tests and lookups.
 template <typename Tab>
@@ -107,7 +109,6 @@ Tab* MainWindow::named(Tab* tab, const QString& key) {
     return tab;
 }
 
-QWidget* MainWindow::placeholder_page(const QString& key) { return named(new QWidget, key); }
 
 StartTab* MainWindow::create_start_tab() {
     auto* tab = new StartTab([this] { refresh_all(); }, [this] { open_settings(); },
@@ -125,8 +126,11 @@ TutorialTab* MainWindow::create_tutorial_tab() {
     return named(tab, QStringLiteral("tutorial"));
 }
 
-// TransactionsTab(refresh_reports); refreshes.
-QWidget* MainWindow::create_transactions_tab() { return placeholder_page(QStringLiteral("transactions")); }
+TransactionsTab* MainWindow::create_transactions_tab() {
+    auto* tab = new TransactionsTab([this] { refresh_reports(); }, this);
+    refreshers_[QStringLiteral("transactions")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("transactions"));
+}
 
 CategoriesTab* MainWindow::create_categories_tab() {
     auto* tab = new CategoriesTab([this] { refresh_all(); }, this);
@@ -134,8 +138,11 @@ CategoriesTab* MainWindow::create_categories_tab() {
     return named(tab, QStringLiteral("categories"));
 }
 
-// BudgetsTab(refresh_all); refreshes.
-QWidget* MainWindow::create_budgets_tab() { return placeholder_page(QStringLiteral("budgets")); }
+BudgetsTab* MainWindow::create_budgets_tab() {
+    auto* tab = new BudgetsTab([this] { refresh_all(); }, this);
+    refreshers_[QStringLiteral("budgets")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("budgets"));
+}
 
 RulesTab* MainWindow::create_rules_tab() {
     auto* tab = new RulesTab([this] { refresh_all(); }, this);
@@ -149,8 +156,11 @@ ImportsTab* MainWindow::create_imports_tab() {
     return named(tab, QStringLiteral("imports"));
 }
 
-// ReportsTab(); refreshes.
-QWidget* MainWindow::create_reports_tab() { return placeholder_page(QStringLiteral("reports")); }
+ReportsTab* MainWindow::create_reports_tab() {
+    auto* tab = new ReportsTab(this);
+    refreshers_[QStringLiteral("reports")] = [tab] { tab->refresh(); };
+    return named(tab, QStringLiteral("reports"));
+}
 
 // Fixed texts: no refresh.
 HelpTab* MainWindow::create_help_tab() {
@@ -267,7 +277,7 @@ void MainWindow::open_settings() {
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     settings_service::save_app_settings(dialog.get_data());
     app_settings = settings_service::load_app_settings();
-    // UNWIRED until ReportsTab exists: select app_settings.default_chart_type in its chart type box.
+    reports_tab->set_chart_kind(app_settings.default_chart_type);
     select_start_tab();
     prompts::information(this, QStringLiteral("Einstellungen gespeichert"),
                          QStringLiteral("Die Einstellungen wurden gespeichert."));

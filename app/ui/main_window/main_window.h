@@ -13,11 +13,14 @@
 #include <vector>
 
 class HelpTab;
+class BudgetsTab;
 class CategoriesTab;
+class ReportsTab;
 class HelpTab;
 class ImportsTab;
 class RulesTab;
 class StartTab;
+class TransactionsTab;
 class TutorialTab;
 class QAction;
 class QMenu;
@@ -60,16 +63,14 @@ public:
 
     settings_service::AppSettings app_settings;
     QTabWidget* tabs = nullptr;
-    // QWidget* members are placeholder pages until their tab class exists;
-    // its factory below then returns the real class.
     StartTab* start_tab = nullptr;
     TutorialTab* tutorial_tab = nullptr;
-    QWidget* transactions_tab = nullptr;
+    TransactionsTab* transactions_tab = nullptr;
     CategoriesTab* categories_tab = nullptr;
-    QWidget* budgets_tab = nullptr;
+    BudgetsTab* budgets_tab = nullptr;
     RulesTab* rules_tab = nullptr;
     ImportsTab* imports_tab = nullptr;
-    QWidget* reports_tab = nullptr;
+    ReportsTab* reports_tab = nullptr;
     HelpTab* help_tab = nullptr;
 
 signals:
@@ -79,14 +80,13 @@ signals:
 private:
     StartTab* create_start_tab();
     TutorialTab* create_tutorial_tab();
-    QWidget* create_transactions_tab();
+    TransactionsTab* create_transactions_tab();
     CategoriesTab* create_categories_tab();
-    QWidget* create_budgets_tab();
+    BudgetsTab* create_budgets_tab();
     RulesTab* create_rules_tab();
     ImportsTab* create_imports_tab();
-    QWidget* create_reports_tab();
+    ReportsTab* create_reports_tab();
     HelpTab* create_help_tab();
-    QWidget* placeholder_page(const QString& key);
     template <typename Tab>
     Tab* named(Tab* tab, const QString& key);
     QWidget* tab_widget_for_key(const QString& key) const;
@@ -102,6 +102,6 @@ private:
     void open_data_folder();
     void manage_accounts();
 
-    // key -> the tab's refresh(); tabs without one (placeholders, fixed texts) have no entry.
+    // key -> the tab's refresh(); tabs with fixed texts have no entry.
     std::map<QString, std::function<void()>> refreshers_;
 };

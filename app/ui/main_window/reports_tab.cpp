@@ -1,0 +1,422 @@
+#include "app/ui/main_window/reports_tab.h"
+
+#include "app/clock.h"
+#include "app/formatting.h"
+#include "app/reporting/transaction_rows.h"
+#include "app/settings_service.h"
+#include "app/text.h"
+#include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/help_buttons.h"
+#include "app/ui/main_window/reports_chart.h"
+#include "app/ui/main_window/reports_panels.h"
+#include "app/ui/main_window/widgets.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QComboBox* make_combo(const QString& name, const std::vector<std::pair<QString, QVariant>>& entries, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    for (const auto& [label, data] : entries) combo->addItem(label, data);
+    return combo;
+}
+
+QPushButton* make_button(const QString& text, const QString& role, const QString& name, QWidget* parent) {
+    auto* button = widgets::style_button(new QPushButton(text, parent), role);
+    button->setObjectName(name);
+    return button;
+}
+
+QToolButton* make_help(QWidget* parent, const QString& topic) {
+    QToolButton* button = create_help_button(parent, topic);
+    button->setObjectName(QStringLiteral("help_button_%1").arg(topic));
+    return button;
+}
+
+QDateEdit* make_date_edit(const QString& name, const QDate& value, QWidget* parent) {
+    auto* edit = new QDateEdit(value, parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return edit;
+}
+
+QString combo_data(const QComboBox* combo, const QString& fallback) {
+    const QVariant data = combo ? combo->currentData() : QVariant();
+    return data.isValid() && !data.toString().isEmpty() ? data.toString() : fallback;
+}
+
+void select_data(QComboBox* combo, const QVariant& data) {
+    const int index = combo->findData(data);
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+}  // namespace
+
+ReportsTab::ReportsTab(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reports_tab"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_area = new QScrollArea(this);
+    scroll_area->setObjectName(QStringLiteral("reports_scroll_area"));
+    scroll_area->setWidgetResizable(true);
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll_area);
+
+    content = new QWidget(scroll_area);
+    content->setObjectName(QStringLiteral("reports_content"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    build_filter_row(layout);
+    build_chart_options_row(layout);
+    build_comparison_row(layout);
+
+    summary_label = new QLabel(content);
+    summary_label->setObjectName(QStringLiteral("reports_summary_label"));
+    summary_label->setWordWrap(true);
+    summary_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(summary_label);
+    chart_hint_label = new QLabel(content);
+    chart_hint_label->setObjectName(QStringLiteral("reports_chart_hint_label"));
+    chart_hint_label->setWordWrap(true);
+    chart_hint_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(chart_hint_label);
+
+    // The stored chart kind; the change handler stores it again but cannot draw yet.
+    const QString stored_kind = settings_service::load_app_settings().default_chart_type;
+    const int kind_index = chart_type_combo->findData(stored_kind);
+    chart_type_combo->setCurrentIndex(kind_index >= 0 ? kind_index : chart_type_combo->findData(QStringLiteral("pie")));
+    on_period_preset_changed(false);
+
+    build_panels(layout);
+    build_lower_groups(layout);
+    scroll_area->setWidget(content);
+
+    QTimer::singleShot(0, this, [this] { apply_saved_report_panel_layout(); });
+    connect(report_splitter, &QSplitter::splitterMoved, this, [this] { save_report_splitter_sizes(); });
+
+    refresh();
+}
+
+void ReportsTab::build_filter_row(QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("Zeitraum"), content));
+    period_help_button = make_help(content, QStringLiteral("report_period"));
+    row->addWidget(period_help_button);
+    std::vector<std::pair<QString, QVariant>> presets;
+    for (const reports_view::PeriodPreset& preset : reports_view::PERIOD_PRESETS) {
+        presets.emplace_back(preset.label, preset.key);
+    }
+    period_combo = make_combo(QStringLiteral("reports_period_combo"), presets, content);
+    row->addWidget(period_combo);
+    date_range_label = new QLabel(QStringLiteral("von / bis"), content);
+    date_range_label->setObjectName(QStringLiteral("reports_date_range_label"));
+    row->addWidget(date_range_label);
+    date_from_edit = make_date_edit(QStringLiteral("reports_date_from_edit"), formatting::default_from_qdate(), content);
+    row->addWidget(date_from_edit);
+    date_to_edit = make_date_edit(QStringLiteral("reports_date_to_edit"), formatting::default_to_qdate(), content);
+    row->addWidget(date_to_edit);
+    row->addWidget(new QLabel(QStringLiteral("Konto"), content));
+    account_combo = new SimpleAccountCombo(true, content);
+    account_combo->setObjectName(QStringLiteral("reports_account_combo"));
+    row->addWidget(account_combo);
+    row->addWidget(new QLabel(QStringLiteral("Ebene"), content));
+    level_combo = make_combo(QStringLiteral("reports_level_combo"),
+                             {{QStringLiteral("Nur Hauptkategorie"), 1},
+                              {QStringLiteral("Bis Unterkategorie"), 2},
+                              {QStringLiteral("Bis Detailkategorie"), 3}},
+                             content);
+    level_combo->setCurrentIndex(2);
+    row->addWidget(level_combo);
+    refresh_button = make_button(QStringLiteral("Auswertung aktualisieren"), QStringLiteral("success"),
+                                 QStringLiteral("reports_refresh_button"), content);
+    row->addWidget(refresh_button);
+    reset_button = make_button(QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"),
+                               QStringLiteral("reports_reset_button"), content);
+    row->addWidget(reset_button);
+    excel_button = make_button(QStringLiteral("Nach Excel exportieren"), QStringLiteral("primary"),
+                               QStringLiteral("reports_excel_button"), content);
+    row->addWidget(excel_button);
+    pdf_button = make_button(QStringLiteral("Nach PDF exportieren"), QStringLiteral("primary"),
+                             QStringLiteral("reports_pdf_button"), content);
+    row->addWidget(pdf_button);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
+    connect(level_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(reset_button, &QPushButton::clicked, this, [this] { reset_filters(); });
+    connect(excel_button, &QPushButton::clicked, this, [this] { export_to_excel(); });
+    connect(pdf_button, &QPushButton::clicked, this, [this] { export_to_pdf(); });
+}
+
+void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("Diagramm"), content));
+    chart_help_button = make_help(content, QStringLiteral("report_chart"));
+    row->addWidget(chart_help_button);
+    chart_type_combo = make_combo(QStringLiteral("reports_chart_type_combo"),
+                                  {{QStringLiteral("Balken"), QStringLiteral("bar")},
+                                   {QStringLiteral("Torte"), QStringLiteral("pie")}},
+                                  content);
+    row->addWidget(chart_type_combo);
+    row->addWidget(new QLabel(QStringLiteral("Inhalt"), content));
+    chart_scope_combo = make_combo(QStringLiteral("reports_chart_scope_combo"),
+                                   {{QStringLiteral("Alle Kategorien"), QStringLiteral("all")},
+                                    {QStringLiteral("Nur Ausgaben"), QStringLiteral("expense")},
+                                    {QStringLiteral("Nur Einnahmen"), QStringLiteral("income")}},
+                                   content);
+    row->addWidget(chart_scope_combo);
+    choose_categories_button = make_button(QStringLiteral("Kategorien auswählen"), QStringLiteral("secondary"),
+                                           QStringLiteral("reports_choose_categories_button"), content);
+    row->addWidget(choose_categories_button);
+    show_all_categories_button = make_button(QStringLiteral("Alle Kategorien zeigen"), QStringLiteral("secondary"),
+                                             QStringLiteral("reports_show_all_categories_button"), content);
+    row->addWidget(show_all_categories_button);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    connect(chart_type_combo, &QComboBox::currentIndexChanged, this, [this] { on_chart_type_changed(); });
+    connect(chart_scope_combo, &QComboBox::currentIndexChanged, this, [this] { update_chart(); });
+    connect(choose_categories_button, &QPushButton::clicked, this, [this] { choose_chart_categories(); });
+    connect(show_all_categories_button, &QPushButton::clicked, this, [this] { reset_chart_categories(); });
+}
+
+void ReportsTab::build_comparison_row(QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("Vergleich"), content));
+    compare_combo = make_combo(QStringLiteral("reports_compare_combo"),
+                               {{QStringLiteral("Kein Vergleich"), QStringLiteral("none")},
+                                {QStringLiteral("Mit Vorperiode"), QStringLiteral("previous_period")},
+                                {QStringLiteral("Mit Vorjahreszeitraum"), QStringLiteral("previous_year")}},
+                               content);
+    row->addWidget(compare_combo);
+    row->addWidget(new QLabel(QStringLiteral("Budgetsicht"), content));
+    budget_help_button = make_help(content, QStringLiteral("report_budget"));
+    row->addWidget(budget_help_button);
+    budget_view_combo = make_combo(QStringLiteral("reports_budget_view_combo"),
+                                   {{QStringLiteral("Kombiniert"), QStringLiteral("combined")},
+                                    {QStringLiteral("Monat"), QStringLiteral("month")},
+                                    {QStringLiteral("Quartal"), QStringLiteral("quarter")},
+                                    {QStringLiteral("Jahr"), QStringLiteral("year")}},
+                                   content);
+    row->addWidget(budget_view_combo);
+    row->addWidget(new QLabel(QStringLiteral("Verlauf"), content));
+    history_combo = make_combo(QStringLiteral("reports_history_combo"),
+                               {{QStringLiteral("Kein Verlauf"), QStringLiteral("none")},
+                                {QStringLiteral("Letzte 6 Monate"), QStringLiteral("months")},
+                                {QStringLiteral("Letzte 4 Quartale"), QStringLiteral("quarters")}},
+                               content);
+    row->addWidget(history_combo);
+    secondary_refresh_button = make_button(QStringLiteral("Vergleich/Budgetstatus aktualisieren"),
+                                           QStringLiteral("secondary"),
+                                           QStringLiteral("reports_secondary_refresh_button"), content);
+    row->addWidget(secondary_refresh_button);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    connect(compare_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(budget_view_combo, &QComboBox::currentIndexChanged, this, [this] { refresh_budget_table(); });
+    connect(history_combo, &QComboBox::currentIndexChanged, this, [this] { refresh_history_table(); });
+    connect(secondary_refresh_button, &QPushButton::clicked, this, [this] { refresh_secondary_panels(); });
+}
+
+// ---- filters ---------------------------------------------------------------
+
+QString ReportsTab::current_period_mode() const { return combo_data(period_combo, QStringLiteral("all")); }
+
+QString ReportsTab::current_period_label() const { return reports_view::period_label(current_period_mode()); }
+
+reports_view::PeriodBounds ReportsTab::_period_bounds() const {
+    return reports_view::period_bounds(current_period_mode(), appclock::today(), date_from_edit->date(),
+                                       date_to_edit->date());
+}
+
+std::optional<QString> ReportsTab::current_date_from() const { return _period_bounds().first; }
+
+std::optional<QString> ReportsTab::current_date_to() const { return _period_bounds().second; }
+
+int ReportsTab::current_report_level() const {
+    const QVariant data = level_combo ? level_combo->currentData() : QVariant();
+    if (!data.isValid()) return 3;
+    return std::clamp(data.toInt(), 1, 3);
+}
+
+std::optional<qint64> ReportsTab::current_account_id() const {
+    return account_combo ? account_combo->current_account_id() : std::nullopt;
+}
+
+QString ReportsTab::current_chart_kind() const { return combo_data(chart_type_combo, QStringLiteral("bar")); }
+
+QString ReportsTab::current_chart_scope() const { return combo_data(chart_scope_combo, QStringLiteral("all")); }
+
+QString ReportsTab::current_compare_mode() const { return combo_data(compare_combo, QStringLiteral("none")); }
+
+QString ReportsTab::current_budget_view() const { return combo_data(budget_view_combo, QStringLiteral("combined")); }
+
+QString ReportsTab::current_history_view() const { return combo_data(history_combo, QStringLiteral("none")); }
+
+void ReportsTab::on_period_preset_changed(bool refresh_after) {
+    const bool custom = current_period_mode() == QLatin1String("custom");
+    date_range_label->setVisible(custom);
+    date_from_edit->setVisible(custom);
+    date_to_edit->setVisible(custom);
+    if (refresh_after) refresh();
+}
+
+void ReportsTab::set_chart_kind(const QString& chart_kind) {
+    const int index = chart_type_combo->findData(chart_kind);
+    if (index >= 0) chart_type_combo->setCurrentIndex(index);
+}
+
+void ReportsTab::on_chart_type_changed() {
+    settings_service::AppSettings settings = settings_service::load_app_settings();
+    settings.default_chart_type = current_chart_kind();
+    settings_service::save_app_settings(settings);
+    update_chart();
+}
+
+void ReportsTab::refresh() {
+    const auto [date_from, date_to] = _period_bounds();
+    account_combo->reload_items();
+    current_summary_rows =
+        reporting::category_summary(date_from, date_to, current_report_level(), current_account_id(),
+                                    QStringLiteral("value"));
+
+    detail_table->setSortingEnabled(false);
+    detail_table->clearContents();
+    detail_table->setRowCount(int(current_summary_rows.size()));
+    double income_total = 0;
+    double expense_total = 0;
+    for (int r = 0; r < int(current_summary_rows.size()); ++r) {
+        const reporting::CategorySummaryRow& row = current_summary_rows[size_t(r)];
+        const QString kind = formatting::label_kind(row.category_kind);
+        detail_table->setItem(r, 0, widgets::make_table_item(row.category_name, text::case_fold(row.category_name)));
+        detail_table->setItem(r, 1, widgets::make_table_item(kind, text::case_fold(kind)));
+        detail_table->setItem(r, 2, widgets::make_table_item(row.booking_count, row.booking_count));
+        detail_table->setItem(
+            r, 3, widgets::make_table_item(formatting::format_euro(row.total_amount), row.total_amount, true));
+        if (row.total_amount > 0) income_total += row.total_amount;
+        if (row.total_amount < 0) expense_total += row.total_amount;
+    }
+    const QString period_display =
+        current_period_mode() == QLatin1String("all")
+            ? current_period_label()
+            : QStringLiteral("%1 (%2)").arg(current_period_label(),
+                                            formatting::make_period_text(date_from ? QVariant(*date_from) : QVariant(),
+                                                                         date_to ? QVariant(*date_to) : QVariant()));
+    const QString account_text = current_account_id() ? account_combo->currentText() : QStringLiteral("Alle Konten");
+    summary_label->setText(
+        QStringLiteral("Zeitraum nach Valutadatum: %1 | Konto: %2 | Ebene: %3 | Einnahmen gesamt: %4 | "
+                       "Ausgaben gesamt: %5 | Saldo: %6")
+            .arg(period_display, account_text, level_combo->currentText(), formatting::format_euro(income_total),
+                 formatting::format_euro(expense_total), formatting::format_euro(income_total + expense_total)));
+    detail_table->resizeColumnsToContents();
+    detail_table->setSortingEnabled(true);
+
+    update_chart();
+    refresh_secondary_panels();
+}
+
+void ReportsTab::reset_filters() {
+    period_combo->setCurrentIndex(0);
+    date_from_edit->setDate(formatting::default_from_qdate());
+    date_to_edit->setDate(formatting::default_to_qdate());
+    level_combo->setCurrentIndex(2);
+    account_combo->setCurrentIndex(0);
+    select_data(compare_combo, QStringLiteral("none"));
+    select_data(budget_view_combo, QStringLiteral("combined"));
+    select_data(history_combo, QStringLiteral("none"));
+    selected_chart_categories.reset();
+    select_data(chart_scope_combo, QStringLiteral("all"));
+    refresh();
+}
+
+void ReportsTab::refresh_secondary_panels() {
+    refresh_comparison_table();
+    refresh_budget_table();
+    refresh_history_table();
+}
+
+void ReportsTab::build_lower_groups(QVBoxLayout* layout) {
+    auto group_layout = [](QGroupBox* group) {
+        auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(0, 6, 0, 0);
+        return inner;
+    };
+
+    compare_group = new QGroupBox(QStringLiteral("Periodenvergleich"), content);
+    compare_group->setObjectName(QStringLiteral("reports_compare_group"));
+    QVBoxLayout* compare_layout = group_layout(compare_group);
+    compare_info_label = new QLabel(compare_group);
+    compare_info_label->setObjectName(QStringLiteral("reports_compare_info_label"));
+    compare_info_label->setWordWrap(true);
+    compare_info_label->setTextFormat(Qt::PlainText);
+    compare_layout->addWidget(compare_info_label);
+    compare_table = new QTableWidget(0, 5, compare_group);
+    compare_table->setObjectName(QStringLiteral("reports_compare_table"));
+    compare_table->setHorizontalHeaderLabels({QStringLiteral("Kategorie"), QStringLiteral("Aktuell"),
+                                              QStringLiteral("Vergleich"), QStringLiteral("Delta"),
+                                              QStringLiteral("Typ")});
+    widgets::configure_table(compare_table, true);
+    compare_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    compare_table->verticalHeader()->setVisible(false);
+    compare_table->setMinimumHeight(220);
+    compare_table->setSortingEnabled(true);
+    compare_layout->addWidget(compare_table);
+    layout->addWidget(compare_group);
+
+    history_group = new QGroupBox(QStringLiteral("Budget-Verlauf"), content);
+    history_group->setObjectName(QStringLiteral("reports_history_group"));
+    QVBoxLayout* history_layout = group_layout(history_group);
+    history_info_label = new QLabel(history_group);
+    history_info_label->setObjectName(QStringLiteral("reports_history_info_label"));
+    history_info_label->setWordWrap(true);
+    history_info_label->setTextFormat(Qt::PlainText);
+    history_layout->addWidget(history_info_label);
+    history_table = new QTableWidget(0, 0, history_group);
+    history_table->setObjectName(QStringLiteral("reports_history_table"));
+    widgets::configure_table(history_table, false);
+    history_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    history_table->verticalHeader()->setVisible(false);
+    history_table->setMinimumHeight(230);
+    history_table->setSortingEnabled(true);
+    history_layout->addWidget(history_table);
+    history_group->setVisible(false);
+    layout->addWidget(history_group);
+
+    table_box = new QGroupBox(QStringLiteral("Detailtabelle"), content);
+    table_box->setObjectName(QStringLiteral("reports_detail_group"));
+    table_box->setToolTip(QStringLiteral("Die Detailtabelle ist derzeit ausgeblendet, weil die linke Legende bereits "
+                                         "die wichtigsten Werte enthält."));
+    QVBoxLayout* detail_layout = group_layout(table_box);
+    detail_table = new QTableWidget(0, 4, table_box);
+    detail_table->setObjectName(QStringLiteral("reports_detail_table"));
+    detail_table->setHorizontalHeaderLabels({QStringLiteral("Kategorie"), QStringLiteral("Typ"),
+                                             QStringLiteral("Buchungen"), QStringLiteral("Summe")});
+    widgets::configure_table(detail_table, true);
+    detail_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    detail_table->verticalHeader()->setVisible(false);
+    detail_table->setMinimumHeight(420);
+    detail_table->setSortingEnabled(true);
+    detail_layout->addWidget(detail_table);
+    table_box->setVisible(false);
+    layout->addWidget(table_box);
+}

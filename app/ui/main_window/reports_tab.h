@@ -1,0 +1,161 @@
+#pragma once
+// The "Auswertung" tab: filters, summary line, three rearrangeable panels
+// (legend, chart, budget status), the period comparison, the budget history
+// and the two report exports. Every evaluation selects bookings by value date.
+// The implementation is split by area: reports_tab.cpp (frame, filters,
+// refresh), reports_panels.cpp (panel widgets, order and widths),
+// reports_tables.cpp (comparison, budget and history tables),
+// reports_chart.cpp (chart and legend), reports_exports.cpp (exports).
+#include "app/reporting/transaction_rows.h"
+#include "app/reports_view_service.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class ChartCanvas;
+class DraggableGroupBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTableWidget;
+class QTextBrowser;
+class QToolButton;
+class SimpleAccountCombo;
+
+class ReportsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportsTab(QWidget* parent = nullptr);
+
+    // ---- filters -----------------------------------------------------------
+    QString current_period_mode() const;
+    QString current_period_label() const;
+    reports_view::PeriodBounds _period_bounds() const;
+    std::optional<QString> current_date_from() const;
+    std::optional<QString> current_date_to() const;
+    int current_report_level() const;
+    std::optional<qint64> current_account_id() const;
+    QString current_chart_kind() const;
+    QString current_chart_scope() const;
+    QString current_compare_mode() const;
+    QString current_budget_view() const;
+    QString current_history_view() const;
+
+    // Chooses the chart kind from outside (the settings dialog's default chart);
+    // a change stores it and redraws, as a choice in the combo does.
+    void set_chart_kind(const QString& chart_kind);
+    void on_period_preset_changed(bool refresh_after = true);
+    void on_chart_type_changed();
+    void refresh();
+    void reset_filters();
+    void refresh_secondary_panels();
+
+    // ---- panels ------------------------------------------------------------
+    QStringList current_report_panel_order() const;
+    void reorder_report_panels(const QString& source_key, const QString& target_key);
+    void apply_saved_report_panel_layout();
+    void save_report_splitter_sizes();
+    void apply_saved_report_splitter_sizes();
+
+    // ---- tables ------------------------------------------------------------
+    void refresh_comparison_table();
+    void refresh_budget_table();
+    void refresh_history_table();
+
+    // ---- chart -------------------------------------------------------------
+    QStringList available_chart_category_names() const;
+    std::vector<reporting::CategorySummaryRow> selected_chart_rows();
+    void choose_chart_categories();
+    void reset_chart_categories();
+    void _apply_chart_size(int row_count, const QString& chart_kind, const QStringList& labels);
+    void _position_chart_scroll(const QString& chart_kind);
+    void update_chart_category_list(const QStringList& labels, const std::vector<double>& amounts,
+                                    const std::vector<int>& booking_counts, const QString& chart_kind,
+                                    const QStringList& colors);
+    void update_chart();
+
+    // ---- exports -----------------------------------------------------------
+    QString _suggest_export_file(const QString& suffix) const;
+    void export_to_excel();
+    void export_to_pdf();
+
+    // ---- state -------------------------------------------------------------
+    std::vector<reporting::CategorySummaryRow> current_summary_rows;
+    std::optional<QStringList> selected_chart_categories;  // absent: all categories
+    std::map<QString, DraggableGroupBox*> _report_panel_boxes;
+
+    // ---- widgets -----------------------------------------------------------
+    QScrollArea* scroll_area = nullptr;
+    QWidget* content = nullptr;
+
+    QComboBox* period_combo = nullptr;
+    QToolButton* period_help_button = nullptr;
+    QLabel* date_range_label = nullptr;
+    QDateEdit* date_from_edit = nullptr;
+    QDateEdit* date_to_edit = nullptr;
+    SimpleAccountCombo* account_combo = nullptr;
+    QComboBox* level_combo = nullptr;
+    QPushButton* refresh_button = nullptr;
+    QPushButton* reset_button = nullptr;
+    QPushButton* excel_button = nullptr;
+    QPushButton* pdf_button = nullptr;
+
+    QToolButton* chart_help_button = nullptr;
+    QComboBox* chart_type_combo = nullptr;
+    QComboBox* chart_scope_combo = nullptr;
+    QPushButton* choose_categories_button = nullptr;
+    QPushButton* show_all_categories_button = nullptr;
+
+    QComboBox* compare_combo = nullptr;
+    QToolButton* budget_help_button = nullptr;
+    QComboBox* budget_view_combo = nullptr;
+    QComboBox* history_combo = nullptr;
+    QPushButton* secondary_refresh_button = nullptr;
+
+    QLabel* summary_label = nullptr;
+    QLabel* chart_hint_label = nullptr;
+
+    QSplitter* report_splitter = nullptr;
+    DraggableGroupBox* chart_list_box = nullptr;
+    QTextBrowser* chart_list_browser = nullptr;
+    DraggableGroupBox* chart_box = nullptr;
+    QLabel* chart_title_label = nullptr;
+    QLabel* chart_subtitle_label = nullptr;
+    QScrollArea* chart_scroll = nullptr;
+    QWidget* chart_container = nullptr;
+    ChartCanvas* chart_canvas = nullptr;
+    DraggableGroupBox* budget_box = nullptr;
+    QLabel* budget_info_label = nullptr;
+    QTableWidget* budget_table = nullptr;
+
+    QGroupBox* compare_group = nullptr;
+    QLabel* compare_info_label = nullptr;
+    QTableWidget* compare_table = nullptr;
+    QGroupBox* history_group = nullptr;
+    QLabel* history_info_label = nullptr;
+    QTableWidget* history_table = nullptr;
+    QGroupBox* table_box = nullptr;
+    QTableWidget* detail_table = nullptr;
+
+private:
+    void build_filter_row(class QVBoxLayout* layout);
+    void build_chart_options_row(QVBoxLayout* layout);
+    void build_comparison_row(QVBoxLayout* layout);
+    void build_panels(QVBoxLayout* layout);
+    void build_lower_groups(QVBoxLayout* layout);
+    DraggableGroupBox* build_legend_panel();
+    DraggableGroupBox* build_chart_panel();
+    DraggableGroupBox* build_budget_panel();
+    void on_panel_dropped(const QString& source_key, const QString& target_key);
+    void insert_panels(const QStringList& order);
+    void schedule_chart_scroll(const QString& chart_kind);
+};

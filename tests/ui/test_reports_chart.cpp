@@ -1,0 +1,389 @@
+// The Reports tab's chart panel: chart rows and category selection, chart
+// area sizes, scroll position, legend cards and the texts of the chart.
+#include "app/export_service.h"
+#include "app/settings_service.h"
+#include "app/ui/dialogs/category_selection_dialog.h"
+#include "app/ui/main_window/reports_chart.h"
+#include "app/ui/main_window/reports_panels.h"
+#include "app/ui/main_window/reports_tab.h"
+#include "app/ui/prompts.h"
+#include "app/ui/style.h"
+#include "reports_ui_fixture.h"
+#include "support/test_support.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QtTest>
+
+using namespace reports_ui;
+
+namespace {
+
+QStringList names_of(const std::vector<reporting::CategorySummaryRow>& rows) {
+    QStringList names;
+    for (const auto& row : rows) names << row.category_name;
+    return names;
+}
+
+std::unique_ptr<ReportsTab> make_tab(const QString& chart_kind = QStringLiteral("pie")) {
+    settings_service::AppSettings settings = settings_service::load_app_settings();
+    settings.default_chart_type = chart_kind;
+    settings_service::save_app_settings(settings);
+    auto tab = std::make_unique<ReportsTab>();
+    tab->resize(1700, 1300);
+    return tab;
+}
+
+void set_custom_period(ReportsTab& tab, const QDate& from, const QDate& to) {
+    tab.date_from_edit->setDate(from);
+    tab.date_to_edit->setDate(to);
+    select_data(tab.period_combo, QStringLiteral("custom"));  // refreshes
+}
+
+}  // namespace
+
+class TestReportsChart : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test_support::DataFolder> folder_;
+
+private slots:
+    void initTestCase() {
+        qApp->setStyleSheet(style::APP_STYLESHEET);
+        prompts::set_scripted(true);
+    }
+    void init() {
+        prompts::clear();
+        folder_ = std::make_unique<test_support::DataFolder>();
+        fix_clock();
+    }
+    void cleanup() { appclock::reset(); }
+
+    void chart_sizes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("label_length");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("inches");
+        QTest::newRow("20 bars, 40 characters") << "bar" << 20 << 40 << 1220 << 796 << 7.96;
+        QTest::newRow("3 bars, short labels") << "bar" << 3 << 22 << 1040 << 360 << 4.0;
+        QTest::newRow("bars, widest") << "bar" << 60 << 80 << 1360 << 1500 << 15.0;
+        QTest::newRow("pie of 30") << "pie" << 30 << 10 << 980 << 712 << 7.12;
+        QTest::newRow("pie of 100") << "pie" << 100 << 10 << 980 << 1500 << 8.8;
+        QTest::newRow("pie of 2") << "pie" << 2 << 10 << 980 << 360 << 4.6;
+    }
+    void chart_sizes() {
+        QFETCH(QString, kind);
+        QFETCH(int, rows);
+        QFETCH(int, label_length);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, inches);
+        QStringList labels;
+        for (int i = 0; i < rows; ++i) labels << QString(i == 0 ? label_length : 5, QLatin1Char('x'));
+        auto tab = make_tab();
+        tab->_apply_chart_size(rows, kind, labels);
+        QCOMPARE(tab->chart_canvas->width(), width);
+        QCOMPARE(tab->chart_canvas->height(), height);
+        QCOMPARE(tab->chart_canvas->minimumWidth(), width);
+        QCOMPARE(tab->chart_canvas->minimumHeight(), height);
+        QCOMPARE(tab->chart_container->minimumWidth(), width + 16);
+        QCOMPARE(tab->chart_container->minimumHeight(), height + 8);
+        QCOMPARE(tab->chart_canvas->figure_size_inches().width(), width / 100.0);
+        QCOMPARE(tab->chart_canvas->figure_size_inches().height(), inches);
+        // Without labels the longest label counts as 24 characters.
+        QCOMPARE(chart_area_size(3, QStringLiteral("bar"), {}).width, 1060);
+    }
+
+    void chart_area_at_construction() {
+        auto tab = make_tab();
+        QCOMPARE(tab->chart_scroll->minimumHeight(), 420);
+        QVERIFY(!tab->chart_scroll->widgetResizable());
+        QCOMPARE(tab->chart_scroll->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(tab->chart_scroll->widget(), tab->chart_container);
+    }
+
+    void scroll_position_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bar") << "bar";
+        QTest::newRow("pie") << "pie";
+    }
+    void scroll_position() {
+        QFETCH(QString, kind);
+        seed_household();
+        auto tab = make_tab(kind);
+        tab->resize(1500, 900);
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        // A narrow chart panel, so that the chart area scrolls both ways.
+        tab->report_splitter->setSizes({500, 500, 500});
+        tab->_apply_chart_size(60, kind, {QString(80, QLatin1Char('x'))});
+        QCoreApplication::processEvents();
+        tab->chart_scroll->horizontalScrollBar()->setValue(7);
+        tab->chart_scroll->verticalScrollBar()->setValue(9);
+        tab->update_chart();  // schedules the positioning for the next turn
+        QScrollBar* h = tab->chart_scroll->horizontalScrollBar();
+        QScrollBar* v = tab->chart_scroll->verticalScrollBar();
+        QVERIFY(h->maximum() > 0);
+        QVERIFY(v->maximum() > 0);
+        QCOMPARE(h->value(), 7);
+        const int expected = kind == QLatin1String("bar") ? int(h->maximum() * 0.42) : 0;
+        QTRY_COMPARE(h->value(), expected);
+        QCOMPARE(v->value(), 0);
+    }
+
+    void chart_texts_of_both_cases() {
+        seed_household();
+        auto tab = make_tab(QStringLiteral("bar"));
+        QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Balkendiagramm"));
+        QCOMPARE(tab->chart_subtitle_label->text(),
+                 QStringLiteral("alle Kategorien · 20 Kategorien · Zeitraum: alle Buchungen"));
+        QCOMPARE(tab->chart_box->title(), QStringLiteral("Diagramm"));
+        QCOMPARE(tab->chart_list_box->title(), QStringLiteral("Legende und Werte"));
+        QVERIFY(tab->chart_hint_label->text().startsWith(
+            QStringLiteral("Diagramm: Balkendiagramm für alle Kategorien. Lange Kategorienamen")));
+        QVERIFY(tab->chart_hint_label->text().endsWith(QStringLiteral("Ausgaben sind rot, Einnahmen grün.")));
+        QVERIFY(tab->table_box->isHidden());
+
+        select_data(tab->chart_type_combo, QStringLiteral("pie"));
+        QCOMPARE(settings_service::load_app_settings().default_chart_type, QStringLiteral("pie"));
+        QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Tortendiagramm"));
+        QCOMPARE(tab->chart_hint_label->text(),
+                 QStringLiteral("Diagramm: Tortendiagramm für alle Kategorien. Links sehen Sie dieselben Farben wie im "
+                                "Diagramm, dazu Buchungszahl, Betrag und Prozentanteil. Die linke Legende enthält "
+                                "bereits alle Werte inklusive Farben, Beträgen und Prozentanteilen."));
+        QCOMPARE(tab->chart_canvas->size(), QSize(980, 360 + 16 * (20 - 8)));
+
+        select_data(tab->chart_scope_combo, QStringLiteral("expense"));
+        QCOMPARE(tab->chart_subtitle_label->text(),
+                 QStringLiteral("nur Ausgaben · 18 Kategorien · Zeitraum: alle Buchungen"));
+        const QSize pie_size = tab->chart_canvas->size();
+        QCOMPARE(pie_size, QSize(980, 360 + 16 * (18 - 8)));
+
+        // A period without bookings: the texts of the empty chart, the canvas keeps its size.
+        set_custom_period(*tab, QDate(2024, 1, 1), QDate(2024, 1, 31));
+        QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Keine Diagrammdaten verfügbar"));
+        QCOMPARE(tab->chart_subtitle_label->text(), QStringLiteral("Bitte Zeitraum, Inhalt oder Kategorienauswahl prüfen."));
+        QCOMPARE(tab->chart_hint_label->text(), QStringLiteral("Diagramm: keine darstellbaren Werte im gewählten Zeitraum."));
+        QCOMPARE(tab->chart_list_box->title(), QStringLiteral("Kategorien im Diagramm"));
+        QVERIFY(tab->chart_list_browser->toPlainText().contains(QStringLiteral("Keine Kategorien für das Diagramm vorhanden.")));
+        QCOMPARE(tab->chart_canvas->size(), pie_size);
+        QCOMPARE(tab->chart_canvas->scene().texts_of(export_service::SceneText::Role::Message),
+                 QStringList{QStringLiteral("Keine Daten für das Diagramm vorhanden.")});
+        QVERIFY(tab->chart_canvas->scene().wedges.empty());
+    }
+
+    void chart_scope_goes_by_sign() {
+        const qint64 refund = add_category(QStringLiteral("Erstattung"), QStringLiteral("neutral"));
+        book(QStringLiteral("2025-03-02"), -40, refund);                                        // neutral, negative
+        book(QStringLiteral("2025-03-03"), -15, category_id(QStringLiteral("Einnahmen")));     // income, negative
+        book(QStringLiteral("2025-03-04"), 30, category_id(QStringLiteral("Lebensmittel")));   // expense, positive
+        book(QStringLiteral("2025-03-05"), 10, category_id(QStringLiteral("Drogerie")));
+        book(QStringLiteral("2025-03-05"), -10, category_id(QStringLiteral("Drogerie")));      // zero total
+        auto tab = make_tab();
+        select_data(tab->chart_scope_combo, QStringLiteral("expense"));
+        QCOMPARE(names_of(tab->selected_chart_rows()), (QStringList{QStringLiteral("Erstattung"), QStringLiteral("Einnahmen")}));
+        select_data(tab->chart_scope_combo, QStringLiteral("income"));
+        QCOMPARE(names_of(tab->selected_chart_rows()), QStringList{QStringLiteral("Lebensmittel")});
+        select_data(tab->chart_scope_combo, QStringLiteral("all"));
+        QVERIFY(!tab->available_chart_category_names().contains(QStringLiteral("Drogerie")));
+    }
+
+    void selection_shrinks_with_the_period() {
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 trips = category_id(QStringLiteral("Reisen"));
+        book(QStringLiteral("2025-02-10"), -50, food);
+        book(QStringLiteral("2025-02-11"), -60, fuel);
+        book(QStringLiteral("2025-02-12"), -500, trips);
+        book(QStringLiteral("2025-03-10"), -70, food);
+        book(QStringLiteral("2025-03-12"), -80, trips);
+        auto tab = make_tab();
+        tab->selected_chart_categories = QStringList{QStringLiteral("Tanken"), QStringLiteral("Lebensmittel")};
+        QCOMPARE(names_of(tab->selected_chart_rows()), (QStringList{QStringLiteral("Lebensmittel"), QStringLiteral("Tanken")}));
+
+        // March has no "Tanken": the selection shrinks to "Lebensmittel" ...
+        select_data(tab->period_combo, QStringLiteral("current_month"));
+        QCOMPARE(tab->selected_chart_categories, std::optional<QStringList>(QStringList{QStringLiteral("Lebensmittel")}));
+        QCOMPARE(tab->chart_subtitle_label->text(),
+                 QStringLiteral("alle Kategorien · 1 Kategorien · Zeitraum: 01.03.2025 bis 15.03.2025"));
+        // ... and stays so when going back.
+        select_data(tab->period_combo, QStringLiteral("all"));
+        QCOMPARE(names_of(tab->selected_chart_rows()), QStringList{QStringLiteral("Lebensmittel")});
+
+        // Nothing of the selection left: all categories again, the selection is gone.
+        tab->selected_chart_categories = QStringList{QStringLiteral("Tanken")};
+        select_data(tab->period_combo, QStringLiteral("current_month"));
+        QVERIFY(!tab->selected_chart_categories);
+        QCOMPARE(names_of(tab->selected_chart_rows()), (QStringList{QStringLiteral("Reisen"), QStringLiteral("Lebensmittel")}));
+
+        // "Alle Kategorien zeigen" clears a selection.
+        tab->selected_chart_categories = QStringList{QStringLiteral("Reisen")};
+        tab->show_all_categories_button->click();
+        QVERIFY(!tab->selected_chart_categories);
+    }
+
+    void choose_categories_with_empty_summary() {
+        auto tab = make_tab();
+        tab->choose_categories_button->click();
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history()[0].kind, prompts::Kind::Information);
+        QCOMPARE(prompts::history()[0].title, QStringLiteral("Keine Daten"));
+        QCOMPARE(prompts::history()[0].text, QStringLiteral("Im gewählten Zeitraum sind keine Kategorien mit Beträgen vorhanden."));
+    }
+
+    void choose_categories_dialog() {
+        book(QStringLiteral("2025-03-01"), -50, category_id(QStringLiteral("Lebensmittel")));
+        book(QStringLiteral("2025-03-02"), -500, category_id(QStringLiteral("Reisen")));
+        book(QStringLiteral("2025-03-03"), 900, category_id(QStringLiteral("Einnahmen")));
+        auto tab = make_tab();
+        tab->selected_chart_categories = QStringList{QStringLiteral("Reisen")};
+        bool stayed_open = false;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto& dialog = dynamic_cast<CategorySelectionDialog&>(d);
+            [&] {
+                QCOMPARE(dialog.windowTitle(), QStringLiteral("Kategorien für Diagramm auswählen"));
+                QCOMPARE(dialog.list->count(), 3);
+                QCOMPARE(dialog.list->item(0)->text(), QStringLiteral("Einnahmen"));  // largest absolute total first
+                QCOMPARE(dialog.selected_names(), QStringList{QStringLiteral("Reisen")});
+            }();
+            dialog.select_none_button->click();
+            dialog.button_box->button(QDialogButtonBox::Ok)->click();
+            stayed_open = dialog.result() != QDialog::Accepted;
+            dialog.select_all_button->click();
+            dialog.list->item(1)->setCheckState(Qt::Unchecked);
+            dialog.button_box->button(QDialogButtonBox::Ok)->click();
+            return dialog.result();
+        });
+        tab->choose_categories_button->click();
+        QVERIFY(stayed_open);
+        QCOMPARE(prompts::history()[1].kind, prompts::Kind::Warning);
+        QCOMPARE(prompts::history()[1].title, QStringLiteral("Keine Kategorie ausgewählt"));
+        QCOMPARE(prompts::history()[1].text, QStringLiteral("Bitte mindestens eine Kategorie auswählen."));
+        QCOMPARE(tab->selected_chart_categories,
+                 std::optional<QStringList>(QStringList{QStringLiteral("Einnahmen"), QStringLiteral("Lebensmittel")}));
+        QCOMPARE(tab->chart_canvas->chart().labels,
+                 (QStringList{QStringLiteral("Einnahmen"), QStringLiteral("Lebensmittel")}));
+
+        // Without a selection every entry starts checked; a full selection stays a selection.
+        tab->selected_chart_categories.reset();
+        prompts::answer_dialog([](QDialog& d) {
+            auto& dialog = dynamic_cast<CategorySelectionDialog&>(d);
+            [&] { QCOMPARE(dialog.selected_names().size(), 3); }();
+            dialog.button_box->button(QDialogButtonBox::Ok)->click();
+            return dialog.result();
+        });
+        tab->choose_chart_categories();
+        QVERIFY(tab->selected_chart_categories);
+        QCOMPARE(tab->selected_chart_categories->size(), 3);
+    }
+
+    void legend_cards() {
+        const QString html = chart_legend_html({QStringLiteral("Miete <Haus> & Hof"), QStringLiteral("Gehalt")},
+                                               {-300.0, 100.0}, {2, 1}, QStringLiteral("pie"),
+                                               {QStringLiteral("#1f77b4"), QStringLiteral("#aec7e8")});
+        QTextDocument doc;
+        doc.setHtml(html);
+        const QString plain = doc.toPlainText();
+        QVERIFY(plain.contains(QStringLiteral("Tortendiagramm – Legende und Werte")));
+        QVERIFY(plain.contains(QStringLiteral("1. ")));
+        QVERIFY(plain.contains(QStringLiteral("Miete <Haus> & Hof")));
+        QVERIFY(html.contains(QStringLiteral("Miete &lt;Haus&gt; &amp; Hof")));
+        QVERIFY(plain.contains(QStringLiteral("· 75.0%")));
+        QVERIFY(plain.contains(QStringLiteral("· 25.0%")));
+        QVERIFY(plain.contains(QStringLiteral("Ausgabe")));
+        QVERIFY(plain.contains(QStringLiteral("Einnahme")));
+        QVERIFY(plain.contains(QStringLiteral("Buchungen: 2")));
+        QVERIFY(plain.contains(QStringLiteral("-300,00 €")));
+        QVERIFY(plain.contains(QStringLiteral("100,00 €")));
+        QVERIFY(html.contains(formatting::_mix_with_white(QStringLiteral("#1f77b4"), 0.86)));
+        QVERIFY(html.contains(formatting::_mix_with_white(QStringLiteral("#1f77b4"), 0.96)));
+        QVERIFY(html.contains(QStringLiteral("rgb(224, 233, 252)")) ==
+                html.contains(formatting::_mix_with_white(QStringLiteral("#2563EB"), 0.86)));
+
+        // All amounts zero: no shares, the badge "Neutral".
+        doc.setHtml(chart_legend_html({QStringLiteral("Null")}, {0.0}, {1}, QStringLiteral("bar"),
+                                      {QStringLiteral("#6E6E6E")}));
+        QVERIFY(doc.toPlainText().contains(QStringLiteral("Balkendiagramm – Legende und Werte")));
+        QVERIFY(doc.toPlainText().contains(QStringLiteral("Neutral")));
+        QVERIFY(!doc.toPlainText().contains(QStringLiteral("%")));
+
+        doc.setHtml(chart_legend_html({}, {}, {}, QStringLiteral("pie"), {}));
+        QCOMPARE(doc.toPlainText(), QStringLiteral("Keine Kategorien für das Diagramm vorhanden."));
+    }
+
+    void legend_colours_match_the_chart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pie") << "pie";
+        QTest::newRow("bar") << "bar";
+    }
+    void legend_colours_match_the_chart() {
+        QFETCH(QString, kind);
+        seed_household();
+        auto tab = make_tab(kind);
+        const export_service::ChartScene& scene = tab->chart_canvas->scene();
+        const QStringList colors = export_service::chart_colors(tab->chart_canvas->chart());
+        const QString html = tab->chart_list_browser->toHtml();
+        QCOMPARE(colors.size(), 20);
+        for (int i = 0; i < colors.size(); ++i) {
+            const QColor drawn = kind == QLatin1String("pie") ? scene.wedges.at(size_t(i)).color
+                                                              : scene.bars.at(size_t(i)).color;
+            QCOMPARE(drawn, QColor(colors.at(i)));
+            QVERIFY2(html.contains(QColor(colors.at(i)).name(), Qt::CaseInsensitive), qPrintable(colors.at(i)));
+        }
+        // The legend lists the chart's rows in chart order.
+        QTextDocument doc;
+        doc.setHtml(html);
+        const QString plain = doc.toPlainText();
+        qsizetype last = -1;
+        for (const QString& label : tab->chart_canvas->chart().labels) {
+            const qsizetype at = plain.indexOf(label, last + 1);
+            QVERIFY2(at > last, qPrintable(label));
+            last = at;
+        }
+    }
+
+    void screenshots() {
+        seed_household();
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        add_budget(food, 650);
+        add_budget(category_id(QStringLiteral("Tanken")), 180);
+        add_budget(category_id(QStringLiteral("Einnahmen")), 3300);
+        add_budget(category_id(QStringLiteral("Reisen")), 6000, QStringLiteral("yearly"));
+        for (const QString& kind : {QStringLiteral("pie"), QStringLiteral("bar")}) {
+            auto tab = make_tab(kind);
+            tab->resize(1900, 1500);
+            select_data(tab->period_combo, QStringLiteral("current_quarter"));
+            select_data(tab->history_combo, QStringLiteral("months"));
+            select_data(tab->compare_combo, QStringLiteral("previous_period"));
+            tab->show();
+            QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+            QTest::qWait(50);
+            QVERIFY(tab->grab().save(QStringLiteral("/tmp/shots/reports_%1.png").arg(kind)));
+            QVERIFY(tab->chart_scroll->grab().save(QStringLiteral("/tmp/shots/reports_%1_chart.png").arg(kind)));
+            QVERIFY(tab->chart_canvas->grab().save(QStringLiteral("/tmp/shots/reports_%1_canvas.png").arg(kind)));
+            QVERIFY(tab->chart_list_box->grab().save(QStringLiteral("/tmp/shots/reports_%1_legend.png").arg(kind)));
+            if (kind == QLatin1String("pie")) {
+                CategorySelectionDialog dialog(tab->available_chart_category_names(),
+                                               QStringList{QStringLiteral("Reisen")}, tab.get());
+                dialog.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                QVERIFY(dialog.grab().save(QStringLiteral("/tmp/shots/category_selection.png")));
+                QVERIFY(tab->budget_box->grab().save(QStringLiteral("/tmp/shots/reports_budget_combined.png")));
+                QVERIFY(tab->history_group->grab().save(QStringLiteral("/tmp/shots/reports_history.png")));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestReportsChart)
+#include "test_reports_chart.moc"

@@ -1,0 +1,160 @@
+// The Reports tab's Excel and PDF export actions: suggested file, save dialogs,
+// file endings, the written files read back, and the failure box.
+#include "app/settings_service.h"
+#include "app/ui/main_window/reports_tab.h"
+#include "app/ui/prompts.h"
+#include "app/ui/style.h"
+#include "export_test_support.h"
+#include "reports_ui_fixture.h"
+#include "support/test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace reports_ui;
+
+namespace {
+
+std::unique_ptr<ReportsTab> make_tab() {
+    auto tab = std::make_unique<ReportsTab>();
+    tab->resize(1600, 1100);
+    return tab;
+}
+
+QString cell_text(import_service::XlsxWorkbook& workbook, int sheet, int row, int column) {
+    const import_service::XlsxSheet s = workbook.read_sheet(sheet);
+    if (row >= int(s.rows.size()) || column >= int(s.rows[size_t(row)].size())) return {};
+    return s.rows[size_t(row)][size_t(column)].text;
+}
+
+}  // namespace
+
+class TestReportsExports : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test_support::DataFolder> folder_;
+
+private slots:
+    void initTestCase() {
+        qApp->setStyleSheet(style::APP_STYLESHEET);
+        prompts::set_scripted(true);
+    }
+    void init() {
+        prompts::clear();
+        folder_ = std::make_unique<test_support::DataFolder>();
+        appclock::set_fixed(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)));
+    }
+    void cleanup() { appclock::reset(); }
+
+    void suggested_file() {
+        settings_service::AppSettings settings;
+        settings.export_directory = folder_->temp_path(QStringLiteral("berichte"));
+        settings_service::save_app_settings(settings);
+        auto tab = make_tab();
+        QCOMPARE(tab->_suggest_export_file(QStringLiteral("xlsx")),
+                 QDir(folder_->temp_path(QStringLiteral("berichte"))).filePath(QStringLiteral("saldarium_20250303_140509.xlsx")));
+        QVERIFY(tab->_suggest_export_file(QStringLiteral("pdf")).endsWith(QStringLiteral("/saldarium_20250303_140509.pdf")));
+    }
+
+    void excel_export_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("without ending") << "vorlage" << "vorlage.xlsx";
+        QTest::newRow("capital ending kept") << "BERICHT.XLSX" << "BERICHT.XLSX";
+        QTest::newRow("other ending") << "bericht.xls" << "bericht.xls.xlsx";
+    }
+    void excel_export() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        book(QStringLiteral("2025-03-01"), -45.5, category_id(QStringLiteral("Lebensmittel")));
+        book(QStringLiteral("2025-02-01"), -20, category_id(QStringLiteral("Tanken")));
+        auto tab = make_tab();
+        select_data(tab->period_combo, QStringLiteral("current_month"));
+        tab->level_combo->setCurrentIndex(0);
+        const QString target = folder_->temp_path(typed);
+        prompts::answer_file(target);
+        tab->excel_button->click();
+        const auto& shown = prompts::history();
+        QCOMPARE(shown.size(), size_t(2));
+        QCOMPARE(shown[0].kind, prompts::Kind::SaveFile);
+        QCOMPARE(shown[0].title, QStringLiteral("Excel-Datei speichern"));
+        QCOMPARE(shown[0].filter, QStringLiteral("Excel-Dateien (*.xlsx)"));
+        QVERIFY(shown[0].text.endsWith(QStringLiteral("saldarium_20250303_140509.xlsx")));
+        const QString path = folder_->temp_path(written);
+        QCOMPARE(shown[1].kind, prompts::Kind::Information);
+        QCOMPARE(shown[1].title, QStringLiteral("Export abgeschlossen"));
+        QCOMPARE(shown[1].text, QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(path).absoluteFilePath());
+        import_service::XlsxWorkbook workbook(path);
+        QCOMPARE(workbook.sheet_names(), (QStringList{QStringLiteral("Auswertung"), QStringLiteral("Buchungen"),
+                                                      QStringLiteral("Budgets"), QStringLiteral("Budget-Verlauf")}));
+        // The tab's period and level went into the workbook.
+        QCOMPARE(cell_text(workbook, 0, 1, 0),
+                 QStringLiteral("Zeitraum nach Valutadatum: 01.03.2025 bis 03.03.2025 | Ebene: 1"));
+        QCOMPARE(cell_text(workbook, 0, 5, 0), QStringLiteral("Lebensmittel"));
+    }
+
+    void pdf_export() {
+        seed_household();
+        auto tab = make_tab();
+        select_data(tab->chart_type_combo, QStringLiteral("bar"));
+        select_data(tab->chart_scope_combo, QStringLiteral("expense"));
+        tab->selected_chart_categories = QStringList{QStringLiteral("Reisen"), QStringLiteral("Auto")};
+        prompts::answer_file(folder_->temp_path(QStringLiteral("auswertung")));
+        tab->pdf_button->click();
+        const auto& shown = prompts::history();
+        QCOMPARE(shown.size(), size_t(2));
+        QCOMPARE(shown[0].title, QStringLiteral("PDF-Datei speichern"));
+        QCOMPARE(shown[0].filter, QStringLiteral("PDF-Dateien (*.pdf)"));
+        QVERIFY(shown[0].text.endsWith(QStringLiteral("saldarium_20250303_140509.pdf")));
+        QCOMPARE(shown[1].title, QStringLiteral("Export abgeschlossen"));
+        const QString path = folder_->temp_path(QStringLiteral("auswertung.pdf"));
+        QVERIFY(QFileInfo::exists(path));
+        const QString info = export_test::run_tool(QStringLiteral("pdfinfo"), {path});
+        QVERIFY2(info.contains(QStringLiteral("Page size:")), qPrintable(info));
+        const QString text = export_test::run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
+                                                                                 QStringLiteral("-")});
+        QVERIFY(text.contains(QStringLiteral("Saldarium")));
+        QVERIFY(text.contains(QStringLiteral("Balken / nur Ausgaben")));
+        QVERIFY(text.contains(QStringLiteral("Kategoriesummen")));
+    }
+
+    void cancelled_dialog_writes_nothing() {
+        auto tab = make_tab();
+        tab->excel_button->click();
+        tab->pdf_button->click();
+        QCOMPARE(prompts::history().size(), size_t(2));
+        QCOMPARE(prompts::history()[0].kind, prompts::Kind::SaveFile);
+        QCOMPARE(prompts::history()[1].kind, prompts::Kind::SaveFile);
+        QVERIFY(QDir(folder_->root()).entryList({QStringLiteral("*.xlsx"), QStringLiteral("*.pdf")}).isEmpty());
+    }
+
+    void failing_target_data() {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("excel") << false;
+        QTest::newRow("pdf") << true;
+    }
+    void failing_target() {
+        QFETCH(bool, pdf);
+        book(QStringLiteral("2025-03-01"), -45.5, category_id(QStringLiteral("Lebensmittel")));
+        auto tab = make_tab();
+        // A folder of that name stands in for a file locked by another program.
+        const QString target = folder_->temp_path(pdf ? QStringLiteral("offen.pdf") : QStringLiteral("offen.xlsx"));
+        QVERIFY(QDir().mkpath(target));
+        prompts::answer_file(target);
+        (pdf ? tab->pdf_button : tab->excel_button)->click();
+        const prompts::Shown& last = prompts::history().back();
+        QCOMPARE(last.kind, prompts::Kind::Critical);
+        QCOMPARE(last.title, QStringLiteral("Export fehlgeschlagen"));
+        const QString intro = pdf ? QStringLiteral("Die PDF-Datei konnte nicht erstellt werden:\n")
+                                  : QStringLiteral("Die Excel-Datei konnte nicht erstellt werden:\n");
+        QVERIFY2(last.text.startsWith(intro), qPrintable(last.text));
+        QVERIFY2(last.text.size() > intro.size(), qPrintable(last.text));  // the error text follows
+        QCOMPARE(prompts::history().size(), size_t(2));
+    }
+};
+
+QTEST_MAIN(TestReportsExports)
+#include "test_reports_exports.moc"
