@@ -1,0 +1,254 @@
+#include "app/export_service/excel_report.h"
+
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/reporting/budget_evaluation.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <algorithm>
+
+namespace export_service {
+
+QString kind_label(const QString& kind) { return formatting::label_kind(kind); }
+
+xlsx::FormatSpec header_fill_font() {
+    xlsx::FormatSpec spec;
+    spec.fill_color = HEADER_FILL;
+    spec.bold = true;
+    spec.font_color = HEADER_FONT_COLOR;
+    return spec;
+}
+
+xlsx::FormatSpec header_style() {
+    xlsx::FormatSpec spec = header_fill_font();
+    spec.h_align = xlsx::FormatSpec::HAlign::Center;
+    spec.v_align = xlsx::FormatSpec::VAlign::Center;
+    spec.bottom_border_color = THIN_BORDER_COLOR;
+    return spec;
+}
+
+xlsx::FormatSpec title_style() {
+    xlsx::FormatSpec spec;
+    spec.bold = true;
+    spec.font_size = TITLE_FONT_SIZE;
+    return spec;
+}
+
+xlsx::FormatSpec subtitle_style() {
+    xlsx::FormatSpec spec;
+    spec.italic = true;
+    spec.font_color = SUBTITLE_FONT_COLOR;
+    return spec;
+}
+
+Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows) {
+    Totals totals;
+    for (const reporting::CategorySummaryRow& row : rows) {
+        if (row.total_amount > 0) totals.income_total += row.total_amount;
+        if (row.total_amount < 0) totals.expense_total += row.total_amount;
+    }
+    totals.saldo = totals.income_total + totals.expense_total;
+    return totals;
+}
+
+namespace {
+
+QVariant optional_text(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
+
+QString text_or_empty(const std::optional<QString>& value) { return value.value_or(QString()); }
+
+void write_header_row(xlsx::Worksheet& sheet, int row, const QStringList& headers, xlsx::Format format) {
+    for (int col = 0; col < headers.size(); ++col) sheet.write_string(row, col, headers.at(col), format);
+}
+
+void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
+                         const std::vector<reporting::CategorySummaryRow>& rows, const QString& period_line,
+                         const QString& exported_line) {
+    xlsx::FormatSpec amount_spec;
+    amount_spec.num_format = AMOUNT_FORMAT;
+    xlsx::FormatSpec bold_spec;
+    bold_spec.bold = true;
+    xlsx::FormatSpec bold_amount_spec = amount_spec;
+    bold_amount_spec.bold = true;
+    const xlsx::Format amount = book.format(amount_spec);
+    const xlsx::Format bold = book.format(bold_spec);
+    const xlsx::Format bold_amount = book.format(bold_amount_spec);
+
+    sheet.write_string(0, 0, QStringLiteral("Saldarium"), book.format(title_style()));
+    sheet.write_string(1, 0, period_line, book.format(subtitle_style()));
+    sheet.write_string(2, 0, exported_line, book.format(subtitle_style()));
+    write_header_row(sheet, 4, SUMMARY_HEADERS, book.format(header_style()));
+    int r = 5;
+    qint64 count_sum = 0;
+    for (const reporting::CategorySummaryRow& row : rows) {
+        sheet.write_string(r, 0, row.category_name);
+        sheet.write_string(r, 1, kind_label(row.category_kind));
+        sheet.write_number(r, 2, row.booking_count);
+        sheet.write_number(r, 3, row.total_amount, amount);
+        count_sum += row.booking_count;
+        ++r;
+    }
+    const Totals totals = calculate_totals(rows);
+    const int n = int(rows.size());
+    sheet.write_string(6 + n, 0, QStringLiteral("Gesamt"), bold);
+    sheet.write_number(6 + n, 2, double(count_sum), bold);
+    sheet.write_number(6 + n, 3, totals.income_total + totals.expense_total, bold_amount);
+    sheet.write_string(9 + n, 0, QStringLiteral("Einnahmen gesamt"));
+    sheet.write_number(9 + n, 1, totals.income_total, amount);
+    sheet.write_string(10 + n, 0, QStringLiteral("Ausgaben gesamt"));
+    sheet.write_number(10 + n, 1, totals.expense_total, amount);
+    sheet.write_string(11 + n, 0, QStringLiteral("Saldo"), bold);
+    sheet.write_number(11 + n, 1, totals.income_total + totals.expense_total, bold_amount);
+    sheet.freeze_panes(5, 0);
+    sheet.set_column(0, 0, 24);
+    sheet.set_column(1, 1, 14);
+    sheet.set_column(2, 2, 12);
+    sheet.set_column(3, 3, 16);
+}
+
+void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
+                          const std::vector<reporting::TransactionRow>& rows, const QString& exported_line) {
+    xlsx::FormatSpec cell_spec;
+    cell_spec.v_align = xlsx::FormatSpec::VAlign::Top;
+    cell_spec.wrap = true;
+    xlsx::FormatSpec amount_spec = cell_spec;
+    amount_spec.num_format = AMOUNT_FORMAT;
+    const xlsx::Format cell = book.format(cell_spec);
+    const xlsx::Format amount = book.format(amount_spec);
+    const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
+    // Few distinct days among many bookings: format each day once.
+    QHash<QString, QString> display_dates;
+    auto display_date = [&](const std::optional<QString>& iso) {
+        if (!iso) return QString();
+        auto it = display_dates.constFind(*iso);
+        if (it == display_dates.constEnd()) it = display_dates.insert(*iso, iso_to_display(*iso));
+        return *it;
+    };
+
+    sheet.write_string(0, 0, QStringLiteral("Buchungen"), book.format(title_style()));
+    sheet.write_string(1, 0, exported_line, book.format(subtitle_style()));
+    write_header_row(sheet, 3, DETAIL_HEADERS, book.format(header_style()));
+    int r = 4;
+    for (const reporting::TransactionRow& row : rows) {
+        sheet.write_number(r, 0, double(row.id), cell);
+        sheet.write_string(r, 1, display_date(row.booking_date), cell);
+        sheet.write_string(r, 2, display_date(row.value_date), cell);
+        sheet.write_string(r, 3, text_or_empty(row.party_name), cell);
+        sheet.write_string(r, 4, text_or_empty(row.party_iban), cell);
+        sheet.write_string(r, 5, text_or_empty(row.party_bic), cell);
+        sheet.write_string(r, 6, text_or_empty(row.booking_text), cell);
+        sheet.write_string(r, 7, text_or_empty(row.purpose), cell);
+        sheet.write_number(r, 8, row.amount, amount);
+        sheet.write_string(r, 9, text_or_empty(row.currency), cell);
+        if (row.balance_after) sheet.write_number(r, 10, *row.balance_after, amount);
+        sheet.write_string(r, 11, row.category_name, cell);
+        sheet.write_string(r, 12, row.manual_changed ? yes : no, cell);
+        ++r;
+    }
+    sheet.freeze_panes(4, 0);
+    const double widths[] = {10, 14, 14, 28, 28, 18, 20, 40, 14, 12, 18, 18, 16};
+    for (int col = 0; col < 13; ++col) sheet.set_column(col, col, widths[col]);
+}
+
+void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
+                        const std::vector<reporting::BudgetSummaryRow>& rows) {
+    xlsx::FormatSpec amount_spec;
+    amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
+    const xlsx::Format amount = book.format(amount_spec);
+    write_header_row(sheet, 0, BUDGET_SHEET_HEADERS, book.format(header_fill_font()));
+    int r = 1;
+    for (const reporting::BudgetSummaryRow& row : rows) {
+        sheet.write_string(r, 0, row.category_name);
+        const double values[] = {row.month_budget,         row.current_month_actual,   row.current_month_delta,
+                                 row.quarter_budget,       row.current_quarter_actual, row.current_quarter_delta,
+                                 row.year_budget,          row.current_year_actual,    row.current_year_delta};
+        for (int i = 0; i < 9; ++i) sheet.write_number(r, 1 + i, values[i], amount);
+        ++r;
+    }
+    sheet.set_column(0, 0, 42);
+    sheet.set_column(1, 9, 14);
+}
+
+void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, const reporting::BudgetHistory& history) {
+    xlsx::FormatSpec amount_spec;
+    amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
+    const xlsx::Format amount = book.format(amount_spec);
+    QStringList headers{QStringLiteral("Kategorie")};
+    for (const QString& label : history.labels) {
+        headers << label + QStringLiteral(" Budget") << label + QStringLiteral(" Ist")
+                << label + QStringLiteral(" Δ");
+    }
+    write_header_row(sheet, 0, headers, book.format(header_fill_font()));
+    int last_col = int(headers.size()) - 1;
+    int r = 1;
+    for (const reporting::BudgetHistoryRow& row : history.rows) {
+        sheet.write_string(r, 0, row.category_name);
+        int col = 1;
+        for (const reporting::BudgetHistoryItem& item : row.history) {
+            sheet.write_number(r, col++, item.budget, amount);
+            sheet.write_number(r, col++, item.actual, amount);
+            sheet.write_number(r, col++, item.delta, amount);
+        }
+        last_col = std::max(last_col, col - 1);
+        ++r;
+    }
+    sheet.set_column(0, 0, 38);
+    if (last_col >= 1) sheet.set_column(1, last_col, 14);
+}
+
+}  // namespace
+
+QString report_period_line(const std::optional<QString>& date_from, const std::optional<QString>& date_to,
+                           int report_level) {
+    return QStringLiteral("Zeitraum nach Valutadatum: %1 | Ebene: %2")
+        .arg(make_period_text(optional_text(date_from), optional_text(date_to)))
+        .arg(std::clamp(report_level, 1, 3));
+}
+
+QString exported_at_line() {
+    return QStringLiteral("Exportiert am: ") + appclock::now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString export_summary_to_excel(const QString& file_path, const std::optional<QString>& date_from,
+                                const std::optional<QString>& date_to, int report_level,
+                                std::optional<qint64> account_id) {
+    xlsx::Workbook book(file_path, true);
+    xlsx::Worksheet summary = book.add_worksheet(QStringLiteral("Auswertung"));
+    xlsx::Worksheet bookings = book.add_worksheet(QStringLiteral("Buchungen"));
+    xlsx::Worksheet budgets = book.add_worksheet(QStringLiteral("Budgets"));
+    xlsx::Worksheet history = book.add_worksheet(QStringLiteral("Budget-Verlauf"));
+    const QString value = QStringLiteral("value");
+
+    const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    const auto booking_rows = reporting::list_transactions(QString(), std::nullopt, date_from, date_to, account_id);
+    const auto budget_rows = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+    const auto budget_history =
+        reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
+
+    const QString exported = exported_at_line();
+    write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);
+    write_bookings_sheet(book, bookings, booking_rows, exported);
+    write_budget_sheet(book, budgets, budget_rows);
+    write_budget_history_sheet(book, history, budget_history);
+    summary.activate();
+    book.close();
+    return file_path;
+}
+
+QString suggest_export_file_name(const QString& suffix) {
+    return QStringLiteral("saldarium_%1.%2")
+        .arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")), suffix);
+}
+
+QString suggest_export_file(const QString& suffix, const QString& export_directory) {
+    return QDir(config::get_default_export_dir(export_directory)).filePath(suggest_export_file_name(suffix));
+}
+
+QString with_file_suffix(const QString& path, const QString& suffix) {
+    if (path.endsWith(suffix, Qt::CaseInsensitive)) return path;
+    return path + suffix;
+}
+
+}  // namespace export_service

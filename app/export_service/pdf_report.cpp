@@ -1,0 +1,675 @@
+#include "app/export_service/pdf_report.h"
+
+#include "app/export_service/chart_rendering.h"
+#include "app/export_service/excel_report.h"
+#include "app/reporting/budget_evaluation.h"
+#include "app/reporting/period_comparison.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextObjectInterface>
+#include <QTextTable>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+namespace export_service {
+namespace {
+
+// Fixed lengths of QTextDocument are in 1/96 inch and scaled to the paint device.
+double mm(double v) { return v / 25.4 * 96.0; }
+double pt(double v) { return v / 72.0 * 96.0; }
+
+const QColor GRID_COLOR(QStringLiteral("#D0D7DE"));
+const QColor HEADER_BACKGROUND(QStringLiteral("#1F4E78"));
+const QColor ROW_ALT(QStringLiteral("#F7F9FC"));
+const QColor LEGEND_ROW_ALT(QStringLiteral("#F8FAFC"));
+const QColor KEY_FIGURES_BACKGROUND(QStringLiteral("#F8FAFC"));
+
+QTextCharFormat text_format(double points, bool bold = false, const QColor& color = Qt::black) {
+    QTextCharFormat f;
+    // Helvetica's metrics where available (Arial on Windows, Liberation Sans on Linux).
+    f.setFontFamilies({QStringLiteral("Helvetica"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                       QStringLiteral("DejaVu Sans")});
+    f.setFontPointSize(points);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setForeground(color);
+    return f;
+}
+
+QTextBlockFormat block_format(double line_height_pt = 0, Qt::Alignment align = Qt::AlignLeft) {
+    QTextBlockFormat b;
+    b.setAlignment(align);
+    if (line_height_pt > 0) b.setLineHeight(pt(line_height_pt), QTextBlockFormat::FixedHeight);
+    return b;
+}
+
+// Paragraph styles: the three standard ones and the two derived from body text.
+struct ParagraphStyle {
+    double size;
+    double line_height;
+    bool bold;
+    QColor color;
+    Qt::Alignment align;
+    double space_before;
+    double space_after;
+};
+const ParagraphStyle TITLE{18, 22, true, Qt::black, Qt::AlignHCenter, 0, 6};
+const ParagraphStyle BODY{10, 12, false, Qt::black, Qt::AlignLeft, 0, 0};
+const ParagraphStyle HEADING{14, 18, true, Qt::black, Qt::AlignLeft, 6, 3};
+const ParagraphStyle SUBTITLE{9, 12, false, QColor(QStringLiteral("#555555")), Qt::AlignLeft, 0, 0};
+const ParagraphStyle SMALL{8, 10, false, QColor(QStringLiteral("#475569")), Qt::AlignLeft, 0, 0};
+
+// The chart, drawn by the renderer straight into the page: vector graphics.
+constexpr int CHART_OBJECT_TYPE = QTextFormat::UserObject + 1;
+constexpr int CHART_INDEX_PROPERTY = QTextFormat::UserProperty + 1;
+
+class ChartObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    struct Entry {
+        ChartSpec spec;
+        QSizeF size_mm;
+    };
+    std::vector<Entry> charts;
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override {
+        const Entry& e = charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt()));
+        const QPaintDevice* device = doc->documentLayout()->paintDevice();
+        const double dpi = device ? double(device->logicalDpiX()) : 96.0;
+        return {e.size_mm.width() / 25.4 * dpi, e.size_mm.height() / 25.4 * dpi};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
+        paint_chart_into(*painter, charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt())).spec, rect);
+    }
+};
+
+// Writes the document from top to bottom. A table always leaves an empty
+// block behind it; the next spacer or paragraph takes that block over.
+class Flow {
+public:
+    explicit Flow(QTextDocument& doc) : doc_(doc), cursor_(&doc) {}
+
+    QTextBlock paragraph(const ParagraphStyle& style, const QString& text) {
+        QTextBlockFormat b = block_format(style.line_height, style.align);
+        b.setTopMargin(pt(style.space_before));
+        b.setBottomMargin(pt(style.space_after));
+        begin_block(b, text_format(style.size, style.bold, style.color));
+        cursor_.insertText(text, text_format(style.size, style.bold, style.color));
+        return cursor_.block();
+    }
+
+    QTextBlock spacer(double height_mm) {
+        QTextBlockFormat b;
+        b.setLineHeight(mm(height_mm), QTextBlockFormat::FixedHeight);
+        begin_block(b, text_format(1));
+        return cursor_.block();
+    }
+
+    // A block of no height that starts a new page. (A page break after a table
+    // adds an empty page when the table already ends at the foot of one.)
+    void page_break() {
+        QTextBlockFormat b;
+        b.setLineHeight(1, QTextBlockFormat::FixedHeight);
+        b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        begin_block(b, text_format(1));
+    }
+
+    // A block holding only an inline object.
+    QTextBlock object_block(const QTextCharFormat& object_format, Qt::Alignment align) {
+        QTextBlockFormat b = block_format(0, align);
+        begin_block(b, text_format(1));
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), object_format);
+        return cursor_.block();
+    }
+
+    QTextTable* table(int rows, int cols, const QTextTableFormat& format) {
+        if (fresh_) {
+            // Two tables in a row: the block between them takes no room.
+            QTextBlockFormat b;
+            b.setLineHeight(1, QTextBlockFormat::FixedHeight);
+            cursor_.setBlockFormat(b);
+        }
+        QTextTable* t = cursor_.insertTable(rows, cols, format);
+        cursor_ = doc_.rootFrame()->lastCursorPosition();
+        fresh_ = true;
+        return t;
+    }
+
+    void finish() {
+        if (fresh_) {
+            QTextBlockFormat b;
+            b.setLineHeight(1, QTextBlockFormat::FixedHeight);
+            cursor_.setBlockFormat(b);
+        }
+    }
+
+private:
+    void begin_block(const QTextBlockFormat& b, const QTextCharFormat& c) {
+        if (fresh_) {
+            cursor_.setBlockFormat(b);
+            cursor_.setBlockCharFormat(c);
+        } else {
+            cursor_.insertBlock(b, c);
+        }
+        fresh_ = false;
+    }
+
+    QTextDocument& doc_;
+    QTextCursor cursor_;
+    bool fresh_ = true;
+};
+
+QTextTableFormat grid_table_format(const std::vector<double>& widths_mm, bool header, double border_pt = 0.25) {
+    QTextTableFormat f;
+    QList<QTextLength> widths;
+    for (double w : widths_mm) widths << QTextLength(QTextLength::FixedLength, mm(w));
+    f.setColumnWidthConstraints(widths);
+    f.setCellSpacing(0);
+    f.setCellPadding(0);
+    f.setBorderCollapse(true);
+    f.setBorder(pt(border_pt));
+    f.setBorderBrush(GRID_COLOR);
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    f.setMargin(0);
+    f.setAlignment(Qt::AlignLeft);
+    if (header) f.setHeaderRowCount(1);
+    return f;
+}
+
+struct CellLook {
+    QColor background = Qt::white;
+    double pad_left = 6, pad_right = 6, pad_top = 3, pad_bottom = 3;
+    double border_pt = 0.25;
+    QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignTop;
+};
+
+// Cells do not wrap, except names (`may_wrap`), which break at blanks rather
+// than run into the next column when they are wider than it.
+void set_cell(QTextTable* table, int row, int col, const QString& text, const CellLook& look,
+              const QTextCharFormat& char_format, Qt::Alignment align, double line_height_pt = 0,
+              bool may_wrap = false) {
+    QTextTableCell cell = table->cellAt(row, col);
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    f.setBackground(look.background);
+    f.setLeftPadding(pt(look.pad_left));
+    f.setRightPadding(pt(look.pad_right));
+    f.setTopPadding(pt(look.pad_top));
+    f.setBottomPadding(pt(look.pad_bottom));
+    f.setBorder(pt(look.border_pt));
+    f.setBorderBrush(GRID_COLOR);
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    f.setVerticalAlignment(look.valign);
+    cell.setFormat(f);
+    QTextCursor c = cell.firstCursorPosition();
+    // No setBlockCharFormat here: the first block's char format is the cell's format.
+    QTextBlockFormat b = block_format(line_height_pt, align);
+    b.setNonBreakableLines(!may_wrap);
+    c.setBlockFormat(b);
+    if (!text.isEmpty()) c.insertText(text, char_format);
+}
+
+struct DataTable {
+    QStringList headers;
+    std::vector<QStringList> rows;
+    std::vector<double> widths_mm;
+    std::set<int> right_aligned;
+    double font_pt = 10;
+    double line_height_pt = 0;
+    double header_pad_tb = 3;
+};
+
+QTextTable* data_table(Flow& flow, const DataTable& d) {
+    const int cols = int(d.headers.size());
+    QTextTable* t = flow.table(int(d.rows.size()) + 1, cols, grid_table_format(d.widths_mm, true));
+    const QTextCharFormat header_font = text_format(d.font_pt, true, Qt::white);
+    const QTextCharFormat body_font = text_format(d.font_pt);
+    CellLook header_look;
+    header_look.background = HEADER_BACKGROUND;
+    header_look.pad_top = header_look.pad_bottom = d.header_pad_tb;
+    for (int c = 0; c < cols; ++c) {
+        set_cell(t, 0, c, d.headers.at(c), header_look, header_font, Qt::AlignLeft, d.line_height_pt, c == 0);
+    }
+    for (size_t r = 0; r < d.rows.size(); ++r) {
+        CellLook look;
+        look.background = r % 2 == 0 ? QColor(Qt::white) : ROW_ALT;
+        for (int c = 0; c < cols; ++c) {
+            set_cell(t, int(r) + 1, c, d.rows[r].value(c), look, body_font,
+                     d.right_aligned.count(c) ? Qt::AlignRight : Qt::AlignLeft, d.line_height_pt, c == 0);
+        }
+    }
+    return t;
+}
+
+QVariant optional_text(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
+
+QString percent_text(double share) { return QString::number(share, 'f', 1) + QLatin1Char('%'); }
+
+QTextTable* key_figures(Flow& flow, const Totals& totals, const QString& chart_kind, const QString& chart_scope) {
+    QTextTableFormat f = grid_table_format({64, 64, 48, 70}, false, 0.4);
+    QTextTable* t = flow.table(1, 4, f);
+    const std::pair<QString, QString> cells[] = {
+        {QStringLiteral("Einnahmen"), format_euro(totals.income_total)},
+        {QStringLiteral("Ausgaben"), format_euro(totals.expense_total)},
+        {QStringLiteral("Saldo"), format_euro(totals.saldo)},
+        {QStringLiteral("Diagramm"), chart_kind_label(chart_kind) + QStringLiteral(" / ") + chart_scope_label(chart_scope)},
+    };
+    CellLook look;
+    look.background = KEY_FIGURES_BACKGROUND;
+    look.pad_left = look.pad_right = 8;
+    look.pad_top = look.pad_bottom = 7;
+    for (int c = 0; c < 4; ++c) {
+        set_cell(t, 0, c, QString(), look, text_format(BODY.size), Qt::AlignLeft, BODY.line_height);
+        QTextCursor cur = t->cellAt(0, c).firstCursorPosition();
+        cur.insertText(cells[c].first, text_format(BODY.size, true));
+        cur.insertText(QString(QChar::LineSeparator), text_format(BODY.size));
+        cur.insertText(cells[c].second, text_format(BODY.size));
+    }
+    return t;
+}
+
+QTextCharFormat chart_object_format(ChartObject& charts, const ChartSpec& spec, const QSizeF& size_mm) {
+    charts.charts.push_back({spec, size_mm});
+    QTextCharFormat f = text_format(1);
+    f.setObjectType(CHART_OBJECT_TYPE);
+    f.setProperty(CHART_INDEX_PROPERTY, int(charts.charts.size()) - 1);
+    return f;
+}
+
+struct ChartPlan {
+    PdfChartRows prepared;
+    bool pie = false;
+    ChartSpec spec;
+};
+
+ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_rows, const QString& chart_kind,
+                     const QString& period_text) {
+    ChartPlan plan;
+    plan.prepared = prepare_pdf_chart_rows(chart_rows, chart_kind);
+    plan.pie = chart_kind == QLatin1String("pie");
+    plan.spec = chart_spec_for_rows(plan.prepared.rows, chart_kind, ChartVariant::Image,
+                                    QStringLiteral("Auswertung – ") + period_text);
+    return plan;
+}
+
+// The chart (with the legend for a pie); returns the table of a pie or nullptr.
+QTextTable* chart_block(Flow& flow, ChartObject& charts, const ChartPlan& plan) {
+    const QSizeF placement = image_placement_mm(plan.pie, int(plan.prepared.rows.size()));
+    const QTextCharFormat object = chart_object_format(charts, plan.spec, placement);
+    if (!plan.pie) {
+        flow.object_block(object, Qt::AlignHCenter);
+        return nullptr;
+    }
+    // The legend table is 116 mm wide: the left column leaves it room.
+    QTextTableFormat f;
+    f.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, mm(118)),
+                                 QTextLength(QTextLength::FixedLength, mm(150))});
+    f.setBorder(0);
+    f.setCellSpacing(0);
+    f.setCellPadding(0);
+    f.setMargin(0);
+    f.setBorderCollapse(true);
+    QTextTable* t = flow.table(1, 2, f);
+    for (int c = 0; c < 2; ++c) {
+        QTextTableCell cell = t->cellAt(0, c);
+        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        cf.setVerticalAlignment(QTextCharFormat::AlignTop);
+        cf.setPadding(0);
+        cf.setBorder(0);
+        cell.setFormat(cf);
+    }
+    QTextCursor legend = t->cellAt(0, 0).firstCursorPosition();
+    build_pdf_pie_legend_table(legend, plan.prepared.rows, chart_colors(plan.spec));
+    QTextCursor right = t->cellAt(0, 1).firstCursorPosition();
+    right.setBlockFormat(block_format(0, Qt::AlignHCenter));
+    right.insertText(QString(QChar::ObjectReplacementCharacter), object);
+    return t;
+}
+
+QString chart_note(const ChartPlan& plan) {
+    if (plan.pie) {
+        return QStringLiteral("Die Torte zeigt ") +
+               (plan.prepared.note.isEmpty() ? QStringLiteral("alle dargestellten Kategorien")
+                                             : QStringLiteral("die größten Kategorien und „Sonstiges“")) +
+               QStringLiteral(". Kleinere Kategorien werden für bessere Lesbarkeit zusammengefasst.");
+    }
+    return plan.prepared.note.isEmpty() ? QStringLiteral("Das Balkendiagramm ist für viele Kategorien optimiert; "
+                                                         "kleine Werte werden in der Tabelle darunter vollständig "
+                                                         "ausgewiesen.")
+                                        : plan.prepared.note;
+}
+
+// The report as a list of elements, so that page breaks can be placed after a
+// first layout: a heading never stays alone at the foot of a page, and a table
+// that runs over a page is continued as a new table (with its header) on the
+// next one instead of stretching its last row to the page foot.
+struct Element {
+    enum class Kind { Paragraph, Spacer, KeyFigures, Chart, Table };
+    explicit Element(Kind k) : kind(k) {}
+    Kind kind;
+    const ParagraphStyle* style = nullptr;
+    QString text;
+    double spacer_mm = 0;
+    DataTable table;
+    bool break_after = false;  // the next element starts a new page
+};
+
+Element paragraph_element(const ParagraphStyle& style, const QString& text) {
+    Element e(Element::Kind::Paragraph);
+    e.style = &style;
+    e.text = text;
+    return e;
+}
+
+Element spacer_element(double height_mm) {
+    Element e(Element::Kind::Spacer);
+    e.spacer_mm = height_mm;
+    return e;
+}
+
+Element table_element(DataTable table) {
+    Element e(Element::Kind::Table);
+    e.table = std::move(table);
+    return e;
+}
+
+struct RenderedElement {
+    QTextBlock block;             // paragraphs, spacers, the bar chart
+    QTextTable* table = nullptr;  // tables, key figures, the pie
+};
+
+struct Report {
+    std::vector<Element> elements;
+    Totals totals;
+    QString chart_kind, chart_scope;
+    std::optional<ChartPlan> chart;
+};
+
+std::vector<RenderedElement> render(QTextDocument& doc, ChartObject& charts, const Report& report) {
+    charts.charts.clear();
+    // One edit block: the layout runs once at its end, not after every cell.
+    QTextCursor edit(&doc);
+    edit.beginEditBlock();
+    Flow flow(doc);
+    std::vector<RenderedElement> out;
+    for (const Element& e : report.elements) {
+        RenderedElement r;
+        switch (e.kind) {
+            case Element::Kind::Paragraph: r.block = flow.paragraph(*e.style, e.text); break;
+            case Element::Kind::Spacer: r.block = flow.spacer(e.spacer_mm); break;
+            case Element::Kind::KeyFigures:
+                r.table = key_figures(flow, report.totals, report.chart_kind, report.chart_scope);
+                break;
+            case Element::Kind::Chart:
+                r.table = chart_block(flow, charts, *report.chart);
+                if (!r.table) r.block = doc.lastBlock();  // the bar chart is the last block so far
+                break;
+            case Element::Kind::Table: r.table = data_table(flow, e.table); break;
+        }
+        out.push_back(r);
+        if (e.break_after) flow.page_break();
+    }
+    flow.finish();
+    edit.endEditBlock();
+    return out;
+}
+
+// One page-break decision per call; false when the layout needs none.
+bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements, const std::vector<RenderedElement>& rendered) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const double page_height = doc.pageSize().height();
+    auto page_of_block = [&](const QTextBlock& block) { return int(layout->blockBoundingRect(block).top() / page_height); };
+    auto page_of_row = [&](QTextTable* t, int row) {
+        return page_of_block(t->cellAt(row, 0).firstCursorPosition().block());
+    };
+    auto first_page = [&](size_t i) {
+        return rendered[i].table ? page_of_row(rendered[i].table, 0) : page_of_block(rendered[i].block);
+    };
+    // The heading that belongs to element i: the paragraph before it, skipping spacers and notes.
+    auto owner = [&](size_t i) {
+        size_t j = i;
+        while (j > 0 && (elements[j - 1].kind == Element::Kind::Spacer ||
+                         (elements[j - 1].kind == Element::Kind::Paragraph && elements[j - 1].style == &SMALL))) {
+            --j;
+        }
+        if (j > 0 && elements[j - 1].kind == Element::Kind::Paragraph && elements[j - 1].style == &HEADING) return j - 1;
+        return i;
+    };
+    // Page breaks go after the element before: a break before would add an empty
+    // page whenever that element already ended at the foot of a page.
+    auto break_before = [&](size_t i) {
+        if (i == 0 || elements[i - 1].break_after) return false;
+        elements[i - 1].break_after = true;
+        return true;
+    };
+    for (size_t i = 0; i < elements.size(); ++i) {
+        Element& e = elements[i];
+        if (e.kind == Element::Kind::Paragraph && e.style == &HEADING) {
+            size_t k = i + 1;
+            while (k < elements.size() && elements[k].kind == Element::Kind::Spacer) ++k;
+            if (k < elements.size() && first_page(k) > page_of_block(rendered[i].block) && break_before(i)) return true;
+        }
+        if (e.kind != Element::Kind::Table) continue;
+        QTextTable* t = rendered[i].table;
+        const int first = page_of_row(t, 0);
+        // A row belongs to a page when its bottom edge (text, padding, grid line) is on it.
+        // What lies below the text of a row is measured on the last row and the frame.
+        auto text_bottom = [&](int row) {
+            return layout->blockBoundingRect(t->cellAt(row, 0).firstCursorPosition().block()).bottom();
+        };
+        const double below_text = layout->frameBoundingRect(t).bottom() - text_bottom(t->rows() - 1);
+        auto row_bottom_page = [&](int row) { return int((text_bottom(row) + below_text - 1) / page_height); };
+        for (int r = 1; r < t->rows(); ++r) {
+            if (page_of_row(t, r) == first && row_bottom_page(r) == first) continue;
+            if (r == 1) {
+                // Only the header would stay behind: start the whole section on the next page.
+                if (break_before(owner(i))) return true;
+                break;
+            }
+            Element rest = e;
+            rest.table.rows.assign(e.table.rows.begin() + (r - 1), e.table.rows.end());
+            e.table.rows.resize(size_t(r - 1));
+            e.break_after = true;
+            elements.insert(elements.begin() + long(i) + 1, rest);
+            return true;
+        }
+    }
+    return false;
+}
+
+void write_pdf(QTextDocument& doc, QPdfWriter& writer, const QString& file_path) {
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        throw std::runtime_error(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
+                                     .arg(QDir::toNativeSeparators(file_path))
+                                     .toStdString());
+    }
+    const double page_height = doc.pageSize().height();
+    const double page_width = doc.pageSize().width();
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        if (page > 0) writer.newPage();
+        painter.save();
+        painter.translate(0, -page * page_height);
+        doc.drawContents(&painter, QRectF(0, page * page_height, page_width, page_height));
+        painter.restore();
+    }
+    if (!painter.end()) {
+        throw std::runtime_error(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
+                                     .arg(QDir::toNativeSeparators(file_path))
+                                     .toStdString());
+    }
+}
+
+}  // namespace
+
+void build_pdf_pie_legend_table(QTextCursor& cursor, const std::vector<reporting::CategorySummaryRow>& rows,
+                                const QStringList& colors) {
+    double reference = 0;
+    for (const auto& row : rows) reference += std::abs(row.total_amount);
+    QTextTable* t = cursor.insertTable(int(rows.size()) + 1, 5, grid_table_format({8, 58, 14, 24, 12}, true));
+    CellLook header;
+    header.background = HEADER_BACKGROUND;
+    header.pad_left = header.pad_right = header.pad_top = header.pad_bottom = 4;
+    header.valign = QTextCharFormat::AlignMiddle;
+    const QStringList headers = {QString(), QStringLiteral("Kategorie"), QStringLiteral("Buch."),
+                                 QStringLiteral("Betrag"), QStringLiteral("%")};
+    for (int c = 0; c < 5; ++c) set_cell(t, 0, c, headers.at(c), header, text_format(10, true, Qt::white), Qt::AlignLeft);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        CellLook look = header;
+        look.background = r % 2 == 0 ? QColor(Qt::white) : LEGEND_ROW_ALT;
+        CellLook swatch = look;
+        swatch.background = QColor(colors.value(int(r), QStringLiteral("#999999")));
+        const double share = reference > 0 ? std::abs(row.total_amount) / reference * 100.0 : 0.0;
+        const QTextCharFormat body = text_format(10);
+        set_cell(t, int(r) + 1, 0, QString(), swatch, body, Qt::AlignLeft);
+        set_cell(t, int(r) + 1, 1, row.category_name, look, body, Qt::AlignLeft, 0, true);
+        set_cell(t, int(r) + 1, 2, QString::number(row.booking_count), look, body, Qt::AlignRight);
+        set_cell(t, int(r) + 1, 3, format_euro(row.total_amount), look, body, Qt::AlignRight);
+        set_cell(t, int(r) + 1, 4, percent_text(share), look, body, Qt::AlignRight);
+    }
+}
+
+QString export_summary_to_pdf(const QString& file_path, const std::optional<QString>& date_from,
+                              const std::optional<QString>& date_to, const QString& chart_kind,
+                              const QString& chart_scope, const std::optional<QStringList>& selected_category_names,
+                              int report_level, std::optional<qint64> account_id) {
+    const QString value = QStringLiteral("value");
+    const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    const auto chart_rows = filter_chart_rows(summary_rows, chart_scope, selected_category_names);
+    const Totals totals = calculate_totals(summary_rows);
+    const QString period_text = make_period_text(optional_text(date_from), optional_text(date_to));
+
+    const QFileInfo info(file_path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw std::runtime_error(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.")
+                                     .arg(QDir::toNativeSeparators(info.absolutePath()))
+                                     .toStdString());
+    }
+
+    QPdfWriter writer(file_path);
+    writer.setResolution(1200);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+
+    ChartObject charts;
+    // A fresh document per layout round: a cleared one keeps the page count of its past.
+    auto new_document = [&] {
+        auto doc = std::make_unique<QTextDocument>();
+        doc->setUndoRedoEnabled(false);
+        doc->documentLayout()->setPaintDevice(&writer);
+        doc->setPageSize(QSizeF(writer.width(), writer.height()));
+        doc->setDocumentMargin(0);
+        doc->setDefaultFont(text_format(BODY.size).font());
+        doc->documentLayout()->registerHandler(CHART_OBJECT_TYPE, &charts);
+        return doc;
+    };
+
+    Report report;
+    report.totals = totals;
+    report.chart_kind = chart_kind;
+    report.chart_scope = chart_scope;
+    auto& el = report.elements;
+    el.push_back(paragraph_element(TITLE, QStringLiteral("Saldarium")));
+    el.push_back(paragraph_element(SUBTITLE, report_period_line(date_from, date_to, report_level)));
+    el.push_back(paragraph_element(SUBTITLE, exported_at_line()));
+    el.push_back(spacer_element(4));
+    el.push_back(Element(Element::Kind::KeyFigures));
+    el.push_back(spacer_element(4));
+    if (!chart_rows.empty()) {
+        report.chart = plan_chart(chart_rows, chart_kind, period_text);
+        el.push_back(Element(Element::Kind::Chart));
+        el.push_back(spacer_element(2));
+        el.push_back(paragraph_element(SMALL, chart_note(*report.chart)));
+        el.push_back(spacer_element(4));
+    }
+
+    el.push_back(paragraph_element(HEADING, QStringLiteral("Kategoriesummen")));
+    el.push_back(spacer_element(2));
+    DataTable categories;
+    categories.headers = SUMMARY_HEADERS;
+    categories.widths_mm = {118, 34, 28, 36};
+    categories.right_aligned = {2, 3};
+    categories.header_pad_tb = 6;
+    for (const auto& row : summary_rows) {
+        categories.rows.push_back({row.category_name, kind_label(row.category_kind), QString::number(row.booking_count),
+                                   format_euro(row.total_amount)});
+    }
+    el.push_back(table_element(std::move(categories)));
+
+    const auto budget_rows = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+    if (!budget_rows.empty()) {
+        el.push_back(spacer_element(4));
+        el.push_back(paragraph_element(HEADING, QStringLiteral("Budgetübersicht")));
+        if (!budget_rows.front().anchor_date.isEmpty()) {
+            el.push_back(paragraph_element(SMALL, QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag ") +
+                                                      budget_rows.front().anchor_date + QStringLiteral(".")));
+            el.push_back(spacer_element(2));
+        }
+        DataTable budgets;
+        budgets.headers = {QStringLiteral("Kategorie"), QStringLiteral("Monat"),   QStringLiteral("Ist M"),
+                           QStringLiteral("Δ M"),       QStringLiteral("Quartal"), QStringLiteral("Ist Q"),
+                           QStringLiteral("Δ Q"),       QStringLiteral("Jahr"),    QStringLiteral("Ist J"),
+                           QStringLiteral("Δ J")};
+        budgets.widths_mm = {75, 18, 18, 18, 18, 18, 18, 18, 18, 18};
+        budgets.right_aligned = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        budgets.font_pt = 8;
+        budgets.line_height_pt = 9;
+        for (size_t i = 0; i < budget_rows.size() && i < 12; ++i) {
+            const auto& b = budget_rows[i];
+            budgets.rows.push_back({b.category_name, format_euro(b.month_budget), format_euro(b.current_month_actual),
+                                    format_euro(b.current_month_delta), format_euro(b.quarter_budget),
+                                    format_euro(b.current_quarter_actual), format_euro(b.current_quarter_delta),
+                                    format_euro(b.year_budget), format_euro(b.current_year_actual),
+                                    format_euro(b.current_year_delta)});
+        }
+        el.push_back(table_element(std::move(budgets)));
+    }
+
+    if (date_from && date_to) {
+        const auto comparison = reporting::compare_periods(*date_from, *date_to, report_level,
+                                                           QStringLiteral("previous_period"), account_id, value);
+        if (!comparison.rows.empty()) {
+            el.push_back(spacer_element(4));
+            el.push_back(paragraph_element(HEADING, QStringLiteral("Vergleich zur Vorperiode")));
+            DataTable compare;
+            compare.headers = {QStringLiteral("Kategorie"), QStringLiteral("Aktuell"), QStringLiteral("Vorperiode"),
+                               QStringLiteral("Delta")};
+            compare.widths_mm = {120, 30, 30, 30};
+            compare.right_aligned = {1, 2, 3};
+            for (size_t i = 0; i < comparison.rows.size() && i < 10; ++i) {
+                const auto& c = comparison.rows[i];
+                compare.rows.push_back({c.category_name, format_euro(c.current_amount), format_euro(c.compare_amount),
+                                        format_euro(c.delta_amount)});
+            }
+            el.push_back(table_element(std::move(compare)));
+        }
+    }
+
+    std::unique_ptr<QTextDocument> doc = new_document();
+    std::vector<RenderedElement> rendered = render(*doc, charts, report);
+    // Every round adds one break or split; a table row can split at most once per page.
+    for (int round = 0; round < 1000 && fix_one_page_break(*doc, report.elements, rendered); ++round) {
+        doc = new_document();
+        rendered = render(*doc, charts, report);
+    }
+    write_pdf(*doc, writer, file_path);
+    return file_path;
+}
+
+}  // namespace export_service
+
+#include "pdf_report.moc"

@@ -1,0 +1,170 @@
+#include "app/export_service/xlsx_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <xlsxwriter.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace export_service::xlsx {
+namespace {
+
+[[noreturn]] void fail(const QString& what, lxw_error error) {
+    throw std::runtime_error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error)))
+                                 .toStdString());
+}
+
+void check(lxw_error error, const char* what) {
+    if (error != LXW_NO_ERROR) fail(QString::fromLatin1(what), error);
+}
+
+QString clip_text(const QString& text) {
+    if (text.size() <= MAX_CELL_TEXT) return text;
+    QString clipped = text.left(MAX_CELL_TEXT);
+    // Do not leave half of a surrogate pair behind.
+    if (clipped.back().isHighSurrogate()) clipped.chop(1);
+    return clipped;
+}
+
+}  // namespace
+
+QString FormatSpec::key() const {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(int(bold))
+        .arg(int(italic))
+        .arg(font_size ? QString::number(*font_size) : QString())
+        .arg(font_color ? QString::number(*font_color) : QString())
+        .arg(fill_color ? QString::number(*fill_color) : QString())
+        .arg(bottom_border_color ? QString::number(*bottom_border_color) : QString())
+        .arg(num_format)
+        .arg(int(h_align) * 10 + int(v_align))
+        .arg(int(wrap));
+}
+
+void Worksheet::write_string(int row, int col, const QString& text, Format format) {
+    if (text.isEmpty()) {
+        // The library stores an empty text as a blank cell anyway.
+        if (format) write_blank(row, col, format);
+        return;
+    }
+    const QByteArray utf8 = clip_text(text).toUtf8();
+    check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.constData(), format),
+          "worksheet_write_string");
+}
+
+void Worksheet::write_number(int row, int col, double value, Format format) {
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, format),
+          "worksheet_write_number");
+}
+
+void Worksheet::write_blank(int row, int col, Format format) {
+    check(worksheet_write_blank(sheet_, lxw_row_t(row), lxw_col_t(col), format), "worksheet_write_blank");
+}
+
+void Worksheet::set_column(int first_col, int last_col, double width, Format format) {
+    check(worksheet_set_column(sheet_, lxw_col_t(first_col), lxw_col_t(last_col), width, format),
+          "worksheet_set_column");
+}
+
+void Worksheet::freeze_panes(int row, int col) { worksheet_freeze_panes(sheet_, lxw_row_t(row), lxw_col_t(col)); }
+
+void Worksheet::hide() { worksheet_hide(sheet_); }
+
+void Worksheet::activate() { worksheet_activate(sheet_); }
+
+void Worksheet::hide_gridlines() { worksheet_gridlines(sheet_, LXW_HIDE_ALL_GRIDLINES); }
+
+void Worksheet::list_validation_range(int first_row, int col, int last_row, const QString& source_formula,
+                                      bool allow_blank) {
+    QByteArray formula = source_formula.toUtf8();
+    lxw_data_validation validation{};
+    validation.validate = LXW_VALIDATION_TYPE_LIST_FORMULA;
+    validation.value_formula = formula.data();
+    validation.ignore_blank = allow_blank ? LXW_VALIDATION_ON : LXW_VALIDATION_OFF;
+    check(worksheet_data_validation_range(sheet_, lxw_row_t(first_row), lxw_col_t(col), lxw_row_t(last_row),
+                                          lxw_col_t(col), &validation),
+          "worksheet_data_validation_range");
+}
+
+void Worksheet::list_validation_values(int first_row, int col, int last_row, const QStringList& values,
+                                       bool allow_blank) {
+    std::vector<QByteArray> storage;
+    std::vector<const char*> pointers;
+    for (const QString& v : values) storage.push_back(v.toUtf8());
+    for (const QByteArray& b : storage) pointers.push_back(b.constData());
+    pointers.push_back(nullptr);
+    lxw_data_validation validation{};
+    validation.validate = LXW_VALIDATION_TYPE_LIST;
+    validation.value_list = const_cast<char**>(pointers.data());
+    validation.ignore_blank = allow_blank ? LXW_VALIDATION_ON : LXW_VALIDATION_OFF;
+    check(worksheet_data_validation_range(sheet_, lxw_row_t(first_row), lxw_col_t(col), lxw_row_t(last_row),
+                                          lxw_col_t(col), &validation),
+          "worksheet_data_validation_range");
+}
+
+Workbook::Workbook(const QString& path, bool stream_rows) : path_(path) {
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook_options options{};
+    options.constant_memory = stream_rows ? LXW_TRUE : LXW_FALSE;
+    book_ = workbook_new_opt(name.constData(), &options);
+    if (!book_) throw std::runtime_error("workbook_new failed");
+}
+
+Workbook::~Workbook() {
+    if (book_) lxw_workbook_free(book_);
+}
+
+Worksheet Workbook::add_worksheet(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, utf8.constData());
+    if (!sheet) throw std::runtime_error(QStringLiteral("Tabellenblatt %1 konnte nicht angelegt werden").arg(name)
+                                             .toStdString());
+    return Worksheet(sheet);
+}
+
+Format Workbook::format(const FormatSpec& spec) {
+    const QString key = spec.key();
+    auto it = formats_.find(key);
+    if (it != formats_.end()) return it->second;
+    lxw_format* f = workbook_add_format(book_);
+    if (spec.bold) format_set_bold(f);
+    if (spec.italic) format_set_italic(f);
+    if (spec.font_size) format_set_font_size(f, *spec.font_size);
+    if (spec.font_color) format_set_font_color(f, lxw_color_t(*spec.font_color));
+    if (spec.fill_color) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, lxw_color_t(*spec.fill_color));
+    }
+    if (spec.bottom_border_color) {
+        format_set_bottom(f, LXW_BORDER_THIN);
+        format_set_bottom_color(f, lxw_color_t(*spec.bottom_border_color));
+    }
+    if (!spec.num_format.isEmpty()) format_set_num_format(f, spec.num_format.toUtf8().constData());
+    if (spec.h_align == FormatSpec::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
+    if (spec.v_align == FormatSpec::VAlign::Top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    if (spec.v_align == FormatSpec::VAlign::Center) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (spec.wrap) format_set_text_wrap(f);
+    formats_.emplace(key, f);
+    return f;
+}
+
+void Workbook::close() {
+    const QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw std::runtime_error(
+            QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(info.absolutePath()))
+                .toStdString());
+    }
+    lxw_workbook* book = book_;
+    book_ = nullptr;  // workbook_close frees it, also on failure
+    const lxw_error error = workbook_close(book);
+    if (error != LXW_NO_ERROR) {
+        throw std::runtime_error(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden (%2).")
+                                     .arg(QDir::toNativeSeparators(path_), QString::fromUtf8(lxw_strerror(error)))
+                                     .toStdString());
+    }
+}
+
+}  // namespace export_service::xlsx
