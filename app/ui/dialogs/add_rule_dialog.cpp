@@ -16,6 +16,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 namespace {
 
 QComboBox* keyed_combo(const std::vector<std::pair<QString, QString>>& table, const QString& name, QWidget* parent) {
@@ -30,6 +34,22 @@ void select_data(QComboBox* combo, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return;
     const int index = combo->findData(value);
     if (index >= 0) combo->setCurrentIndex(index);
+}
+
+// The dialog's three forms are one form to the eye: their fields start at the same x.
+void align_label_columns(std::initializer_list<QFormLayout*> forms) {
+    std::vector<QWidget*> labels;
+    int width = 0;
+    for (QFormLayout* form : forms) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (!item || !item->widget()) continue;
+            item->widget()->ensurePolished();
+            width = std::max(width, item->widget()->sizeHint().width());
+            labels.push_back(item->widget());
+        }
+    }
+    for (QWidget* label : labels) label->setMinimumWidth(width);
 }
 
 }  // namespace
@@ -85,6 +105,7 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service
     target_form->addRow(QStringLiteral("Priorität"), priority_spin);
     target_form->addRow(QStringLiteral("Aktiv"), active_check);
     layout->addLayout(target_form);
+    align_label_columns({first_form, second_form, target_form});
 
     auto* note = new QLabel(
         QStringLiteral("Hinweis: Textvergleiche sind standardmäßig nicht case-sensitiv. Zusätzliche Leerzeichen werden "

@@ -69,6 +69,9 @@ void select_data(QComboBox* combo, const QVariant& data) {
 
 ReportsTab::ReportsTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("reports_tab"));
+    // Labels and the chart's frame inside the white panels take the panel's white,
+    // not the page grey of the application's QWidget rule.
+    setStyleSheet(QStringLiteral("QGroupBox QLabel, QWidget#reports_chart_container { background: transparent; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_area = new QScrollArea(this);
@@ -150,12 +153,12 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
     reset_button = make_button(QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"),
                                QStringLiteral("reports_reset_button"), content);
     row->addWidget(reset_button);
+    // The export buttons sit at the end of the chart row (build_chart_options_row):
+    // in this row they would push the tab wider than the window.
     excel_button = make_button(QStringLiteral("Nach Excel exportieren"), QStringLiteral("primary"),
                                QStringLiteral("reports_excel_button"), content);
-    row->addWidget(excel_button);
     pdf_button = make_button(QStringLiteral("Nach PDF exportieren"), QStringLiteral("primary"),
                              QStringLiteral("reports_pdf_button"), content);
-    row->addWidget(pdf_button);
     row->addStretch(1);
     layout->addLayout(row);
 
@@ -191,6 +194,8 @@ void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
                                              QStringLiteral("reports_show_all_categories_button"), content);
     row->addWidget(show_all_categories_button);
     row->addStretch(1);
+    row->addWidget(excel_button);
+    row->addWidget(pdf_button);
     layout->addLayout(row);
 
     connect(chart_type_combo, &QComboBox::currentIndexChanged, this, [this] { on_chart_type_changed(); });

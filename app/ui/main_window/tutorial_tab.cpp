@@ -17,6 +17,8 @@ TutorialTab::TutorialTab(OpenTab open_tab, std::function<void()> manual_template
       manual_template_(std::move(manual_template)),
       start_import_(std::move(start_import)) {
     setObjectName(QStringLiteral("tutorial_tab"));
+    // The step texts sit on white group boxes; without this they keep the page grey.
+    setStyleSheet(QStringLiteral("QGroupBox QLabel { background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(14);

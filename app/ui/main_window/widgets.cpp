@@ -173,6 +173,9 @@ MetricCard create_metric_card(const QString& title, const QString& accent) {
     auto* card = new QFrame;
     card->setProperty("cardRole", QStringLiteral("metric"));
     card->setProperty("accentColor", accent);
+    // The application's QWidget rule gives every label the page's grey; on the
+    // white card the labels must let the card show through.
+    card->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 14, 14, 12);
     layout->setSpacing(4);
