@@ -1,5 +1,13 @@
 #include "app/ui/style.h"
 
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTemporaryDir>
+
 namespace style {
 
 // Rule order matters: later rules of equal specificity win.
@@ -347,5 +355,87 @@ QMenu::item:selected {
     background: #EAF1FB;
 }
 )QSS");
+
+
+// A small triangle, drawn once per process into a temporary folder that goes
+// with the process. Style sheets take images only from files.
+static QString arrow_image(const QString& name, bool up, const QColor& color) {
+    static QTemporaryDir folder;
+    if (!folder.isValid()) return QString();
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!QFileInfo::exists(path)) {
+        // Twice the shown size, so it stays sharp on high-resolution screens.
+        QImage image(20, 12, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const QPolygonF triangle = up ? QPolygonF{{QPointF(2, 11), QPointF(18, 11), QPointF(10, 1)}}
+                                      : QPolygonF{{QPointF(2, 1), QPointF(18, 1), QPointF(10, 11)}};
+        painter.drawPolygon(triangle);
+        painter.end();
+        if (!image.save(path)) return QString();
+    }
+    return QDir::fromNativeSeparators(path);
+}
+
+// The application style sheet sizes the arrows of drop-down boxes, date fields
+// and number fields but gives them no image, so they would stay invisible;
+// it also leaves the decimal fields (amounts) unstyled.
+QString window_style_sheet() {
+    const QString down = arrow_image(QStringLiteral("down"), false, QColor(0x47, 0x55, 0x69));
+    const QString down_disabled = arrow_image(QStringLiteral("down_disabled"), false, QColor(0xA8, 0xB3, 0xC2));
+    const QString up = arrow_image(QStringLiteral("up"), true, QColor(0x47, 0x55, 0x69));
+    if (down.isEmpty() || down_disabled.isEmpty() || up.isEmpty()) return QString();
+    return QStringLiteral(R"QSS(
+QComboBox::down-arrow, QDateEdit::down-arrow {
+    image: url(%1);
+    width: 10px;
+    height: 6px;
+}
+QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled {
+    image: url(%2);
+}
+QDoubleSpinBox {
+    background: #FFFFFF;
+    border: 1px solid #D8E0EA;
+    border-radius: 11px;
+    padding: 4px 10px;
+}
+QDoubleSpinBox:focus {
+    border: 1px solid #2563EB;
+}
+QSpinBox, QDoubleSpinBox {
+    padding-right: 28px;
+}
+QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button {
+    subcontrol-origin: border;
+    width: 26px;
+    border: none;
+    border-left: 1px solid #D8E0EA;
+    background: #F3F7FD;
+}
+QSpinBox::up-button, QDoubleSpinBox::up-button {
+    subcontrol-position: top right;
+    border-top-right-radius: 11px;
+}
+QSpinBox::down-button, QDoubleSpinBox::down-button {
+    subcontrol-position: bottom right;
+    border-bottom-right-radius: 11px;
+}
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow {
+    image: url(%3);
+    width: 8px;
+    height: 5px;
+}
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
+    image: url(%1);
+    width: 8px;
+    height: 5px;
+}
+)QSS").arg(down, down_disabled, up);
+}
+
 
 }  // namespace style

@@ -8,4 +8,9 @@ namespace style {
 
 extern const QString APP_STYLESHEET;
 
+// Additions set on the main window (its dialogs inherit them): arrow images
+// for drop-down, date and number fields, which the application sheet sizes
+// but leaves without an image, and the look of decimal fields.
+QString window_style_sheet();
+
 }  // namespace style
