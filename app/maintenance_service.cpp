@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #if defined(Q_OS_UNIX)
@@ -45,7 +46,6 @@ const QString MSG_RESTORE_PERMISSION = QStringLiteral(
 const QString MSG_RESTORE_FAILED = QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: %1");
 const QString MSG_OPEN_FAILED = QStringLiteral("Der Datenordner konnte nicht geöffnet werden: %1");
 const QString MSG_SAME_FILE = QStringLiteral("Quelle und Ziel sind dieselbe Datei");
-const QString MSG_DATABASE_BUSY = QStringLiteral("Die Datenbank wird gerade von einem anderen Programm verwendet.");
 
 fs::path to_fs_path(const QString& path) {
 #ifdef Q_OS_WIN
@@ -123,18 +123,25 @@ bool flush_to_disk(const QString& path) {
 }
 
 // A journal left next to the database by a crashed write belongs to the old
-// file. SQLite rolls it back when it takes the lock; a journal that is still
-// there afterwards must not be applied to the restored file, so it goes.
-// Returns false while another program holds a lock past the busy timeout.
-bool settle_old_journal(const QString& db_path) {
+// file: taking the exclusive lock makes SQLite roll it back first. The lock is
+// kept until the new file is in place, so that no other instance can start a
+// write on the old file in between. Empty when another program holds a lock
+// past the busy timeout; a damaged old file is replaced without a lock.
+struct OldDatabaseLock {
+    std::optional<database::Connection> guard;
+    bool busy = false;
+};
+
+OldDatabaseLock lock_old_database(const QString& db_path) {
+    OldDatabaseLock lock;
     try {
-        database::Connection guard(db_path, false);
-        guard.execute_script(QStringLiteral("BEGIN EXCLUSIVE"));
+        lock.guard.emplace(db_path, false);
+        lock.guard->execute_script(QStringLiteral("BEGIN EXCLUSIVE"));
     } catch (const database::Error& error) {
-        if (error.is_busy()) return false;  // damaged old files are replaced anyway
+        lock.guard.reset();
+        lock.busy = error.is_busy();
     }
-    QFile::remove(db_path + QStringLiteral("-journal"));
-    return true;
+    return lock;
 }
 
 void remove_quietly(const fs::path& path) {
@@ -179,6 +186,11 @@ QString restore_database_from_backup(const QString& source_path) {
     // Refuse anything that is not a readable SQLite file before it can replace the user's data.
     if (!source.isFile() || !has_sqlite_header(source_path)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
 
+    // Copies left by an interrupted restore are of no use to anyone.
+    for (const QString& leftover : QDir(data_dir).entryList({QStringLiteral(".saldarium_restore_*.tmp")},
+                                                            QDir::Files | QDir::Hidden)) {
+        QFile::remove(QDir(data_dir).filePath(leftover));
+    }
     // Copy next to the database first and replace it in one rename: an interrupted copy
     // leaves the current database untouched.
     const QString temp_path = QDir(data_dir).filePath(
@@ -198,11 +210,17 @@ QString restore_database_from_backup(const QString& source_path) {
         remove_quietly(temp);
         throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(QStringLiteral("Die Kopie konnte nicht gespeichert werden.")));
     }
-    if (!settle_old_journal(db_path)) {
+    OldDatabaseLock lock = lock_old_database(db_path);
+    if (lock.busy) {
         remove_quietly(temp);
-        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(MSG_DATABASE_BUSY));
+        throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
     }
+    QFile::remove(db_path + QStringLiteral("-journal"));
+#if defined(Q_OS_WIN)
+    lock.guard.reset();  // Windows cannot replace a file that is open
+#endif
     fs::rename(temp, to_fs_path(db_path), ec);
+    lock.guard.reset();  // ends on the old, now replaced file
     if (ec) {
         remove_quietly(temp);
         if (is_permission_error(ec)) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);

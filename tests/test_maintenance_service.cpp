@@ -83,6 +83,7 @@ private slots:
     void restore_database_itself();
     void restore_ignores_journal_of_old_database();
     void restore_refused_while_database_is_locked();
+    void restore_removes_copies_of_interrupted_restores();
     void restore_creates_missing_data_folder();
     void open_data_directory_passes_path_as_argument();
 };
@@ -351,6 +352,15 @@ void TestMaintenanceService::restore_ignores_journal_of_old_database() {
     QCOMPARE(test_support::read_file(folder.db_path()), test_support::read_file(backup));
 }
 
+void TestMaintenanceService::restore_removes_copies_of_interrupted_restores() {
+    test_support::DataFolder folder;
+    const QString backup = folder.temp_path(QStringLiteral("stand.db"));
+    maintenance_service::create_database_backup(backup);
+    test_support::write_file(QDir(folder.data_dir()).filePath(QStringLiteral(".saldarium_restore_alt.tmp")), "halb");
+    maintenance_service::restore_database_from_backup(backup);
+    QCOMPARE(leftover_files(folder.data_dir()), QStringList{QStringLiteral("saldarium.db")});
+}
+
 void TestMaintenanceService::restore_refused_while_database_is_locked() {
     test_support::DataFolder folder;
     const QString backup = folder.temp_path(QStringLiteral("stand.db"));
@@ -360,8 +370,8 @@ void TestMaintenanceService::restore_refused_while_database_is_locked() {
     database::Connection other(folder.db_path(), false);
     other.execute_script(QStringLiteral("BEGIN IMMEDIATE"));  // another program is writing
     const QString message = friendly_message([&] { maintenance_service::restore_database_from_backup(backup); });
-    QCOMPARE(message, QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: "
-                                     "Die Datenbank wird gerade von einem anderen Programm verwendet."));
+    QCOMPARE(message, QStringLiteral("Die lokale Datenbank konnte nicht überschrieben werden. "
+                                     "Bitte schließen Sie andere geöffnete Instanzen der App."));
     QCOMPARE(test_support::read_file(folder.db_path()), before);
     QCOMPARE(leftover_files(folder.data_dir()).filter(QStringLiteral(".tmp")), QStringList());
 }
