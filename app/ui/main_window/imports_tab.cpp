@@ -170,7 +170,15 @@ void ImportsTab::delete_selected_imports() {
     if (prompts::question(this, QStringLiteral("Importe löschen?"), question, QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
-    const auto [deleted_imports, deleted_transactions] = import_service::delete_imports(ids);
+    std::pair<int, int> deleted;
+    try {
+        deleted = import_service::delete_imports(ids);
+    } catch (const import_service::ImportErrorFriendly& e) {
+        // For example the database stayed locked by another instance; nothing was deleted.
+        widgets::show_friendly_error(this, QStringLiteral("Importe nicht gelöscht"), e);
+        return;
+    }
+    const auto [deleted_imports, deleted_transactions] = deleted;
     if (refresh_all_) refresh_all_();
     prompts::information(this, QStringLiteral("Importe gelöscht"),
                          QStringLiteral("Gelöschte Importe: %1\nGelöschte Buchungen: %2")

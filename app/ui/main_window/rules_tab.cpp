@@ -295,6 +295,10 @@ void RulesTab::apply_rules_to_existing() {
         prompts::warning(this, INVALID_EXPRESSION_TITLE,
                          e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
         return;
+    } catch (const import_service::ImportErrorFriendly& e) {
+        // For example the database stayed locked by another instance; nothing was changed.
+        widgets::show_friendly_error(this, QStringLiteral("Regeln nicht angewendet"), e);
+        return;
     }
     if (refresh_all_) refresh_all_();
     else refresh();
