@@ -102,6 +102,22 @@ void Statement::bind_value(int index, const QVariant& v) {
     check(db_, rc);
 }
 
+void Statement::bind_null(int index) { check(db_, sqlite3_bind_null(stmt_, index)); }
+
+void Statement::bind_int64(int index, qint64 value) { check(db_, sqlite3_bind_int64(stmt_, index, value)); }
+
+void Statement::bind_double(int index, double value) { check(db_, sqlite3_bind_double(stmt_, index, value)); }
+
+void Statement::bind_text(int index, const char* utf8, qsizetype size) {
+    check(db_, sqlite3_bind_text64(stmt_, index, utf8 ? utf8 : "", sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+void Statement::execute() {
+    while (step()) {
+    }
+    sqlite3_reset(stmt_);
+}
+
 void Statement::bind(const Params& params) {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
@@ -164,9 +180,25 @@ void Statement::reset() { sqlite3_reset(stmt_); }
 
 // ---- Connection -------------------------------------------------------------
 
+namespace {
+// Before SQLite's first use: no global memory statistics (nobody reads them,
+// and they take a global lock on every allocation). Fails harmlessly when
+// SQLite was already initialised.
+void configure_sqlite_once() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+}  // namespace
+
 Connection::Connection(const QString& path, bool begin_transaction) {
+    configure_sqlite_once();
     const QByteArray file = QDir::toNativeSeparators(path).toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by the thread that opened it only: no connection lock.
+    const int rc = sqlite3_open_v2(file.constData(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db_);

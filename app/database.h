@@ -59,6 +59,13 @@ public:
 
     void bind(const Params& params);  // resets, clears and binds
     void bind_value(int index_from_1, const QVariant& value);
+    // Typed binding for bulk work, without QVariant. The text is not copied:
+    // it must stay unchanged until the statement has been stepped or rebound.
+    void bind_null(int index_from_1);
+    void bind_int64(int index_from_1, qint64 value);
+    void bind_double(int index_from_1, double value);
+    void bind_text(int index_from_1, const char* utf8, qsizetype size);
+    void execute();                     // step to the end, then reset; the bindings stay
     bool step();                        // true while a row is available
     void run(const Params& params);     // bind + step to the end
     QVariant column(int index) const;

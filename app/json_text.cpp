@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace json_text {
@@ -94,52 +96,71 @@ QString quote(const QString& s) {
     return out;
 }
 
-QString float_repr(double d) {
-    if (std::isnan(d)) return QStringLiteral("nan");
-    if (std::isinf(d)) return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+int float_repr_chars(double d, char* out) {
+    if (std::isnan(d)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(d)) {
+        if (d > 0) {
+            std::memcpy(out, "inf", 3);
+            return 3;
+        }
+        std::memcpy(out, "-inf", 4);
+        return 4;
+    }
 
     // Shortest digits that read back to the same value, then Python's layout.
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
-    std::string sci(buf, result.ptr);
-    const auto e_pos = sci.find('e');
-    std::string digits;
-    for (size_t i = 0; i < e_pos; ++i) {
-        if (sci[i] != '.') digits.push_back(sci[i]);
+    char sci[40];
+    const char* const sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific).ptr;
+    char digits[24];
+    int ndigits = 0;
+    const char* p = sci;
+    for (; p < sci_end && *p != 'e'; ++p) {
+        if (*p != '.') digits[ndigits++] = *p;
     }
-    const int exponent = std::atoi(sci.c_str() + e_pos + 1);
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), sci_end, exponent);
     const int decpt = exponent + 1;  // value = 0.DIGITS x 10^decpt
-    const int ndigits = int(digits.size());
 
-    // Built with append() only: g++ 12 warns falsely (-Wrestrict) on chained string "+".
-    std::string out;
-    if (std::signbit(d)) out.push_back('-');
+    char* w = out;
+    if (std::signbit(d)) *w++ = '-';
     if (decpt > -4 && decpt <= 16) {
         if (decpt <= 0) {
-            out.append("0.");
-            out.append(size_t(-decpt), '0');
-            out.append(digits);
+            *w++ = '0';
+            *w++ = '.';
+            for (int i = 0; i < -decpt; ++i) *w++ = '0';
+            std::memcpy(w, digits, size_t(ndigits));
+            w += ndigits;
         } else if (decpt < ndigits) {
-            out.append(digits, 0, size_t(decpt));
-            out.push_back('.');
-            out.append(digits, size_t(decpt), std::string::npos);
+            std::memcpy(w, digits, size_t(decpt));
+            w += decpt;
+            *w++ = '.';
+            std::memcpy(w, digits + decpt, size_t(ndigits - decpt));
+            w += ndigits - decpt;
         } else {
-            out.append(digits);
-            out.append(size_t(decpt - ndigits), '0');
-            out.append(".0");
+            std::memcpy(w, digits, size_t(ndigits));
+            w += ndigits;
+            for (int i = 0; i < decpt - ndigits; ++i) *w++ = '0';
+            *w++ = '.';
+            *w++ = '0';
         }
     } else {
-        out.push_back(digits[0]);
+        *w++ = digits[0];
         if (ndigits > 1) {
-            out.push_back('.');
-            out.append(digits, 1, std::string::npos);
+            *w++ = '.';
+            std::memcpy(w, digits + 1, size_t(ndigits - 1));
+            w += ndigits - 1;
         }
         const int e = decpt - 1;
-        char exp_buf[16];
-        std::snprintf(exp_buf, sizeof exp_buf, "e%c%02d", e < 0 ? '-' : '+', std::abs(e));
-        out.append(exp_buf);
+        w += std::snprintf(w, 8, "e%c%02d", e < 0 ? '-' : '+', std::abs(e));
     }
-    return QString::fromLatin1(out.c_str());
+    return int(w - out);
+}
+
+QString float_repr(double d) {
+    char text[40];
+    return QString::fromLatin1(text, float_repr_chars(d, text));
 }
 
 }  // namespace json_text

@@ -47,18 +47,29 @@ QString trim(const QString& s) {
 }
 
 QString collapse_whitespace(const QString& s) {
-    QString out;
-    out.reserve(s.size());
+    const QChar* src = s.constData();
+    const qsizetype n = s.size();
+    // Most texts have nothing to collapse: hand back the same (shared) text.
+    bool clean = n == 0 || (!unit_is_space(src[0]) && !unit_is_space(src[n - 1]));
+    for (qsizetype i = 1; clean && i < n; ++i) {
+        if (unit_is_space(src[i]) && (src[i].unicode() != u' ' || unit_is_space(src[i - 1]))) clean = false;
+    }
+    if (clean) return s;
+    QString out(n, Qt::Uninitialized);
+    QChar* dst = out.data();
+    qsizetype len = 0;
     bool pending_blank = false;
-    for (QChar c : s) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = src[i];
         if (unit_is_space(c)) {
-            pending_blank = !out.isEmpty();
+            pending_blank = len > 0;
             continue;
         }
-        if (pending_blank) out.append(QLatin1Char(' '));
+        if (pending_blank) dst[len++] = QLatin1Char(' ');
         pending_blank = false;
-        out.append(c);
+        dst[len++] = c;
     }
+    out.truncate(len);
     return out;
 }
 
@@ -69,15 +80,59 @@ bool is_blank(const QString& s) {
     return true;
 }
 
-QString lower(const QString& s) { return s.toLower(); }
+namespace {
+// Latin-1 upper-case letters: A-Z, U+00C0..U+00D6, U+00D8..U+00DE. Their full
+// lower-case mapping and their case folding are the letter + 0x20.
+inline bool latin1_upper(char16_t u) {
+    return (u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7);
+}
+}  // namespace
+
+QString lower(const QString& s) {
+    // Latin-1 text (nearly all bank data) maps one to one; anything beyond goes to Qt.
+    const QChar* src = s.constData();
+    const qsizetype n = s.size();
+    qsizetype first = 0;
+    while (first < n && src[first].unicode() < 0x100 && !latin1_upper(src[first].unicode())) ++first;
+    if (first == n) return s;
+    for (qsizetype i = first; i < n; ++i) {
+        if (src[i].unicode() >= 0x100) return s.toLower();
+    }
+    QString out = s;
+    QChar* dst = out.data();
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = dst[i].unicode();
+        if (latin1_upper(u)) dst[i] = QChar(char16_t(u + 0x20));
+    }
+    return out;
+}
 
 QString case_fold(const QString& s) {
     if (s.isEmpty()) return s;
-    bool ascii = true;
+    // Latin-1 text folds like it lower-cases, except that "ß" becomes "ss";
+    // the micro sign (U+00B5) and everything beyond Latin-1 go to ICU.
+    bool latin1 = true;
+    qsizetype sharp_s = 0;
     for (QChar c : s) {
-        if (c.unicode() >= 0x80) { ascii = false; break; }
+        const char16_t u = c.unicode();
+        if (u >= 0x100 || u == 0xB5) { latin1 = false; break; }
+        if (u == 0xDF) ++sharp_s;
     }
-    if (ascii) return s.toLower();  // folding equals lower-casing for ASCII
+    if (latin1) {
+        if (sharp_s == 0) return lower(s);
+        QString out(s.size() + sharp_s, Qt::Uninitialized);
+        QChar* dst = out.data();
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u == 0xDF) {
+                *dst++ = QLatin1Char('s');
+                *dst++ = QLatin1Char('s');
+            } else {
+                *dst++ = latin1_upper(u) ? QChar(char16_t(u + 0x20)) : c;
+            }
+        }
+        return out;
+    }
     const auto* src = reinterpret_cast<const UChar*>(s.utf16());
     const int32_t len = int32_t(s.size());
     std::vector<UChar> buffer(size_t(len) * 3 + 16);

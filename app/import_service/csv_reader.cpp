@@ -56,18 +56,19 @@ public:
     QString get(QStringView v) {
         if (v.isEmpty()) return QString();
         if (!enabled_ || v.size() > MAX_LENGTH) return v.toString();
-        if (slots_.empty()) slots_.resize(CAPACITY);
+        // Small at first: a file may have thousands of columns, each needing only a few slots.
+        if (slots_.empty()) slots_.resize(INITIAL_CAPACITY);
         const size_t h = qHash(v);
-        size_t i = h & (CAPACITY - 1);
         ++lookups_;
-        for (;;) {
+        for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             Slot& slot = slots_[i];
             if (slot.value.isNull()) {
                 QString value = v.toString();
-                if (count_ < CAPACITY / 2) {
+                if (count_ < MAX_CAPACITY / 2) {
                     slot.hash = h;
                     slot.value = value;
                     ++count_;
+                    if (count_ * 2 > slots_.size() && slots_.size() < MAX_CAPACITY) grow();
                 }
                 check_usefulness();
                 return value;
@@ -76,7 +77,6 @@ public:
                 ++hits_;
                 return slot.value;
             }
-            i = (i + 1) & (CAPACITY - 1);
         }
     }
 
@@ -86,7 +86,18 @@ private:
         QString value;
     };
     static constexpr qsizetype MAX_LENGTH = 64;
-    static constexpr size_t CAPACITY = 8192;
+    static constexpr size_t INITIAL_CAPACITY = 16;
+    static constexpr size_t MAX_CAPACITY = 8192;
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (Slot& slot : old) {
+            if (slot.value.isNull()) continue;
+            size_t i = slot.hash & (slots_.size() - 1);
+            while (!slots_[i].value.isNull()) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = std::move(slot);
+        }
+    }
     void check_usefulness() {
         if (lookups_ >= 1024 && hits_ * 2 < lookups_) {
             enabled_ = false;

@@ -5,15 +5,22 @@
 #include "app/import_service/import_accounts.h"
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
+#include "app/import_service/sha256.h"
 #include "app/import_service/statement_files.h"
 #include "app/import_service/transaction_record.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 
 namespace import_service {
 
@@ -42,14 +49,218 @@ QList<qint64> ids_of(const database::Rows& rows) {
 }
 
 QVariant optional_variant(const std::optional<qint64>& v) { return v ? QVariant(qlonglong(*v)) : QVariant(); }
-QVariant optional_variant(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
-QVariant optional_variant(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+
+struct DigestHash {
+    size_t operator()(const sha256::Digest& d) const {
+        size_t h;
+        std::memcpy(&h, d.data(), sizeof h);  // already uniformly distributed
+        return h;
+    }
+};
+
+// Everything about one row that needs no database: built on a second thread
+// while the first one stores the rows before it. Failures are kept and raised
+// only where the row-by-row run would raise them.
+struct PreparedRow {
+    TransactionRecord record;
+    sha256::Digest hash{};
+    std::optional<qint64> category;
+    QByteArray json;       // the stored JSON text, UTF-8
+    QByteArray texts;      // the eight text columns, UTF-8, one after the other
+    int text_end[8] = {};  // where each of them ends in `texts`
+    char hash_hex[64] = {};
+    std::exception_ptr record_error;    // parsing failed: raised at this row
+    std::exception_ptr category_error;  // a rule failed: raised only if the row is stored
+};
+
+// The booking insert. Its texts are bound from the prepared row, without a
+// copy. (Several rows per statement measured slower: SQLite then keeps a
+// statement journal for every insert.)
+class BookingInsert {
+public:
+    BookingInsert(database::Connection& conn, qint64 import_id)
+        : statement_(conn.prepare(QStringLiteral(
+              "INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name, party_iban, "
+              "party_bic, booking_text, purpose, amount, currency, balance_after, category_id, manual_changed, "
+              "duplicate_hash, raw_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"))) {
+        statement_.bind_int64(1, import_id);
+    }
+
+    void run(const PreparedRow& row, std::optional<qint64> account) {
+        database::Statement& st = statement_;
+        const TransactionRecord& r = row.record;
+        auto optional_id = [&](int index, std::optional<qint64> v) {
+            if (v) st.bind_int64(index, *v);
+            else st.bind_null(index);
+        };
+        auto text = [&](int index, int slot) {
+            const int begin = slot ? row.text_end[slot - 1] : 0;
+            st.bind_text(index, row.texts.constData() + begin, row.text_end[slot] - begin);
+        };
+        optional_id(2, account);
+        if (r.booking_date) text(3, 0);
+        else st.bind_null(3);
+        if (r.value_date) text(4, 1);
+        else st.bind_null(4);
+        for (int slot = 2; slot < 7; ++slot) text(3 + slot, slot);  // party_name .. purpose
+        st.bind_double(10, r.amount);
+        text(11, 7);  // currency
+        if (r.balance_after) st.bind_double(12, *r.balance_after);
+        else st.bind_null(12);
+        optional_id(13, row.category);
+        st.bind_text(14, row.hash_hex, 64);
+        st.bind_text(15, row.json.constData(), row.json.size());
+        st.execute();
+    }
+
+private:
+    database::Statement statement_;
+};
+
+void prepare_row(const RecordColumns& columns, const QStringList& row, const ImportOptions& options,
+                 const RuleSet& rules, QByteArray& scratch, PreparedRow& out) {
+    try {
+        out.record = build_transaction_record(columns.cells(row), options);
+    } catch (...) {
+        out.record_error = std::current_exception();
+        return;
+    }
+    try {
+        out.category = rules.categorize(out.record);
+    } catch (...) {
+        out.category_error = std::current_exception();
+    }
+    try {
+        out.hash = duplicate_hash_digest(out.record, scratch);
+        sha256::to_hex(out.hash, out.hash_hex);
+        append_transaction_record_json_utf8(out.json, out.record);
+        const TransactionRecord& r = out.record;
+        const QString* texts[8] = {r.booking_date ? &*r.booking_date : nullptr,
+                                   r.value_date ? &*r.value_date : nullptr,
+                                   &r.party_name, &r.party_iban, &r.party_bic, &r.booking_text, &r.purpose,
+                                   &r.currency};
+        for (int slot = 0; slot < 8; ++slot) {
+            if (texts[slot]) append_utf8(out.texts, *texts[slot]);
+            out.text_end[slot] = int(out.texts.size());
+        }
+    } catch (...) {
+        // Out of memory: on the worker thread nothing may escape; the run ends at this row.
+        out.record_error = std::current_exception();
+    }
+}
+
+// Prepares the rows in order on a worker thread, at most LEAD rows ahead of
+// the consumer, in a ring of reused slots (the worker also frees what the
+// consumer is done with). Without enough rows to be worth a thread, prepares
+// inline.
+class RowPipeline {
+public:
+    RowPipeline(ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
+                const RuleSet& inline_rules, std::unique_ptr<RuleSet> worker_rules)
+        : table_(table), columns_(columns), options_(options), inline_rules_(inline_rules),
+          worker_rules_(std::move(worker_rules)), slots_(RING) {
+        if (!worker_rules_) return;
+        try {
+            worker_ = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+            worker_rules_.reset();  // no thread to be had: prepare inline
+        }
+    }
+    ~RowPipeline() {
+        if (worker_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            worker_.join();
+        }
+    }
+    RowPipeline(const RowPipeline&) = delete;
+    RowPipeline& operator=(const RowPipeline&) = delete;
+
+    // Row i, prepared. Rows are asked for in order; the one before is done with.
+    PreparedRow& get(size_t i) {
+        PreparedRow& slot = slots_[i % RING];
+        if (!worker_rules_) {
+            prepare(i, inline_rules_, scratch_, slot);
+            return slot;
+        }
+        if (i >= ready_seen_ || i >= published_consumed_ + LEAD / 2) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            consumed_ = i;
+            published_consumed_ = i;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return ready_ > i; });
+            ready_seen_ = ready_;
+        }
+        return slot;
+    }
+
+private:
+    static constexpr size_t LEAD = 4096;
+    static constexpr size_t BATCH = 256;
+    static constexpr size_t RING = LEAD + 2 * BATCH;  // a slot is reused only after its row was consumed
+
+    void prepare(size_t i, const RuleSet& rules, QByteArray& scratch, PreparedRow& slot) {
+        // Reset, keeping the buffers' memory for the next row.
+        slot.record = TransactionRecord();
+        slot.category.reset();
+        slot.json.resize(0);
+        slot.texts.resize(0);
+        slot.record_error = nullptr;
+        slot.category_error = nullptr;
+        prepare_row(columns_, table_.rows[i], options_, rules, scratch, slot);
+        table_.rows[i] = QStringList();
+    }
+
+    void work() {
+        QByteArray scratch;
+        const size_t n = table_.rows.size();
+        size_t i = 0;
+        while (i < n) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || i + BATCH <= consumed_ + LEAD; });
+                if (stop_) return;
+            }
+            const size_t end = std::min(n, i + BATCH);
+            bool failed = false;
+            for (; i < end && !failed; ++i) {
+                PreparedRow& slot = slots_[i % RING];
+                prepare(i, *worker_rules_, scratch, slot);
+                failed = bool(slot.record_error);  // the run ends at this row
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ready_ = failed ? n : i;
+            }
+            changed_.notify_all();
+            if (failed) return;
+        }
+    }
+
+    ImportTable& table_;  // each row is let go once prepared
+    const RecordColumns& columns_;
+    const ImportOptions& options_;
+    const RuleSet& inline_rules_;
+    std::unique_ptr<RuleSet> worker_rules_;
+    std::vector<PreparedRow> slots_;
+    QByteArray scratch_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t ready_ = 0;     // rows [0, ready_) are prepared (guarded)
+    size_t consumed_ = 0;  // rows [0, consumed_) are done with (guarded)
+    bool stop_ = false;    // (guarded)
+    // Consumer side only.
+    size_t ready_seen_ = 0;
+    size_t published_consumed_ = 0;
+};
 
 }  // namespace
 
-QString compute_file_hash(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
+QString compute_file_hash(const QByteArray& bytes) { return sha256::hex(bytes); }
 
 ImportConflictInfo get_import_conflict_info(const QString& file_path) {
     const QByteArray bytes = read_existing_file(file_path);
@@ -69,7 +280,7 @@ ImportResult import_csv(const QString& file_path, const std::optional<ImportOpti
     const QString file_hash = compute_file_hash(read_existing_file(file_path));
     const QString file_name = QFileInfo(file_path).fileName();
     const ImportOptions used = options ? *options : load_import_options();
-    const ImportTable table = prepare_import_table(file_path, used);
+    ImportTable table = prepare_import_table(file_path, used);
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "
@@ -92,32 +303,35 @@ ImportResult import_csv(const QString& file_path, const std::optional<ImportOpti
                        "imported_count, duplicate_count) VALUES (?, ?, ?, ?, ?, 0, 0)"),
         {imported_at, file_name, file_hash, optional_variant(run_account), table.row_count()});
 
-    // Loaded once for the whole run.
+    // Loaded once for the whole run. The worker thread gets rules of its own:
+    // compiled expressions are not shared between threads.
     const RuleSet rules(conn);
+    const bool use_worker = table.row_count() >= 1024 && std::thread::hardware_concurrency() > 1;
     AccountResolver accounts(conn, account_id);
     const RecordColumns columns(table);
     database::Statement find_duplicate =
         conn.prepare(QStringLiteral("SELECT 1 FROM transactions WHERE duplicate_hash = ? LIMIT 1"));
-    database::Statement insert = conn.prepare(QStringLiteral(
-        "INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name, party_iban, "
-        "party_bic, booking_text, purpose, amount, currency, balance_after, category_id, manual_changed, "
-        "duplicate_hash, raw_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
+    BookingInsert insert(conn, import_id);
 
     // Hashes stored by this run; when the run started without any stored
     // booking they alone answer the duplicate check.
-    QSet<QString> run_hashes;
-    run_hashes.reserve(table.row_count());
+    std::unordered_set<sha256::Digest, DigestHash> run_hashes;
+    run_hashes.reserve(size_t(table.row_count()));
     const bool started_empty = !conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions LIMIT 1")).has_value();
     int imported = 0;
     int duplicates = 0;
-    for (const QStringList& row : table.rows) {
-        const TransactionRecord record = build_transaction_record(columns.cells(row), used);
+    RowPipeline pipeline(table, columns, used, rules, use_worker ? std::make_unique<RuleSet>(conn) : nullptr);
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        PreparedRow& row = pipeline.get(i);
+        // A parse failure ends the run at its row.
+        if (row.record_error) std::rethrow_exception(row.record_error);
         // Before the duplicate check: an account named by a duplicate row is still created.
-        const std::optional<qint64> booking_account = accounts.resolve(record.account_name);
-        const QString hash = compute_duplicate_hash(record);
-        bool is_duplicate = run_hashes.contains(hash);
+        const std::optional<qint64> booking_account = accounts.resolve(row.record.account_name);
+        bool is_duplicate = run_hashes.count(row.hash) != 0;
         if (!is_duplicate && !started_empty) {
-            find_duplicate.bind({hash});
+            char hex[64];
+            sha256::to_hex(row.hash, hex);
+            find_duplicate.bind({QString::fromLatin1(hex, 64)});
             is_duplicate = find_duplicate.step();
             find_duplicate.reset();
         }
@@ -125,13 +339,9 @@ ImportResult import_csv(const QString& file_path, const std::optional<ImportOpti
             ++duplicates;
             continue;
         }
-        const std::optional<qint64> category = rules.categorize(record);
-        insert.run({qlonglong(import_id), optional_variant(booking_account), optional_variant(record.booking_date),
-                    optional_variant(record.value_date), record.party_name, record.party_iban, record.party_bic,
-                    record.booking_text, record.purpose, record.amount, record.currency,
-                    optional_variant(record.balance_after), optional_variant(category), hash,
-                    transaction_record_json(record)});
-        run_hashes.insert(hash);
+        if (row.category_error) std::rethrow_exception(row.category_error);
+        insert.run(row, booking_account);
+        run_hashes.insert(row.hash);
         ++imported;
     }
     if (imported == 0) {

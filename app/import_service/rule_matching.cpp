@@ -5,6 +5,8 @@
 #include "app/reporting/category_tree.h"
 #include "app/text.h"
 
+#include <cstring>
+
 namespace import_service {
 
 namespace {
@@ -28,13 +30,30 @@ QStringList normalized_terms(const QString& pattern) {
     return terms;
 }
 
+// QString::contains for the short texts of bookings, without its set-up cost.
+bool contains_text(const QString& value, const QString& term) {
+    const qsizetype m = term.size();
+    const qsizetype n = value.size();
+    if (m == 0) return value.contains(term);
+    if (m > n) return false;
+    const char16_t* hay = reinterpret_cast<const char16_t*>(value.constData());
+    const char16_t* needle = reinterpret_cast<const char16_t*>(term.constData());
+    const char16_t first = needle[0];
+    for (qsizetype i = 0, last = n - m; i <= last; ++i) {
+        if (hay[i] == first && std::memcmp(hay + i + 1, needle + 1, size_t(m - 1) * sizeof(char16_t)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool terms_match(int kind, const QString& value, const QStringList& terms) {
     switch (kind) {
     case Contains:
-        for (const QString& t : terms) if (value.contains(t)) return true;
+        for (const QString& t : terms) if (contains_text(value, t)) return true;
         return false;
     case NotContains:
-        for (const QString& t : terms) if (value.contains(t)) return false;
+        for (const QString& t : terms) if (contains_text(value, t)) return false;
         return true;
     case StartsWith:
         for (const QString& t : terms) if (value.startsWith(t)) return true;

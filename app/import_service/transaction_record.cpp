@@ -4,12 +4,13 @@
 #include "app/json_text.h"
 #include "app/text.h"
 
-#include <QCryptographicHash>
+#include "app/import_service/sha256.h"
 #include <QHash>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace import_service {
 
@@ -17,41 +18,109 @@ namespace {
 
 const QString MANUAL_BOOKING = QStringLiteral("Manuelle Buchung");
 
-bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Optional sign, digits with at most one point, optional exponent; ASCII only.
-std::optional<double> read_decimal_number(const QString& s) {
+std::optional<double> read_decimal_ascii(const char* s, qsizetype n) {
     qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+    auto digit = [&](qsizetype k) { return s[k] >= '0' && s[k] <= '9'; };
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
     qsizetype digits = 0;
-    while (i < n && is_ascii_digit(s[i])) ++i, ++digits;
-    if (i < n && s[i] == QLatin1Char('.')) {
+    while (i < n && digit(i)) ++i, ++digits;
+    if (i < n && s[i] == '.') {
         ++i;
-        while (i < n && is_ascii_digit(s[i])) ++i, ++digits;
+        while (i < n && digit(i)) ++i, ++digits;
     }
     if (digits == 0) return std::nullopt;
-    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
         qsizetype exp_digits = 0;
-        while (i < n && is_ascii_digit(s[i])) ++i, ++exp_digits;
+        while (i < n && digit(i)) ++i, ++exp_digits;
         if (exp_digits == 0) return std::nullopt;
     }
     if (i != n) return std::nullopt;
-    QByteArray ascii = s.toLatin1();
-    const char* begin = ascii.constData();
+    const char* begin = s;
     bool negative = false;
     if (*begin == '+' || *begin == '-') {
         negative = *begin == '-';
         ++begin;
     }
     double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(begin, ascii.constData() + ascii.size(), value);
-    if (ec != std::errc() || ptr != ascii.constData() + ascii.size()) return std::nullopt;
+    const auto [ptr, ec] = std::from_chars(begin, s + n, value);
+    if (ec != std::errc() || ptr != s + n) return std::nullopt;
     // A value beyond the double range is no amount anyone can mean.
     if (!std::isfinite(value)) return std::nullopt;
     return negative ? -value : value;
+}
+
+std::optional<double> read_decimal_number(const QString& s) {
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80) return std::nullopt;  // only ASCII digits, signs, points and exponents
+    }
+    const QByteArray ascii = s.toLatin1();
+    return read_decimal_ascii(ascii.constData(), ascii.size());
+}
+
+// parse_amount for the usual cell: after trimming only digits, points, commas
+// and signs. The same steps on a byte buffer; nullopt leaves the text to the
+// general path.
+std::optional<double> parse_plain_amount(const QString& value, const ImportOptions& options) {
+    const QChar* p = value.constData();
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && text::is_space(p[begin].unicode())) ++begin;
+    while (end > begin && text::is_space(p[end - 1].unicode())) --end;
+    const qsizetype n = end - begin;
+    if (n == 0 || n > 48) return std::nullopt;
+    char t[48] = {};
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[begin + i].unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u',' || u == u'+' || u == u'-')) return std::nullopt;
+        t[i] = char(u);
+    }
+    qsizetype from = 0;
+    bool negative = false;
+    if (t[from] == '-') {
+        negative = true;
+        ++from;
+    }
+    if (from < n && t[from] == '+') ++from;
+    // Decimal separator: configured, or the later of the last comma and the last point.
+    char decimal = 0;
+    const QString& configured = options.decimal_separator;
+    if (configured == QLatin1String(",") || configured == QLatin1String(".")) {
+        decimal = char(configured.front().unicode());
+    } else {
+        qsizetype comma = -1, point = -1;
+        for (qsizetype i = from; i < n; ++i) {
+            if (t[i] == ',') comma = i - from;
+            else if (t[i] == '.') point = i - from;
+        }
+        if (comma >= 0 || point >= 0) decimal = comma > point ? ',' : '.';
+    }
+    // Thousands characters (only points and commas can occur here).
+    const QString& thousands = options.thousands_separator;
+    bool drop_point = false, drop_comma = false;
+    if (thousands.isEmpty() || thousands == QLatin1String("space") || thousands == QLatin1String("apostrophe")) {
+        // none of them can occur
+    } else if (thousands == QLatin1String(".")) {
+        drop_point = true;
+    } else if (thousands == QLatin1String(",")) {
+        drop_comma = true;
+    } else {
+        drop_point = decimal != '.';
+        drop_comma = decimal != ',';
+    }
+    char cleaned[48] = {};
+    qsizetype len = 0;
+    for (qsizetype i = from; i < n; ++i) {
+        const char c = t[i];
+        if ((c == '.' && drop_point) || (c == ',' && drop_comma)) continue;
+        cleaned[len++] = decimal && c == decimal ? '.' : c;
+    }
+    const std::optional<double> number = read_decimal_ascii(cleaned, len);
+    if (!number) throw ImportErrorFriendly(QStringLiteral("Ungültiger Betrag: %1").arg(value));
+    return negative ? -*number : *number;
 }
 
 QString record_text(const QString& s) { return text::trim(s); }
@@ -87,6 +156,7 @@ QList<QChar> detect_thousands_chars(const QString& configured, std::optional<QCh
 }
 
 double parse_amount(const QString& value, const ImportOptions& options) {
+    if (const std::optional<double> plain = parse_plain_amount(value, options)) return *plain;
     QString t = text::trim(value);
     t.replace(QChar(0x00A0), QLatin1Char(' '));
     if (t.isEmpty()) return 0.0;
@@ -213,92 +283,187 @@ json_text::Value transaction_record_value(const TransactionRecord& r) {
     };
 }
 
-QString transaction_record_json(const TransactionRecord& r) {
-    // The layout of json_text::dump for this one fixed object, assembled from its
-    // quoting and number texts: an import writes it once per booking. Tests hold
-    // both forms equal.
-    QString out;
-    out.reserve(160 + r.party_name.size() + r.purpose.size() + r.booking_text.size() + r.party_iban.size() +
-                r.party_bic.size() + r.category_name.size() + r.account_name.size() + r.note.size() +
-                r.receipt_number.size());
-    auto key = [&](const char* name, bool first = false) {
-        if (!first) out += QLatin1String(", ");
-        out += QLatin1Char('"');
-        out += QLatin1String(name);
-        out += QLatin1String("\": ");
-    };
-    auto text = [&](const QString& v) { out += json_text::quote(v); };
-    auto optional_text = [&](const std::optional<QString>& v) {
-        if (v) text(*v);
-        else out += QLatin1String("null");
-    };
-    out += QLatin1Char('{');
-    key("booking_date", true);
-    optional_text(r.booking_date);
-    key("value_date");
-    optional_text(r.value_date);
-    key("party_name");
-    text(r.party_name);
-    key("party_iban");
-    text(r.party_iban);
-    key("party_bic");
-    text(r.party_bic);
-    key("booking_text");
-    text(r.booking_text);
-    key("purpose");
-    text(r.purpose);
-    key("amount");
-    out += json_text::float_repr(r.amount);
-    key("currency");
-    text(r.currency);
-    key("balance_after");
-    if (r.balance_after) out += json_text::float_repr(*r.balance_after);
-    else out += QLatin1String("null");
-    key("category_name");
-    text(r.category_name);
-    key("account_name");
-    text(r.account_name);
-    key("note");
-    text(r.note);
-    key("receipt_number");
-    text(r.receipt_number);
-    out += QLatin1Char('}');
-    return out;
+namespace {
+
+// Writes the UTF-8 of s at w; false (nothing usable written) at a surrogate,
+// which the callers leave to Qt's encoder. Room: 3 bytes per unit.
+inline bool write_utf8(char*& w, const QChar* src, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i].unicode();
+        if (u < 0x80) {
+            *w++ = char(u);
+        } else if (u < 0x800) {
+            *w++ = char(0xC0 | (u >> 6));
+            *w++ = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return false;
+        } else {
+            *w++ = char(0xE0 | (u >> 12));
+            *w++ = char(0x80 | ((u >> 6) & 0x3F));
+            *w++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void append_utf8(QByteArray& out, QStringView s) {
+    const qsizetype start = out.size();
+    out.resize(start + 3 * s.size());
+    char* w = out.data() + start;
+    if (!write_utf8(w, s.data(), s.size())) {
+        // Surrogates, paired or not: exactly what Qt's encoder does with them.
+        out.resize(start);
+        out += s.toUtf8();
+        return;
+    }
+    out.resize(w - out.constData());
 }
 
 namespace {
-QByteArray hash_amount_text(double amount) {
+
+// Writes json_text::quote(s).toUtf8() at w. Room: 6 bytes per unit + 2.
+void write_json_string_utf8(char*& w, const QString& s) {
+    static const char hex[] = "0123456789abcdef";
+    *w++ = '"';
+    const QChar* data = s.constData();
+    const qsizetype n = s.size();
+    qsizetype plain_from = 0;
+    auto flush = [&](qsizetype to) {
+        char* const mark = w;
+        if (!write_utf8(w, data + plain_from, to - plain_from)) {
+            w = mark;
+            const QByteArray utf8 = QStringView(data + plain_from, to - plain_from).toUtf8();
+            std::memcpy(w, utf8.constData(), size_t(utf8.size()));
+            w += utf8.size();
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\') continue;
+        flush(i);
+        plain_from = i + 1;
+        *w++ = '\\';
+        switch (u) {
+        case u'"': *w++ = '"'; break;
+        case u'\\': *w++ = '\\'; break;
+        case u'\n': *w++ = 'n'; break;
+        case u'\r': *w++ = 'r'; break;
+        case u'\t': *w++ = 't'; break;
+        case u'\b': *w++ = 'b'; break;
+        case u'\f': *w++ = 'f'; break;
+        default:
+            *w++ = 'u';
+            *w++ = '0';
+            *w++ = '0';
+            *w++ = hex[u >> 4];
+            *w++ = hex[u & 0xF];
+        }
+    }
+    flush(n);
+    *w++ = '"';
+}
+
+inline void write_raw(char*& w, const char* text, size_t n) {
+    std::memcpy(w, text, n);
+    w += n;
+}
+
+template <size_t N>
+inline void write_literal(char*& w, const char (&text)[N]) {
+    write_raw(w, text, N - 1);
+}
+
+}  // namespace
+
+void append_transaction_record_json_utf8(QByteArray& out, const TransactionRecord& r) {
+    const QString* texts[] = {r.booking_date ? &*r.booking_date : nullptr,
+                              r.value_date ? &*r.value_date : nullptr,
+                              &r.party_name, &r.party_iban, &r.party_bic, &r.booking_text, &r.purpose,
+                              &r.currency, &r.category_name, &r.account_name, &r.note, &r.receipt_number};
+    // Keys, separators and numbers take less than 400 bytes; a text at most 6 per unit.
+    qsizetype room = 400;
+    for (const QString* t : texts) room += t ? 6 * t->size() + 2 : 4;
+    const qsizetype start = out.size();
+    out.resize(start + room);
+    char* w = out.data() + start;
+    auto text = [&](const QString& v) { write_json_string_utf8(w, v); };
+    auto optional_text = [&](const std::optional<QString>& v) {
+        if (v) text(*v);
+        else write_literal(w, "null");
+    };
+    auto number = [&](double d) { w += json_text::float_repr_chars(d, w); };
+    write_literal(w, "{\"booking_date\": ");
+    optional_text(r.booking_date);
+    write_literal(w, ", \"value_date\": ");
+    optional_text(r.value_date);
+    write_literal(w, ", \"party_name\": ");
+    text(r.party_name);
+    write_literal(w, ", \"party_iban\": ");
+    text(r.party_iban);
+    write_literal(w, ", \"party_bic\": ");
+    text(r.party_bic);
+    write_literal(w, ", \"booking_text\": ");
+    text(r.booking_text);
+    write_literal(w, ", \"purpose\": ");
+    text(r.purpose);
+    write_literal(w, ", \"amount\": ");
+    number(r.amount);
+    write_literal(w, ", \"currency\": ");
+    text(r.currency);
+    write_literal(w, ", \"balance_after\": ");
+    if (r.balance_after) number(*r.balance_after);
+    else write_literal(w, "null");
+    write_literal(w, ", \"category_name\": ");
+    text(r.category_name);
+    write_literal(w, ", \"account_name\": ");
+    text(r.account_name);
+    write_literal(w, ", \"note\": ");
+    text(r.note);
+    write_literal(w, ", \"receipt_number\": ");
+    text(r.receipt_number);
+    write_literal(w, "}");
+    out.resize(w - out.constData());
+}
+
+namespace {
+void append_hash_amount_text(QByteArray& out, double amount) {
     char text[400];
     // "%.2f" rounds the binary value half to even and keeps the sign of -0.0.
     const int n = std::snprintf(text, sizeof text, "%.2f", amount);
-    return QByteArray(text, n);
+    out.append(text, n);
 }
 }  // namespace
 
 QString duplicate_hash_text(const TransactionRecord& r) {
-    return r.booking_date.value_or(QString()) + QLatin1Char('|') + QString::fromLatin1(hash_amount_text(r.amount)) +
+    QByteArray amount;
+    append_hash_amount_text(amount, r.amount);
+    return r.booking_date.value_or(QString()) + QLatin1Char('|') + QString::fromLatin1(amount) +
            QLatin1Char('|') + text::lower(text::trim(r.party_name)) + QLatin1Char('|') +
            text::lower(text::trim(r.purpose));
 }
 
-QString compute_duplicate_hash(const TransactionRecord& r) {
+sha256::Digest duplicate_hash_digest(const TransactionRecord& r, QByteArray& buffer) {
     // The UTF-8 of duplicate_hash_text, built in one buffer.
-    const QString party = text::lower(text::trim(r.party_name));
-    const QString purpose = text::lower(text::trim(r.purpose));
-    QByteArray bytes;
-    bytes.reserve(16 + 3 * (party.size() + purpose.size()) + 24);
-    if (r.booking_date) bytes += r.booking_date->toUtf8();
-    bytes += '|';
-    bytes += hash_amount_text(r.amount);
-    bytes += '|';
-    bytes += party.toUtf8();
-    bytes += '|';
-    bytes += purpose.toUtf8();
-    // One hasher per thread, reset for every booking: the static hash() sets up a new one each call.
-    thread_local QCryptographicHash hasher(QCryptographicHash::Sha256);
-    hasher.reset();
-    hasher.addData(bytes);
-    return QString::fromLatin1(hasher.result().toHex());
+    buffer.resize(0);
+    if (r.booking_date) append_utf8(buffer, *r.booking_date);
+    buffer += '|';
+    append_hash_amount_text(buffer, r.amount);
+    buffer += '|';
+    append_utf8(buffer, text::lower(text::trim(r.party_name)));
+    buffer += '|';
+    append_utf8(buffer, text::lower(text::trim(r.purpose)));
+    return sha256::digest(buffer);
 }
+
+QString compute_duplicate_hash(const TransactionRecord& r) {
+    QByteArray buffer;
+    char hex[64];
+    sha256::to_hex(duplicate_hash_digest(r, buffer), hex);
+    return QString::fromLatin1(hex, 64);
+}
+
+QString transaction_record_json(const TransactionRecord& r) { return json_text::dump(transaction_record_value(r)); }
 
 }  // namespace import_service

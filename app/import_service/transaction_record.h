@@ -3,6 +3,7 @@
 // and defaulted texts, the stored JSON text and the duplicate hash.
 #include "app/import_service/import_options.h"
 #include "app/import_service/import_table.h"
+#include "app/import_service/sha256.h"
 #include "app/json_text.h"
 
 #include <QChar>
@@ -71,10 +72,16 @@ private:
 
 // The stored JSON text of a record (the transactions.raw_json column).
 QString transaction_record_json(const TransactionRecord& record);
+// The same text as UTF-8, appended to out.
+void append_transaction_record_json_utf8(QByteArray& out, const TransactionRecord& record);
+// s.toUtf8(), appended to out.
+void append_utf8(QByteArray& out, QStringView s);
 // The same record as a json_text value; json_text::dump of it is the stored text.
 json_text::Value transaction_record_value(const TransactionRecord& record);
 // The text that the duplicate hash is taken of: date|amount|party|purpose.
 QString duplicate_hash_text(const TransactionRecord& record);
 QString compute_duplicate_hash(const TransactionRecord& record);
+// The digest behind compute_duplicate_hash; buffer is scratch space for reuse.
+sha256::Digest duplicate_hash_digest(const TransactionRecord& record, QByteArray& buffer);
 
 }  // namespace import_service
