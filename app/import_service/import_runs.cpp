@@ -274,8 +274,9 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path) {
     return info;
 }
 
-ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
-                        std::optional<qint64> account_id) {
+// The run itself; import_csv turns a lock timeout into a refusal.
+static ImportResult run_import(const QString& file_path, const std::optional<ImportOptions>& options,
+                               std::optional<qint64> account_id) {
     // Hashed and let go: the table is read from the file again below.
     const QString file_hash = compute_file_hash(read_existing_file(file_path));
     const QString file_name = QFileInfo(file_path).fileName();
@@ -355,6 +356,11 @@ ImportResult import_csv(const QString& file_path, const std::optional<ImportOpti
     return ImportResult{table.row_count(), imported, duplicates, file_name};
 }
 
+ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
+                        std::optional<qint64> account_id) {
+    return refuse_when_busy([&] { return run_import(file_path, options, account_id); });
+}
+
 database::Rows list_imports() {
     return database::fetch_all(QStringLiteral(
         "SELECT i.id AS id, i.imported_at AS imported_at, i.file_name AS file_name, i.file_hash AS file_hash, "
@@ -369,6 +375,8 @@ database::Rows list_imports() {
         "ORDER BY i.imported_at DESC, i.id DESC"));
 }
 
+static std::pair<int, int> delete_runs(const QList<qint64>& ids);
+
 std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids) {
     QList<qint64> ids;
     for (const auto& id : import_ids) {
@@ -377,7 +385,11 @@ std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& imp
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (ids.isEmpty()) return {0, 0};
+    return refuse_when_busy([&] { return delete_runs(ids); });
+}
 
+// Deletes the given runs, their bookings and split parts in one transaction.
+static std::pair<int, int> delete_runs(const QList<qint64>& ids) {
     database::Connection conn = database::get_connection();
     database::Statement count = conn.prepare(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE import_id = ?"));
     database::Statement delete_splits = conn.prepare(QStringLiteral(

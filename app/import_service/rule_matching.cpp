@@ -359,7 +359,8 @@ std::optional<qint64> RuleSet::categorize(const TransactionRecord& record) const
     return categorize_by_rules([&](const QString& field) { return record_field_text(record, field); });
 }
 
-RuleApplyResult apply_rules_to_existing_transactions() {
+// One pass over the stored bookings in one transaction.
+static RuleApplyResult apply_rules_once() {
     database::Connection conn = database::get_connection();
     const RuleSet rules(conn);
     const database::Rows bookings = conn.fetch_all(QStringLiteral(
@@ -380,6 +381,10 @@ RuleApplyResult apply_rules_to_existing_transactions() {
     }
     conn.commit();
     return result;
+}
+
+RuleApplyResult apply_rules_to_existing_transactions() {
+    return refuse_when_busy([] { return apply_rules_once(); });
 }
 
 }  // namespace import_service
