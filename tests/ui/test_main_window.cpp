@@ -318,6 +318,32 @@ private slots:
         QCOMPARE(prompts::history().back().text, QStringLiteral("Die Einstellungen wurden gespeichert."));
     }
 
+    void settings_accepted_unchanged_repairs_chart_and_applies_it() {
+        database::set_setting(settings_service::SETTINGS_KEY,
+                              QStringLiteral("{\"start_tab\": \"rules\", \"default_chart_type\": \"donut\"}"));
+        MainWindow window;
+        window.tabs->setCurrentIndex(4);
+        QString shown_chart;
+        prompts::answer_dialog([&shown_chart](QDialog& dialog) {
+            shown_chart = dynamic_cast<SettingsDialog&>(dialog).chart_type_combo->currentText();
+            return int(QDialog::Accepted);
+        });
+        window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
+        QCOMPARE(shown_chart, QStringLiteral("Torte"));
+        QCOMPARE(settings_service::load_app_settings().default_chart_type, QStringLiteral("pie"));
+        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), QStringLiteral("Regeln"));
+
+        // Choosing the bar chart switches the reports tab at once.
+        prompts::answer_dialog([](QDialog& dialog) {
+            auto& settings = dynamic_cast<SettingsDialog&>(dialog);
+            settings.chart_type_combo->setCurrentIndex(settings.chart_type_combo->findData(QStringLiteral("bar")));
+            return int(QDialog::Accepted);
+        });
+        window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
+        QCOMPARE(window.reports_tab->chart_type_combo->currentData().toString(), QStringLiteral("bar"));
+        QCOMPARE(settings_service::load_app_settings().default_chart_type, QStringLiteral("bar"));
+    }
+
     void manage_accounts_then_refreshes_everything() {
         MainWindow window;
         QSignalSpy spy(&window, &MainWindow::tab_refreshed);
