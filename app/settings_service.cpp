@@ -45,7 +45,7 @@ QString settings_json_text(const AppSettings& settings) {
         {QStringLiteral("export_directory"), settings.export_directory},
     };
     for (const auto& [key, value] : settings.extra) {
-        auto it = std::find_if(obj.begin(), obj.end(), [&](const auto& entry) { return entry.first == key; });
+        auto it = std::find_if(obj.begin(), obj.end(), [&key = key](const auto& entry) { return entry.first == key; });
         if (it != obj.end()) it->second = value;
         else obj.emplace_back(key, value);
     }

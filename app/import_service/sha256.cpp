@@ -6,6 +6,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SALDARIUM_SHA_X86 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -74,8 +75,11 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress_blocks(std::uint32_t s
 
 bool cpu_has_sha() {
     static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+        // CPUID leaf 7, EBX bit 29: the SHA extensions; leaf 1, ECX bits 19 and 9: SSE4.1 and SSSE3.
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 29))) return false;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        return (c & (1u << 19)) != 0 && (c & (1u << 9)) != 0;
     }();
     return has;
 }

@@ -14,19 +14,34 @@ namespace {
 const QString EXCEL_FAILURE = QStringLiteral(
     "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
 
+// Largest import table a workbook may give, padding included.
+const qint64 MAX_TABLE_CELLS = XlsxLimits{}.max_cells;
+
+// One past the last cell with text; 0 for a row without text.
+size_t used_width(const std::vector<XlsxCell>& row) {
+    for (size_t c = row.size(); c > 0; --c) {
+        if (!row[c - 1].text.isEmpty()) return c;
+    }
+    return 0;
+}
+
 ImportTable table_from_sheet(const XlsxSheet& sheet) {
     ImportTable table;
     size_t first = 0;
-    auto row_is_empty = [](const std::vector<XlsxCell>& row) {
-        for (const auto& cell : row) {
-            if (!cell.text.isEmpty()) return false;
-        }
-        return true;
-    };
-    while (first < sheet.rows.size() && row_is_empty(sheet.rows[first])) ++first;
+    while (first < sheet.rows.size() && used_width(sheet.rows[first]) == 0) ++first;
     if (first == sheet.rows.size()) return table;
-    size_t width = 0;
-    for (size_t r = first; r < sheet.rows.size(); ++r) width = std::max(width, sheet.rows[r].size());
+    // Only cells with text count: formatting alone stretches a sheet to
+    // column XFD and row 1048576. Rows without text would be dropped by
+    // adaptation anyway; dropping them here keeps the padding small.
+    size_t width = used_width(sheet.rows[first]);
+    std::vector<size_t> data_rows;
+    for (size_t r = first + 1; r < sheet.rows.size(); ++r) {
+        const size_t used = used_width(sheet.rows[r]);
+        if (used == 0) continue;
+        width = std::max(width, used);
+        data_rows.push_back(r);
+    }
+    if (qint64(width) * qint64(data_rows.size() + 1) > MAX_TABLE_CELLS) throw ImportErrorFriendly(EXCEL_FAILURE);
     const auto& header = sheet.rows[first];
     for (size_t c = 0; c < width; ++c) {
         QString name = c < header.size() ? header[c].text : QString();
@@ -34,11 +49,12 @@ ImportTable table_from_sheet(const XlsxSheet& sheet) {
         if (name.isEmpty()) name = QStringLiteral("Unnamed: %1").arg(c);
         table.columns.append(name);
     }
-    table.rows.reserve(sheet.rows.size() - first - 1);
-    for (size_t r = first + 1; r < sheet.rows.size(); ++r) {
+    table.rows.reserve(data_rows.size());
+    for (size_t r : data_rows) {
+        const auto& row = sheet.rows[r];
         QStringList cells;
         cells.reserve(qsizetype(width));
-        for (const auto& cell : sheet.rows[r]) cells.append(cell.text);
+        for (size_t c = 0; c < std::min(width, row.size()); ++c) cells.append(row[c].text);
         table.rows.push_back(std::move(cells));
     }
     return table;

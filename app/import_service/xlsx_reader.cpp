@@ -209,7 +209,8 @@ struct XlsxWorkbook::Impl {
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
         if (!file) fail(QStringLiteral("open part"));
         QByteArray data;
-        if (st.valid & ZIP_STAT_SIZE) data.reserve(qsizetype(st.size));
+        // The declared size may lie (checked below); reserve no more than a usual part.
+        if (st.valid & ZIP_STAT_SIZE) data.reserve(qsizetype(std::min<zip_uint64_t>(st.size, 16u << 20)));
         char buffer[65536];
         for (;;) {
             const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);

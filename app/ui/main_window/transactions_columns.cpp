@@ -154,7 +154,12 @@ std::map<QString, int> parse_widths(const QVariant& stored) {
     std::map<QString, int> widths;
     const QJsonObject object = document->object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.value().isDouble()) widths[it.key()] = int(it.value().toDouble());
+        if (!it.value().isDouble()) continue;
+        // A number beyond int is no width; converting it would be undefined.
+        constexpr double low = double(std::numeric_limits<int>::min()) - 1.0;
+        constexpr double high = double(std::numeric_limits<int>::max()) + 1.0;
+        const double width = it.value().toDouble();
+        if (width > low && width < high) widths[it.key()] = int(width);
     }
     return widths;
 }

@@ -1,0 +1,179 @@
+// Inputs found by fuzzing the readers, each fed through the public entry
+// points: they must end in a usable table, a German message or the defaults,
+// never in a crash, undefined behaviour or memory out of proportion to the file.
+#include "app/import_service.h"
+#include "app/ui/main_window/transactions_columns.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <zip.h>
+
+using namespace import_service;
+
+namespace {
+
+const QString EXCEL_MESSAGE = QStringLiteral(
+    "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
+
+// Peak resident memory of this process so far, in MiB.
+qint64 peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) / 1024;
+}
+
+QByteArray xml_escape(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+
+QByteArray inline_cell(const QString& ref, const QString& text) {
+    return "<c r=\"" + ref.toLatin1() + "\" t=\"inlineStr\"><is><t>" + xml_escape(text) + "</t></is></c>";
+}
+
+// A workbook with one sheet "Buchungen" holding the given sheetData rows.
+void write_workbook(const QString& path, const QByteArray& rows) {
+    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetData>" + rows + "</sheetData></worksheet>";
+    const QList<std::pair<const char*, QByteArray>> parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"Buchungen\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        QVERIFY(source);
+        QVERIFY(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
+// Header Buchungstag | Betrag | Verwendungszweck, then `rows` bookings in A..C.
+QByteArray booking_rows(int rows) {
+    QByteArray xml;
+    for (int r = 2; r < rows + 2; ++r) {
+        const QString n = QString::number(r);
+        xml += "<row r=\"" + n.toLatin1() + "\">" + inline_cell(QStringLiteral("A") + n, QStringLiteral("17.03.2026")) +
+               "<c r=\"B" + n.toLatin1() + "\"><v>-8.4</v></c>" +
+               inline_cell(QStringLiteral("C") + n, QStringLiteral("Brötchen")) + "</row>";
+    }
+    return xml;
+}
+
+QByteArray header_cells() {
+    return inline_cell(QStringLiteral("A1"), QStringLiteral("Buchungstag")) +
+           inline_cell(QStringLiteral("B1"), QStringLiteral("Betrag")) +
+           inline_cell(QStringLiteral("C1"), QStringLiteral("Verwendungszweck"));
+}
+
+QString friendly_message(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const ImportErrorFriendly& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+}  // namespace
+
+class TestFuzzFindings : public QObject {
+    Q_OBJECT
+private slots:
+    void wide_delimited_file_stays_small();
+    void formatted_empty_cells_do_not_widen_the_workbook_table();
+    void workbook_table_beyond_the_cell_limit_fails();
+    void stored_column_widths_beyond_int_are_ignored_data();
+    void stored_column_widths_beyond_int_are_ignored();
+
+private:
+    test_support::DataFolder folder_{false};
+};
+
+// Thousands of columns, each cell once: memory must follow the file's size.
+void TestFuzzFindings::wide_delimited_file_stays_small() {
+    constexpr int extra_columns = 4000;
+    QStringList header{QStringLiteral("Betrag"), QStringLiteral("Buchungstag"), QStringLiteral("Buchungstext")};
+    QStringList row{QStringLiteral("-8,40"), QStringLiteral("17.03.2026"), QStringLiteral("Kartenzahlung")};
+    for (int i = 0; i < extra_columns; ++i) {
+        header << QStringLiteral("Spalte %1").arg(i);
+        row << QStringLiteral("x");
+    }
+    const QString path = folder_.temp_path(QStringLiteral("wide.csv"));
+    test_support::write_file(path, (header.join(u';') + u'\n' + row.join(u';') + u'\n').toUtf8());
+
+    const qint64 before = peak_rss_mib();
+    const ImportTable table = read_import_table(path, ImportOptions{});
+    const qint64 grown = peak_rss_mib() - before;
+
+    QCOMPARE(table.row_count(), 1);
+    QCOMPARE(int(table.columns.size()), 3 + extra_columns + 11);
+    QCOMPARE(table.cell(0, QStringLiteral("amount")), QStringLiteral("-8,40"));
+    QCOMPARE(table.cell(0, QStringLiteral("value_date")), QStringLiteral("17.03.2026"));
+    QCOMPARE(table.cell(0, QStringLiteral("Spalte 3999")), QStringLiteral("x"));
+    // A 30 KB file; before the fix it took about 1 GB.
+    QVERIFY2(grown < 256, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown)));
+}
+
+// A style on an empty cell (Excel writes these when a whole row is formatted)
+// reaches column XFD; it must not make 16,384 columns of every row.
+void TestFuzzFindings::formatted_empty_cells_do_not_widen_the_workbook_table() {
+    const QString path = folder_.temp_path(QStringLiteral("formatted.xlsx"));
+    write_workbook(path, "<row r=\"1\">" + header_cells() + "<c r=\"XFD1\" s=\"0\"/></row>" + booking_rows(200) +
+                             "<row r=\"300\"><c r=\"XFD300\" s=\"0\"/></row>");
+    const ImportTable table = read_import_table(path, ImportOptions{});
+    QCOMPARE(table.row_count(), 200);
+    QCOMPARE(int(table.columns.size()), 14);
+    QCOMPARE(table.columns.mid(0, 3),
+             (QStringList{QStringLiteral("booking_date"), QStringLiteral("amount"), QStringLiteral("purpose")}));
+    QCOMPARE(table.cell(199, QStringLiteral("purpose")), QStringLiteral("Brötchen"));
+    QCOMPARE(table.cell(199, QStringLiteral("amount")), QStringLiteral("-8.4"));
+}
+
+// Text far right in the header and many rows: padding every row to the header
+// would exceed the cell limit, so the reading fails with the workbook message.
+void TestFuzzFindings::workbook_table_beyond_the_cell_limit_fails() {
+    const QString path = folder_.temp_path(QStringLiteral("far_right.xlsx"));
+    write_workbook(path, "<row r=\"1\">" + header_cells() + inline_cell(QStringLiteral("XFD1"), QStringLiteral("Rand")) +
+                             "</row>" + booking_rows(200));
+    QCOMPARE(friendly_message([&] { read_import_table(path, ImportOptions{}); }), EXCEL_MESSAGE);
+}
+
+void TestFuzzFindings::stored_column_widths_beyond_int_are_ignored_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<int>("width");
+    QTest::newRow("far beyond int") << QStringLiteral("1.5e300") << false << 0;
+    QTest::newRow("far below int") << QStringLiteral("-1e10") << false << 0;
+    QTest::newRow("one past int") << QStringLiteral("2147483648") << false << 0;
+    QTest::newRow("largest int") << QStringLiteral("2147483647") << true << 2147483647;
+    QTest::newRow("fraction") << QStringLiteral("120.7") << true << 120;
+}
+
+void TestFuzzFindings::stored_column_widths_beyond_int_are_ignored() {
+    QFETCH(QString, stored);
+    QFETCH(bool, kept);
+    QFETCH(int, width);
+    const QString json = QStringLiteral("{\"id\": %1, \"purpose\": 320}").arg(stored);
+    const std::map<QString, int> widths = transactions_columns::parse_widths(QVariant(json));
+    QCOMPARE(widths.at(QStringLiteral("purpose")), 320);
+    QCOMPARE(widths.count(QStringLiteral("id")) == 1, kept);
+    if (kept) QCOMPARE(widths.at(QStringLiteral("id")), width);
+}
+
+QTEST_GUILESS_MAIN(TestFuzzFindings)
+#include "test_fuzz_findings.moc"
