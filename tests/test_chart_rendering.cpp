@@ -40,14 +40,14 @@ ChartSpec spec_of(const std::vector<CategorySummaryRow>& rows, bool pie, ChartVa
                                                title);
 }
 
-ChartScene screen_scene(const ChartSpec& spec, QSizeF inches = QSizeF(9.0, 6.0)) {
+ChartScene screen_scene(const ChartSpec& chart_input, QSizeF inches = QSizeF(9.0, 6.0)) {
     static QImage probe = [] {
         QImage image(1, 1, QImage::Format_RGB32);
         image.setDotsPerMeterX(3937);  // 100 dpi
         image.setDotsPerMeterY(3937);
         return image;
     }();
-    return export_service::layout_chart(spec, QSizeF(inches.width() * 100, inches.height() * 100), 100, &probe);
+    return export_service::layout_chart(chart_input, QSizeF(inches.width() * 100, inches.height() * 100), 100, &probe);
 }
 
 bool overlaps_any(const std::vector<QRectF>& rects) {
@@ -286,8 +286,8 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QStringList, expected);
         const auto data = screen ? many_rows(rows) : many_rows(rows, 3000, 170);
-        const ChartSpec spec = spec_of(data, false, screen ? ChartVariant::Screen : ChartVariant::Image, "T");
-        const ChartScene scene = screen ? screen_scene(spec) : export_service::render_chart_raster(spec).scene;
+        const ChartSpec chart_input = spec_of(data, false, screen ? ChartVariant::Screen : ChartVariant::Image, "T");
+        const ChartScene scene = screen ? screen_scene(chart_input) : export_service::render_chart_raster(chart_input).scene;
         QCOMPARE(scene.texts_of(SceneText::Role::Value), expected);
         QVERIFY(!overlaps_any(rects_of(scene, SceneText::Role::Value)));
         QVERIFY(!overlaps_any(rects_of(scene, SceneText::Role::Category)));

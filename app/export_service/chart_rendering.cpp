@@ -76,10 +76,10 @@ QString chart_scope_label(const QString& chart_scope) {
     return chart_scope;
 }
 
-QStringList chart_colors(const ChartSpec& spec) {
+QStringList chart_colors(const ChartSpec& chart_input) {
     QStringList colors;
-    for (size_t i = 0; i < spec.totals.size(); ++i) {
-        colors << (spec.pie ? pie_color(int(i)) : bar_color_for_amount(spec.totals[i]));
+    for (size_t i = 0; i < chart_input.totals.size(); ++i) {
+        colors << (chart_input.pie ? pie_color(int(i)) : bar_color_for_amount(chart_input.totals[i]));
     }
     return colors;
 }
@@ -219,17 +219,17 @@ void layout_empty(ChartScene& scene, const Measurer& m) {
                                     10, Qt::black, Qt::AlignCenter));
 }
 
-void layout_pie(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
+void layout_pie(ChartScene& scene, const ChartSpec& chart_input, const Measurer& m) {
     const double W = scene.figure.width();
     const double H = scene.figure.height();
-    const bool image = spec.variant == ChartVariant::Image;
+    const bool image = chart_input.variant == ChartVariant::Image;
     double radius_factor = 0.8;
     if (image) {
         const double pad = m.px(TIGHT_PAD_PT);
         double top = pad;
-        if (!spec.title.isEmpty()) {
-            const QSizeF ts = m.size(spec.title, 11);
-            scene.texts.push_back(make_text(SceneText::Role::Title, spec.title,
+        if (!chart_input.title.isEmpty()) {
+            const QSizeF ts = m.size(chart_input.title, 11);
+            scene.texts.push_back(make_text(SceneText::Role::Title, chart_input.title,
                                             QRectF((W - ts.width()) / 2, top, ts.width(), ts.height()), 11,
                                             Qt::black, Qt::AlignCenter));
             top += ts.height() + m.px(12);
@@ -239,19 +239,19 @@ void layout_pie(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
     } else {
         scene.plot = QRectF(0.04 * W, 0.05 * H, (0.97 - 0.04) * W, (0.95 - 0.04) * H);
     }
-    if (spec.totals.empty()) {
+    if (chart_input.totals.empty()) {
         layout_empty(scene, m);
         return;
     }
     double sum = 0;
-    for (double t : spec.totals) sum += std::abs(t);
+    for (double t : chart_input.totals) sum += std::abs(t);
     if (!(sum > 0)) return;
     const double radius = radius_factor * std::min(scene.plot.width(), scene.plot.height()) / 2;
     const QPointF center = scene.plot.center();
     const double threshold = image ? 7.0 : 5.0;
     double angle = 90.0;  // 12 o'clock, then counter-clockwise
-    for (size_t i = 0; i < spec.totals.size(); ++i) {
-        const double share = std::abs(spec.totals[i]) / sum;
+    for (size_t i = 0; i < chart_input.totals.size(); ++i) {
+        const double share = std::abs(chart_input.totals[i]) / sum;
         const double span = share * 360.0;
         scene.wedges.push_back({center, radius, angle, span, QColor(pie_color(int(i)))});
         const double percent = share * 100.0;
@@ -276,46 +276,46 @@ struct BarParams {
     QColor zero_color;
 };
 
-std::vector<bool> value_label_flags(const ChartSpec& spec, double max_abs) {
-    const size_t n = spec.totals.size();
+std::vector<bool> value_label_flags(const ChartSpec& chart_input, double max_abs) {
+    const size_t n = chart_input.totals.size();
     std::vector<bool> flags(n, false);
-    if (spec.variant == ChartVariant::Image) {
+    if (chart_input.variant == ChartVariant::Image) {
         const double minimum = std::max(max_abs * 0.08, 180.0);
-        for (size_t i = 0; i < n; ++i) flags[i] = n <= 16 || std::abs(spec.totals[i]) >= minimum;
+        for (size_t i = 0; i < n; ++i) flags[i] = n <= 16 || std::abs(chart_input.totals[i]) >= minimum;
         return flags;
     }
     if (n <= 8) return std::vector<bool>(n, true);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return std::abs(spec.totals[a]) > std::abs(spec.totals[b]); });
+                     [&](size_t a, size_t b) { return std::abs(chart_input.totals[a]) > std::abs(chart_input.totals[b]); });
     const double minimum = std::max(max_abs * 0.12, 320.0);
     for (size_t k = 0; k < 6 && k < n; ++k) {
-        if (std::abs(spec.totals[order[k]]) >= minimum) flags[order[k]] = true;
+        if (std::abs(chart_input.totals[order[k]]) >= minimum) flags[order[k]] = true;
     }
     return flags;
 }
 
-void layout_bars(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
-    const bool image = spec.variant == ChartVariant::Image;
+void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer& m) {
+    const bool image = chart_input.variant == ChartVariant::Image;
     const BarParams p = image ? BarParams{0.48, 16, 0.0, 0.32, 350.0, 2.1, 1.0, 0.1, 0.88, QColor("#8893A5")}
                               : BarParams{0.46, 28, 0.08, 0.4, 420.0, 3.15, 1.22, 0.18, 0.92, QColor("#9aa9bf")};
     const double W = scene.figure.width();
     const double H = scene.figure.height();
-    const int n = int(spec.totals.size());
+    const int n = int(chart_input.totals.size());
     scene.axes = true;
     scene.zero_color = p.zero_color;
 
     QStringList labels;
     int longest = 0;
-    for (const QString& label : spec.labels) {
+    for (const QString& label : chart_input.labels) {
         const QString s = image ? shorten_image_label(label) : formatting::shorten_label(label, 30);
         labels << s;
         longest = std::max(longest, int(text::code_point_length(s)));
     }
 
     double max_abs = 0, min_total = 0, max_total = 0;
-    for (double t : spec.totals) {
+    for (double t : chart_input.totals) {
         max_abs = std::max(max_abs, std::abs(t));
         min_total = std::min(min_total, t);
         max_total = std::max(max_total, t);
@@ -342,7 +342,7 @@ void layout_bars(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
     double title_h = 0;
     if (image) {
         const double tp = m.px(TIGHT_PAD_PT);
-        if (!spec.title.isEmpty()) title_h = m.size(spec.title, 11).height() + m.px(10);
+        if (!chart_input.title.isEmpty()) title_h = m.size(chart_input.title, 11).height() + m.px(10);
         const double left = tp + label_w + m.px(p.label_gap_pt) + tick_len;
         const double bottom = tp + axis_label_h + m.px(AXIS_LABEL_PAD_PT) + tick_h + tick_pad + tick_len;
         plot = QRectF(left, tp + title_h, W - left - tp, H - tp - title_h - bottom);
@@ -351,7 +351,7 @@ void layout_bars(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
         plot = QRectF(left * W, 0.05 * H, (0.985 - left) * W, (0.95 - 0.1) * H);
     }
 
-    const std::vector<bool> labelled = value_label_flags(spec, max_abs);
+    const std::vector<bool> labelled = value_label_flags(chart_input, max_abs);
     // The tight layout is a fixed point: value labels may push the plot edges inwards.
     for (int round = 0; round < 4; ++round) {
         scene.plot = plot;
@@ -363,9 +363,9 @@ void layout_bars(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
         auto x_of = [&](double v) { return plot.left() + (v - vmin) / (vmax - vmin) * plot.width(); };
         auto y_of = [&](double c) { return plot.top() + (c - cmin) / (cmax - cmin) * plot.height(); };
 
-        if (!spec.title.isEmpty() && image) {
-            const QSizeF ts = m.size(spec.title, 11);
-            scene.texts.push_back(make_text(SceneText::Role::Title, spec.title,
+        if (!chart_input.title.isEmpty() && image) {
+            const QSizeF ts = m.size(chart_input.title, 11);
+            scene.texts.push_back(make_text(SceneText::Role::Title, chart_input.title,
                                             QRectF(plot.center().x() - ts.width() / 2, plot.top() - title_h,
                                                    ts.width(), ts.height()),
                                             11, Qt::black, Qt::AlignCenter));
@@ -405,7 +405,7 @@ void layout_bars(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
         const double label_right = plot.left() - tick_len - m.px(p.label_gap_pt);
         const double box_pad = m.px(7.2 * 0.14);
         for (int i = 0; i < n; ++i) {
-            const double total = spec.totals[size_t(i)];
+            const double total = chart_input.totals[size_t(i)];
             const double yc = y_of(i);
             const double half = (y_of(i + p.bar_height / 2) - y_of(i - p.bar_height / 2)) / 2;
             const double x0 = x_of(0), x1 = x_of(total);
@@ -445,19 +445,19 @@ void layout_bars(ChartScene& scene, const ChartSpec& spec, const Measurer& m) {
 
 }  // namespace
 
-ChartScene layout_chart(const ChartSpec& spec, const QSizeF& figure_px, double dpi, QPaintDevice* device) {
+ChartScene layout_chart(const ChartSpec& chart_input, const QSizeF& figure_px, double dpi, QPaintDevice* device) {
     ChartScene scene;
     scene.figure = figure_px;
     scene.dpi = dpi;
     const Measurer m{dpi, device};
-    if (spec.pie) {
-        layout_pie(scene, spec, m);
-    } else if (spec.totals.empty()) {
+    if (chart_input.pie) {
+        layout_pie(scene, chart_input, m);
+    } else if (chart_input.totals.empty()) {
         const double W = figure_px.width(), H = figure_px.height();
         scene.plot = QRectF(0.04 * W, 0.05 * H, 0.93 * W, 0.91 * H);
         layout_empty(scene, m);
     } else {
-        layout_bars(scene, spec, m);
+        layout_bars(scene, chart_input, m);
     }
     finish_content(scene);
     return scene;
@@ -535,12 +535,12 @@ QImage figure_image(const QSize& size) {
 }
 }  // namespace
 
-RasterChart render_chart_raster(const ChartSpec& spec) {
-    const QSizeF inches = image_figure_inches(spec.pie, int(spec.totals.size()));
+RasterChart render_chart_raster(const ChartSpec& chart_input) {
+    const QSizeF inches = image_figure_inches(chart_input.pie, int(chart_input.totals.size()));
     const QSizeF figure(inches.width() * IMAGE_DPI, inches.height() * IMAGE_DPI);
     QImage probe = figure_image(QSize(1, 1));
     RasterChart result;
-    result.scene = layout_chart(spec, figure, IMAGE_DPI, &probe);
+    result.scene = layout_chart(chart_input, figure, IMAGE_DPI, &probe);
     const double margin = 0.08 * IMAGE_DPI;
     const QRectF crop = result.scene.content.adjusted(-margin, -margin, margin, margin);
     result.offset = crop.topLeft();
@@ -552,8 +552,8 @@ RasterChart render_chart_raster(const ChartSpec& spec) {
     return result;
 }
 
-QByteArray render_chart_png(const ChartSpec& spec) {
-    const RasterChart chart = render_chart_raster(spec);
+QByteArray render_chart_png(const ChartSpec& chart_input) {
+    const RasterChart chart = render_chart_raster(chart_input);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -563,11 +563,11 @@ QByteArray render_chart_png(const ChartSpec& spec) {
     return bytes;
 }
 
-void paint_chart_into(QPainter& painter, const ChartSpec& spec, const QRectF& target) {
+void paint_chart_into(QPainter& painter, const ChartSpec& chart_input, const QRectF& target) {
     QPaintDevice* device = painter.device();
     const double dpi = device ? double(device->logicalDpiX()) : IMAGE_DPI;
-    const QSizeF inches = image_figure_inches(spec.pie, int(spec.totals.size()));
-    const ChartScene scene = layout_chart(spec, QSizeF(inches.width() * dpi, inches.height() * dpi), dpi, device);
+    const QSizeF inches = image_figure_inches(chart_input.pie, int(chart_input.totals.size()));
+    const ChartScene scene = layout_chart(chart_input, QSizeF(inches.width() * dpi, inches.height() * dpi), dpi, device);
     const double margin = 0.08 * dpi;
     const QRectF crop = scene.content.adjusted(-margin, -margin, margin, margin);
     const double scale = std::min(target.width() / crop.width(), target.height() / crop.height());
@@ -639,26 +639,26 @@ PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummary
 
 ChartSpec chart_spec_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                               ChartVariant variant, const QString& title) {
-    ChartSpec spec;
-    spec.pie = chart_kind == QLatin1String("pie");
-    spec.variant = variant;
-    spec.title = title;
+    ChartSpec chart_input;
+    chart_input.pie = chart_kind == QLatin1String("pie");
+    chart_input.variant = variant;
+    chart_input.title = title;
     for (const reporting::CategorySummaryRow& row : rows) {
-        spec.labels << (row.category_name.isEmpty() ? reporting::NO_CATEGORY_NAME : row.category_name);
-        spec.totals.push_back(row.total_amount);
+        chart_input.labels << (row.category_name.isEmpty() ? reporting::NO_CATEGORY_NAME : row.category_name);
+        chart_input.totals.push_back(row.total_amount);
     }
-    return spec;
+    return chart_input;
 }
 
 ChartImage build_chart_image(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                              const QString& title) {
-    const ChartSpec spec = chart_spec_for_rows(rows, chart_kind, ChartVariant::Image, title);
+    const ChartSpec chart_input = chart_spec_for_rows(rows, chart_kind, ChartVariant::Image, title);
     ChartImage image;
-    image.png = render_chart_png(spec);
-    const QSizeF placement = image_placement_mm(spec.pie, int(rows.size()));
+    image.png = render_chart_png(chart_input);
+    const QSizeF placement = image_placement_mm(chart_input.pie, int(rows.size()));
     image.width_mm = placement.width();
     image.height_mm = placement.height();
-    for (const QString& c : chart_colors(spec)) image.colors << rgba_to_hex(QVariant(c));
+    for (const QString& c : chart_colors(chart_input)) image.colors << rgba_to_hex(QVariant(c));
     return image;
 }
 

@@ -48,7 +48,7 @@ struct ChartSpec {
     QString title;               // empty: no title
 };
 
-QStringList chart_colors(const ChartSpec& spec);  // one per row
+QStringList chart_colors(const ChartSpec& chart_input);  // one per row
 
 // Figure size in inches and placement size in the PDF in millimetres.
 QSizeF image_figure_inches(bool pie, int row_count);
@@ -106,7 +106,7 @@ struct ChartScene {
 
 // Lays the chart out for a figure of `figure_px` device pixels at `dpi` pixels
 // per inch; text is measured on `device`.
-ChartScene layout_chart(const ChartSpec& spec, const QSizeF& figure_px, double dpi, QPaintDevice* device);
+ChartScene layout_chart(const ChartSpec& chart_input, const QSizeF& figure_px, double dpi, QPaintDevice* device);
 // Paints a scene with the painter's current transform (figure origin at 0,0).
 void paint_scene(QPainter& painter, const ChartScene& scene);
 
@@ -117,12 +117,12 @@ struct RasterChart {
     ChartScene scene;
     QPointF offset;
 };
-RasterChart render_chart_raster(const ChartSpec& spec);
+RasterChart render_chart_raster(const ChartSpec& chart_input);
 // The same as PNG bytes.
-QByteArray render_chart_png(const ChartSpec& spec);
+QByteArray render_chart_png(const ChartSpec& chart_input);
 // Paints the image variant into `target` (device pixels of the painter's
 // device), scaled uniformly to fit and centred horizontally: vector output for the PDF.
-void paint_chart_into(QPainter& painter, const ChartSpec& spec, const QRectF& target);
+void paint_chart_into(QPainter& painter, const ChartSpec& chart_input, const QRectF& target);
 
 // Rows of the chart: totals of at least 0.0001 in absolute value, by scope
 // ("expense": negative totals, "income": positive, else all) and by the

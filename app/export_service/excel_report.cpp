@@ -14,33 +14,33 @@ namespace export_service {
 QString kind_label(const QString& kind) { return formatting::label_kind(kind); }
 
 xlsx::FormatSpec header_fill_font() {
-    xlsx::FormatSpec spec;
-    spec.fill_color = HEADER_FILL;
-    spec.bold = true;
-    spec.font_color = HEADER_FONT_COLOR;
-    return spec;
+    xlsx::FormatSpec wanted;
+    wanted.fill_color = HEADER_FILL;
+    wanted.bold = true;
+    wanted.font_color = HEADER_FONT_COLOR;
+    return wanted;
 }
 
 xlsx::FormatSpec header_style() {
-    xlsx::FormatSpec spec = header_fill_font();
-    spec.h_align = xlsx::FormatSpec::HAlign::Center;
-    spec.v_align = xlsx::FormatSpec::VAlign::Center;
-    spec.bottom_border_color = THIN_BORDER_COLOR;
-    return spec;
+    xlsx::FormatSpec wanted = header_fill_font();
+    wanted.h_align = xlsx::FormatSpec::HAlign::Center;
+    wanted.v_align = xlsx::FormatSpec::VAlign::Center;
+    wanted.bottom_border_color = THIN_BORDER_COLOR;
+    return wanted;
 }
 
 xlsx::FormatSpec title_style() {
-    xlsx::FormatSpec spec;
-    spec.bold = true;
-    spec.font_size = TITLE_FONT_SIZE;
-    return spec;
+    xlsx::FormatSpec wanted;
+    wanted.bold = true;
+    wanted.font_size = TITLE_FONT_SIZE;
+    return wanted;
 }
 
 xlsx::FormatSpec subtitle_style() {
-    xlsx::FormatSpec spec;
-    spec.italic = true;
-    spec.font_color = SUBTITLE_FONT_COLOR;
-    return spec;
+    xlsx::FormatSpec wanted;
+    wanted.italic = true;
+    wanted.font_color = SUBTITLE_FONT_COLOR;
+    return wanted;
 }
 
 Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows) {

@@ -79,7 +79,7 @@ class ChartObject : public QObject, public QTextObjectInterface {
 
 public:
     struct Entry {
-        ChartSpec spec;
+        ChartSpec chart_input;
         QSizeF size_mm;
     };
     std::vector<Entry> charts;
@@ -92,7 +92,7 @@ public:
     }
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
-        paint_chart_into(*painter, charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt())).spec, rect);
+        paint_chart_into(*painter, charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt())).chart_input, rect);
     }
 };
 
@@ -280,8 +280,8 @@ QTextTable* key_figures(Flow& flow, const Totals& totals, const QString& chart_k
     return t;
 }
 
-QTextCharFormat chart_object_format(ChartObject& charts, const ChartSpec& spec, const QSizeF& size_mm) {
-    charts.charts.push_back({spec, size_mm});
+QTextCharFormat chart_object_format(ChartObject& charts, const ChartSpec& chart_input, const QSizeF& size_mm) {
+    charts.charts.push_back({chart_input, size_mm});
     QTextCharFormat f = text_format(1);
     f.setObjectType(CHART_OBJECT_TYPE);
     f.setProperty(CHART_INDEX_PROPERTY, int(charts.charts.size()) - 1);
@@ -291,7 +291,7 @@ QTextCharFormat chart_object_format(ChartObject& charts, const ChartSpec& spec, 
 struct ChartPlan {
     PdfChartRows prepared;
     bool pie = false;
-    ChartSpec spec;
+    ChartSpec chart_input;
 };
 
 ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_rows, const QString& chart_kind,
@@ -299,7 +299,7 @@ ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_row
     ChartPlan plan;
     plan.prepared = prepare_pdf_chart_rows(chart_rows, chart_kind);
     plan.pie = chart_kind == QLatin1String("pie");
-    plan.spec = chart_spec_for_rows(plan.prepared.rows, chart_kind, ChartVariant::Image,
+    plan.chart_input = chart_spec_for_rows(plan.prepared.rows, chart_kind, ChartVariant::Image,
                                     QStringLiteral("Auswertung – ") + period_text);
     return plan;
 }
@@ -307,7 +307,7 @@ ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_row
 // The chart (with the legend for a pie); returns the table of a pie or nullptr.
 QTextTable* chart_block(Flow& flow, ChartObject& charts, const ChartPlan& plan) {
     const QSizeF placement = image_placement_mm(plan.pie, int(plan.prepared.rows.size()));
-    const QTextCharFormat object = chart_object_format(charts, plan.spec, placement);
+    const QTextCharFormat object = chart_object_format(charts, plan.chart_input, placement);
     if (!plan.pie) {
         flow.object_block(object, Qt::AlignHCenter);
         return nullptr;
@@ -331,7 +331,7 @@ QTextTable* chart_block(Flow& flow, ChartObject& charts, const ChartPlan& plan) 
         cell.setFormat(cf);
     }
     QTextCursor legend = t->cellAt(0, 0).firstCursorPosition();
-    build_pdf_pie_legend_table(legend, plan.prepared.rows, chart_colors(plan.spec));
+    build_pdf_pie_legend_table(legend, plan.prepared.rows, chart_colors(plan.chart_input));
     QTextCursor right = t->cellAt(0, 1).firstCursorPosition();
     right.setBlockFormat(block_format(0, Qt::AlignHCenter));
     right.insertText(QString(QChar::ObjectReplacementCharacter), object);

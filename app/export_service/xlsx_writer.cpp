@@ -124,28 +124,28 @@ Worksheet Workbook::add_worksheet(const QString& name) {
     return Worksheet(sheet);
 }
 
-Format Workbook::format(const FormatSpec& spec) {
-    const QString key = spec.key();
+Format Workbook::format(const FormatSpec& wanted) {
+    const QString key = wanted.key();
     auto it = formats_.find(key);
     if (it != formats_.end()) return it->second;
     lxw_format* f = workbook_add_format(book_);
-    if (spec.bold) format_set_bold(f);
-    if (spec.italic) format_set_italic(f);
-    if (spec.font_size) format_set_font_size(f, *spec.font_size);
-    if (spec.font_color) format_set_font_color(f, lxw_color_t(*spec.font_color));
-    if (spec.fill_color) {
+    if (wanted.bold) format_set_bold(f);
+    if (wanted.italic) format_set_italic(f);
+    if (wanted.font_size) format_set_font_size(f, *wanted.font_size);
+    if (wanted.font_color) format_set_font_color(f, lxw_color_t(*wanted.font_color));
+    if (wanted.fill_color) {
         format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, lxw_color_t(*spec.fill_color));
+        format_set_bg_color(f, lxw_color_t(*wanted.fill_color));
     }
-    if (spec.bottom_border_color) {
+    if (wanted.bottom_border_color) {
         format_set_bottom(f, LXW_BORDER_THIN);
-        format_set_bottom_color(f, lxw_color_t(*spec.bottom_border_color));
+        format_set_bottom_color(f, lxw_color_t(*wanted.bottom_border_color));
     }
-    if (!spec.num_format.isEmpty()) format_set_num_format(f, spec.num_format.toUtf8().constData());
-    if (spec.h_align == FormatSpec::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
-    if (spec.v_align == FormatSpec::VAlign::Top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-    if (spec.v_align == FormatSpec::VAlign::Center) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    if (spec.wrap) format_set_text_wrap(f);
+    if (!wanted.num_format.isEmpty()) format_set_num_format(f, wanted.num_format.toUtf8().constData());
+    if (wanted.h_align == FormatSpec::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
+    if (wanted.v_align == FormatSpec::VAlign::Top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    if (wanted.v_align == FormatSpec::VAlign::Center) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (wanted.wrap) format_set_text_wrap(f);
     formats_.emplace(key, f);
     return f;
 }

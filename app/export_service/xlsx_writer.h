@@ -69,7 +69,7 @@ public:
     Workbook& operator=(const Workbook&) = delete;
 
     Worksheet add_worksheet(const QString& name);
-    Format format(const FormatSpec& spec);  // one library format per distinct look
+    Format format(const FormatSpec& wanted);  // one library format per distinct look
     // Creates the parent folder when missing and writes the file; throws
     // std::runtime_error with a readable message on failure.
     void close();
