@@ -102,19 +102,11 @@ CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget
     filter_edit->setPlaceholderText(QStringLiteral("Kategorien filtern …"));
     layout->addWidget(filter_edit);
 
-    table = new QTableWidget(0, 7, this);
-    table->setObjectName(QStringLiteral("categories_table"));
-    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Ebene 1"), QStringLiteral("Ebene 2"),
+    table = widgets::create_listing_table(
+        this, QStringLiteral("categories_table"),
+        {QStringLiteral("ID"), QStringLiteral("Ebene 1"), QStringLiteral("Ebene 2"),
                                       QStringLiteral("Ebene 3"), QStringLiteral("Pfad"), QStringLiteral("Typ"),
                                       QStringLiteral("Aktiv")});
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    widgets::configure_table(table, true);
-    table->setSortingEnabled(true);
-    table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     layout->addWidget(table, 1);
 
     connect(add_button, &QPushButton::clicked, this, [this] { add_category(); });

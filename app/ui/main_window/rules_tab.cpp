@@ -96,19 +96,11 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent)
     filter_edit->setPlaceholderText(QStringLiteral("Regeln filtern …"));
     layout->addWidget(filter_edit);
 
-    table = new QTableWidget(0, 7, this);
-    table->setObjectName(QStringLiteral("rules_table"));
-    table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Aktiv"), QStringLiteral("Bedingung 1"),
+    table = widgets::create_listing_table(
+        this, QStringLiteral("rules_table"),
+        {QStringLiteral("ID"), QStringLiteral("Aktiv"), QStringLiteral("Bedingung 1"),
                                       QStringLiteral("Verknüpfung"), QStringLiteral("Bedingung 2"),
                                       QStringLiteral("Zielkategorie"), QStringLiteral("Priorität")});
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    widgets::configure_table(table, true);
-    table->setSortingEnabled(true);
-    table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     layout->addWidget(table, 1);
 
     connect(add_button, &QPushButton::clicked, this, [this] { add_rule(); });

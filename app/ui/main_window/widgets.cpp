@@ -126,6 +126,21 @@ QTableWidget* configure_table(QTableWidget* table, bool stretch_last, bool movab
     return table;
 }
 
+QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, const QStringList& headers) {
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setObjectName(object_name);
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->setMinimumHeight(420);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    widgets::configure_table(table, true);
+    table->setSortingEnabled(true);
+    table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    return table;
+}
+
 SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QVariant& sort_value, bool align_right) {
     std::optional<Qt::Alignment> alignment;
     if (align_right) alignment = Qt::AlignRight | Qt::AlignVCenter;

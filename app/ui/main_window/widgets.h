@@ -5,6 +5,7 @@
 // The styling helpers return the widget they were given, so calls can be
 // nested in layout code.
 #include <QString>
+#include <QStringList>
 #include <QTableWidgetItem>
 #include <QVariant>
 
@@ -41,6 +42,9 @@ bool sort_key_less(const QVariant& left, const QVariant& right);
 QString display_text(const QVariant& value);
 
 QTableWidget* configure_table(QTableWidget* table, bool stretch_last = false, bool movable_columns = false);
+// The read-only list of the categories and rules tabs: whole rows selected, no
+// row numbers, a context menu, sortable, newest (highest first column) first.
+QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, const QStringList& headers);
 SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QVariant& sort_value = QVariant(),
                                          bool align_right = false);
 
