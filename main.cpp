@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QSplashScreen>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -24,7 +25,13 @@ int fail_start(QSplashScreen& splash, const QString& intro, const QString& folde
     if (!folder.isEmpty()) text += QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(folder);
     text += QStringLiteral("\n\nFehler: ") + error
         + QStringLiteral("\n\nDie Anwendung wird beendet.");
-    prompts::critical(nullptr, config::APP_DISPLAY_NAME + QStringLiteral(" kann nicht starten"), text);
+    const QString title = config::APP_DISPLAY_NAME + QStringLiteral(" kann nicht starten");
+    // Unattended runs (scripts, tests) get the box's content on stderr instead of a box nobody can close.
+    if (qEnvironmentVariableIsSet("SALDARIUM_NONINTERACTIVE_ERRORS")) {
+        std::fputs(qUtf8Printable(title + QStringLiteral("\n") + text + QStringLiteral("\n")), stderr);
+        return 1;
+    }
+    prompts::critical(nullptr, title, text);
     return 1;
 }
 

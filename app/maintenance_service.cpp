@@ -161,7 +161,9 @@ QString create_database_backup(const QString& target_path) {
 
     const QString parent = QFileInfo(target_path).absolutePath();
     if (!QDir().mkpath(parent)) {
-        throw std::runtime_error(QStringLiteral("cannot create folder %1").arg(parent).toStdString());
+        throw std::runtime_error(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.")
+                                     .arg(QDir::toNativeSeparators(parent))
+                                     .toStdString());
     }
     if (same_file(db_path, target_path)) throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(MSG_SAME_FILE));
 

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
 namespace database {
 namespace {
 
@@ -161,6 +163,12 @@ void refresh_category_levels(Connection& conn) {
 
 void init_db() {
     Connection conn(config::get_db_path(), false);
+    // A damaged file is refused before the schema statements write into it.
+    const Rows check = conn.fetch_all(QStringLiteral("PRAGMA quick_check(1)"));
+    const QString verdict = check.empty() ? QString() : check.front().at(0).toString();
+    if (verdict != QLatin1String("ok")) {
+        throw Error(SQLITE_CORRUPT, QStringLiteral("Die Datenbankdatei ist beschädigt (%1).").arg(verdict));
+    }
     conn.execute_script(QString::fromUtf8(SCHEMA_SQL));
     conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
     migrate_accounts_table(conn);
