@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/maintenance_service.h"
 #include "reporting_fixture.h"
+#include "support/locked_folder.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -34,30 +35,7 @@ QStringList leftover_files(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// Makes a folder unwritable for the test: by its permission bits, or for root (whom
-// permission bits do not bind) by the immutable attribute. Undone when it goes out of scope.
-class LockedFolder {
-public:
-    explicit LockedFolder(const QString& path) : path_(path) {
-        if (::geteuid() != 0) {
-            locked_ = QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        } else {
-            locked_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
-        }
-    }
-    ~LockedFolder() {
-        if (!locked_) return;
-        if (::geteuid() != 0) {
-            QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        } else {
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
-        }
-    }
-    bool locked() const { return locked_; }
-private:
-    QString path_;
-    bool locked_ = false;
-};
+using test_support::LockedFolder;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/locked_folder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,30 +26,7 @@ using namespace import_ui;
 
 namespace {
 
-// A folder nobody may write into; as root only the immutable flag binds.
-class LockedFolder {
-public:
-    explicit LockedFolder(const QString& path) : path_(path) {
-        if (::geteuid() != 0) {
-            locked_ = QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        } else {
-            locked_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
-        }
-    }
-    ~LockedFolder() {
-        if (!locked_) return;
-        if (::geteuid() != 0) {
-            QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        } else {
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
-        }
-    }
-    bool locked() const { return locked_; }
-
-private:
-    QString path_;
-    bool locked_ = false;
-};
+using test_support::LockedFolder;
 
 // Below /proc nothing can be created, not even by root: the Linux form of a
 // drive letter that is not there.
