@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/ui/branding.h"
 #include "app/ui/guarded_application.h"
+#include "app/ui/lock_wait.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     app.setApplicationName(config::APP_DISPLAY_NAME);
     app.setWindowIcon(branding::get_brand_icon());
     app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    lock_wait::install();
 
     QSplashScreen splash(branding::build_splash_pixmap(), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
     splash.setFont(QFont(QStringLiteral("Segoe UI"), 11));

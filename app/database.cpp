@@ -2,9 +2,16 @@
 
 #include "app/config.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -24,6 +31,77 @@ namespace {
 
 void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK) fail(db, rc);
+}
+
+// ---- waiting for another process's lock ----
+constexpr std::chrono::milliseconds BUSY_LIMIT{5000};
+
+std::atomic<LockWaitHook> lock_wait_hook{nullptr};
+
+// Per thread: when each connection's current wait began, the connection whose
+// wait reported `started` to the hook, and whether the hook is running now.
+thread_local QHash<sqlite3*, std::chrono::steady_clock::time_point> wait_started;
+thread_local sqlite3* hooked_wait = nullptr;
+thread_local bool in_hook = false;
+
+bool on_main_thread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void call_hook(LockWaitHook hook, LockWait phase) {
+    in_hook = true;
+    try {
+        hook(phase);
+    } catch (...) {
+        in_hook = false;
+        throw;
+    }
+    in_hook = false;
+}
+
+// SQLite calls this while the lock is taken; returning 0 gives up (SQLITE_BUSY).
+int busy_handler(void* arg, int count) noexcept {
+    using namespace std::chrono;
+    auto* db = static_cast<sqlite3*>(arg);
+    const auto now = steady_clock::now();
+    auto it = wait_started.find(db);
+    if (count == 0 || it == wait_started.end()) it = wait_started.insert(db, now);
+    const auto elapsed = duration_cast<milliseconds>(now - it.value());
+    if (elapsed >= BUSY_LIMIT) return 0;
+
+    const LockWaitHook hook = lock_wait_hook.load();
+    if (hook && !in_hook && on_main_thread() && (hooked_wait == nullptr || hooked_wait == db)) {
+        try {
+            if (hooked_wait == nullptr) {
+                hooked_wait = db;
+                call_hook(hook, LockWait::started);
+            }
+            call_hook(hook, LockWait::waiting);
+        } catch (...) {
+            // A failing hook must not break the wait itself.
+        }
+    }
+    static constexpr int steps_ms[] = {1, 2, 5, 10, 20};
+    const milliseconds step{steps_ms[std::min(count, 4)]};
+    const auto left = BUSY_LIMIT - duration_cast<milliseconds>(steady_clock::now() - it.value());
+    if (left <= milliseconds::zero()) return 0;
+    std::this_thread::sleep_for(std::min(step, left));
+    return 1;
+}
+
+// Called after every SQLite call that may have waited: the wait, if any, is over.
+void finish_wait(sqlite3* db) {
+    if (wait_started.isEmpty()) return;
+    wait_started.remove(db);
+    if (hooked_wait != db) return;
+    hooked_wait = nullptr;
+    if (const LockWaitHook hook = lock_wait_hook.load(); hook && !in_hook) {
+        try {
+            call_hook(hook, LockWait::ended);
+        } catch (...) {
+        }
+    }
 }
 
 const QStringList& empty_columns() {
@@ -53,7 +131,9 @@ const QStringList& Row::columns() const { return columns_ ? *columns_ : empty_co
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
-    check(db_, sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, &tail));
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, &tail);
+    finish_wait(db_);
+    check(db_, rc);
     if (!stmt_) throw Error(SQLITE_MISUSE, QStringLiteral("leere SQL-Anweisung"));
 }
 
@@ -132,6 +212,7 @@ void Statement::bind(const Params& params) {
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
+    finish_wait(db_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail(db_, rc);
@@ -205,7 +286,7 @@ Connection::Connection(const QString& path, bool begin_transaction) {
         db_ = nullptr;
         throw Error(rc & 0xFF, message);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, busy_handler, db_);
     sqlite3_extended_result_codes(db_, 1);
     if (begin_transaction) {
         try {
@@ -222,6 +303,7 @@ Connection::~Connection() {
     if (!db_) return;
     // Whatever was not committed is discarded.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    finish_wait(db_);
     sqlite3_close_v2(db_);
 }
 
@@ -260,6 +342,7 @@ void Connection::execute_many(const QString& query, const std::vector<Params>& s
 void Connection::execute_script(const QString& sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    finish_wait(db_);
     if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(message);
@@ -276,6 +359,8 @@ void Connection::commit() {
 }
 
 // ---- one-shot operations ------------------------------------------------------
+
+void set_lock_wait_hook(LockWaitHook hook) { lock_wait_hook.store(hook); }
 
 Connection get_connection() { return Connection(config::get_db_path(), true); }
 

@@ -106,6 +106,17 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// While an operation waits for a lock held by another process (at most 5 s in
+// all), the hook is called between short sleeps: `started` once, `waiting` per
+// step, `ended` once when the wait is over (lock got or given up). Only on the
+// application's main thread and never nested inside a running hook; worker
+// threads just sleep. Without a hook every wait just sleeps. This one
+// process-wide setting is the only state here: the user interface installs it
+// once at start so the window stays alive during such a wait.
+enum class LockWait { started, waiting, ended };
+using LockWaitHook = void (*)(LockWait phase);
+void set_lock_wait_hook(LockWaitHook hook);  // nullptr removes it
+
 // Opens a connection to get_db_path() inside a transaction; the caller commits.
 Connection get_connection();
 

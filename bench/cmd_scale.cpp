@@ -12,6 +12,7 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
+#include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/reporting/transaction_rows.h"
 #include "app/ui/prompts.h"
@@ -23,7 +24,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QSplashScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWindow>
 
 #include <unistd.h>
@@ -145,31 +146,33 @@ int cmd_app_startup(const QStringList& args) {
     if (bench::has_flag(args, QStringLiteral("--phases"))) {
         // Parts of the bookings tab's refresh that can be run from outside (default filters: its period only).
         TransactionsTab& tab = *window.transactions_tab;
-        QTableWidget& table = *tab.table;
+        QTableView& table = *tab.table;
         timer.restart();
         std::vector<reporting::TransactionRow> rows = reporting::list_transactions(
             QString(), std::nullopt, tab.current_date_from(), tab.current_date_to(), std::nullopt);
         const qint64 query_ms = timer.elapsed();
+        const size_t row_count = rows.size();
         timer.restart();
-        table.setSortingEnabled(false);
-        const qint64 unsort_ms = timer.elapsed();
+        tab.model->set_rows(std::move(rows));
+        const qint64 set_rows_ms = timer.elapsed();
+        const QHeaderView* header = table.horizontalHeader();
+        timer.restart();
+        table.sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        const qint64 sort_ms = timer.elapsed();
         timer.restart();
         table.resizeColumnsToContents();
         const qint64 resize_ms = timer.elapsed();
         timer.restart();
-        table.setSortingEnabled(true);
-        const qint64 sort_ms = timer.elapsed();
-        timer.restart();
-        const size_t row_count = rows.size();
-        std::vector<reporting::TransactionRow>().swap(rows);
+        tab.model->set_rows({});
         const qint64 free_rows_ms = timer.elapsed();
-        bench::print_line(QStringLiteral("transactions_query_ms=%1 rows=%2 unsort_ms=%3 resize_ms=%4 sort_ms=%5 sort_column=%6 free_rows_ms=%7")
+        bench::print_line(QStringLiteral("transactions_query_ms=%1 rows=%2 set_rows_ms=%3 sort_ms=%4 sort_column=%5 "
+                                         "resize_ms=%6 free_rows_ms=%7")
                               .arg(query_ms)
                               .arg(row_count)
-                              .arg(unsort_ms)
-                              .arg(resize_ms)
+                              .arg(set_rows_ms)
                               .arg(sort_ms)
-                              .arg(table.horizontalHeader()->sortIndicatorSection())
+                              .arg(header->sortIndicatorSection())
+                              .arg(resize_ms)
                               .arg(free_rows_ms));
     }
 

@@ -3,6 +3,7 @@
 #include "bench/bench.h"
 
 #include "app/database.h"
+#include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ std::vector<TabBench> tab_benches() {
          [] { return std::make_unique<TransactionsTab>([] {}); },
          [](QWidget& tab) { static_cast<TransactionsTab&>(tab).refresh(); },
          [](QWidget& tab) {
-             return QStringLiteral("rows=%1").arg(static_cast<TransactionsTab&>(tab).table->rowCount());
+             return QStringLiteral("rows=%1").arg(static_cast<TransactionsTab&>(tab).model->rowCount());
          }},
     };
 }

@@ -31,6 +31,7 @@
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/table_reading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,12 +117,7 @@ QAction* action(MainWindow& window, const char* name) {
     return window.findChild<QAction*>(QString::fromLatin1(name));
 }
 
-int row_with(QTableWidget* table, int column, const QString& text) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, column) && table->item(row, column)->text() == text) return row;
-    }
-    return -1;
-}
+using table_reading::row_with;
 
 qint64 category_id(const QString& path) {
     for (const auto& category : reporting::list_categories_for_combo()) {
@@ -197,10 +193,12 @@ Figures read_figures(MainWindow& window) {
     f.start_income = window.start_tab->income_value->text();
     f.start_expense = window.start_tab->expense_value->text();
     f.start_warning = window.start_tab->warning_value->text();
-    QTableWidget* table = window.transactions_tab->findChild<QTableWidget*>(QStringLiteral("transactions_table"));
+    const QAbstractItemModel* bookings =
+        window.transactions_tab->findChild<QTableView*>(QStringLiteral("transactions_table"))->model();
     const int amount = transactions_columns::column_index(QStringLiteral("amount"));
-    f.booking_rows = table->rowCount();
-    for (int row = 0; row < table->rowCount(); ++row) f.booking_total += table->item(row, amount)->data(Qt::UserRole).toDouble();
+    f.booking_rows = bookings->rowCount();
+    for (int row = 0; row < bookings->rowCount(); ++row)
+        f.booking_total += bookings->index(row, amount).data(Qt::UserRole).toDouble();
     f.booking_total = formatting::round_cents(f.booking_total);
     f.report_summary = window.reports_tab->findChild<QLabel*>(QStringLiteral("reports_summary_label"))->text();
     return f;
@@ -466,7 +464,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
 
     // ---- 5. split one booking -----------------------------------------------------------
     window.open_tab(QStringLiteral("transactions"));
-    QTableWidget* bookings = window.transactions_tab->table;
+    QTableView* bookings = window.transactions_tab->table;
     const int purpose_column = transactions_columns::column_index(QStringLiteral("purpose"));
     const int split_column = transactions_columns::column_index(QStringLiteral("split_count"));
     // The assign dialog once, cancelled: it must change nothing.
@@ -512,8 +510,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY2(handler_problems.isEmpty(), qPrintable(handler_problems.join('\n')));
     QCOMPARE(last_shown().dialog_class, QStringLiteral("SplitTransactionDialog"));
     const int split_row = row_with(bookings, purpose_column, QStringLiteral("Wocheneinkauf"));
-    QCOMPARE(bookings->item(split_row, split_column)->text(), QStringLiteral("2"));
-    QCOMPARE(bookings->item(split_row, 0)->text(), QString::number(weekly_id));
+    QCOMPARE(table_reading::text_at(bookings, split_row, split_column), QStringLiteral("2"));
+    QCOMPARE(table_reading::text_at(bookings, split_row, 0), QString::number(weekly_id));
     CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4680.80, -265.20}));
     shoot(window, QStringLiteral("tab_buchungen_aufgeteilt"));
 

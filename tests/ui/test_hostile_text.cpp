@@ -13,6 +13,7 @@
 #include "app/ui/prompts.h"
 #include "app/ui/style.h"
 #include "export_test_support.h"
+#include "support/table_reading.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -64,24 +65,8 @@ QString write_hostile_csv(const QString& path) {
     return path;
 }
 
-QStringList cell_texts(const QTableWidget* table) {
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        for (int c = 0; c < table->columnCount(); ++c) {
-            if (const QTableWidgetItem* item = table->item(r, c)) out << item->text();
-        }
-    }
-    return out;
-}
-
-int row_containing(const QTableWidget* table, const QString& text) {
-    for (int r = 0; r < table->rowCount(); ++r) {
-        for (int c = 0; c < table->columnCount(); ++c) {
-            if (const QTableWidgetItem* item = table->item(r, c); item && item->text().contains(text)) return r;
-        }
-    }
-    return -1;
-}
+using table_reading::cell_texts;
+using table_reading::row_containing;
 
 void select_data(QComboBox* combo, const QVariant& data) {
     const int index = combo->findData(data);
@@ -163,7 +148,7 @@ private slots:
         TransactionsTab bookings([] {});
         select_data(bookings.period_combo, QStringLiteral("all"));
         bookings.refresh();
-        QCOMPARE(bookings.table->rowCount(), 5);
+        QCOMPARE(table_reading::row_count(bookings.table), 5);
         const QStringList cells = cell_texts(bookings.table);
         for (const QString& text : hostile_texts()) QVERIFY2(cells.contains(text), qPrintable(text.left(40)));
         QVERIFY(cells.contains(BOLD));  // also as the category column

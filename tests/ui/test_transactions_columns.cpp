@@ -2,7 +2,6 @@
 // writing the stored layout.
 #include "app/reporting/transaction_rows.h"
 #include "app/ui/main_window/transactions_columns.h"
-#include "app/ui/main_window/widgets.h"
 
 #include <QtTest>
 
@@ -37,7 +36,15 @@ private slots:
         row.split_count = 3;
         row.category_name = QStringLiteral("Aufgeteilt: Lebensmittel, Drogerie +1 weitere");
 
-        auto cell = [&](const char* key) { return cols::cell_content(row, cols::column_index(QString::fromLatin1(key))); };
+        struct Cell {
+            QString text;
+            QVariant sort_key;
+            bool align_right;
+        };
+        auto cell = [&](const char* key) {
+            const int column = cols::column_index(QString::fromLatin1(key));
+            return Cell{cols::cell_text(row, column), cols::sort_key(row, column), cols::align_right(column)};
+        };
         QCOMPARE(cell("id").text, QStringLiteral("42"));
         QCOMPARE(cell("id").sort_key, QVariant::fromValue<qlonglong>(42));
         QCOMPARE(cell("booking_date").text, QStringLiteral("05.03.2026"));
@@ -70,26 +77,17 @@ private slots:
         QCOMPARE(cell("manual_changed").text, QStringLiteral("nein"));
     }
 
-    // The cache gives the same cells as computing each on its own.
-    void cache_matches_plain_cells() {
+    // The cache gives the same keys as folding each text on its own.
+    void cache_matches_plain_keys() {
         cols::TextCache cache;
         for (const QString& value : {QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("Straße"),
                                      QStringLiteral("Äpfel"), QString()}) {
             reporting::TransactionRow row;
             row.purpose = value;
             const int column = cols::column_index(QStringLiteral("purpose"));
-            QCOMPARE(cols::cell_content(row, column, &cache).sort_key, cols::cell_content(row, column).sort_key);
+            QCOMPARE(cols::sort_key(row, column, &cache), cols::sort_key(row, column));
         }
         QCOMPARE(cache.fold(QStringLiteral("Straße")), QStringLiteral("strasse"));
-        for (const QString& day : {QStringLiteral("2026-03-05"), QStringLiteral("2026-3-5"), QStringLiteral("05.03.2026"),
-                                   QStringLiteral("2026-03-05")}) {
-            reporting::TransactionRow row;
-            row.booking_date = day;
-            const int column = cols::column_index(QStringLiteral("booking_date"));
-            QCOMPARE(cols::cell_content(row, column, &cache).text, cols::cell_content(row, column).text);
-            QCOMPARE(cols::cell_content(row, column, &cache).sort_key, cols::cell_content(row, column).sort_key);
-        }
-        QCOMPARE(cache.date_text(QStringLiteral("2026-3-5")), QStringLiteral("05.03.2026"));
     }
 
     void parse_key_list_data() {
@@ -153,19 +151,6 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("\"manual_changed\": 0}")));
     }
 
-    // Cells sort through the shared item type by their keys.
-    void items_sort_by_keys() {
-        reporting::TransactionRow a, b;
-        a.amount = -5.0;
-        b.amount = 10.0;
-        const int column = cols::column_index(QStringLiteral("amount"));
-        const auto ca = cols::cell_content(a, column);
-        const auto cb = cols::cell_content(b, column);
-        std::unique_ptr<QTableWidgetItem> ia(widgets::make_table_item(ca.text, ca.sort_key, ca.align_right));
-        std::unique_ptr<QTableWidgetItem> ib(widgets::make_table_item(cb.text, cb.sort_key, cb.align_right));
-        QVERIFY(*ia < *ib);
-        QCOMPARE(ia->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-    }
 };
 
 QTEST_MAIN(TestTransactionsColumns)

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +40,16 @@ namespace cols = transactions_columns;
 namespace {
 
 int column_of(const char* key) { return cols::column_index(QString::fromLatin1(key)); }
+
+// One cell of the bookings table, read through its model as the view reads it.
+struct Cell {
+    QModelIndex index;
+    QString text() const { return index.data().toString(); }
+    int textAlignment() const { return index.data(Qt::TextAlignmentRole).toInt(); }
+};
+
+Cell cell_at(const QTableView* table, int row, int column) { return {table->model()->index(row, column)}; }
+int row_count(const QTableView* table) { return table->model()->rowCount(); }
 
 struct TabUnderTest {
     std::unique_ptr<TransactionsTab> tab;
@@ -57,9 +68,9 @@ std::unique_ptr<TabUnderTest> make_tab(QSize size = QSize(1500, 860)) {
 
 QStringList texts(TransactionsTab& tab, const char* key) {
     QStringList result;
-    for (int row = 0; row < tab.table->rowCount(); ++row) {
-        const QTableWidgetItem* item = tab.table->item(row, column_of(key));
-        result << (item ? item->text() : QStringLiteral("<none>"));
+    for (int row = 0; row < row_count(tab.table); ++row) {
+        const Cell cell = cell_at(tab.table, row, column_of(key));
+        result << (cell.index.isValid() ? cell.text() : QStringLiteral("<none>"));
     }
     return result;
 }
@@ -77,8 +88,8 @@ QList<qint64> selected(TransactionsTab& tab) {
 }
 
 int row_of(TransactionsTab& tab, qint64 id) {
-    for (int row = 0; row < tab.table->rowCount(); ++row) {
-        if (tab.table->item(row, 0)->text().toLongLong() == id) return row;
+    for (int row = 0; row < row_count(tab.table); ++row) {
+        if (cell_at(tab.table, row, 0).text().toLongLong() == id) return row;
     }
     return -1;
 }
@@ -264,10 +275,10 @@ private slots:
         QVERIFY(tab.findChild<QToolButton*>(QStringLiteral("helpButton_transactions_basic")));
         QVERIFY(tab.findChild<QToolButton*>(QStringLiteral("helpButton_split_booking")));
 
-        QTableWidget* table = tab.table;
-        QCOMPARE(table->columnCount(), 15);
+        QTableView* table = tab.table;
+        QCOMPARE(table->model()->columnCount(), 15);
         for (int column = 0; column < 15; ++column)
-            QCOMPARE(table->horizontalHeaderItem(column)->text(), cols::COLUMNS[size_t(column)].header);
+            QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), cols::COLUMNS[size_t(column)].header);
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -280,7 +291,7 @@ private slots:
         QVERIFY(!table->horizontalHeader()->stretchLastSection());
         QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
         QCOMPARE(table->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
-        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(row_count(table), 0);
     }
 
     void rows_show_bookings_newest_id_first() {
@@ -302,22 +313,22 @@ private slots:
         TransactionsTab& tab = *t->tab;
         QCOMPARE(listed(tab), QList<qint64>({split, second, first}));
         const int row = row_of(tab, first);
-        auto cell = [&](const char* key) { return tab.table->item(row, column_of(key)); };
-        QCOMPARE(cell("booking_date")->text(), QStringLiteral("05.01.2026"));
-        QCOMPARE(cell("value_date")->text(), QStringLiteral("06.01.2026"));
-        QCOMPARE(cell("party_name")->text(), QStringLiteral("Bäckerei <b>Müller</b>"));
-        QCOMPARE(cell("amount")->text(), QStringLiteral("-1.234,50 €"));
-        QCOMPARE(cell("amount")->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-        QCOMPARE(cell("balance_after")->text(), QStringLiteral("100,00 €"));
-        QCOMPARE(cell("account_name")->text(), QStringLiteral("Standardkonto"));
-        QCOMPARE(cell("category_name")->text(), QStringLiteral("Lebensmittel"));
-        QCOMPARE(cell("manual_changed")->text(), QStringLiteral("nein"));
-        QCOMPARE(cell("split_count")->text(), QStringLiteral("0"));
-        QCOMPARE(tab.table->item(row_of(tab, second), column_of("balance_after"))->text(), QString());
+        auto cell = [&](const char* key) { return cell_at(tab.table, row, column_of(key)); };
+        QCOMPARE(cell("booking_date").text(), QStringLiteral("05.01.2026"));
+        QCOMPARE(cell("value_date").text(), QStringLiteral("06.01.2026"));
+        QCOMPARE(cell("party_name").text(), QStringLiteral("Bäckerei <b>Müller</b>"));
+        QCOMPARE(cell("amount").text(), QStringLiteral("-1.234,50 €"));
+        QCOMPARE(cell("amount").textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(cell("balance_after").text(), QStringLiteral("100,00 €"));
+        QCOMPARE(cell("account_name").text(), QStringLiteral("Standardkonto"));
+        QCOMPARE(cell("category_name").text(), QStringLiteral("Lebensmittel"));
+        QCOMPARE(cell("manual_changed").text(), QStringLiteral("nein"));
+        QCOMPARE(cell("split_count").text(), QStringLiteral("0"));
+        QCOMPARE(cell_at(tab.table, row_of(tab, second), column_of("balance_after")).text(), QString());
         const int split_row = row_of(tab, split);
-        QCOMPARE(tab.table->item(split_row, column_of("category_name"))->text(),
+        QCOMPARE(cell_at(tab.table, split_row, column_of("category_name")).text(),
                  QStringLiteral("Aufgeteilt: Lebensmittel, Drogerie"));
-        QCOMPARE(tab.table->item(split_row, column_of("split_count"))->text(), QStringLiteral("2"));
+        QCOMPARE(cell_at(tab.table, split_row, column_of("split_count")).text(), QStringLiteral("2"));
         // Scrolled to the far left after the event loop turned.
         QTRY_COMPARE(tab.table->horizontalScrollBar()->value(), 0);
     }
@@ -516,6 +527,29 @@ private slots:
         QCOMPARE(listed(tab), QList<qint64>({minus_five, ten, two_half, hundred}));
     }
 
+    // Equal keys keep their order in both directions; the selection moves with its bookings.
+    void sorting_is_stable_and_keeps_the_selection() {
+        test_support::DataFolder folder;
+        const qint64 a = book(QStringLiteral("2026-01-01"), 5.0);
+        const qint64 b = book(QStringLiteral("2026-01-02"), 1.0);
+        const qint64 c = book(QStringLiteral("2026-01-03"), 5.0);
+        const qint64 d = book(QStringLiteral("2026-01-04"), 1.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QCOMPARE(listed(tab), QList<qint64>({d, c, b, a}));
+        select_ids(tab, {c, b});
+        tab.table->selectionModel()->setCurrentIndex(tab.table->model()->index(row_of(tab, c), 0),
+                                                     QItemSelectionModel::NoUpdate);
+        sort_by(tab, column_of("amount"), Qt::AscendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({d, b, c, a}));
+        QCOMPARE(selected(tab), QList<qint64>({b, c}));
+        QCOMPARE(tab.table->currentIndex().row(), row_of(tab, c));
+        sort_by(tab, column_of("amount"), Qt::DescendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({c, a, d, b}));
+        QCOMPARE(selected(tab), QList<qint64>({c, b}));
+        QCOMPARE(tab.table->currentIndex().row(), row_of(tab, c));
+    }
+
     // The table is refilled in place: fewer, more and other rows show exactly the new result.
     void refill_after_sorting_shows_new_rows() {
         test_support::DataFolder folder;
@@ -534,7 +568,7 @@ private slots:
         QCOMPARE(texts(tab, "party_name"),
                  QStringList({"Partei 0", "Partei 1", "Partei 2", "Partei 3", "Partei 4", "Partei 5"}));
         QCOMPARE(texts(tab, "amount"), QStringList({"-1,00 €", "-2,00 €", "-3,00 €", "-4,00 €", "-5,00 €", "-6,00 €"}));
-        QCOMPARE(tab.table->item(0, column_of("amount"))->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(cell_at(tab.table, 0, column_of("amount")).textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
     }
 
     void split_and_categorise() {
@@ -555,10 +589,10 @@ private slots:
         QCOMPARE(split_count(id), 2);
         QCOMPARE(t->callbacks, 1);
         int row = row_of(tab, id);
-        QCOMPARE(tab.table->item(row, column_of("category_name"))->text(),
+        QCOMPARE(cell_at(tab.table, row, column_of("category_name")).text(),
                  QStringLiteral("Aufgeteilt: Lebensmittel, Drogerie"));
-        QCOMPARE(tab.table->item(row, column_of("manual_changed"))->text(), QStringLiteral("ja"));
-        QCOMPARE(tab.table->item(row, column_of("split_count"))->text(), QStringLiteral("2"));
+        QCOMPARE(cell_at(tab.table, row, column_of("manual_changed")).text(), QStringLiteral("ja"));
+        QCOMPARE(cell_at(tab.table, row, column_of("split_count")).text(), QStringLiteral("2"));
         QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
 
         // Splitting again starts with two empty rows and replaces the parts.
@@ -591,9 +625,9 @@ private slots:
         QCOMPARE(split_count(id), 0);
         QCOMPARE(t->callbacks, 3);
         row = row_of(tab, id);
-        QCOMPARE(tab.table->item(row, column_of("category_name"))->text(), QStringLiteral("Tanken"));
-        QCOMPARE(tab.table->item(row, column_of("split_count"))->text(), QStringLiteral("0"));
-        QCOMPARE(tab.table->item(row_of(tab, other), column_of("manual_changed"))->text(), QStringLiteral("ja"));
+        QCOMPARE(cell_at(tab.table, row, column_of("category_name")).text(), QStringLiteral("Tanken"));
+        QCOMPARE(cell_at(tab.table, row, column_of("split_count")).text(), QStringLiteral("0"));
+        QCOMPARE(cell_at(tab.table, row_of(tab, other), column_of("manual_changed")).text(), QStringLiteral("ja"));
         QVERIFY(tab.selected_transaction_ids().empty());  // a refresh clears the selection
     }
 
@@ -696,9 +730,9 @@ private slots:
         QVERIFY(first.imported_count >= 2);
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
-        QCOMPARE(tab.table->rowCount(), first.imported_count);
+        QCOMPARE(row_count(tab.table), first.imported_count);
         const qint64 victim = listed(tab).front();
-        const QString party = tab.table->item(row_of(tab, victim), column_of("party_name"))->text();
+        const QString party = cell_at(tab.table, row_of(tab, victim), column_of("party_name")).text();
         select_ids(tab, {victim});
 
         prompts::answer_question(QMessageBox::No);
@@ -706,12 +740,12 @@ private slots:
         QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
         QCOMPARE(last_shown()->text, QStringLiteral("Sollen 1 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
-        QCOMPARE(tab.table->rowCount(), first.imported_count);
+        QCOMPARE(row_count(tab.table), first.imported_count);
 
         const auto imports_before = import_service::list_imports();
         prompts::answer_question(QMessageBox::Yes);
         tab.delete_selected_transactions();
-        QCOMPARE(tab.table->rowCount(), first.imported_count - 1);
+        QCOMPARE(row_count(tab.table), first.imported_count - 1);
         QCOMPARE(t->callbacks, 1);
         QCOMPARE(import_service::list_imports().front()[QStringLiteral("imported_count")],
                  imports_before.front()[QStringLiteral("imported_count")]);
@@ -720,7 +754,7 @@ private slots:
         QCOMPARE(again.imported_count, 1);
         QCOMPARE(again.duplicate_count, first.imported_count - 1);
         tab.refresh();
-        QCOMPARE(tab.table->rowCount(), first.imported_count);
+        QCOMPARE(row_count(tab.table), first.imported_count);
         QVERIFY(texts(tab, "party_name").contains(party));
     }
 

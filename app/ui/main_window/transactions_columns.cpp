@@ -40,14 +40,7 @@ enum ColumnIndex {
 
 QString text_or_empty(const std::optional<QString>& value) { return value ? *value : QString(); }
 
-CellContent date_cell(const std::optional<QString>& value, TextCache* cache) {
-    if (!value) return {QString(), QString(), false};
-    return {cache ? cache->date_text(*value) : formatting::format_date_display(*value), *value, false};
-}
-
-CellContent text_cell(const QString& value, TextCache* cache) {
-    return {value, cache ? cache->fold(value) : text::case_fold(value), false};
-}
+QString folded(const QString& value, TextCache* cache) { return cache ? cache->fold(value) : text::case_fold(value); }
 
 std::optional<QJsonDocument> parse_json(const QVariant& stored) {
     if (!stored.isValid() || stored.isNull()) return std::nullopt;
@@ -85,58 +78,87 @@ QStringList column_headers() {
 QString TextCache::fold(const QString& value) {
     auto it = folded_.constFind(value);
     if (it != folded_.constEnd()) return it.value();
-    const QString folded = text::case_fold(value);
-    folded_.insert(value, folded);
-    return folded;
+    const QString result = text::case_fold(value);
+    folded_.insert(value, result);
+    return result;
 }
 
-QString TextCache::date_text(const QString& value) {
-    auto it = dates_.constFind(value);
-    if (it != dates_.constEnd()) return it.value();
-    const QString shown = formatting::format_date_display(value);
-    dates_.insert(value, shown);
-    return shown;
-}
-
-CellContent cell_content(const reporting::TransactionRow& row, int column, TextCache* cache) {
+QString cell_text(const reporting::TransactionRow& row, int column) {
     switch (column) {
     case ID:
-        return {QString::number(row.id), QVariant::fromValue<qlonglong>(row.id), false};
+        return QString::number(row.id);
     case ACCOUNT_NAME:
-        return text_cell(row.account_name, cache);
+        return row.account_name;
     case BOOKING_DATE:
-        return date_cell(row.booking_date, cache);
+        return row.booking_date ? formatting::format_date_display(*row.booking_date) : QString();
     case VALUE_DATE:
-        return date_cell(row.value_date, cache);
+        return row.value_date ? formatting::format_date_display(*row.value_date) : QString();
     case PARTY_NAME:
-        return text_cell(text_or_empty(row.party_name), cache);
+        return text_or_empty(row.party_name);
     case PARTY_IBAN:
-        return text_cell(text_or_empty(row.party_iban), cache);
+        return text_or_empty(row.party_iban);
     case PARTY_BIC:
-        return text_cell(text_or_empty(row.party_bic), cache);
+        return text_or_empty(row.party_bic);
     case BOOKING_TEXT:
-        return text_cell(text_or_empty(row.booking_text), cache);
+        return text_or_empty(row.booking_text);
     case PURPOSE:
-        return text_cell(text_or_empty(row.purpose), cache);
+        return text_or_empty(row.purpose);
     case AMOUNT:
-        return {formatting::format_euro(row.amount), row.amount, true};
+        return formatting::format_euro(row.amount);
     case CURRENCY:
-        return text_cell(text_or_empty(row.currency), cache);
+        return text_or_empty(row.currency);
     case BALANCE_AFTER:
-        // Bookings without a balance sort before all others in ascending order.
-        if (!row.balance_after) return {QString(), -std::numeric_limits<double>::infinity(), true};
-        return {formatting::format_euro_or_empty(*row.balance_after), *row.balance_after, true};
+        return row.balance_after ? formatting::format_euro_or_empty(*row.balance_after) : QString();
     case CATEGORY_NAME:
-        return text_cell(row.category_name, cache);
+        return row.category_name;
     case SPLIT_COUNT:
-        return {QString::number(row.split_count), row.split_count, false};
+        return QString::number(row.split_count);
     case MANUAL_CHANGED:
-        return {row.manual_changed != 0 ? QStringLiteral("ja") : QStringLiteral("nein"),
-                row.manual_changed != 0 ? 1 : 0, false};
+        return row.manual_changed != 0 ? QStringLiteral("ja") : QStringLiteral("nein");
     default:
         return {};
     }
 }
+
+QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* cache) {
+    switch (column) {
+    case ID:
+        return QVariant::fromValue<qlonglong>(row.id);
+    case ACCOUNT_NAME:
+        return folded(row.account_name, cache);
+    case BOOKING_DATE:
+        return row.booking_date.value_or(QString());
+    case VALUE_DATE:
+        return row.value_date.value_or(QString());
+    case PARTY_NAME:
+        return folded(text_or_empty(row.party_name), cache);
+    case PARTY_IBAN:
+        return folded(text_or_empty(row.party_iban), cache);
+    case PARTY_BIC:
+        return folded(text_or_empty(row.party_bic), cache);
+    case BOOKING_TEXT:
+        return folded(text_or_empty(row.booking_text), cache);
+    case PURPOSE:
+        return folded(text_or_empty(row.purpose), cache);
+    case AMOUNT:
+        return row.amount;
+    case CURRENCY:
+        return folded(text_or_empty(row.currency), cache);
+    case BALANCE_AFTER:
+        // Bookings without a balance sort before all others in ascending order.
+        return row.balance_after ? *row.balance_after : -std::numeric_limits<double>::infinity();
+    case CATEGORY_NAME:
+        return folded(row.category_name, cache);
+    case SPLIT_COUNT:
+        return row.split_count;
+    case MANUAL_CHANGED:
+        return row.manual_changed != 0 ? 1 : 0;
+    default:
+        return {};
+    }
+}
+
+bool align_right(int column) { return column == AMOUNT || column == BALANCE_AFTER; }
 
 QStringList parse_key_list(const QVariant& stored) {
     const auto document = parse_json(stored);

@@ -31,26 +31,21 @@ int column_index(const QString& key);
 QStringList column_keys();
 QStringList column_headers();
 
-// One cell: display text, hidden sort key, right alignment for amounts.
-struct CellContent {
-    QString text;
-    QVariant sort_key;
-    bool align_right = false;
-};
-
-// Texts derived during one table filling. Many texts repeat (accounts,
-// currencies, categories, booking texts, days): folding or formatting each
-// distinct text once and sharing the result saves time and memory.
+// Texts derived while sorting. Many texts repeat (accounts, currencies,
+// categories, booking texts): folding each distinct text once saves time.
 class TextCache {
 public:
-    QString fold(const QString& value);       // text::case_fold
-    QString date_text(const QString& value);  // formatting::format_date_display
+    QString fold(const QString& value);  // text::case_fold
 private:
     QHash<QString, QString> folded_;
-    QHash<QString, QString> dates_;
 };
 
-CellContent cell_content(const reporting::TransactionRow& row, int column, TextCache* cache = nullptr);
+// What a cell shows.
+QString cell_text(const reporting::TransactionRow& row, int column);
+// The hidden key a cell sorts by (see widgets::sort_key_less).
+QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* cache = nullptr);
+// Amounts are right-aligned.
+bool align_right(int column);
 
 // ---- stored layout ---------------------------------------------------------
 // Parse a stored text; anything unreadable or of the wrong JSON form gives

@@ -12,6 +12,7 @@
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/transactions_columns.h"
+#include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 
@@ -28,7 +29,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -160,9 +161,10 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     layout->addLayout(action_row);
 
     // The table.
-    table = new QTableWidget(0, cols::column_count(), this);
+    table = new QTableView(this);
     table->setObjectName(QStringLiteral("transactions_table"));
-    table->setHorizontalHeaderLabels(cols::column_headers());
+    model = new TransactionsModel(table);
+    table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -170,7 +172,7 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setMinimumHeight(420);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_row_context_menu);
-    widgets::configure_table(table);
+    widgets::configure_table_view(table);
     table->setSortingEnabled(true);
     QHeaderView* header = table->horizontalHeader();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -196,52 +198,20 @@ void TransactionsTab::refresh() {
     account_filter->reload_items();
     const auto [date_from, date_to] = _period_bounds();
     // Queried before the table is touched: a failing query leaves the old content.
-    const std::vector<reporting::TransactionRow> rows =
+    std::vector<reporting::TransactionRow> rows =
         reporting::list_transactions(text::trim(search_edit->text()), category_filter->current_category_id(),
                                      date_from, date_to, account_filter->current_account_id());
-    fill_table(rows);
+    // A reset also ends the selection and current cell, which would point at other bookings.
+    model->set_rows(std::move(rows));
+    const QHeaderView* header = table->horizontalHeader();
+    table->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
     {
         LayoutChange change(*this);
         table->resizeColumnsToContents();
     }
     apply_saved_column_order();
     apply_saved_column_visibility();
-    table->setSortingEnabled(true);
     scroll_to_left_later();
-}
-
-void TransactionsTab::fill_table(const std::vector<reporting::TransactionRow>& rows) {
-    table->setSortingEnabled(false);
-    // The rows are about to show other bookings: a selection or current cell
-    // would point at them. (Without them, sorting also has no indexes to move.)
-    table->selectionModel()->clear();
-    const int row_count = int(rows.size());
-    table->setRowCount(row_count);
-    cols::TextCache text_cache;
-    const int column_count = cols::column_count();
-    QAbstractItemModel* model = table->model();
-    {
-        // With many rows, deleting the last filling's items and creating new
-        // ones is most of a refresh. Each item is taken out, refilled and put
-        // back instead (putting it back also renews the table's index of it,
-        // which sorting leaves stale). The view is told once, below.
-        const QSignalBlocker blocker(model);
-        for (int row = 0; row < row_count; ++row) {
-            const reporting::TransactionRow& transaction = rows[size_t(row)];
-            for (int column = 0; column < column_count; ++column) {
-                const cols::CellContent cell = cols::cell_content(transaction, column, &text_cache);
-                QTableWidgetItem* item = table->takeItem(row, column);
-                if (item) {
-                    item->setText(cell.text);
-                    item->setData(Qt::UserRole, cell.sort_key);
-                } else {
-                    item = widgets::make_table_item(cell.text, cell.sort_key, cell.align_right);
-                }
-                table->setItem(row, column, item);
-            }
-        }
-    }
-    if (row_count > 0) emit model->dataChanged(model->index(0, 0), model->index(row_count - 1, column_count - 1));
 }
 
 void TransactionsTab::reset_filters() {
@@ -310,22 +280,14 @@ std::vector<int> TransactionsTab::selected_rows() const {
 
 std::vector<qint64> TransactionsTab::selected_transaction_ids() const {
     std::vector<qint64> ids;
-    for (const int row : selected_rows()) {
-        // item(row, 0) is the logical ID column, wherever it is shown.
-        const QTableWidgetItem* item = table->item(row, 0);
-        if (!item) continue;
-        ids.push_back(item->text().toLongLong());
-    }
+    for (const int row : selected_rows()) ids.push_back(model->transaction_id(row));
     return ids;
 }
 
 std::vector<qint64> TransactionsTab::visible_transaction_ids() const {
     std::vector<qint64> ids;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->isRowHidden(row)) continue;
-        const QTableWidgetItem* item = table->item(row, 0);
-        if (!item) continue;
-        ids.push_back(item->text().toLongLong());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!table->isRowHidden(row)) ids.push_back(model->transaction_id(row));
     }
     return ids;
 }
@@ -381,7 +343,6 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     if (row >= 0) {
         const std::vector<int> rows = selected_rows();
         if (!std::binary_search(rows.begin(), rows.end(), row)) {
-            QAbstractItemModel* model = table->model();
             const QModelIndex first = model->index(row, 0);
             table->selectionModel()->select(
                 QItemSelection(first, model->index(row, model->columnCount() - 1)),

@@ -17,7 +17,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class TransactionsModel;
 class QToolButton;
 class SimpleAccountCombo;
 class SimpleCategoryCombo;
@@ -84,7 +85,8 @@ public:
     QPushButton* split_button = nullptr;
     QPushButton* assign_filtered_button = nullptr;
     QPushButton* columns_button = nullptr;
-    QTableWidget* table = nullptr;
+    QTableView* table = nullptr;
+    TransactionsModel* model = nullptr;
 
 private:
     // Marks resizes and visibility changes made by the program, so that only
@@ -97,7 +99,6 @@ private:
         TransactionsTab& tab_;
     };
 
-    void fill_table(const std::vector<reporting::TransactionRow>& rows);
     void move_sections_to(const QStringList& keys);
     void scroll_to_left_later();
     std::vector<int> selected_rows() const;

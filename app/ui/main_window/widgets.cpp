@@ -105,6 +105,11 @@ bool SortableTableWidgetItem::operator<(const QTableWidgetItem& other) const {
 }
 
 QTableWidget* configure_table(QTableWidget* table, bool stretch_last, bool movable_columns) {
+    configure_table_view(table, stretch_last, movable_columns);
+    return table;
+}
+
+void configure_table_view(QTableView* table, bool stretch_last, bool movable_columns) {
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
     table->setWordWrap(false);
@@ -123,7 +128,6 @@ QTableWidget* configure_table(QTableWidget* table, bool stretch_last, bool movab
     header->setSectionsMovable(movable_columns);
     header->setSectionsClickable(true);
     table->verticalHeader()->setDefaultSectionSize(30);
-    return table;
 }
 
 QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, const QStringList& headers) {

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QDialogButtonBox;
 class QFrame;
 class QLabel;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -41,6 +42,8 @@ bool sort_key_less(const QVariant& left, const QVariant& right);
 // Python ("2.5", "10", "True"), texts unchanged, a null value as empty text.
 QString display_text(const QVariant& value);
 
+// The look and scrolling shared by every table of the application.
+void configure_table_view(QTableView* table, bool stretch_last = false, bool movable_columns = false);
 QTableWidget* configure_table(QTableWidget* table, bool stretch_last = false, bool movable_columns = false);
 // The read-only list of the categories and rules tabs: whole rows selected, no
 // row numbers, a context menu, sortable, newest (highest first column) first.
