@@ -1,10 +1,22 @@
 // Imported text that looks like markup, a formula or SQL stays text: in the
 // tables, message boxes, the chart legend, the PDF and the Excel cells, and the
 // database keeps every table.
+#include "app/account_service.h"
+#include "app/budget_service.h"
 #include "app/category_service.h"
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/import_service.h"
+#include "app/rule_service.h"
+#include "app/ui/dialogs/add_budget_dialog.h"
+#include "app/ui/dialogs/add_category_dialog.h"
+#include "app/ui/dialogs/add_rule_dialog.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/category_selection_dialog.h"
+#include "app/ui/dialogs/import_preview_dialog.h"
+#include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/dialogs/split_transaction_dialog.h"
+#include "app/ui/main_window/budgets_tab.h"
 #include "app/ui/main_window/categories_tab.h"
 #include "app/ui/main_window/imports_tab.h"
 #include "app/ui/main_window/reports_tab.h"
@@ -19,8 +31,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include "app/ui/dialogs/split_transaction_dialog.h"
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -93,6 +107,22 @@ QStringList labels_reading_markup(const QWidget& root) {
         if (hostile && label->textFormat() != Qt::PlainText) bad << label->objectName() + QStringLiteral(": ") + text.left(60);
     }
     return bad;
+}
+
+// Everything a widget tree shows as text: labels, buttons, line edits, combo
+// entries, list entries and the cells of every table.
+QStringList shown_texts(const QWidget& root) {
+    QStringList out;
+    for (const QLabel* label : root.findChildren<QLabel*>()) out << label->text();
+    for (const QLineEdit* edit : root.findChildren<QLineEdit*>()) out << edit->text();
+    for (const QComboBox* combo : root.findChildren<QComboBox*>()) {
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    }
+    for (const QListWidget* list : root.findChildren<QListWidget*>()) {
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    }
+    for (const QTableView* table : root.findChildren<QTableView*>()) out << table_reading::cell_texts(table);
+    return out;
 }
 
 }  // namespace
@@ -213,6 +243,56 @@ private slots:
             const QStringList found = labels_reading_markup(*tab);
             QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         }
+    }
+
+    // The budgets tab, every table of the reports tab and the dialogs that list
+    // categories, accounts or file content show the texts unchanged.
+    void literal_in_budgets_reports_and_dialogs() {
+        account_service::create_account(SQL);
+        auto check = [](const QWidget& root, const QStringList& expected, const char* where) {
+            const QStringList shown = shown_texts(root);
+            for (const QString& text : expected) {
+                QVERIFY2(shown.contains(text), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), text.left(40))));
+            }
+            const QStringList bad = labels_reading_markup(root);
+            QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), bad.join(QLatin1Char('\n')))));
+        };
+
+        {
+            AddBudgetDialog budget;  // lists the categories without a budget
+            check(budget, {BOLD}, "budget dialog");
+        }
+        budget_service::upsert_budget(bold_category_, 50.0, QStringLiteral("monthly"), true, IMAGE);
+        BudgetsTab budgets([] {});
+        check(budgets, {BOLD, IMAGE}, "budgets tab");
+
+        ReportsTab reports;
+        reports.resize(1600, 1100);
+        select_data(reports.period_combo, QStringLiteral("current_month"));
+        select_data(reports.compare_combo, QStringLiteral("previous_period"));
+        select_data(reports.history_combo, QStringLiteral("months"));
+        for (const QTableView* table : std::initializer_list<const QTableView*>{
+                 reports.detail_table, reports.compare_table, reports.budget_table, reports.history_table}) {
+            QVERIFY2(row_containing(table, BOLD) >= 0, qPrintable(table->objectName()));
+        }
+
+        AssignCategoryDialog assign;
+        check(assign, {BOLD}, "assign dialog");
+        AddRuleDialog rule;
+        check(rule, {BOLD}, "rule dialog");
+        AddRuleDialog edit_rule(nullptr, rule_service::list_rules().front().rule);
+        check(edit_rule, {BOLD}, "rule dialog, editing");
+        QCOMPARE(edit_rule.pattern_edit->text(), BOLD);
+        AddCategoryDialog category;
+        check(category, {BOLD + QStringLiteral("  → Ebene 2")}, "category dialog");
+        CategorySelectionDialog selection({BOLD, IMAGE}, QStringList{BOLD});
+        check(selection, {BOLD, IMAGE}, "category selection");
+        QCOMPARE(selection.selected_names(), QStringList{BOLD});
+        ManageAccountsDialog accounts;
+        check(accounts, {SQL}, "accounts dialog");
+        ImportPreviewDialog preview(import_service::preview_csv(write_hostile_csv(folder_->temp_path(file_name_))));
+        check(preview, hostile_texts(), "preview dialog");
+        QCOMPARE(test_support::table_counts().value(QStringLiteral("transactions")), 5);
     }
 
     void literal_in_the_chart_legend() {
