@@ -161,6 +161,18 @@ qint64 category_id(const QString& name) {
     return database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = ?"), {name})->at(0).toLongLong();
 }
 
+// Every table, index and trigger as the database stores its definition.
+QString schema_text() {
+    QStringList parts;
+    for (const auto& row : database::fetch_all(
+             QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))) {
+        parts << row.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
+                     row.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                     row.value(QStringLiteral("sql")).toString();
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 class TestImportRuns : public QObject {
@@ -309,9 +321,11 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
         file = path("nicht-da.csv");
     }
     const auto before = table_counts();
+    const QString schema_before = schema_text();
     const QString got = friendly_message([&] { import_csv(file, options, std::nullopt); });
     QCOMPARE(got, message);
     QCOMPARE(table_counts(), before);
+    QCOMPARE(schema_text(), schema_before);
     if (kind == "bad_amount_mid_file") {
         QCOMPARE(account_id_named("Neue Kasse"), -1);
         QCOMPARE(account_id_named("Zweite Kasse"), -1);
@@ -407,9 +421,15 @@ void TestImportRuns::duplicates() {
     const QByteArray c = bank_row("03.03.2026", "C", "drei", "-3,00");
     const QString first = path("maerz.csv");
     test_support::write_file(first, BANK_HEADER + a + b + a);
+    const QString schema_before = schema_text();
     ImportResult result = import_csv(first, ImportOptions{});
     QCOMPARE(result.imported_count, 2);
     QCOMPARE(result.duplicate_count, 1);
+    // The first run into the empty table builds the unique hash index afresh: the same index, in force.
+    QCOMPARE(schema_text(), schema_before);
+    QVERIFY_THROWS_EXCEPTION(database::Error, database::execute(
+        QStringLiteral("INSERT INTO transactions (import_id, amount, duplicate_hash) "
+                       "SELECT import_id, amount, duplicate_hash FROM transactions LIMIT 1")));
 
     // A later export of the same month: other bytes, same bookings plus one.
     const QString second = path("maerz-spaeter.csv");

@@ -5,6 +5,7 @@
 #include "app/import_service/import_accounts.h"
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
+#include "app/import_service/digest_set.h"
 #include "app/import_service/sha256.h"
 #include "app/import_service/statement_files.h"
 #include "app/import_service/transaction_record.h"
@@ -20,7 +21,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 namespace import_service {
 
@@ -49,14 +49,6 @@ QList<qint64> ids_of(const database::Rows& rows) {
 }
 
 QVariant optional_variant(const std::optional<qint64>& v) { return v ? QVariant(qlonglong(*v)) : QVariant(); }
-
-struct DigestHash {
-    size_t operator()(const sha256::Digest& d) const {
-        size_t h;
-        std::memcpy(&h, d.data(), sizeof h);  // already uniformly distributed
-        return h;
-    }
-};
 
 // Everything about one row that needs no database: built on a second thread
 // while the first one stores the rows before it. Failures are kept and raised
@@ -149,13 +141,39 @@ void prepare_row(const RecordColumns& columns, const QStringList& row, const Imp
     }
 }
 
+// Into an empty table the unique hash index is built once after the rows,
+// from sorted keys, instead of row by row in random order (a third of the
+// inserts' time on a large first import). Meanwhile the run's own hash set
+// keeps the rows unique. Dropping and rebuilding are part of the run's
+// transaction, so a failed run leaves the index as it was. Only the index as
+// created by the schema is touched.
+class DeferredHashIndex {
+public:
+    DeferredHashIndex(database::Connection& conn, bool table_empty) {
+        if (!table_empty) return;
+        const auto stored = conn.fetch_one(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {NAME});
+        if (!stored || stored->at(0).toString() != SQL) return;
+        conn.execute(QStringLiteral("DROP INDEX ") + NAME);
+        deferred_ = true;
+    }
+    void build(database::Connection& conn) {
+        if (deferred_) conn.execute(SQL);
+    }
+
+private:
+    inline static const QString NAME = QStringLiteral("idx_transactions_duplicate_hash");
+    inline static const QString SQL =
+        QStringLiteral("CREATE UNIQUE INDEX idx_transactions_duplicate_hash ON transactions(duplicate_hash)");
+    bool deferred_ = false;
+};
+
 // Prepares the rows in order on a worker thread, at most LEAD rows ahead of
-// the consumer, in a ring of reused slots (the worker also frees what the
-// consumer is done with). Without enough rows to be worth a thread, prepares
-// inline.
+// the consumer, in a ring of slots reused once the consumer is done with
+// them. Without enough rows to be worth a thread, prepares inline.
 class RowPipeline {
 public:
-    RowPipeline(ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
+    RowPipeline(const ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
                 const RuleSet& inline_rules, std::unique_ptr<RuleSet> worker_rules)
         : table_(table), columns_(columns), options_(options), inline_rules_(inline_rules),
           worker_rules_(std::move(worker_rules)), slots_(RING) {
@@ -211,7 +229,6 @@ private:
         slot.record_error = nullptr;
         slot.category_error = nullptr;
         prepare_row(columns_, table_.rows[i], options_, rules, scratch, slot);
-        table_.rows[i] = QStringList();
     }
 
     void work() {
@@ -240,7 +257,7 @@ private:
         }
     }
 
-    ImportTable& table_;  // each row is let go once prepared
+    const ImportTable& table_;
     const RecordColumns& columns_;
     const ImportOptions& options_;
     const RuleSet& inline_rules_;
@@ -307,6 +324,8 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     // Loaded once for the whole run. The worker thread gets rules of its own:
     // compiled expressions are not shared between threads.
     const RuleSet rules(conn);
+    const bool started_empty = !conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions LIMIT 1")).has_value();
+    DeferredHashIndex hash_index(conn, started_empty);
     const bool use_worker = table.row_count() >= 1024 && std::thread::hardware_concurrency() > 1;
     AccountResolver accounts(conn, account_id);
     const RecordColumns columns(table);
@@ -316,9 +335,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
 
     // Hashes stored by this run; when the run started without any stored
     // booking they alone answer the duplicate check.
-    std::unordered_set<sha256::Digest, DigestHash> run_hashes;
-    run_hashes.reserve(size_t(table.row_count()));
-    const bool started_empty = !conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions LIMIT 1")).has_value();
+    DigestSet run_hashes(size_t(table.row_count()));
     int imported = 0;
     int duplicates = 0;
     RowPipeline pipeline(table, columns, used, rules, use_worker ? std::make_unique<RuleSet>(conn) : nullptr);
@@ -328,7 +345,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         if (row.record_error) std::rethrow_exception(row.record_error);
         // Before the duplicate check: an account named by a duplicate row is still created.
         const std::optional<qint64> booking_account = accounts.resolve(row.record.account_name);
-        bool is_duplicate = run_hashes.count(row.hash) != 0;
+        bool is_duplicate = run_hashes.contains(row.hash);
         if (!is_duplicate && !started_empty) {
             char hex[64];
             sha256::to_hex(row.hash, hex);
@@ -350,10 +367,16 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
             "Die Datei enthält keine neuen Buchungen. Alle erkannten Zeilen sind bereits vorhanden oder wurden "
             "schon importiert."));
     }
+    // The file's rows are freed beside the index build and the commit, which
+    // mostly wait for the disk. (Freed row by row on the worker, they made the
+    // two threads contend for the allocator's lock.)
+    const int row_count = table.row_count();
+    std::jthread release_rows([rows = std::move(table.rows)]() mutable { std::vector<QStringList>().swap(rows); });
+    hash_index.build(conn);
     conn.execute(QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ? WHERE id = ?"),
                  {imported, duplicates, qlonglong(import_id)});
     conn.commit();
-    return ImportResult{table.row_count(), imported, duplicates, file_name};
+    return ImportResult{row_count, imported, duplicates, file_name};
 }
 
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
