@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 using namespace import_service;
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void decoding();
     void splitting_data();
     void splitting();
+    void halves_agree_with_one_pass();
     void more_fields_than_header_fails_the_attempt();
     void fixtures_data();
     void fixtures();
@@ -159,10 +162,45 @@ void TestCsvReader::splitting() {
     QFETCH(QString, text);
     QFETCH(QStringList, header);
     QFETCH(QList<QStringList>, rows);
-    const auto table = parse_delimited_text(text, QLatin1Char(';'));
-    QVERIFY(table.has_value());
-    QCOMPARE(table->columns, header);
-    QCOMPARE(QList<QStringList>(table->rows.begin(), table->rows.end()), rows);
+    // In one pass, and in two halves read at once.
+    for (const qsizetype parallel_from : {PARALLEL_PARSE_FROM, qsizetype(0)}) {
+        const auto table = parse_delimited_text(text, QLatin1Char(';'), parallel_from);
+        QVERIFY(table.has_value());
+        QCOMPARE(table->columns, header);
+        QCOMPARE(QList<QStringList>(table->rows.begin(), table->rows.end()), rows);
+    }
+}
+
+// Reading in two halves gives exactly the one-pass result, also where the
+// guessed record start is wrong (quotes after a closing quote, line breaks in
+// quotes) and where either half fails.
+void TestCsvReader::halves_agree_with_one_pass() {
+    const QStringList pieces{"1",   "x;y",  "\"q;\"",      "\"a\nb\"", "\"c\"\"d\"",  "\"e\"f\"g", "h\"i",
+                             "",    " ",    "\"\r\n\"",     "\"\"",      "\"open",      "ä\"",       "\"z\"\"\""};
+    const QStringList ends{"\n", "\r\n", "\r", "\n\n", "\n  \n"};
+    std::mt19937 random(11);
+    int split_tables = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString text = QStringLiteral("a;b;c\n");
+        const int rows = 1 + int(random() % 12);
+        for (int r = 0; r < rows; ++r) {
+            const int fields = 1 + int(random() % (round % 50 == 0 ? 4 : 3));
+            for (int f = 0; f < fields; ++f) {
+                if (f) text += QLatin1Char(';');
+                text += pieces[int(random() % pieces.size())];
+            }
+            text += ends[int(random() % ends.size())];
+        }
+        const auto one_pass = parse_delimited_text(text, QLatin1Char(';'), PARALLEL_PARSE_FROM);
+        const auto halves = parse_delimited_text(text, QLatin1Char(';'), 0);
+        QCOMPARE(halves.has_value(), one_pass.has_value());
+        if (!one_pass) continue;
+        ++split_tables;
+        QCOMPARE(halves->columns, one_pass->columns);
+        QCOMPARE(QList<QStringList>(halves->rows.begin(), halves->rows.end()),
+                 QList<QStringList>(one_pass->rows.begin(), one_pass->rows.end()));
+    }
+    QVERIFY(split_tables > 300);
 }
 
 void TestCsvReader::more_fields_than_header_fails_the_attempt() {

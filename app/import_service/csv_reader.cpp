@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <system_error>
+#include <thread>
+
 namespace import_service {
 
 namespace {
@@ -159,84 +162,172 @@ std::optional<QString> decode_text(const QByteArray& bytes, const QString& encod
     return std::nullopt;  // an unknown encoding name fails its attempt
 }
 
-std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separator) {
-    ImportTable table;
-    bool have_header = false;
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    const QChar quote(u'"');
-    const QChar cr(u'\r');
-    const QChar lf(u'\n');
+namespace {
 
-    QStringList record;
-    QString field;
-    std::vector<ColumnInterner> interners;
-    qsizetype row_capacity = 0;
-    auto intern = [&](qsizetype column, QStringView value) {
-        if (!have_header || column >= qsizetype(interners.size())) return value.toString();
-        return interners[size_t(column)].get(value);
-    };
-    while (p < end) {
-        // One record: fields up to an unquoted line end.
-        record.clear();
-        if (have_header) record.reserve(row_capacity);
-        bool any_quoted = false;
-        bool record_done = false;
-        while (!record_done) {
-            field.clear();
-            if (p < end && *p == quote) {
-                any_quoted = true;
-                ++p;
-                for (;;) {
-                    if (p >= end) return std::nullopt;  // quote left open
-                    const QChar* run = p;
-                    while (p < end && *p != quote) ++p;
-                    field.append(run, p - run);
-                    if (p >= end) return std::nullopt;
-                    ++p;  // the quote
-                    if (p < end && *p == quote) {
-                        field.append(quote);
-                        ++p;
-                        continue;
+// Reads records one after the other. The header is the first record that is
+// not a blank line; every later record is a row.
+class RecordReader {
+public:
+    explicit RecordReader(QChar separator) : separator_(separator) {}
+
+    // A reader that starts after the header `other` has read.
+    RecordReader with_header_of(const RecordReader& other) const {
+        RecordReader reader(separator_);
+        reader.have_header_ = other.have_header_;
+        reader.header_width_ = other.header_width_;
+        reader.row_capacity_ = other.row_capacity_;
+        reader.interners_.resize(other.interners_.size());
+        return reader;
+    }
+
+    bool have_header() const { return have_header_; }
+
+    // Reads from `p` to `end`, or only until the first record boundary at or
+    // after `stop` once the header is known. false: no table (a quote left
+    // open, a row wider than the header).
+    bool read(const QChar*& p, const QChar* end, const QChar* stop, ImportTable& table) {
+        const QChar quote(u'"');
+        const QChar cr(u'\r');
+        const QChar lf(u'\n');
+        const QChar separator = separator_;
+        QStringList record;
+        QString field;
+        auto intern = [&](qsizetype column, QStringView value) {
+            if (!have_header_ || column >= qsizetype(interners_.size())) return value.toString();
+            return interners_[size_t(column)].get(value);
+        };
+        while (p < end) {
+            if (have_header_ && p >= stop) return true;
+            // One record: fields up to an unquoted line end.
+            record.clear();
+            if (have_header_) record.reserve(row_capacity_);
+            bool any_quoted = false;
+            bool record_done = false;
+            while (!record_done) {
+                field.clear();
+                if (p < end && *p == quote) {
+                    any_quoted = true;
+                    ++p;
+                    for (;;) {
+                        if (p >= end) return false;  // quote left open
+                        const QChar* run = p;
+                        while (p < end && *p != quote) ++p;
+                        field.append(run, p - run);
+                        if (p >= end) return false;
+                        ++p;  // the quote
+                        if (p < end && *p == quote) {
+                            field.append(quote);
+                            ++p;
+                            continue;
+                        }
+                        break;
                     }
-                    break;
+                    // Text after the closing quote belongs to the field, as it stands.
+                    const QChar* run = p;
+                    while (p < end && *p != separator && *p != cr && *p != lf) ++p;
+                    field.append(run, p - run);
+                    record.append(intern(record.size(), field));
+                } else {
+                    const QChar* run = p;
+                    while (p < end && *p != separator && *p != cr && *p != lf) ++p;
+                    record.append(intern(record.size(), QStringView(run, p - run)));
                 }
-                // Text after the closing quote belongs to the field, as it stands.
-                const QChar* run = p;
-                while (p < end && *p != separator && *p != cr && *p != lf) ++p;
-                field.append(run, p - run);
-                record.append(intern(record.size(), field));
-            } else {
-                const QChar* run = p;
-                while (p < end && *p != separator && *p != cr && *p != lf) ++p;
-                record.append(intern(record.size(), QStringView(run, p - run)));
+                if (p < end && *p == separator) {
+                    ++p;
+                    continue;
+                }
+                // Line end or end of text.
+                if (p < end && *p == cr) {
+                    ++p;
+                    if (p < end && *p == lf) ++p;
+                } else if (p < end && *p == lf) {
+                    ++p;
+                }
+                record_done = true;
             }
-            if (p < end && *p == separator) {
-                ++p;
+            if (record.size() == 1 && !any_quoted && text::is_blank(record.front())) continue;  // blank line
+            if (!have_header_) {
+                table.columns = record;
+                have_header_ = true;
+                header_width_ = record.size();
+                interners_.resize(size_t(record.size()));
+                row_capacity_ = adapted_width(record);
                 continue;
             }
-            // Line end or end of text.
-            if (p < end && *p == cr) {
-                ++p;
-                if (p < end && *p == lf) ++p;
-            } else if (p < end && *p == lf) {
-                ++p;
-            }
-            record_done = true;
+            if (record.size() > header_width_) return false;
+            table.rows.push_back(std::move(record));
+            record = QStringList();
         }
-        if (record.size() == 1 && !any_quoted && text::is_blank(record.front())) continue;  // blank line
-        if (!have_header) {
-            table.columns = record;
-            have_header = true;
-            interners.resize(size_t(record.size()));
-            row_capacity = adapted_width(record);
-            continue;
-        }
-        if (record.size() > table.columns.size()) return std::nullopt;
-        table.rows.push_back(std::move(record));
-        record = QStringList();
+        return true;
     }
-    if (!have_header) return std::nullopt;
+
+private:
+    QChar separator_;
+    bool have_header_ = false;
+    qsizetype header_width_ = 0;
+    qsizetype row_capacity_ = 0;
+    std::vector<ColumnInterner> interners_;
+};
+
+// A likely record start near the middle of [begin, end): the first line end
+// after the middle with an even number of quotes before it. Only a guess (text
+// after a closing quote may hold quotes too); the caller checks it.
+const QChar* guess_record_start(const QChar* begin, const QChar* end) {
+    const QChar* middle = begin + (end - begin) / 2;
+    bool inside = false;
+    for (const QChar* q = begin; q < middle; ++q) inside ^= (*q == u'"');
+    for (const QChar* q = middle; q < end; ++q) {
+        if (*q == u'"') {
+            inside = !inside;
+        } else if (!inside && (*q == u'\n' || *q == u'\r')) {
+            if (*q == u'\r' && q + 1 < end && q[1] == u'\n') ++q;
+            return q + 1 < end ? q + 1 : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separator, qsizetype parallel_from) {
+    ImportTable table;
+    RecordReader reader(separator);
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    // Large texts: the second half is read on another thread from a guessed
+    // record start. It counts only if the first half's reading ends exactly
+    // there; otherwise the reading simply goes on, as for a small text.
+    if (text.size() >= parallel_from) {
+        if (!reader.read(p, end, p, table)) return std::nullopt;  // up to the header
+        const QChar* split = reader.have_header() ? guess_record_start(p, end) : nullptr;
+        if (split) {
+            RecordReader second = reader.with_header_of(reader);
+            ImportTable second_table;
+            bool second_ok = false;
+            std::jthread worker;
+            try {
+                worker = std::jthread([&] {
+                    const QChar* q = split;
+                    second_ok = second.read(q, end, end, second_table);
+                });
+            } catch (const std::system_error&) {
+                split = nullptr;  // no thread to be had: read on alone
+            }
+            if (split) {
+                const bool first_ok = reader.read(p, end, split, table);
+                worker.join();
+                if (!first_ok) return std::nullopt;
+                if (p == split) {
+                    if (!second_ok) return std::nullopt;
+                    table.rows.reserve(table.rows.size() + second_table.rows.size());
+                    for (QStringList& row : second_table.rows) table.rows.push_back(std::move(row));
+                    return table;
+                }
+            }
+        }
+    }
+    if (!reader.read(p, end, end, table)) return std::nullopt;
+    if (!reader.have_header()) return std::nullopt;
     return table;
 }
 

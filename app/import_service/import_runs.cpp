@@ -26,7 +26,7 @@ namespace import_service {
 
 namespace {
 
-const int IMPORT_CACHE_KIB = 131072;
+const int IMPORT_CACHE_KIB = 32768;
 
 const QString FILE_NOT_FOUND = QStringLiteral("Die ausgewählte Datei wurde nicht gefunden.");
 
@@ -152,9 +152,10 @@ public:
     DeferredHashIndex(database::Connection& conn, bool table_empty) {
         if (!table_empty) return;
         const auto stored = conn.fetch_one(
-            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {NAME});
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+            {QStringLiteral("idx_transactions_duplicate_hash")});
         if (!stored || stored->at(0).toString() != SQL) return;
-        conn.execute(QStringLiteral("DROP INDEX ") + NAME);
+        conn.execute(QStringLiteral("DROP INDEX idx_transactions_duplicate_hash"));
         deferred_ = true;
     }
     void build(database::Connection& conn) {
@@ -162,7 +163,6 @@ public:
     }
 
 private:
-    inline static const QString NAME = QStringLiteral("idx_transactions_duplicate_hash");
     inline static const QString SQL =
         QStringLiteral("CREATE UNIQUE INDEX idx_transactions_duplicate_hash ON transactions(duplicate_hash)");
     bool deferred_ = false;
@@ -306,8 +306,9 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     }
 
     database::Connection conn = database::get_connection();
-    // A large file touches many index pages; keep them in memory instead of
-    // spilling the open transaction to disk.
+    // A large file touches many index pages: a cache above the default keeps
+    // most of them in memory. A larger one measured slower (fresh memory costs
+    // page faults, and the commit then writes everything at once).
     conn.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(IMPORT_CACHE_KIB));
     if (conn.fetch_one(QStringLiteral("SELECT 1 FROM imports WHERE file_hash = ? LIMIT 1"), {file_hash})) {
         throw ImportErrorFriendly(QStringLiteral(
@@ -367,12 +368,12 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
             "Die Datei enthält keine neuen Buchungen. Alle erkannten Zeilen sind bereits vorhanden oder wurden "
             "schon importiert."));
     }
-    // The file's rows are freed beside the index build and the commit, which
-    // mostly wait for the disk. (Freed row by row on the worker, they made the
-    // two threads contend for the allocator's lock.)
     const int row_count = table.row_count();
-    std::jthread release_rows([rows = std::move(table.rows)]() mutable { std::vector<QStringList>().swap(rows); });
     hash_index.build(conn);
+    // The file's rows are freed beside the commit, which mostly waits for the
+    // disk. (Freed row by row on the worker, they made the two threads contend
+    // for the allocator's lock.)
+    std::jthread release_rows([rows = std::move(table.rows)]() mutable { std::vector<QStringList>().swap(rows); });
     conn.execute(QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ? WHERE id = ?"),
                  {imported, duplicates, qlonglong(import_id)});
     conn.commit();
