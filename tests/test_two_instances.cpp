@@ -19,18 +19,8 @@ namespace {
 const QString RESTORE_LOCKED = QStringLiteral(
     "Die lokale Datenbank konnte nicht überschrieben werden. Bitte schließen Sie andere geöffnete Instanzen der App.");
 
-// SQLite's own lock error, which would reach the user untranslated.
-bool is_raw_lock_error(const QString& line) {
-    return line.startsWith(QLatin1String("error:")) && line.contains(QLatin1String("locked"));
-}
-
 // Another instance's lock is the case the restore has its own message for.
-void compare_restore_refusal(const QString& message) {
-    if (message != RESTORE_LOCKED && message.startsWith(QLatin1String("Die Sicherung konnte nicht wiederhergestellt werden:"))) {
-        QEXPECT_FAIL("", "another instance's lock is reported with the generic restore message", Continue);
-    }
-    QCOMPARE(message, RESTORE_LOCKED);
-}
+void compare_restore_refusal(const QString& message) { QCOMPARE(message, RESTORE_LOCKED); }
 
 qint64 bookings_tagged(const QString& tag) {
     return database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE purpose LIKE ? || ' %'"),
@@ -95,10 +85,6 @@ void TwoInstancesTest::concurrent_imports() {
             landed += rows;
             continue;
         }
-        if (is_raw_lock_error(line)) {
-            QEXPECT_FAIL("", "the import reports a lock timeout as SQLite's raw error, not as a German message",
-                         Continue);
-        }
         QVERIFY2(line.startsWith(QLatin1String("refused: ")), qPrintable(line));
         // A refused run leaves nothing behind.
         QCOMPARE(bookings_tagged(tags[i]), qint64(0));
@@ -152,24 +138,11 @@ void TwoInstancesTest::lock_held_by_other_instance() {
         }
     }  // rolled back
 
-    bool restore_replaced = false;
+    // Each one refused in German (not SQLite's raw lock error), the restore with its own message.
     for (int i = 0; i < operations.size(); ++i) {
         const QString& line = lines.at(i);
-        const bool is_restore = operations.at(i).first() == QLatin1String("restore-run");
-        const QByteArray raw_error =
-            (operations.at(i).first() + QStringLiteral(": a lock timeout reaches the user as SQLite's raw error, "
-                                                       "not as a German message")).toUtf8();
-        if (is_raw_lock_error(line)) {
-            QEXPECT_FAIL("", raw_error.constData(), Continue);
-        } else if (is_restore && !line.startsWith(QLatin1String("refused: "))) {
-            restore_replaced = true;
-            QEXPECT_FAIL("", "the restore replaces the file under another instance's open transaction", Continue);
-        }
         QVERIFY2(line.startsWith(QLatin1String("refused: ")), qPrintable(operations.at(i).first() + ": " + line));
-        if (is_restore && line.startsWith(QLatin1String("refused: "))) compare_restore_refusal(line.mid(9));
-    }
-    if (restore_replaced) {
-        QEXPECT_FAIL("", "the restore replaces the file under another instance's open transaction", Continue);
+        if (operations.at(i).first() == QLatin1String("restore-run")) compare_restore_refusal(line.mid(9));
     }
     QCOMPARE(harden::fingerprint(), before);
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
@@ -211,17 +184,9 @@ void TwoInstancesTest::restore_beside_interrupted_instance() {
     QVERIFY(other.waitForFinished(10000));
 
     // The next start opens the file, and with it any journal lying beside it.
-    const QString integrity = harden::integrity_check(folder.db_path());
-    if (restored && integrity != QLatin1String("ok")) {
-        QEXPECT_FAIL("", "the restore renamed the backup in beside the other instance's hot journal", Continue);
-    }
-    QCOMPARE(integrity, QStringLiteral("ok"));
-    if (integrity != QLatin1String("ok")) return;
-    const QString now = harden::fingerprint();
-    if (restored && now != backup_fingerprint) {
-        QEXPECT_FAIL("", "the other instance's rollback was applied to the restored file", Continue);
-    }
-    QCOMPARE(now, restored ? backup_fingerprint : before);
+    // Never the other instance's rollback applied to the restored file.
+    QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
+    QCOMPARE(harden::fingerprint(), restored ? backup_fingerprint : before);
 }
 
 QTEST_GUILESS_MAIN(TwoInstancesTest)
