@@ -22,6 +22,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace import_service {
 
 namespace {
@@ -373,7 +377,15 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
     // for the allocator's lock.)
-    std::jthread release_rows([rows = std::move(table.rows)]() mutable { std::vector<QStringList>().swap(rows); });
+    std::jthread release_rows([rows = std::move(table.rows)]() mutable {
+        std::vector<QStringList>().swap(rows);
+#ifdef __GLIBC__
+        // glibc merges the freed cells at the next large allocation, on
+        // whichever thread makes it (75 ms for a large file): merged here,
+        // that too happens beside the commit.
+        malloc_trim(0);
+#endif
+    });
     conn.execute(QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ? WHERE id = ?"),
                  {imported, duplicates, qlonglong(import_id)});
     conn.commit();
