@@ -47,7 +47,7 @@ private slots:
     void decoding();
     void splitting_data();
     void splitting();
-    void halves_agree_with_one_pass();
+    void pieces_agree_with_one_pass();
     void more_fields_than_header_fails_the_attempt();
     void fixtures_data();
     void fixtures();
@@ -171,10 +171,10 @@ void TestCsvReader::splitting() {
     }
 }
 
-// Reading in two halves gives exactly the one-pass result, also where the
+// Reading in pieces at once gives exactly the one-pass result, also where a
 // guessed record start is wrong (quotes after a closing quote, line breaks in
-// quotes) and where either half fails.
-void TestCsvReader::halves_agree_with_one_pass() {
+// quotes) and where any piece fails.
+void TestCsvReader::pieces_agree_with_one_pass() {
     const QStringList pieces{"1",   "x;y",  "\"q;\"",      "\"a\nb\"", "\"c\"\"d\"",  "\"e\"f\"g", "h\"i",
                              "",    " ",    "\"\r\n\"",     "\"\"",      "\"open",      "ä\"",       "\"z\"\"\""};
     const QStringList ends{"\n", "\r\n", "\r", "\n\n", "\n  \n"};

@@ -269,22 +269,76 @@ private:
     std::vector<ColumnInterner> interners_;
 };
 
-// A likely record start near the middle of [begin, end): the first line end
-// after the middle with an even number of quotes before it. Only a guess (text
-// after a closing quote may hold quotes too); the caller checks it.
-const QChar* guess_record_start(const QChar* begin, const QChar* end) {
-    const QChar* middle = begin + (end - begin) / 2;
+// Likely record starts that cut [begin, end) into about `pieces` equal
+// pieces: the first line end after each cut with an even number of quotes
+// before it (from `begin`, a record start). Only guesses (text after a closing
+// quote may hold quotes too); the caller checks them.
+std::vector<const QChar*> guess_record_starts(const QChar* begin, const QChar* end, int pieces) {
+    std::vector<const QChar*> starts;
     bool inside = false;
-    for (const QChar* q = begin; q < middle; ++q) inside ^= (*q == u'"');
-    for (const QChar* q = middle; q < end; ++q) {
-        if (*q == u'"') {
-            inside = !inside;
-        } else if (!inside && (*q == u'\n' || *q == u'\r')) {
-            if (*q == u'\r' && q + 1 < end && q[1] == u'\n') ++q;
-            return q + 1 < end ? q + 1 : nullptr;
+    const QChar* q = begin;
+    for (int piece = 1; piece < pieces; ++piece) {
+        const QChar* cut = begin + (end - begin) * piece / pieces;
+        for (; q < cut; ++q) inside ^= (*q == u'"');
+        const QChar* start = nullptr;
+        for (; q < end && !start; ++q) {
+            if (*q == u'"') {
+                inside = !inside;
+            } else if (!inside && (*q == u'\n' || *q == u'\r')) {
+                if (*q == u'\r' && q + 1 < end && q[1] == u'\n') ++q;
+                start = q + 1;
+            }
         }
+        if (!start || start >= end) break;
+        starts.push_back(start);
     }
-    return nullptr;
+    return starts;
+}
+
+constexpr int PARSE_PIECES = 4;
+
+// Reads on from `p` (after the header) in pieces at once, each from a guessed
+// record start. A piece counts only if the reading before it ended exactly at
+// its start; `p` ends where the counted reading ended, and the caller reads
+// on from there. false: the text is no table.
+bool read_in_pieces(RecordReader& reader, const QChar*& p, const QChar* end, ImportTable& table) {
+    const std::vector<const QChar*> starts = guess_record_starts(p, end, PARSE_PIECES);
+    if (starts.empty()) return true;
+    struct Piece {
+        RecordReader reader;
+        ImportTable table;
+        const QChar* at;
+        bool ok = false;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(starts.size());
+    for (const QChar* start : starts) pieces.push_back(Piece{reader.with_header_of(reader), {}, start});
+    bool first_ok = false;
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QChar* stop = i + 1 < starts.size() ? starts[i + 1] : end;
+            try {
+                threads.emplace_back([&piece = pieces[i], stop, end] {
+                    piece.ok = piece.reader.read(piece.at, end, stop, piece.table);
+                });
+            } catch (const std::system_error&) {
+                // No more threads to be had: the rest is read on in order.
+                pieces.erase(pieces.begin() + qsizetype(i), pieces.end());
+                break;
+            }
+        }
+        first_ok = reader.read(p, end, starts.front(), table);
+    }  // joined
+    if (!first_ok) return false;
+    for (size_t i = 0; i < pieces.size() && p == starts[i]; ++i) {
+        Piece& piece = pieces[i];
+        if (!piece.ok) return false;
+        table.rows.reserve(table.rows.size() + piece.table.rows.size());
+        for (QStringList& row : piece.table.rows) table.rows.push_back(std::move(row));
+        p = piece.at;
+    }
+    return true;
 }
 
 }  // namespace
@@ -294,37 +348,9 @@ std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separ
     RecordReader reader(separator);
     const QChar* p = text.constData();
     const QChar* const end = p + text.size();
-    // Large texts: the second half is read on another thread from a guessed
-    // record start. It counts only if the first half's reading ends exactly
-    // there; otherwise the reading simply goes on, as for a small text.
     if (text.size() >= parallel_from) {
         if (!reader.read(p, end, p, table)) return std::nullopt;  // up to the header
-        const QChar* split = reader.have_header() ? guess_record_start(p, end) : nullptr;
-        if (split) {
-            RecordReader second = reader.with_header_of(reader);
-            ImportTable second_table;
-            bool second_ok = false;
-            std::jthread worker;
-            try {
-                worker = std::jthread([&] {
-                    const QChar* q = split;
-                    second_ok = second.read(q, end, end, second_table);
-                });
-            } catch (const std::system_error&) {
-                split = nullptr;  // no thread to be had: read on alone
-            }
-            if (split) {
-                const bool first_ok = reader.read(p, end, split, table);
-                worker.join();
-                if (!first_ok) return std::nullopt;
-                if (p == split) {
-                    if (!second_ok) return std::nullopt;
-                    table.rows.reserve(table.rows.size() + second_table.rows.size());
-                    for (QStringList& row : second_table.rows) table.rows.push_back(std::move(row));
-                    return table;
-                }
-            }
-        }
+        if (reader.have_header() && !read_in_pieces(reader, p, end, table)) return std::nullopt;
     }
     if (!reader.read(p, end, end, table)) return std::nullopt;
     if (!reader.have_header()) return std::nullopt;

@@ -21,7 +21,7 @@ std::optional<QString> decode_text(const QByteArray& bytes, const QString& encod
 
 // Splits decoded text into a header and rows. Nothing when the text has no
 // header, a quote is left open, or a row has more fields than the header.
-// Texts of `parallel_from` characters or more are read in two halves at once.
+// Texts of `parallel_from` characters or more are read in pieces at once.
 inline constexpr qsizetype PARALLEL_PARSE_FROM = 1 << 20;
 std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separator,
                                                 qsizetype parallel_from = PARALLEL_PARSE_FROM);

@@ -3,7 +3,7 @@
 // A file either gives a complete import table or the one German CSV message;
 // the rows it gives are then built into records like an import run does.
 // Both hashes of the import (file and booking) must equal a plain SHA-256,
-// and reading a text in two halves at once must give the one-pass result.
+// and reading a text in pieces at once must give the one-pass result.
 #include "fuzz_support.h"
 
 #include "app/import_service/csv_reader.h"
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QChar separator = options.separator.size() == 1 ? options.separator.front() : QLatin1Char(';');
     const auto one_pass = parse_delimited_text(latin1, separator, PARALLEL_PARSE_FROM);
     const auto halves = parse_delimited_text(latin1, separator, 0);
-    FUZZ_CHECK(one_pass.has_value() == halves.has_value(), QStringLiteral("halves disagree"));
+    FUZZ_CHECK(one_pass.has_value() == halves.has_value(), QStringLiteral("pieces disagree"));
     if (one_pass) {
         FUZZ_CHECK(one_pass->columns == halves->columns && one_pass->rows == halves->rows,
-                   QStringLiteral("halves give other rows"));
+                   QStringLiteral("pieces give other rows"));
     }
 
     ImportTable table;
