@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <future>
 #include <thread>
 
 #ifdef __GLIBC__
@@ -298,11 +299,17 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path) {
 // The run itself; import_csv turns a lock timeout into a refusal.
 static ImportResult run_import(const QString& file_path, const std::optional<ImportOptions>& options,
                                std::optional<qint64> account_id) {
-    // Hashed and let go: the table is read from the file again below.
-    const QString file_hash = compute_file_hash(read_existing_file(file_path));
+    // Hashed beside the reading of the table (which reads the file again), then let go.
+    std::optional<QByteArray> file_bytes = read_existing_file(file_path);
+    std::future<QString> hashing = std::async([&file_bytes] {
+        QString hash = compute_file_hash(*file_bytes);
+        file_bytes.reset();
+        return hash;
+    });
     const QString file_name = QFileInfo(file_path).fileName();
     const ImportOptions used = options ? *options : load_import_options();
     ImportTable table = prepare_import_table(file_path, used);
+    const QString file_hash = hashing.get();
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "
