@@ -100,12 +100,15 @@ private slots:
         database::init_db();
         QCOMPARE(test_support::count_rows(QStringLiteral("accounts")), 1);
         QCOMPARE(test_support::count_rows(QStringLiteral("categories")), 17);
+        QCOMPARE(database::fetch_one(QStringLiteral("PRAGMA page_size"))->at(0).toInt(), 8192);
     }
 
     void old_database_is_migrated() {
         test_support::DataFolder folder(false);
         write_old_database(folder.db_path());
         database::init_db();
+        // An existing file keeps its pages.
+        QCOMPARE(database::fetch_one(QStringLiteral("PRAGMA page_size"))->at(0).toInt(), 4096);
 
         QVERIFY(columns_of(QStringLiteral("imports")).contains(QStringLiteral("account_id")));
         QVERIFY(columns_of(QStringLiteral("transactions")).contains(QStringLiteral("account_id")));
