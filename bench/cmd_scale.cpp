@@ -12,6 +12,7 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
+#include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/reporting/transaction_rows.h"
@@ -162,6 +163,19 @@ int cmd_app_startup(const QStringList& args) {
         timer.restart();
         table.resizeColumnsToContents();
         const qint64 resize_ms = timer.elapsed();
+        // A header click on other columns (the indicator's change sorts, as a
+        // click does; sortByColumn would sort twice): each sort starts from the
+        // order the last one left.
+        QStringList click_fields;
+        QHeaderView* clicked = table.horizontalHeader();
+        for (const char* key : {"booking_date", "amount", "account_name", "party_name", "purpose", "category_name"}) {
+            const int column = transactions_columns::column_index(QString::fromLatin1(key));
+            timer.restart();
+            clicked->setSortIndicator(column, Qt::AscendingOrder);
+            click_fields << QStringLiteral("sort_%1_ms=%2").arg(QString::fromLatin1(key)).arg(timer.elapsed());
+        }
+        clicked->setSortIndicator(0, Qt::DescendingOrder);
+        bench::print_line(click_fields.join(QLatin1Char(' ')));
         timer.restart();
         tab.model->set_rows({});
         const qint64 free_rows_ms = timer.elapsed();

@@ -550,6 +550,23 @@ private slots:
         QCOMPARE(tab.table->currentIndex().row(), row_of(tab, c));
     }
 
+    // Texts sort case-folded and by code points, not by UTF-16 units: a character
+    // beyond U+FFFF (surrogates D835...) comes after U+FF41.
+    void text_columns_sort_by_folded_code_points() {
+        test_support::DataFolder folder;
+        const QString beyond = QString::fromUcs4(U"\U0001D538");
+        const qint64 b = book(QStringLiteral("2026-01-01"), -1.0, std::nullopt, QStringLiteral("b"));
+        const qint64 capital_a = book(QStringLiteral("2026-01-02"), -1.0, std::nullopt, QStringLiteral("A"));
+        const qint64 wide_a = book(QStringLiteral("2026-01-03"), -1.0, std::nullopt, QStringLiteral("\uFF21"));
+        const qint64 far = book(QStringLiteral("2026-01-04"), -1.0, std::nullopt, beyond);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        sort_by(tab, column_of("party_name"), Qt::AscendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({capital_a, b, wide_a, far}));
+        sort_by(tab, column_of("party_name"), Qt::DescendingOrder);
+        QCOMPARE(listed(tab), QList<qint64>({far, wide_a, b, capital_a}));
+    }
+
     // The table is refilled in place: fewer, more and other rows show exactly the new result.
     void refill_after_sorting_shows_new_rows() {
         test_support::DataFolder folder;

@@ -1,12 +1,59 @@
 #include "app/ui/main_window/transactions_model.h"
 
 #include "app/ui/main_window/transactions_columns.h"
+#include "app/text.h"
 #include "app/ui/main_window/widgets.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace cols = transactions_columns;
+
+namespace {
+
+template <typename Key, typename Less>
+void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction, Less less) {
+    if (direction == Qt::AscendingOrder) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[size_t(a)], keys[size_t(b)]); });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[size_t(b)], keys[size_t(a)]); });
+    }
+}
+
+template <typename Key, typename Convert>
+std::vector<Key> typed(const std::vector<QVariant>& keys, Convert convert) {
+    std::vector<Key> out;
+    out.reserve(keys.size());
+    for (const QVariant& key : keys) out.push_back(convert(key));
+    return out;
+}
+
+// Stable, by widgets::sort_key_less. A column's keys are all of one kind, and
+// keys of one kind compare as that function compares them; typed copies only
+// save its type checks and copies in every comparison (a sort of 100,000 texts
+// took over a second).
+void sort_order(std::vector<int>& order, const std::vector<QVariant>& keys, Qt::SortOrder direction) {
+    auto all_of_type = [&](std::initializer_list<int> types) {
+        return std::all_of(keys.begin(), keys.end(), [&](const QVariant& key) {
+            return std::find(types.begin(), types.end(), key.typeId()) != types.end();
+        });
+    };
+    if (all_of_type({QMetaType::Int, QMetaType::LongLong})) {
+        stable_sort_by(order, typed<qint64>(keys, [](const QVariant& k) { return k.toLongLong(); }), direction,
+                       std::less<qint64>());
+    } else if (all_of_type({QMetaType::Double})) {
+        stable_sort_by(order, typed<double>(keys, [](const QVariant& k) { return k.toDouble(); }), direction,
+                       std::less<double>());
+    } else if (all_of_type({QMetaType::QString})) {
+        stable_sort_by(order, typed<QString>(keys, [](const QVariant& k) { return k.toString(); }), direction,
+                       [](const QString& a, const QString& b) { return text::compare_code_points(a, b) < 0; });
+    } else {
+        stable_sort_by(order, keys, direction, widgets::sort_key_less);
+    }
+}
+
+}  // namespace
 
 void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     beginResetModel();
@@ -60,13 +107,7 @@ void TransactionsModel::sort(int column, Qt::SortOrder order) {
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> sorted = order_;
-    if (order == Qt::AscendingOrder) {
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](int left, int right) { return widgets::sort_key_less(keys[size_t(left)], keys[size_t(right)]); });
-    } else {
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](int left, int right) { return widgets::sort_key_less(keys[size_t(right)], keys[size_t(left)]); });
-    }
+    sort_order(sorted, keys, order);
     // Move the view's persistent indexes (selection, current cell) with their bookings.
     std::vector<int> new_row_of(rows_.size());
     for (size_t shown = 0; shown < sorted.size(); ++shown) new_row_of[size_t(sorted[shown])] = int(shown);
