@@ -5,6 +5,7 @@
 #include "app/database.h"
 #include "app/ui/main_window/reports_tab.h"
 #include "reporting_fixture.h"
+#include "support/widget_reading.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -61,10 +62,7 @@ inline void seed_household() {
 }
 
 inline int row_of(const QTableWidget* table, const QString& text, int column = 0) {
-    for (int r = 0; r < table->rowCount(); ++r) {
-        if (table->item(r, column) && table->item(r, column)->text() == text) return r;
-    }
-    return -1;
+    return widget_reading::row_with(table, column, text);
 }
 
 inline QStringList headers(const QTableWidget* table) {

@@ -4,6 +4,7 @@
 #include "app/ui/dialogs/manage_accounts_dialog.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/widget_reading.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,11 +31,7 @@ void answer_account(const QString& name, const QString& iban = QString(), std::o
     });
 }
 
-QStringList column(const QTableWidget* table, int c) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) texts << table->item(row, c)->text();
-    return texts;
-}
+QStringList column(const QTableWidget* table, int c) { return widget_reading::column_texts(table, c); }
 
 void select_account(ManageAccountsDialog& dialog, const QString& name) {
     const int row = int(column(dialog.table, 1).indexOf(name));
@@ -42,11 +39,7 @@ void select_account(ManageAccountsDialog& dialog, const QString& name) {
     dialog.table->selectRow(row);
 }
 
-QStringList combo_texts(const QComboBox* box) {
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
-    return texts;
-}
+using widget_reading::combo_texts;
 
 }  // namespace
 

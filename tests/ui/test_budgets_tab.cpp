@@ -7,6 +7,7 @@
 #include "app/ui/style.h"
 #include "reporting_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_reading.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,24 +51,11 @@ void choose_category(AddBudgetDialog& dialog, const QString& path) {
     dialog.category_combo->setCurrentIndex(index);
 }
 
-QStringList column_texts(const QTableWidget* table, int column) {
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r) texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
-    return texts;
-}
+using widget_reading::column_texts;
 
-int row_of(const QTableWidget* table, const QString& category) {
-    for (int r = 0; r < table->rowCount(); ++r) {
-        if (table->item(r, 1)->text() == category) return r;
-    }
-    return -1;
-}
+int row_of(const QTableWidget* table, const QString& category) { return widget_reading::row_with(table, 1, category); }
 
-QStringList combo_texts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-    return texts;
-}
+using widget_reading::combo_texts;
 
 QVariant stored_note(qint64 budget_id) {
     return database::fetch_one(QStringLiteral("SELECT note FROM budgets WHERE id = ?"), {budget_id})->at(0);

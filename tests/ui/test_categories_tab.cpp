@@ -10,6 +10,7 @@
 #include "app/ui/style.h"
 #include "category_rule_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_reading.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,24 +29,11 @@
 
 namespace {
 
-int row_of(QTableWidget* table, qint64 id) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0)->text() == QString::number(id)) return row;
-    }
-    return -1;
-}
+int row_of(const QTableWidget* table, qint64 id) { return widget_reading::row_with(table, 0, QString::number(id)); }
 
-QStringList column_texts(QTableWidget* table, int column) {
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row) texts << table->item(row, column)->text();
-    return texts;
-}
+using widget_reading::column_texts;
 
-QStringList combo_texts(QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-    return texts;
-}
+using widget_reading::combo_texts;
 
 // Presses OK the way a user would; the dialog's own validation decides.
 int press_ok(QDialog& dialog) {

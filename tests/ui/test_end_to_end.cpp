@@ -31,7 +31,7 @@
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
-#include "support/table_reading.h"
+#include "support/widget_reading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,7 +117,7 @@ QAction* action(MainWindow& window, const char* name) {
     return window.findChild<QAction*>(QString::fromLatin1(name));
 }
 
-using table_reading::row_with;
+using widget_reading::row_with;
 
 qint64 category_id(const QString& path) {
     for (const auto& category : reporting::list_categories_for_combo()) {
@@ -510,8 +510,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY2(handler_problems.isEmpty(), qPrintable(handler_problems.join('\n')));
     QCOMPARE(last_shown().dialog_class, QStringLiteral("SplitTransactionDialog"));
     const int split_row = row_with(bookings, purpose_column, QStringLiteral("Wocheneinkauf"));
-    QCOMPARE(table_reading::text_at(bookings, split_row, split_column), QStringLiteral("2"));
-    QCOMPARE(table_reading::text_at(bookings, split_row, 0), QString::number(weekly_id));
+    QCOMPARE(widget_reading::text_at(bookings, split_row, split_column), QStringLiteral("2"));
+    QCOMPARE(widget_reading::text_at(bookings, split_row, 0), QString::number(weekly_id));
     CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4680.80, -265.20}));
     shoot(window, QStringLiteral("tab_buchungen_aufgeteilt"));
 

@@ -25,7 +25,7 @@
 #include "app/ui/prompts.h"
 #include "app/ui/style.h"
 #include "export_test_support.h"
-#include "support/table_reading.h"
+#include "support/widget_reading.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -79,8 +79,8 @@ QString write_hostile_csv(const QString& path) {
     return path;
 }
 
-using table_reading::cell_texts;
-using table_reading::row_containing;
+using widget_reading::cell_texts;
+using widget_reading::row_containing;
 
 void select_data(QComboBox* combo, const QVariant& data) {
     const int index = combo->findData(data);
@@ -115,13 +115,11 @@ QStringList shown_texts(const QWidget& root) {
     QStringList out;
     for (const QLabel* label : root.findChildren<QLabel*>()) out << label->text();
     for (const QLineEdit* edit : root.findChildren<QLineEdit*>()) out << edit->text();
-    for (const QComboBox* combo : root.findChildren<QComboBox*>()) {
-        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
-    }
+    for (const QComboBox* combo : root.findChildren<QComboBox*>()) out << widget_reading::combo_texts(combo);
     for (const QListWidget* list : root.findChildren<QListWidget*>()) {
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     }
-    for (const QTableView* table : root.findChildren<QTableView*>()) out << table_reading::cell_texts(table);
+    for (const QTableView* table : root.findChildren<QTableView*>()) out << widget_reading::cell_texts(table);
     return out;
 }
 
@@ -178,7 +176,7 @@ private slots:
         TransactionsTab bookings([] {});
         select_data(bookings.period_combo, QStringLiteral("all"));
         bookings.refresh();
-        QCOMPARE(table_reading::row_count(bookings.table), 5);
+        QCOMPARE(widget_reading::row_count(bookings.table), 5);
         const QStringList cells = cell_texts(bookings.table);
         for (const QString& text : hostile_texts()) QVERIFY2(cells.contains(text), qPrintable(text.left(40)));
         QVERIFY(cells.contains(BOLD));  // also as the category column

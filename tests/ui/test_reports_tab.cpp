@@ -10,6 +10,7 @@
 #include "app/ui/style.h"
 #include "reports_ui_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_reading.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,11 +35,7 @@ std::unique_ptr<ReportsTab> make_tab() {
     return tab;
 }
 
-QStringList combo_texts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-    return texts;
-}
+using widget_reading::combo_texts;
 
 QString stored(const QString& key) { return database::get_setting(key).toString(); }
 

@@ -11,6 +11,7 @@
 #include "app/ui/style.h"
 #include "category_rule_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_reading.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,12 +31,7 @@
 
 namespace {
 
-int row_of(QTableWidget* table, qint64 id) {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0)->text() == QString::number(id)) return row;
-    }
-    return -1;
-}
+int row_of(const QTableWidget* table, qint64 id) { return widget_reading::row_with(table, 0, QString::number(id)); }
 
 QStringList row_texts(QTableWidget* table, int row) {
     QStringList texts;

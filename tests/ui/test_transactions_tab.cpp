@@ -12,6 +12,7 @@
 #include "app/ui/style.h"
 #include "bookings_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_reading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +50,7 @@ struct Cell {
 };
 
 Cell cell_at(const QTableView* table, int row, int column) { return {table->model()->index(row, column)}; }
-int row_count(const QTableView* table) { return table->model()->rowCount(); }
+using widget_reading::row_count;
 
 struct TabUnderTest {
     std::unique_ptr<TransactionsTab> tab;

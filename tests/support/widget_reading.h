@@ -1,11 +1,13 @@
 #pragma once
-// Reading any table of the application (item tables and model tables alike)
-// through its model, as the view reads it.
+// Reading what widgets show: any table of the application (item tables and
+// model tables alike) through its model, as the view reads it, and the entries
+// of a combo box.
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QStringList>
 #include <QTableView>
 
-namespace table_reading {
+namespace widget_reading {
 
 inline QString text_at(const QTableView* table, int row, int column) {
     return table->model()->index(row, column).data().toString();
@@ -20,6 +22,13 @@ inline QStringList cell_texts(const QTableView* table) {
     for (int r = 0; r < model->rowCount(); ++r) {
         for (int c = 0; c < model->columnCount(); ++c) out << model->index(r, c).data().toString();
     }
+    return out;
+}
+
+// The texts of one column, top to bottom.
+inline QStringList column_texts(const QTableView* table, int column) {
+    QStringList out;
+    for (int r = 0; r < row_count(table); ++r) out << text_at(table, r, column);
     return out;
 }
 
@@ -42,4 +51,10 @@ inline int row_containing(const QTableView* table, const QString& text) {
     return -1;
 }
 
-}  // namespace table_reading
+inline QStringList combo_texts(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+}  // namespace widget_reading
