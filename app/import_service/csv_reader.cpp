@@ -170,13 +170,14 @@ class RecordReader {
 public:
     explicit RecordReader(QChar separator) : separator_(separator) {}
 
-    // A reader that starts after the header `other` has read.
-    RecordReader with_header_of(const RecordReader& other) const {
+    // A reader that goes on after the header this one has read (with text
+    // sharing of its own).
+    RecordReader continuation() const {
         RecordReader reader(separator_);
-        reader.have_header_ = other.have_header_;
-        reader.header_width_ = other.header_width_;
-        reader.row_capacity_ = other.row_capacity_;
-        reader.interners_.resize(other.interners_.size());
+        reader.have_header_ = have_header_;
+        reader.header_width_ = header_width_;
+        reader.row_capacity_ = row_capacity_;
+        reader.interners_.resize(interners_.size());
         return reader;
     }
 
@@ -312,7 +313,7 @@ bool read_in_pieces(RecordReader& reader, const QChar*& p, const QChar* end, Imp
     };
     std::vector<Piece> pieces;
     pieces.reserve(starts.size());
-    for (const QChar* start : starts) pieces.push_back(Piece{reader.with_header_of(reader), {}, start});
+    for (const QChar* start : starts) pieces.push_back(Piece{reader.continuation(), {}, start});
     bool first_ok = false;
     {
         std::vector<std::jthread> threads;
