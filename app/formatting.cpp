@@ -7,10 +7,8 @@
 #include <QTime>
 
 #include <algorithm>
-#include <cfenv>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace formatting {
@@ -30,13 +28,30 @@ QString label_kind(const QVariant& value) {
     return kind;
 }
 
+int write_two_decimals(double value, char* out) {
+    // Fixed notation with a precision prints the exact binary value rounded half to
+    // even, as "%.2f" does in the C locale, whatever the process locale is.
+    const auto [end, ec] = std::to_chars(out, out + TWO_DECIMALS_ROOM, value, std::chars_format::fixed, 2);
+    if (ec != std::errc()) return 0;
+    return int(end - out);
+}
+
 namespace {
 
-// "%.2f" prints the exact binary value rounded half to even: the rounding we want.
 QByteArray two_decimals(double value) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    return QByteArray(buf);
+    char buf[TWO_DECIMALS_ROOM];
+    return QByteArray(buf, write_two_decimals(value, buf));
+}
+
+// Digits with a point and optional exponent, as the callers have checked; never the C locale.
+double read_c_number(const QByteArray& s) {
+    const char* begin = s.constData();
+    const char* end = begin + s.size();
+    bool negative = false;
+    if (begin < end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
+    double value = 0.0;
+    std::from_chars(begin, end, value);
+    return negative ? -value : value;
 }
 
 bool is_numeric_type(const QVariant& v) {
@@ -69,7 +84,7 @@ QString display(const QDate& d) {
 
 double round_cents(double value) {
     if (!std::isfinite(value)) return value;
-    return std::strtod(two_decimals(value).constData(), nullptr);
+    return read_c_number(two_decimals(value));
 }
 
 double to_float_or_zero(const QVariant& value) {
@@ -82,25 +97,52 @@ double to_float_or_zero(const QVariant& value) {
             QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
         const QString s = text::trim(value.toString());
         if (!number.match(s).hasMatch()) return 0.0;
-        result = std::strtod(s.toLatin1().constData(), nullptr);
+        result = read_c_number(s.toLatin1());
     } else {
         return 0.0;
     }
     return std::isfinite(result) ? result : 0.0;
 }
 
-QString format_euro(const QVariant& value) {
-    const QByteArray plain = two_decimals(to_float_or_zero(value));
+namespace {
+
+// A C-locale number text ("-1234.5") the German way ("-1.234,5").
+QString german_number_text(const QByteArray& plain) {
     const bool negative = plain.startsWith('-');
     const QByteArray body = negative ? plain.mid(1) : plain;
     const qsizetype dot = body.indexOf('.');
-    const QByteArray whole = body.left(dot);
+    const QByteArray whole = dot < 0 ? body : body.left(dot);
     QByteArray grouped;
     for (qsizetype i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0) grouped.append('.');
         grouped.append(whole.at(i));
     }
-    return QString::fromLatin1((negative ? "-" : "") + grouped + "," + body.mid(dot + 1)) + QStringLiteral(" €");
+    QByteArray out = (negative ? "-" : "") + grouped;
+    if (dot >= 0) out += "," + body.mid(dot + 1);
+    return QString::fromLatin1(out);
+}
+
+}  // namespace
+
+QString format_euro(const QVariant& value) {
+    return german_number_text(two_decimals(to_float_or_zero(value))) + QStringLiteral(" €");
+}
+
+QString format_number(double value, int decimals) {
+    if (!std::isfinite(value)) return QString();
+    decimals = std::clamp(decimals, 0, 6);
+    char buf[TWO_DECIMALS_ROOM + 8];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return QString();
+    QByteArray plain(buf, end - buf);
+    // "-0" and "-0,0" read as a loss where nothing is.
+    if (plain.startsWith('-') && plain.mid(1).count('0') + plain.count('.') == plain.size() - 1) plain.remove(0, 1);
+    return german_number_text(plain);
+}
+
+QString format_percent(double value, int decimals) {
+    const QString number = format_number(value, decimals);
+    return number.isEmpty() ? QString() : number + QStringLiteral(" %");
 }
 
 QString format_euro_or_empty(const QVariant& value) {

@@ -14,6 +14,12 @@ namespace formatting {
 extern const std::vector<std::pair<QString, QString>> KIND_LABELS;
 QString label_kind(const QVariant& value);
 
+// Room for write_two_decimals: the longest finite double in fixed notation.
+inline constexpr int TWO_DECIMALS_ROOM = 400;
+// The value with two decimals and a point ("-8.40"), the exact binary value rounded
+// half to even, independent of the process locale; the length written.
+int write_two_decimals(double value, char* out);
+
 // Rounds to cents the way "%.2f" does: the binary value, ties to even.
 double round_cents(double value);
 // A number, or a text that reads as a decimal number with a point; anything else -> 0.
@@ -21,6 +27,10 @@ double to_float_or_zero(const QVariant& value);
 
 QString format_euro(const QVariant& value);
 QString format_euro_or_empty(const QVariant& value);
+// German grouping and decimal comma without unit: "-15.000", "1.234,5"; empty for NaN or infinity.
+QString format_number(double value, int decimals = 0);
+// "58,5 %".
+QString format_percent(double value, int decimals = 1);
 QString format_date_display(const QVariant& value);
 inline QString iso_to_display(const QVariant& value) { return format_date_display(value); }
 QString format_datetime_display(const QVariant& value);

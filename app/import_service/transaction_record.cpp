@@ -1,6 +1,7 @@
 #include "app/import_service/transaction_record.h"
 
 #include "app/import_service/errors.h"
+#include "app/formatting.h"
 #include "app/json_text.h"
 #include "app/text.h"
 
@@ -9,7 +10,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace import_service {
@@ -429,10 +429,9 @@ void append_transaction_record_json_utf8(QByteArray& out, const TransactionRecor
 
 namespace {
 void append_hash_amount_text(QByteArray& out, double amount) {
-    char text[400];
-    // "%.2f" rounds the binary value half to even and keeps the sign of -0.0.
-    const int n = std::snprintf(text, sizeof text, "%.2f", amount);
-    out.append(text, n);
+    char text[formatting::TWO_DECIMALS_ROOM];
+    // Rounds the binary value half to even and keeps the sign of -0.0, in any locale.
+    out.append(text, formatting::write_two_decimals(amount, text));
 }
 }  // namespace
 
