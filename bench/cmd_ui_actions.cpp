@@ -1,0 +1,188 @@
+// ui-actions: builds the real main window offscreen on the current data folder
+// and times what a user does, from the input until the event loop is idle.
+#include "bench/bench.h"
+
+#include "app/database.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/main_window.h"
+#include "app/ui/main_window/reports_tab.h"
+#include "app/ui/main_window/rules_tab.h"
+#include "app/ui/main_window/transactions_model.h"
+#include "app/ui/main_window/transactions_tab.h"
+#include "app/ui/prompts.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// Peak resident set size of this process in MB (Linux; -1 elsewhere).
+double peak_rss_mb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Until nothing is pending: posted events, deferred deletes and zero timers.
+void settle() {
+    for (int i = 0; i < 50; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents(QEventLoop::AllEvents);
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
+    }
+}
+
+void report(const QString& action, qint64 ms, const QString& extra = QString()) {
+    bench::print_line(QStringLiteral("action=%1 %2%3 peak_rss_mb=%4")
+                          .arg(action, bench::ms_field(ms), extra.isEmpty() ? QString() : QLatin1Char(' ') + extra)
+                          .arg(peak_rss_mb(), 0, 'f', 1));
+}
+
+qint64 timed(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    settle();
+    return timer.elapsed();
+}
+
+void select_rows(QTableView* table, int count) {
+    QItemSelectionModel* selection = table->selectionModel();
+    const int rows = std::min(count, table->model()->rowCount());
+    if (rows <= 0) return;
+    const QModelIndex first = table->model()->index(0, 0);
+    const QModelIndex last = table->model()->index(rows - 1, table->model()->columnCount() - 1);
+    selection->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+}
+
+// Picks the second category of the assign dialog's box, so that the change is real.
+void answer_assign_dialog() {
+    prompts::answer_dialog([](QDialog& dialog) {
+        auto* assign = qobject_cast<AssignCategoryDialog*>(&dialog);
+        if (assign && assign->category_combo->count() > 1) assign->category_combo->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    });
+}
+
+int cmd_ui_actions(const QStringList& args) {
+    database::init_db();
+    const bool with_exports = !bench::has_flag(args, QStringLiteral("--no-exports"));
+    prompts::set_scripted(true);
+
+    MainWindow* window = nullptr;
+    report(QStringLiteral("start-up"), timed([&] {
+               window = new MainWindow;
+               window->show();
+           }));
+
+    for (int i = 0; i < window->tabs->count(); ++i) {
+        const QString name = window->tabs->widget(i)->objectName();
+        report(QStringLiteral("tab:%1").arg(name), timed([&] { window->tabs->setCurrentIndex(i); }));
+    }
+
+    TransactionsTab* bookings = window->transactions_tab;
+    window->tabs->setCurrentWidget(bookings);
+    settle();
+    const QString search = bench::option(args, QStringLiteral("--search")).value_or(QStringLiteral("Miete"));
+    report(QStringLiteral("search"), timed([&] {
+               bookings->search_edit->setText(search);
+               bookings->filter_button->click();
+           }),
+           QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
+    const QString category = bench::option(args, QStringLiteral("--category")).value_or(QStringLiteral("Energie"));
+    report(QStringLiteral("category-filter"), timed([&] {
+               bookings->search_edit->clear();
+               const int index = bookings->category_filter->findText(category, Qt::MatchContains);
+               bookings->category_filter->setCurrentIndex(std::max(0, index));
+               bookings->filter_button->click();
+           }),
+           QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
+    report(QStringLiteral("filter-reset"), timed([&] { bookings->reset_button->click(); }),
+           QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
+
+    QHeaderView* header = bookings->table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const QString key = bookings->model->headerData(column, Qt::Horizontal).toString();
+        report(QStringLiteral("sort:%1").arg(column), timed([&] {
+                   // What a header click does: the indicator moves, and the view sorts by it.
+                   const bool same = header->sortIndicatorSection() == column;
+                   const Qt::SortOrder order = same && header->sortIndicatorOrder() == Qt::AscendingOrder
+                                                   ? Qt::DescendingOrder
+                                                   : Qt::AscendingOrder;
+                   header->setSortIndicator(column, order);
+               }),
+               QStringLiteral("column=\"%1\"").arg(key));
+    }
+
+    for (int count : {1, 1000}) {
+        select_rows(bookings->table, count);
+        answer_assign_dialog();
+        report(QStringLiteral("set-category:%1").arg(count),
+               timed([&] { bookings->assign_button->click(); }));
+    }
+
+    select_rows(bookings->table, 1);
+    prompts::answer_question(QMessageBox::Yes);
+    report(QStringLiteral("delete:1"), timed([&] { bookings->delete_selected_transactions(); }));
+
+    RulesTab* rules = window->rules_tab;
+    window->tabs->setCurrentWidget(rules);
+    settle();
+    report(QStringLiteral("apply-rules"), timed([&] { rules->apply_button->click(); }));
+
+    ReportsTab* reports = window->reports_tab;
+    window->tabs->setCurrentWidget(reports);
+    settle();
+    if (reports->compare_combo->count() > 1) reports->compare_combo->setCurrentIndex(1);
+    if (reports->history_combo->count() > 1) reports->history_combo->setCurrentIndex(1);
+    report(QStringLiteral("reports-refresh"),
+           timed([&] { reports->refresh_button->click(); }));
+    report(QStringLiteral("chart-kind"), timed([&] {
+               const int next = (reports->chart_type_combo->currentIndex() + 1) % reports->chart_type_combo->count();
+               reports->chart_type_combo->setCurrentIndex(next);
+           }));
+
+    if (with_exports) {
+        QTemporaryDir out;
+        prompts::answer_file(QDir(out.path()).filePath(QStringLiteral("bericht.xlsx")));
+        report(QStringLiteral("export-excel"), timed([&] { reports->excel_button->click(); }));
+        prompts::answer_file(QDir(out.path()).filePath(QStringLiteral("bericht.pdf")));
+        report(QStringLiteral("export-pdf"), timed([&] { reports->pdf_button->click(); }));
+    }
+
+    int failures = 0;
+    for (const prompts::Shown& shown : prompts::history()) {
+        if (shown.kind == prompts::Kind::Warning || shown.kind == prompts::Kind::Critical) {
+            bench::print_line(QStringLiteral("message=\"%1: %2\"").arg(shown.title, shown.text.left(200)));
+            ++failures;
+        }
+    }
+    delete window;
+    return failures == 0 ? 0 : 1;
+}
+
+const bench::Registration ui_actions(
+    QStringLiteral("ui-actions"),
+    QStringLiteral("ui-actions [--search TEXT] [--category NAME] [--no-exports]   time the main window's actions"),
+    cmd_ui_actions);
+
+}  // namespace
