@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMetaObject>
+#include <QPushButton>
 
 #include <deque>
 
@@ -12,6 +13,7 @@ struct Script {
     bool on = false;
     std::vector<Shown> history;
     std::deque<QMessageBox::StandardButton> questions;
+    std::deque<int> choices;
     std::deque<QString> files;
     std::deque<std::function<int(QDialog&)>> dialogs;
 };
@@ -23,7 +25,7 @@ Script& script() {
 
 void show_box(QWidget* parent, QMessageBox::Icon icon, Kind kind, const QString& title, const QString& text) {
     if (script().on) {
-        script().history.push_back({kind, title, text, {}, QMessageBox::NoButton, {}});
+        script().history.push_back({kind, title, text, {}, QMessageBox::NoButton, {}, {}});
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
@@ -32,7 +34,7 @@ void show_box(QWidget* parent, QMessageBox::Icon icon, Kind kind, const QString&
 }
 
 QString next_file(Kind kind, const QString& caption, const QString& start, const QString& filter) {
-    script().history.push_back({kind, caption, start, filter, QMessageBox::NoButton, {}});
+    script().history.push_back({kind, caption, start, filter, QMessageBox::NoButton, {}, {}});
     if (script().files.empty()) return {};
     QString path = script().files.front();
     script().files.pop_front();
@@ -56,7 +58,7 @@ void critical(QWidget* parent, const QString& title, const QString& text) {
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButton default_button) {
     if (script().on) {
-        script().history.push_back({Kind::Question, title, text, {}, default_button, {}});
+        script().history.push_back({Kind::Question, title, text, {}, default_button, {}, {}});
         if (script().questions.empty()) return QMessageBox::No;
         auto answer = script().questions.front();
         script().questions.pop_front();
@@ -66,6 +68,33 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(default_button);
     return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+}
+
+int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+           int default_index, int cancel_index) {
+    if (script().on) {
+        Shown shown{Kind::Question, title, text, {}, QMessageBox::NoButton, {}, buttons};
+        script().history.push_back(shown);
+        if (script().choices.empty()) return cancel_index;
+        const int answer = script().choices.front();
+        script().choices.pop_front();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> shown;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == cancel_index ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        QPushButton* button = box.addButton(buttons.at(i), role);
+        if (i == default_index) box.setDefaultButton(button);
+        if (i == cancel_index) box.setEscapeButton(button);
+        shown.push_back(button);
+    }
+    box.exec();
+    for (int i = 0; i < int(shown.size()); ++i) {
+        if (box.clickedButton() == shown[size_t(i)]) return i;
+    }
+    return cancel_index;
 }
 
 QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
@@ -86,7 +115,7 @@ QString existing_directory(QWidget* parent, const QString& caption, const QStrin
 int exec_dialog(QDialog& dialog) {
     if (!script().on) return dialog.exec();
     script().history.push_back({Kind::Dialog, dialog.windowTitle(), {}, {}, QMessageBox::NoButton,
-                                QString::fromLatin1(dialog.metaObject()->className())});
+                                QString::fromLatin1(dialog.metaObject()->className()), {}});
     if (script().dialogs.empty()) return QDialog::Rejected;
     auto handler = std::move(script().dialogs.front());
     script().dialogs.pop_front();
@@ -99,12 +128,14 @@ bool is_scripted() { return script().on; }
 void clear() {
     script().history.clear();
     script().questions.clear();
+    script().choices.clear();
     script().files.clear();
     script().dialogs.clear();
 }
 
 const std::vector<Shown>& history() { return script().history; }
 void answer_question(QMessageBox::StandardButton answer) { script().questions.push_back(answer); }
+void answer_choice(int index) { script().choices.push_back(index); }
 void answer_file(const QString& path) { script().files.push_back(path); }
 void answer_dialog(std::function<int(QDialog&)> handler) { script().dialogs.push_back(std::move(handler)); }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -23,6 +24,11 @@ void critical(QWidget* parent, const QString& title, const QString& text);
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButton default_button = QMessageBox::No);
 
+// A question with our own button texts, in order; returns the index of the
+// pressed button, or `cancel_index` when the box was closed without one.
+int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+           int default_index, int cancel_index);
+
 // Empty text when the user cancelled.
 QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
@@ -39,6 +45,7 @@ struct Shown {
     QString filter;     // file dialogs only
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;  // questions only
     QString dialog_class;  // exec_dialog: the dialog's class name
+    QStringList buttons;   // choice(): the button texts (recorded as a question)
 };
 
 // While scripted, nothing is shown. Unanswered questions return No, unanswered
@@ -48,6 +55,8 @@ bool is_scripted();
 void clear();  // forget history and queued answers
 const std::vector<Shown>& history();
 void answer_question(QMessageBox::StandardButton answer);
+// Unanswered choices return their cancel index.
+void answer_choice(int index);
 void answer_file(const QString& path);  // for open, save and folder dialogs, in order
 // The handler may fill in widgets and press buttons; its return value is the result of exec_dialog.
 void answer_dialog(std::function<int(QDialog&)> handler);
