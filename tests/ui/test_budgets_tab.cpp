@@ -375,6 +375,8 @@ private slots:
     }
 
     void screenshot() {
+        const QString target = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (target.isEmpty()) QSKIP("set SALDARIUM_SCREENSHOT_DIR to write screenshots");
         add_budget(category_id(QStringLiteral("Lebensmittel")), 450);
         add_budget(category_id(QStringLiteral("Miete/Wohnen")), 1100);
         add_budget(category_id(QStringLiteral("Reisen")), 1800, QStringLiteral("yearly"), 0);
@@ -384,11 +386,11 @@ private slots:
         tab->resize(1400, 820);
         tab->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-        QVERIFY(tab->grab().save(QStringLiteral("/tmp/shots/budgets_tab.png")));
+        QVERIFY(tab->grab().save(target + QStringLiteral("/budgets_tab.png")));
         AddBudgetDialog dialog(tab.get());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.grab().save(QStringLiteral("/tmp/shots/budget_dialog.png")));
+        QVERIFY(dialog.grab().save(target + QStringLiteral("/budget_dialog.png")));
 
         database::execute(QStringLiteral("UPDATE categories SET active = 0 WHERE name = 'Energie'"));
         const auto budgets = budget_service::list_budgets();
@@ -398,7 +400,7 @@ private slots:
         AddBudgetDialog edit(tab.get(), *energy);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QVERIFY(edit.grab().save(QStringLiteral("/tmp/shots/budget_dialog_inactive.png")));
+        QVERIFY(edit.grab().save(target + QStringLiteral("/budget_dialog_inactive.png")));
     }
 };
 
