@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace budget_service {
@@ -17,6 +18,14 @@ std::vector<BudgetRow> list_budgets();
 qint64 upsert_budget(qint64 category_id, double amount,
                      const QString& period_type = QStringLiteral("monthly"), bool active = true,
                      const QString& note = QString());
+// Writes the edited budget, on `category_id` (it may move to another category).
+// A budget the target category already has is replaced: deleted in the same
+// transaction. The edited budget's id when it still exists, else the id of a new one.
+qint64 update_budget(qint64 budget_id, qint64 category_id, double amount,
+                     const QString& period_type = QStringLiteral("monthly"), bool active = true,
+                     const QString& note = QString());
+// The id of the category's budget, if it has one.
+std::optional<qint64> budget_id_for_category(qint64 category_id);
 void delete_budget(qint64 budget_id);
 
 }  // namespace budget_service

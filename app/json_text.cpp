@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -153,7 +152,11 @@ int float_repr_chars(double d, char* out) {
             w += ndigits - 1;
         }
         const int e = decpt - 1;
-        w += std::snprintf(w, 8, "e%c%02d", e < 0 ? '-' : '+', std::abs(e));
+        *w++ = 'e';
+        *w++ = e < 0 ? '-' : '+';
+        const int magnitude = std::abs(e);
+        if (magnitude < 10) *w++ = '0';  // at least two exponent digits
+        w = std::to_chars(w, w + 4, magnitude).ptr;
     }
     return int(w - out);
 }

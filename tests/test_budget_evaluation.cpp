@@ -200,21 +200,28 @@ void TestBudgetEvaluation::expense_sign_rule() {
 
 void TestBudgetEvaluation::refund_in_sub_category() {
     test_support::DataFolder folder;
-    const qint64 haushalt = add_category(QStringLiteral("Haushalt"), QStringLiteral("expense"));
-    const qint64 a = add_category(QStringLiteral("Geräte"), QStringLiteral("expense"), haushalt);
-    const qint64 b = add_category(QStringLiteral("Deko"), QStringLiteral("expense"), haushalt);
-    add_budget(haushalt, 150);
-    book(QStringLiteral("2024-03-03"), -80, a);
-    const qint64 refund = book(QStringLiteral("2024-03-04"), 20, b);
+    const qint64 lebensmittel = category_id(QStringLiteral("Lebensmittel"));
+    const qint64 refunds = add_category(QStringLiteral("Erstattung"), QStringLiteral("expense"), lebensmittel);
+    const qint64 other = add_category(QStringLiteral("Sonstiges"), QStringLiteral("expense"));
+    add_budget(lebensmittel, 150);
+    book(QStringLiteral("2024-03-03"), -140, lebensmittel);
+    const qint64 refund = book(QStringLiteral("2024-03-04"), 15, refunds);
     auto rows = reporting::budget_summary(std::nullopt, QStringLiteral("2024-03-15"));
-    QCOMPARE(rows[0].current_month_actual, 100.0);
-    QCOMPARE(rows[0].current_month_delta, -50.0);
+    QCOMPARE(rows[0].current_month_actual, 125.0);  // the refund lowers the spending, it does not add to it
+    QCOMPARE(rows[0].current_month_delta, -25.0);
+    QCOMPARE(rows[0].current_year_actual, 125.0);
+    const auto history = reporting::budget_history_summary(QStringLiteral("months"), 1, QStringLiteral("2024-03-15"));
+    QCOMPARE(history.rows[0].history[0].actual, 125.0);
 
-    // The refund booked in A itself nets within A first.
-    database::execute(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"), {a, refund});
+    // Booked in the category itself, the refund counts the same.
+    database::execute(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"), {lebensmittel, refund});
     rows = reporting::budget_summary(std::nullopt, QStringLiteral("2024-03-15"));
-    QCOMPARE(rows[0].current_month_actual, 60.0);
-    QCOMPARE(rows[0].current_month_delta, -90.0);
+    QCOMPARE(rows[0].current_month_actual, 125.0);
+
+    // Outside the budget's sub-tree it does not count.
+    database::execute(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"), {other, refund});
+    rows = reporting::budget_summary(std::nullopt, QStringLiteral("2024-03-15"));
+    QCOMPARE(rows[0].current_month_actual, 140.0);
 }
 
 void TestBudgetEvaluation::income_budget_exceeded() {
@@ -381,7 +388,7 @@ void TestBudgetEvaluation::aggregate_matches_by_path_prefix() {
         {QStringLiteral("Autowäsche"), QStringLiteral("expense"), 1, -100.0},
         {QStringLiteral("Ohne Kategorie"), QStringLiteral("neutral"), 1, -1.0},
     };
-    QCOMPARE(reporting::_aggregate_actual_for_budget(QStringLiteral("Auto"), rows, QStringLiteral("expense")), 35.0);
+    QCOMPARE(reporting::_aggregate_actual_for_budget(QStringLiteral("Auto"), rows, QStringLiteral("expense")), 25.0);
     QCOMPARE(reporting::_aggregate_actual_for_budget(QStringLiteral("Auto"), rows, QStringLiteral("neutral")), -25.0);
     QCOMPARE(reporting::_aggregate_actual_for_budget(QStringLiteral("Auto > Reifen"), rows, QStringLiteral("expense")),
              20.0);

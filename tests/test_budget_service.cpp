@@ -14,6 +14,8 @@ private slots:
     void blank_note_stored_as_null();
     void list_includes_inactive_categories_and_orders_by_path();
     void delete_budget_removes_it();
+    void update_moves_and_replaces();
+    void update_of_a_deleted_budget();
 };
 
 void TestBudgetService::upsert_inserts_then_overwrites() {
@@ -83,6 +85,39 @@ void TestBudgetService::delete_budget_removes_it() {
     QCOMPARE(budgets[0].id, keep);
     budget_service::delete_budget(9999);  // nothing to delete is no error
     QCOMPARE(budget_service::list_budgets().size(), size_t(1));
+}
+
+void TestBudgetService::update_moves_and_replaces() {
+    test_support::DataFolder folder;
+    const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+    const qint64 fuel = category_id(QStringLiteral("Tanken"));
+    const qint64 energy = category_id(QStringLiteral("Energie"));
+    const qint64 id = budget_service::upsert_budget(food, 300);
+    const qint64 fuel_budget = budget_service::upsert_budget(fuel, 80);
+    QCOMPARE(budget_service::budget_id_for_category(fuel), std::optional<qint64>(fuel_budget));
+    QCOMPARE(budget_service::budget_id_for_category(energy), std::nullopt);
+
+    // Onto a category without a budget: the same budget, on the new category.
+    QCOMPARE(budget_service::update_budget(id, energy, 310, QStringLiteral("yearly"), false, QStringLiteral(" x ")), id);
+    auto row = database::fetch_one(
+        QStringLiteral("SELECT category_id, amount, period_type, active, note FROM budgets WHERE id = ?"), {id});
+    QCOMPARE(row->values(), (QVariantList{energy, 310.0, QStringLiteral("yearly"), 0, QStringLiteral("x")}));
+    QCOMPARE(budget_service::budget_id_for_category(food), std::nullopt);
+
+    // Onto a budgeted category: that budget gives way, the unique index holds.
+    QCOMPARE(budget_service::update_budget(id, fuel, 95), id);
+    QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
+    QCOMPARE(budget_service::budget_id_for_category(fuel), std::optional<qint64>(id));
+}
+
+void TestBudgetService::update_of_a_deleted_budget() {
+    test_support::DataFolder folder;
+    const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+    const qint64 id = budget_service::upsert_budget(food, 300);
+    budget_service::delete_budget(id);
+    const qint64 created = budget_service::update_budget(id, food, 120);
+    QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
+    QCOMPARE(budget_service::budget_id_for_category(food), std::optional<qint64>(created));
 }
 
 QTEST_GUILESS_MAIN(TestBudgetService)

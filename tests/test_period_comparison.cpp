@@ -14,6 +14,7 @@ private slots:
     void comparison_periods();
     void rows_amounts_and_order();
     void swapped_period();
+    void previous_year_never_overlaps();
     void same_name_two_kinds();
     void value_basis_and_account();
 };
@@ -44,6 +45,13 @@ void TestPeriodComparison::comparison_periods_data() {
     QTest::newRow("previous year whole year")
         << "2023-01-01" << "2023-12-31" << "previous_year" << "Vorjahreszeitraum" << "01.01.2023 bis 31.12.2023"
         << "01.01.2022 bis 31.12.2022";
+    // The year before always ends the day before the chosen period begins.
+    QTest::newRow("previous year of a year ending on a leap day")
+        << "2023-03-01" << "2024-02-29" << "previous_year" << "Vorjahreszeitraum" << "01.03.2023 bis 29.02.2024"
+        << "01.03.2022 bis 28.02.2023";
+    QTest::newRow("previous year of more than a year")
+        << "2023-03-01" << "2024-03-01" << "previous_year" << "Vorjahreszeitraum" << "01.03.2023 bis 01.03.2024"
+        << "01.03.2022 bis 28.02.2023";
 }
 
 void TestPeriodComparison::comparison_periods() {
@@ -107,6 +115,19 @@ void TestPeriodComparison::swapped_period() {
     QCOMPARE(result.compare_label, QStringLiteral("15.02.2024 bis 29.02.2024"));
     QCOMPARE(result.rows.size(), size_t(1));
     QCOMPARE(result.rows[0].delta_amount, 5.0);
+}
+
+void TestPeriodComparison::previous_year_never_overlaps() {
+    test_support::DataFolder folder;
+    const qint64 tanken = category_id(QStringLiteral("Tanken"));
+    book(QStringLiteral("2023-03-01"), -40, tanken);  // first day of the chosen period
+    book(QStringLiteral("2023-02-28"), -10, tanken);  // last day of the year before
+    const auto result = reporting::compare_periods(QStringLiteral("2023-03-01"), QStringLiteral("2024-02-29"), 3,
+                                                   QStringLiteral("previous_year"));
+    QCOMPARE(result.rows.size(), size_t(1));
+    QCOMPARE(result.rows[0].current_amount, -40.0);
+    QCOMPARE(result.rows[0].compare_amount, -10.0);
+    QCOMPARE(result.rows[0].delta_amount, -30.0);
 }
 
 void TestPeriodComparison::same_name_two_kinds() {

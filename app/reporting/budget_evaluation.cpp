@@ -175,9 +175,9 @@ double _aggregate_actual_for_budget(const QString& category_path,
     double total = 0.0;
     for (const auto& row : summary_rows) {
         if (row.category_name != category_path && !row.category_name.startsWith(prefix)) continue;
-        total += expense ? std::fabs(row.total_amount) : row.total_amount;
+        total += row.total_amount;
     }
-    return formatting::round_cents(total);
+    return formatting::round_cents(expense ? -total : total);
 }
 
 std::vector<BudgetSummaryRow> budget_summary(const std::optional<QString>& /*date_from*/,

@@ -115,6 +115,8 @@ PeriodBounds _year_bounds(const QDate& reference);  // 1 January up to the refer
 std::map<QString, std::vector<CategorySummaryRow>> _summaries_for_periods(
     const std::vector<std::pair<QString, PeriodBounds>>& periods, std::optional<qint64> account_id,
     const QString& date_basis);
+// The net total of the category's sub-tree; spending as a positive number for an
+// expense budget, so that a refund anywhere in the sub-tree lowers it.
 double _aggregate_actual_for_budget(const QString& category_path,
                                     const std::vector<CategorySummaryRow>& summary_rows,
                                     const QString& category_kind);

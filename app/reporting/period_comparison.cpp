@@ -47,6 +47,9 @@ PeriodComparison compare_periods(const QString& date_from, const QString& date_t
             compare_start = QDate(start.year() - 1, start.month(), start.day());
             compare_end = QDate(end.year() - 1, end.month(), end.day());
         }
+        // A period of a year or more would reach into itself: the year before ends
+        // the day before the chosen period begins.
+        if (compare_end >= start) compare_end = start.addDays(-1);
     } else {
         const qint64 days = start.daysTo(end) + 1;
         compare_end = start.addDays(-1);

@@ -111,6 +111,9 @@ private slots:
         ManageAccountsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Konten verwalten"));
         QCOMPARE(dialog.size(), QSize(760, 460));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("manageAccountsInfo"))->text(),
+                 QStringLiteral("Hier verwalten Sie mehrere Konten. Beim Import können Sie ein Konto auswählen; "
+                                "Buchungen und Auswertungen lassen sich danach filtern."));
         QStringList headers;
         for (int c = 0; c < dialog.table->columnCount(); ++c) headers << dialog.table->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, (QStringList{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("IBAN"),

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -257,15 +258,57 @@ private slots:
         QCOMPARE(row->at(2).toString(), QStringLiteral("neu"));
     }
 
-    void edit_with_other_category_creates_a_budget() {
+    void edit_with_other_category_moves_the_budget() {
         const qint64 id = add_budget(category_id(QStringLiteral("Tanken")), 150);
         auto tab = make_tab();
         tab->table->selectRow(0);
-        answer_budget_dialog([](AddBudgetDialog& dialog) { choose_category(dialog, QStringLiteral("Energie")); });
+        answer_budget_dialog([](AddBudgetDialog& dialog) {
+            choose_category(dialog, QStringLiteral("Energie"));
+            dialog.amount_spin->setValue(90);
+        });
         tab->edit_budget();
-        QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 2);
-        QCOMPARE(database::fetch_one(QStringLiteral("SELECT amount FROM budgets WHERE id = ?"), {id})->at(0).toDouble(),
-                 150.0);
+        QCOMPARE(prompts::history().size(), size_t(1));  // no question: Energie had no budget
+        QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
+        const auto row = database::fetch_one(QStringLiteral("SELECT id, category_id, amount FROM budgets"));
+        QCOMPARE(row->at(0).toLongLong(), id);
+        QCOMPARE(row->at(1).toLongLong(), category_id(QStringLiteral("Energie")));
+        QCOMPARE(row->at(2).toDouble(), 90.0);
+    }
+
+    // A budget the target got meanwhile (say, in a second window) is replaced only after a Yes.
+    void edit_onto_a_budgeted_category_asks_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes replaces") << int(QMessageBox::Yes);
+        QTest::newRow("no keeps the dialog open") << int(QMessageBox::No);
+    }
+    void edit_onto_a_budgeted_category_asks() {
+        QFETCH(int, answer);
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 energy = category_id(QStringLiteral("Energie"));
+        const qint64 id = add_budget(fuel, 150);
+        auto tab = make_tab();
+        tab->table->selectRow(0);
+        qint64 other = 0;
+        prompts::answer_question(QMessageBox::StandardButton(answer));
+        prompts::answer_dialog([&](QDialog& d) {
+            AddBudgetDialog& dialog = as_budget_dialog(d);
+            choose_category(dialog, QStringLiteral("Energie"));
+            other = add_budget(energy, 80);
+            click_ok(dialog);
+            if (dialog.result() != QDialog::Accepted) dialog.reject();
+            return dialog.result();
+        });
+        tab->edit_budget();
+        const auto& question = prompts::history().at(1);
+        QCOMPARE(question.kind, prompts::Kind::Question);
+        QCOMPARE(question.title, QStringLiteral("Budget ersetzen"));
+        QCOMPARE(question.text,
+                 QStringLiteral("Für 'Energie' besteht bereits ein Budget. Soll es durch dieses Budget ersetzt werden?"));
+        QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 2 - int(answer == QMessageBox::Yes));
+        const auto energy_budget =
+            database::fetch_one(QStringLiteral("SELECT id, amount FROM budgets WHERE category_id = ?"), {energy});
+        QCOMPARE(energy_budget->at(0).toLongLong(), answer == QMessageBox::Yes ? id : other);
+        QCOMPARE(energy_budget->at(1).toDouble(), answer == QMessageBox::Yes ? 150.0 : 80.0);
     }
 
     void edit_of_inactive_category_keeps_it() {
@@ -289,11 +332,14 @@ private slots:
         QCOMPARE(row->at(0).toLongLong(), fuel);
         QCOMPARE(row->at(1).toDouble(), 160.0);
 
-        // Choosing an active category moves nothing: it creates that category's budget.
+        // Choosing an active category moves the budget there.
         tab->table->selectRow(0);
         answer_budget_dialog([](AddBudgetDialog& dialog) { choose_category(dialog, QStringLiteral("Auto")); });
         tab->edit_budget();
-        QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 2);
+        QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
+        QCOMPARE(database::fetch_one(QStringLiteral("SELECT category_id FROM budgets WHERE id = ?"), {id})->at(0)
+                     .toLongLong(),
+                 category_id(QStringLiteral("Auto")));
     }
 
     void delete_asks_and_only_yes_deletes() {
@@ -375,6 +421,8 @@ private slots:
     }
 
     void screenshot() {
+        const QString target = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (target.isEmpty()) QSKIP("set SALDARIUM_SCREENSHOT_DIR to write screenshots");
         add_budget(category_id(QStringLiteral("Lebensmittel")), 450);
         add_budget(category_id(QStringLiteral("Miete/Wohnen")), 1100);
         add_budget(category_id(QStringLiteral("Reisen")), 1800, QStringLiteral("yearly"), 0);
@@ -384,11 +432,11 @@ private slots:
         tab->resize(1400, 820);
         tab->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-        QVERIFY(tab->grab().save(QStringLiteral("/tmp/shots/budgets_tab.png")));
+        QVERIFY(tab->grab().save(target + QStringLiteral("/budgets_tab.png")));
         AddBudgetDialog dialog(tab.get());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.grab().save(QStringLiteral("/tmp/shots/budget_dialog.png")));
+        QVERIFY(dialog.grab().save(target + QStringLiteral("/budget_dialog.png")));
 
         database::execute(QStringLiteral("UPDATE categories SET active = 0 WHERE name = 'Energie'"));
         const auto budgets = budget_service::list_budgets();
@@ -398,7 +446,7 @@ private slots:
         AddBudgetDialog edit(tab.get(), *energy);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QVERIFY(edit.grab().save(QStringLiteral("/tmp/shots/budget_dialog_inactive.png")));
+        QVERIFY(edit.grab().save(target + QStringLiteral("/budget_dialog_inactive.png")));
     }
 };
 

@@ -583,6 +583,8 @@ private slots:
     }
 
     void screenshots() {
+        const QString target = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (target.isEmpty()) QSKIP("set SALDARIUM_SCREENSHOT_DIR to write screenshots");
         const qint64 top = crf::add_category(QStringLiteral("Freizeit & Sport"), QStringLiteral("expense"));
         const qint64 mid = crf::add_category(QStringLiteral("Bergsport"), QStringLiteral("expense"), top, 1, 2);
         crf::add_category(QStringLiteral("Bergausrüstung"), QStringLiteral("expense"), mid, 1, 3);
@@ -590,17 +592,17 @@ private slots:
         make_tab();
         tab->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-        QVERIFY(tab->grab().save(QStringLiteral("/tmp/categories_tab.png")));
+        QVERIFY(tab->grab().save(target + QStringLiteral("/categories_tab.png")));
 
         AddCategoryDialog dialog(nullptr, CategoryEditRecord{*reporting::get_category_by_id(mid), 1});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.grab().save(QStringLiteral("/tmp/add_category_dialog_locked.png")));
+        QVERIFY(dialog.grab().save(target + QStringLiteral("/add_category_dialog_locked.png")));
         AddCategoryDialog create(nullptr);
         create.parent_combo->setCurrentIndex(create.parent_combo->findText(QStringLiteral("Freizeit & Sport > Bergsport  → Ebene 3")));
         create.show();
         QVERIFY(QTest::qWaitForWindowExposed(&create));
-        QVERIFY(create.grab().save(QStringLiteral("/tmp/add_category_dialog.png")));
+        QVERIFY(create.grab().save(target + QStringLiteral("/add_category_dialog.png")));
     }
 };
 

@@ -496,7 +496,21 @@ private slots:
         QCOMPARE(last_shown().title, QStringLiteral("Regel bearbeiten"));
     }
 
+    void narrow_window_wraps_the_button_row() {
+        make_tab();
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        // On a narrow window the button row wraps instead of cutting buttons off.
+        tab->resize(1000, 700);
+        QTRY_COMPARE(tab->width(), 1000);
+        QVERIFY(tab->apply_button->geometry().right() < tab->width());
+        QVERIFY(tab->delete_button->geometry().top() > tab->add_button->geometry().top());
+        QVERIFY(tab->filter_edit->geometry().top() > tab->delete_button->geometry().bottom());
+    }
+
     void screenshots() {
+        const QString target = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (target.isEmpty()) QSKIP("set SALDARIUM_SCREENSHOT_DIR to write screenshots");
         const qint64 food = crf::category_id(QStringLiteral("Lebensmittel"));
         const qint64 two = add_two_condition_rule(food);
         crf::add_rule(crf::category_id(QStringLiteral("Tanken")), QStringLiteral("Aral; Shell; Tankstelle"), 110);
@@ -505,18 +519,14 @@ private slots:
         make_tab();
         tab->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-        QVERIFY(tab->grab().save(QStringLiteral("/tmp/rules_tab.png")));
-        // On a narrow window the button row wraps instead of cutting buttons off.
+        QVERIFY(tab->grab().save(target + QStringLiteral("/rules_tab.png")));
         tab->resize(1000, 700);
         QTRY_COMPARE(tab->width(), 1000);
-        QVERIFY(tab->apply_button->geometry().right() < tab->width());
-        QVERIFY(tab->delete_button->geometry().top() > tab->add_button->geometry().top());
-        QVERIFY(tab->filter_edit->geometry().top() > tab->delete_button->geometry().bottom());
-        QVERIFY(tab->grab().save(QStringLiteral("/tmp/rules_tab_narrow.png")));
+        QVERIFY(tab->grab().save(target + QStringLiteral("/rules_tab_narrow.png")));
         AddRuleDialog dialog(nullptr, rule_service::get_rule(two));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.grab().save(QStringLiteral("/tmp/add_rule_dialog.png")));
+        QVERIFY(dialog.grab().save(target + QStringLiteral("/add_rule_dialog.png")));
     }
 };
 

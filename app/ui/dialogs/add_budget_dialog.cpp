@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -148,5 +149,20 @@ void AddBudgetDialog::_validate() {
                          QStringLiteral("Bitte einen Budgetbetrag größer als 0 eingeben."));
         return;
     }
+    if (!confirm_replacing()) return;
     accept();
+}
+
+bool AddBudgetDialog::confirm_replacing() {
+    // Only an edit moves a budget; a new budget on a budgeted category is the
+    // combo's business, which leaves such categories out.
+    if (!initial_data_ || category_combo->currentIndex() < 0) return true;
+    const qint64 target = category_combo->currentData().toLongLong();
+    if (target == initial_data_->category_id) return true;
+    const std::optional<qint64> existing = budget_service::budget_id_for_category(target);
+    if (!existing || *existing == initial_data_->id) return true;
+    return prompts::question(this, QStringLiteral("Budget ersetzen"),
+                             QStringLiteral("Für '%1' besteht bereits ein Budget. Soll es durch dieses Budget "
+                                            "ersetzt werden?")
+                                 .arg(category_combo->currentText())) == QMessageBox::Yes;
 }

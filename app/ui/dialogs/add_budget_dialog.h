@@ -46,6 +46,8 @@ public:
     QDialogButtonBox* button_box = nullptr;
 
 private:
+    // Editing onto a category that has a budget of its own replaces that one: asks first.
+    bool confirm_replacing();
     // The category the budget keeps while no combo entry is chosen.
     std::optional<qint64> kept_category_id() const;
 

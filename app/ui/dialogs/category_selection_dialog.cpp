@@ -27,7 +27,13 @@ CategorySelectionDialog::CategorySelectionDialog(const QStringList& category_nam
     list->setObjectName(QStringLiteral("category_selection_list"));
     list->setSelectionMode(QAbstractItemView::NoSelection);
     const bool check_all = !checked_names || checked_names->isEmpty();
+    // At level 1 an income and an expense category may share a name; the
+    // selection is by name, so the name is one entry.
+    QStringList names;
     for (const QString& name : category_names) {
+        if (!names.contains(name)) names << name;
+    }
+    for (const QString& name : names) {
         auto* item = new QListWidgetItem(name, list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(check_all || checked_names->contains(name) ? Qt::Checked : Qt::Unchecked);

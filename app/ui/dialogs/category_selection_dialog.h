@@ -12,7 +12,8 @@ class QPushButton;
 class CategorySelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    // `checked_names` absent or empty: every entry starts checked.
+    // One entry per distinct name, in the given order. `checked_names` absent or
+    // empty: every entry starts checked.
     CategorySelectionDialog(const QStringList& category_names, const std::optional<QStringList>& checked_names,
                             QWidget* parent = nullptr);
 

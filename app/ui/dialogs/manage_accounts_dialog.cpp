@@ -28,7 +28,7 @@ ManageAccountsDialog::ManageAccountsDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* info = new QLabel(
         QStringLiteral("Hier verwalten Sie mehrere Konten. Beim Import können Sie ein Konto auswählen; "
-                       "Buchungen und Auswertungen lassen sich danach danach filtern."),
+                       "Buchungen und Auswertungen lassen sich danach filtern."),
         this);
     info->setObjectName(QStringLiteral("manageAccountsInfo"));
     info->setWordWrap(true);

@@ -211,7 +211,9 @@ void BudgetsTab::edit_budget() {
     AddBudgetDialog dialog(this, budget);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const AddBudgetDialog::Data data = dialog.get_data();
-    budget_service::upsert_budget(data.category_id, data.amount, data.period_type, data.active, data.note);
+    // The edited budget itself, also when another category was chosen.
+    budget_service::update_budget(budget->id, data.category_id, data.amount, data.period_type, data.active,
+                                  data.note);
     if (refresh_all_) refresh_all_();
 }
 
