@@ -59,7 +59,7 @@ const QString& LOGO_PNG_PATH() {
 }
 
 QPixmap _load_embedded_logo_pixmap() {
-    const QByteArray png = QByteArray::fromBase64(QByteArray(EMBEDDED_LOGO_PNG_BASE64));
+    const QByteArray png = embedded_logo_png();
     QPixmap pixmap;
     if (png.isEmpty() || !pixmap.loadFromData(png, "PNG")) return {};
     return pixmap;

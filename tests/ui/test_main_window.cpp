@@ -393,9 +393,7 @@ private slots:
     // ---- branding ----------------------------------------------------------
 
     void built_in_logo_is_a_512_rgba_png() {
-        const QByteArray base64(branding::EMBEDDED_LOGO_PNG_BASE64);
-        QVERIFY(!base64.contains('\n'));
-        const QByteArray png = QByteArray::fromBase64(base64);
+        const QByteArray png = branding::embedded_logo_png();
         QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
         QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
         QCOMPARE(int(quint8(png[24])), 8);  // bits per channel
