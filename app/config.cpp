@@ -25,16 +25,15 @@ QString expand_home(const QString& path) {
 }  // namespace
 
 QString get_app_root() {
-    // An installed program keeps "assets" next to the executable; a
-    // development build falls back to the top of the source tree.
+    // An installed program keeps "assets" next to the executable, or the
+    // package unpacks them below share/saldarium beside the bin folder.
     if (QCoreApplication::instance()) {
-        const QString exe_dir = QCoreApplication::applicationDirPath();
-        if (QFileInfo(QDir(exe_dir).filePath(QStringLiteral("assets"))).isDir()) return exe_dir;
+        const QDir exe_dir(QCoreApplication::applicationDirPath());
+        if (QFileInfo(exe_dir.filePath(QStringLiteral("assets"))).isDir()) return exe_dir.path();
+        const QString shared = QDir::cleanPath(exe_dir.filePath(QStringLiteral("../share/saldarium")));
+        if (QFileInfo(QDir(shared).filePath(QStringLiteral("assets"))).isDir()) return shared;
+        return exe_dir.path();
     }
-#ifdef SALDARIUM_SOURCE_DIR
-    if (QFileInfo(QStringLiteral(SALDARIUM_SOURCE_DIR)).isDir()) return QStringLiteral(SALDARIUM_SOURCE_DIR);
-#endif
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
 }
 
@@ -44,12 +43,42 @@ QString get_resource_path(const QStringList& components) {
     return QDir::cleanPath(path);
 }
 
+DataLocation choose_data_location(const QString& local_app_data, const QString& standard_dir,
+                                  const QString& legacy_dir) {
+    const auto absolute = [](const QString& dir) { return QDir::cleanPath(QFileInfo(dir).absoluteFilePath()); };
+    if (!local_app_data.isEmpty()) return {absolute(QDir(local_app_data).filePath(APP_NAME)), false, QString()};
+    const QString standard = standard_dir.isEmpty() ? QString() : absolute(standard_dir);
+    const auto has_db = [](const QString& dir) {
+        return !dir.isEmpty() && QFileInfo(QDir(dir).filePath(QStringLiteral("saldarium.db"))).isFile();
+    };
+    // An existing database is never moved: while only the old place holds
+    // one, the old place stays the data folder.
+    if (!legacy_dir.isEmpty() && has_db(legacy_dir) && !has_db(standard)) {
+        return {absolute(legacy_dir), true, standard};
+    }
+    if (standard.isEmpty()) return {legacy_dir.isEmpty() ? QString() : absolute(legacy_dir), false, standard};
+    return {standard, false, standard};
+}
+
+QString get_standard_data_dir() {
+    // What AppLocalDataLocation names for this application, whichever program
+    // asks (the bench and the tests carry other application names).
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(APP_NAME);
+}
+
+QString get_legacy_data_dir() {
+    if (!QCoreApplication::instance()) return QString();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+}
+
+DataLocation get_data_location() {
+    return choose_data_location(qEnvironmentVariable("LOCALAPPDATA"), get_standard_data_dir(), get_legacy_data_dir());
+}
+
 QString get_data_dir() {
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    const QString dir = local.isEmpty() ? QDir(get_app_root()).filePath(QStringLiteral("data"))
-                                        : QDir(local).filePath(APP_NAME);
-    const QString absolute = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
-    if (!make_path(absolute)) {
+    const QString absolute = get_data_location().dir;
+    if (absolute.isEmpty() || !make_path(absolute)) {
         throw std::runtime_error(
             QStringLiteral("Der Ordner \"%1\" konnte nicht angelegt werden.").arg(absolute).toStdString());
     }
@@ -58,7 +87,12 @@ QString get_data_dir() {
 
 QString get_db_path() { return QDir(get_data_dir()).filePath(QStringLiteral("saldarium.db")); }
 
-QString get_desktop_dir() { return QDir(QDir::homePath()).filePath(QStringLiteral("Desktop")); }
+QString get_desktop_dir() {
+    // The desktop the user sees (on Windows possibly inside OneDrive); the home
+    // folder where the platform names none.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop.isEmpty() ? QDir::homePath() : QDir::cleanPath(desktop);
+}
 
 QString get_default_export_dir(const QString& custom_path) {
     if (!custom_path.isEmpty()) {

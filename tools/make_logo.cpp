@@ -1,10 +1,10 @@
-// Draws the built-in application logo (512 x 512 RGBA PNG) and prints it as
-// one base64 line, the form kept in app/ui/branding_assets.cpp.
+// Draws the built-in application logo (512 x 512 RGBA PNG) into a file, the
+// form kept in app/ui/resources/saldarium_logo_512.png, and prints it as one
+// base64 line.
 //
 // Not part of the CMake build. Build and run once when the logo changes:
 //   g++ -std=c++20 -fPIC tools/make_logo.cpp -o /tmp/make_logo $(pkg-config --cflags --libs Qt6Gui)
-//   QT_QPA_PLATFORM=offscreen /tmp/make_logo /tmp/saldarium_logo.png > /tmp/saldarium_logo.b64
-// then paste the line of the .b64 file into EMBEDDED_LOGO_PNG_BASE64.
+//   QT_QPA_PLATFORM=offscreen /tmp/make_logo app/ui/resources/saldarium_logo_512.png > /dev/null
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>

@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QSplashScreen>
 
 #include <algorithm>
@@ -57,7 +59,7 @@ const QString& LOGO_PNG_PATH() {
 }
 
 QPixmap _load_embedded_logo_pixmap() {
-    const QByteArray png = QByteArray::fromBase64(QByteArray(EMBEDDED_LOGO_PNG_BASE64));
+    const QByteArray png = embedded_logo_png();
     QPixmap pixmap;
     if (png.isEmpty() || !pixmap.loadFromData(png, "PNG")) return {};
     return pixmap;
@@ -106,10 +108,19 @@ QPixmap get_logo_pixmap(int size) {
     return draw_fallback_logo(size);
 }
 
-QPixmap build_splash_pixmap() {
+QPixmap build_splash_pixmap(qreal device_pixel_ratio) {
+    qreal ratio = device_pixel_ratio;
+    if (ratio <= 0) {
+        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                    ? QGuiApplication::primaryScreen()
+                                    : nullptr;
+        ratio = screen ? screen->devicePixelRatio() : 1.0;
+    }
     const int width = 760;
     const int height = 420;
-    QPixmap pixmap(width, height);
+    // Painting below is in logical pixels; the pixmap holds ratio times as many.
+    QPixmap pixmap(qRound(width * ratio), qRound(height * ratio));
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -136,8 +147,9 @@ QPixmap build_splash_pixmap() {
     painter.drawRoundedRect(QRectF(38, 34, 684, 352), 24, 24);
 
     // Logo.
-    const QPixmap logo = get_logo_pixmap(84);
-    if (!logo.isNull()) painter.drawPixmap(88, 36, logo);
+    QPixmap logo = get_logo_pixmap(qRound(84 * ratio));
+    logo.setDevicePixelRatio(ratio);
+    if (!logo.isNull()) painter.drawPixmap(QPointF(88, 36), logo);
 
     // Title, subtitle, version.
     draw_text_at(painter, 192, 90, config::APP_DISPLAY_NAME, brand_font(22, true), QColor(QStringLiteral("#e2e8f0")));

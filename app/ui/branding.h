@@ -24,8 +24,9 @@ QIcon get_brand_icon();
 QPixmap get_logo_pixmap(int size = 64);
 // The logo drawn when no image is available: gradient tile with the initial.
 QPixmap draw_fallback_logo(int size);
-// The 760 x 420 splash image.
-QPixmap build_splash_pixmap();
+// The 760 x 420 splash image, drawn at the given device pixel ratio (0: that
+// of the primary screen), so it stays sharp on a scaled screen.
+QPixmap build_splash_pixmap(qreal device_pixel_ratio = 0);
 // Shows the message bottom-left on the splash and lets pending events run
 // once, so the text is painted before the next blocking start-up step.
 void show_splash_message(QCoreApplication& app, QSplashScreen& splash, const QString& message);

@@ -1,12 +1,8 @@
 #include "app/ui/style.h"
 
-#include <QColor>
+#include "app/ui/branding_assets.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QImage>
-#include <QPainter>
-#include <QPolygonF>
-#include <QTemporaryDir>
 
 namespace style {
 
@@ -182,11 +178,12 @@ QToolButton[helpButton="true"] {
     background: #F4F7FB;
     color: #1E3A5F;
     border: 1px solid #D6E0EB;
-    border-radius: 999px;
-    min-width: 22px;
-    min-height: 22px;
-    max-width: 22px;
-    max-height: 22px;
+    border-radius: 11px;
+    padding: 0px;
+    min-width: 20px;
+    min-height: 20px;
+    max-width: 20px;
+    max-height: 20px;
     font-weight: 700;
 }
 QToolButton[helpButton="true"]:hover {
@@ -357,37 +354,24 @@ QMenu::item:selected {
 )QSS");
 
 
-// A small triangle, drawn once per process into a temporary folder that goes
-// with the process. Style sheets take images only from files.
-static QString arrow_image(const QString& name, bool up, const QColor& color) {
-    static QTemporaryDir folder;
-    if (!folder.isValid()) return QString();
-    const QString path = folder.filePath(name + QStringLiteral(".png"));
-    if (!QFileInfo::exists(path)) {
-        // Twice the shown size, so it stays sharp on high-resolution screens.
-        QImage image(20, 12, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        const QPolygonF triangle = up ? QPolygonF{{QPointF(2, 11), QPointF(18, 11), QPointF(10, 1)}}
-                                      : QPolygonF{{QPointF(2, 1), QPointF(18, 1), QPointF(10, 11)}};
-        painter.drawPolygon(triangle);
-        painter.end();
-        if (!image.save(path)) return QString();
-    }
-    return QDir::fromNativeSeparators(path);
+namespace {
+
+// A url() argument in quotes, so a path with blanks, brackets, "&" or
+// umlauts cannot end the argument early and cost the whole sheet.
+QString quoted_url(const QString& path) {
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-// The application style sheet sizes the arrows of drop-down boxes, date fields
-// and number fields but gives them no image, so they would stay invisible;
-// it also leaves the decimal fields (amounts) unstyled.
+}  // namespace
+
 QString window_style_sheet() {
-    const QString down = arrow_image(QStringLiteral("down"), false, QColor(0x47, 0x55, 0x69));
-    const QString down_disabled = arrow_image(QStringLiteral("down_disabled"), false, QColor(0xA8, 0xB3, 0xC2));
-    const QString up = arrow_image(QStringLiteral("up"), true, QColor(0x47, 0x55, 0x69));
-    if (down.isEmpty() || down_disabled.isEmpty() || up.isEmpty()) return QString();
+    return window_style_sheet_with_images(branding::ARROW_DOWN_RESOURCE, branding::ARROW_DOWN_DISABLED_RESOURCE,
+                                          branding::ARROW_UP_RESOURCE);
+}
+
+QString window_style_sheet_with_images(const QString& down, const QString& down_disabled, const QString& up) {
     return QStringLiteral(R"QSS(
 QComboBox::down-arrow, QDateEdit::down-arrow {
     image: url(%1);
@@ -434,7 +418,8 @@ QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
     width: 8px;
     height: 5px;
 }
-)QSS").arg(down, down_disabled, up);
+)QSS").arg(quoted_url(QDir::fromNativeSeparators(down)), quoted_url(QDir::fromNativeSeparators(down_disabled)),
+                 quoted_url(QDir::fromNativeSeparators(up)));
 }
 
 

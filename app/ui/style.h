@@ -12,5 +12,7 @@ extern const QString APP_STYLESHEET;
 // for drop-down, date and number fields, which the application sheet sizes
 // but leaves without an image, and the look of decimal fields.
 QString window_style_sheet();
+// The same sheet with the arrow images taken from the given files.
+QString window_style_sheet_with_images(const QString& down, const QString& down_disabled, const QString& up);
 
 }  // namespace style

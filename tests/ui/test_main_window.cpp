@@ -177,6 +177,36 @@ private slots:
                  QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(folder->data_dir()));
     }
 
+    void status_bar_names_the_old_place_and_why() {
+        config::DataLocation location;
+        location.dir = QStringLiteral("/opt/saldarium/data");
+        location.legacy = true;
+        location.standard_dir = QStringLiteral("/home/juergen/.local/share/Saldarium");
+        QCOMPARE(data_folder_message(location, location.dir),
+                 QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir)
+                     + QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"")
+                     + QDir::toNativeSeparators(location.standard_dir)
+                     + QStringLiteral("\" noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
+        location.legacy = false;
+        QCOMPARE(data_folder_message(location, location.dir),
+                 QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir));
+    }
+
+    void first_size_fits_the_screen_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("full HD at 100 %") << QRect(0, 0, 1920, 1040) << QSize(1540, 980);
+        QTest::newRow("full HD at 125 %") << QRect(0, 0, 1536, 824) << QSize(1536, 824);
+        QTest::newRow("full HD at 150 %") << QRect(0, 0, 1280, 680) << QSize(1280, 680);
+        QTest::newRow("second screen to the left") << QRect(-1600, 0, 1600, 860) << QSize(1540, 860);
+        QTest::newRow("no screen known") << QRect() << QSize(1540, 980);
+    }
+    void first_size_fits_the_screen() {
+        QFETCH(QRect, available);
+        QFETCH(QSize, expected);
+        QCOMPARE(first_window_size(available), expected);
+    }
+
     void start_tab_from_settings_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("label");
@@ -363,9 +393,7 @@ private slots:
     // ---- branding ----------------------------------------------------------
 
     void built_in_logo_is_a_512_rgba_png() {
-        const QByteArray base64(branding::EMBEDDED_LOGO_PNG_BASE64);
-        QVERIFY(!base64.contains('\n'));
-        const QByteArray png = QByteArray::fromBase64(base64);
+        const QByteArray png = branding::embedded_logo_png();
         QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
         QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
         QCOMPARE(int(quint8(png[24])), 8);  // bits per channel
@@ -418,6 +446,22 @@ private slots:
         for (int y = 16; y < 48 && !white; ++y)
             for (int x = 16; x < 48 && !white; ++x) white = image.pixelColor(x, y) == QColor(Qt::white);
         QVERIFY(white);
+    }
+
+    void splash_pixmap_is_sharp_at_the_screen_scale_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("100 %") << 1.0;
+        QTest::newRow("150 %") << 1.5;
+        QTest::newRow("200 %") << 2.0;
+    }
+    void splash_pixmap_is_sharp_at_the_screen_scale() {
+        QFETCH(qreal, ratio);
+        const QPixmap splash = branding::build_splash_pixmap(ratio);
+        QCOMPARE(splash.devicePixelRatio(), ratio);
+        QCOMPARE(splash.deviceIndependentSize(), QSizeF(760, 420));
+        QCOMPARE(splash.size(), QSize(qRound(760 * ratio), qRound(420 * ratio)));
+        // The first bar at the same place in logical pixels.
+        QCOMPARE(pixel(splash, qRound(124 * ratio), qRound(340 * ratio)), QColor("#22c55e"));
     }
 
     void splash_pixmap() {

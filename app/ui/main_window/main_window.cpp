@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -57,12 +59,29 @@ int tab_index_for_key(const QString& key) {
     return 0;
 }
 
+QSize first_window_size(const QRect& available) {
+    const QSize wanted(1540, 980);
+    if (!available.isValid()) return wanted;
+    return wanted.boundedTo(available.size());
+}
+
+QString data_folder_message(const config::DataLocation& location, const QString& data_dir) {
+    QString text = QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(data_dir);
+    if (location.legacy) {
+        text += QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"%1\" noch keine Datenbank liegt; "
+                               "die Datei wird nicht verschoben)")
+                    .arg(QDir::toNativeSeparators(location.standard_dir));
+    }
+    return text;
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     app_settings = settings_service::load_app_settings();
 
     setWindowTitle(config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION);
     setWindowIcon(branding::get_brand_icon());
-    resize(1540, 980);
+    const QScreen* first_screen = screen() ? screen() : QGuiApplication::primaryScreen();
+    resize(first_window_size(first_screen ? first_screen->availableGeometry() : QRect()));
     setStyleSheet(style::window_style_sheet());
 
     tabs = new QTabWidget(this);
@@ -86,7 +105,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     build_menus();
 
     statusBar()->setObjectName(QStringLiteral("main_status_bar"));
-    statusBar()->showMessage(QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(config::get_data_dir()));
+    statusBar()->showMessage(data_folder_message(config::get_data_location(), config::get_data_dir()));
 
     select_start_tab();
 

@@ -1,9 +1,12 @@
 #pragma once
 // The application's only top-level window: nine tabs created once, the menu
 // bar, the status bar, and the callbacks through which tabs reach each other.
+#include "app/config.h"
 #include "app/settings_service.h"
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStyle>
 
@@ -39,6 +42,12 @@ extern const std::vector<AppTab> APP_TABS;
 extern const std::vector<std::pair<QString, QString>> APP_TAB_LABELS;
 // The tab bar index of a key; 0 (Start) for a key not in the table.
 int tab_index_for_key(const QString& key);
+// The status bar's first message: the data folder, and why when it is the old
+// folder beside the program.
+QString data_folder_message(const config::DataLocation& location, const QString& data_dir);
+// The window's first size, 1540 x 980, shrunk to fit the screen's free area
+// (a 1920 x 1080 screen at 125 % or 150 % has less). An empty area: no limit.
+QSize first_window_size(const QRect& available);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
