@@ -135,6 +135,14 @@ auto in_transaction(Fn&& fn) {
 }
 
 void init_db();
+// The same for another file, such as a copy about to be restored.
+void init_db(const QString& db_path);
+
+// For a file from elsewhere: empty when it holds our tables with columns that
+// init_db can bring to the current schema, otherwise the missing parts.
+QString missing_schema_parts(Connection& conn);
+// Drops the triggers and views that our schema does not create; gives how many.
+int drop_foreign_triggers_and_views(Connection& conn);
 
 Rows fetch_all(const QString& query, const Params& params = {});
 std::optional<Row> fetch_one(const QString& query, const Params& params = {});

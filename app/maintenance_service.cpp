@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/database.h"
+#include "app/file_writing.h"
 #include "app/text.h"
 
 #include <QCoreApplication>
@@ -12,17 +13,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
-#include <system_error>
+#include <sqlite3.h>
 
 namespace maintenance_service {
 namespace fs = std::filesystem;
@@ -41,11 +41,19 @@ const QString MSG_SOURCE_MISSING = QStringLiteral("Die ausgewählte Sicherungsda
 const QString MSG_WRONG_ENDING = QStringLiteral(
     "Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
 const QString MSG_NOT_A_DATABASE = QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
+const QString MSG_NOT_OURS = QStringLiteral(
+    "Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: %1");
 const QString MSG_RESTORE_PERMISSION = QStringLiteral(
     "Die lokale Datenbank konnte nicht überschrieben werden. Bitte schließen Sie andere geöffnete Instanzen der App.");
 const QString MSG_RESTORE_FAILED = QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: %1");
 const QString MSG_OPEN_FAILED = QStringLiteral("Der Datenordner konnte nicht geöffnet werden: %1");
 const QString MSG_SAME_FILE = QStringLiteral("Quelle und Ziel sind dieselbe Datei");
+const QString MSG_OWN_FILE = QStringLiteral("Das Ziel ist eine Datei der Datenbank selbst");
+const QString MSG_BUSY = QStringLiteral(
+    "Die Datenbank wird gerade von einer anderen Instanz geändert. Bitte gleich noch einmal versuchen.");
+const QString MSG_CHECK_FAILED = QStringLiteral("Die geschriebene Kopie ist fehlerhaft.");
+
+const QString PREVIOUS_DATABASE_NAME = QStringLiteral("saldarium.vor-wiederherstellung.db");
 
 fs::path to_fs_path(const QString& path) {
 #ifdef Q_OS_WIN
@@ -56,11 +64,14 @@ fs::path to_fs_path(const QString& path) {
 }
 
 bool is_permission_error(const std::error_code& ec) {
-    return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-           ec == std::errc::read_only_file_system;
+    const std::error_condition c = ec.default_error_condition();
+    return c == std::errc::permission_denied || c == std::errc::operation_not_permitted ||
+           c == std::errc::read_only_file_system;
 }
 
-QString describe(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message().c_str()); }
+bool is_permission_errno(int error_number) {
+    return is_permission_error(std::error_code(error_number, std::generic_category()));
+}
 
 bool same_file(const QString& a, const QString& b) {
     std::error_code ec;
@@ -68,19 +79,12 @@ bool same_file(const QString& a, const QString& b) {
     return !ec && equivalent;
 }
 
-// Copies the file and gives the copy the source's modification time and permission bits.
-std::error_code copy_with_metadata(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) return ec;
-    const auto status = fs::status(source, ec);
-    if (ec) return ec;
-    fs::permissions(target, status.permissions(), fs::perm_options::replace, ec);
-    if (ec) return ec;
-    const auto modified = fs::last_write_time(source, ec);
-    if (ec) return ec;
-    fs::last_write_time(target, modified, ec);
-    return ec;
+// The file a path names, through a symbolic link.
+QString real_file(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? QDir(info.absolutePath()).absoluteFilePath(info.symLinkTarget()) : target;
 }
 
 // The last ending of the file name in lower case, leading dots of the name not counting.
@@ -101,9 +105,15 @@ bool has_sqlite_header(const QString& path) {
     return file.read(16) == header;
 }
 
-bool passes_quick_check(const QString& path) {
+// A file from elsewhere is opened without trusting its schema: no functions
+// with side effects from views or triggers, no writes to the schema table.
+void open_defensively(database::Connection& conn) {
+    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+bool passes_quick_check(database::Connection& conn) {
     try {
-        database::Connection conn(path, false);
         const auto rows = conn.fetch_all(QStringLiteral("PRAGMA quick_check"));
         return rows.size() == 1 && rows.front().at(0).toString() == QLatin1String("ok");
     } catch (const database::Error&) {
@@ -111,15 +121,104 @@ bool passes_quick_check(const QString& path) {
     }
 }
 
-// Forces the copied bytes to disk before the copy replaces the database.
-bool flush_to_disk(const QString& path) {
+bool passes_quick_check(const QString& path) {
+    try {
+        database::Connection conn(path, false);
+        open_defensively(conn);
+        return passes_quick_check(conn);
+    } catch (const database::Error&) {
+        return false;
+    }
+}
+
+// Why a file operation failed, as the system's error number.
+struct CopyFailure {
+    int sqlite_code = 0;   // 0 when the failure was not SQLite's
+    int system_errno = 0;  // 0 when unknown
+};
+
+QString describe(const CopyFailure& failure) {
+    if (failure.sqlite_code == SQLITE_BUSY || failure.sqlite_code == SQLITE_LOCKED) return MSG_BUSY;
+    if (failure.sqlite_code == SQLITE_FULL) return file_writing::describe_errno(ENOSPC);
+    if (failure.sqlite_code == SQLITE_NOMEM) return file_writing::describe_errno(ENOMEM);
+    if (failure.sqlite_code == SQLITE_CORRUPT || failure.sqlite_code == SQLITE_NOTADB) return MSG_CHECK_FAILED;
+    if (failure.system_errno != 0) return file_writing::describe_errno(failure.system_errno);
+    if (failure.sqlite_code == SQLITE_READONLY || failure.sqlite_code == SQLITE_CANTOPEN ||
+        failure.sqlite_code == SQLITE_PERM) {
+        return file_writing::describe_errno(EACCES);
+    }
+    return file_writing::describe_errno(EIO);
+}
+
+bool is_permission_failure(const CopyFailure& failure) {
+    if (failure.system_errno != 0) return is_permission_errno(failure.system_errno);
+    return failure.sqlite_code == SQLITE_READONLY || failure.sqlite_code == SQLITE_CANTOPEN ||
+           failure.sqlite_code == SQLITE_PERM;
+}
+
+// Writes the committed state of the open database into the new file `target`
+// through SQLite's backup: a consistent snapshot even while another instance
+// writes, and never pages of an unfinished write. Throws CopyFailure.
+void snapshot_into(database::Connection& source, const QString& target) {
+    {
+        // Created here, so that it gets the user's normal file mode and a refusal its system error.
+        QFile created(target);
+        errno = 0;
+        if (!created.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw CopyFailure{0, errno ? errno : EACCES};
+    }
+    sqlite3* dest = nullptr;
+    const QByteArray name = QDir::toNativeSeparators(target).toUtf8();
+    int rc = sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto failure = [&](int code) {
+        CopyFailure f{code & 0xFF, dest ? sqlite3_system_errno(dest) : 0};
+        sqlite3_close_v2(dest);
+        return f;
+    };
+    if (rc != SQLITE_OK) throw failure(rc);
+    // The copy needs no journal of its own: until the rename it is nobody's database.
+    rc = sqlite3_exec(dest, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw failure(rc);
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source.handle(), "main");
+    if (!backup) throw failure(sqlite3_errcode(dest));
+    // All pages in one step: one read lock on the source for the whole copy.
+    rc = sqlite3_backup_step(backup, -1);
+    const int system_errno = sqlite3_system_errno(dest);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const int source_errno = sqlite3_system_errno(source.handle());
+        CopyFailure f{rc & 0xFF, system_errno ? system_errno : source_errno};
+        sqlite3_close_v2(dest);
+        throw f;
+    }
+    rc = sqlite3_close(dest);
+    if (rc != SQLITE_OK) throw CopyFailure{rc & 0xFF, 0};
+}
+
+// Copies the bytes of a file into the new file `target` (created with the
+// user's normal file mode). Throws CopyFailure.
+void copy_bytes(const QString& source, const QString& target) {
+    QFile in(source);
+    errno = 0;
+    if (!in.open(QIODevice::ReadOnly)) throw CopyFailure{0, errno ? errno : EACCES};
+    QFile out(target);
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw CopyFailure{0, errno ? errno : EACCES};
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        errno = 0;
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) throw CopyFailure{0, errno ? errno : EIO};
+        if (n == 0) break;
+        errno = 0;
+        if (out.write(buffer.constData(), n) != n) throw CopyFailure{0, errno ? errno : EIO};
+    }
+    errno = 0;
+    if (!file_writing::flush_to_disk(out)) throw CopyFailure{0, errno ? errno : EIO};
+}
+
+void set_modification_time(const QString& path, const QDateTime& time) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) return false;
-#if defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0;
-#else
-    return file.flush();
-#endif
+    if (file.open(QIODevice::ReadWrite)) file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 // A journal left next to the database by a crashed write belongs to the old
@@ -134,6 +233,7 @@ struct OldDatabaseLock {
 
 OldDatabaseLock lock_old_database(const QString& db_path) {
     OldDatabaseLock lock;
+    if (!QFileInfo::exists(db_path)) return lock;
     try {
         lock.guard.emplace(db_path, false);
         lock.guard->execute_script(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -144,9 +244,65 @@ OldDatabaseLock lock_old_database(const QString& db_path) {
     return lock;
 }
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
+void remove_quietly(const QString& path) { QFile::remove(path); }
+
+// Removes the copy unless it was handed on.
+struct TempFile {
+    QString path;
+    ~TempFile() {
+        if (!path.isEmpty()) remove_quietly(path);
+    }
+};
+
+// The chosen file as a database of the current schema, in `temp`: checked,
+// cleared of triggers and views that are not ours, and migrated.
+void prepare_restore_copy(const QString& source_path, const QString& temp) {
+    try {
+        copy_bytes(source_path, temp);
+    } catch (const CopyFailure& failure) {
+        if (is_permission_failure(failure)) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
+        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(describe(failure)));
+    }
+    if (!has_sqlite_header(temp)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+    try {
+        database::Connection conn(temp, false);
+        open_defensively(conn);
+        if (!passes_quick_check(conn)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+        const QString missing = database::missing_schema_parts(conn);
+        if (!missing.isEmpty()) throw MaintenanceErrorFriendly(MSG_NOT_OURS.arg(missing));
+        // A file in WAL mode would leave its changes in files we never copy.
+        conn.execute_script(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        database::drop_foreign_triggers_and_views(conn);
+        conn.commit();
+    } catch (const database::Error&) {
+        throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+    }
+    try {
+        database::init_db(temp);
+    } catch (const database::Error& error) {
+        if (error.code() == SQLITE_FULL) {
+            throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_errno(ENOSPC)));
+        }
+        throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+    }
+    if (!passes_quick_check(temp)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+}
+
+// Keeps the database about to be replaced as one copy in the data folder.
+void keep_previous_database(const QString& db_file, const QString& data_dir) {
+    if (!QFileInfo(db_file).isFile()) return;
+    const QString kept = QDir(data_dir).filePath(PREVIOUS_DATABASE_NAME);
+    TempFile temp{file_writing::temporary_path_beside(kept)};
+    try {
+        copy_bytes(db_file, temp.path);
+    } catch (const CopyFailure& failure) {
+        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(describe(failure)));
+    }
+    if (const std::error_code ec = file_writing::replace_file(temp.path, kept)) {
+        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_error(ec)));
+    }
+    temp.path.clear();
 }
 
 }  // namespace
@@ -154,6 +310,8 @@ void remove_quietly(const fs::path& path) {
 QString default_backup_filename() {
     return QStringLiteral("saldarium_backup_%1.db").arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
+
+QString previous_database_path() { return QDir(config::get_data_dir()).filePath(PREVIOUS_DATABASE_NAME); }
 
 QString create_database_backup(const QString& target_path) {
     const QString db_path = config::get_db_path();
@@ -166,12 +324,42 @@ QString create_database_backup(const QString& target_path) {
                                      .toStdString());
     }
     if (same_file(db_path, target_path)) throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(MSG_SAME_FILE));
-
-    const std::error_code ec = copy_with_metadata(to_fs_path(db_path), to_fs_path(target_path));
-    if (ec) {
-        if (is_permission_error(ec)) throw MaintenanceErrorFriendly(MSG_BACKUP_PERMISSION);
-        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(describe(ec)));
+    if (file_writing::is_database_file(target_path) || file_writing::is_database_file(real_file(target_path))) {
+        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(MSG_OWN_FILE));
     }
+    const QString target = real_file(target_path);
+    if (QFileInfo(target).isDir()) {
+        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(file_writing::describe_errno(EISDIR)));
+    }
+
+    // Written beside the target and renamed over it only when complete and checked:
+    // a failure leaves an older backup of that name as it was.
+    TempFile temp{file_writing::temporary_path_beside(target)};
+    try {
+        database::Connection source(db_path, false);
+        snapshot_into(source, temp.path);
+    } catch (const CopyFailure& failure) {
+        if (is_permission_failure(failure)) throw MaintenanceErrorFriendly(MSG_BACKUP_PERMISSION);
+        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(describe(failure)));
+    } catch (const database::Error& error) {
+        if (error.is_busy()) throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(MSG_BUSY));
+        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(describe(CopyFailure{error.code(), 0})));
+    }
+    if (!passes_quick_check(temp.path)) throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(MSG_CHECK_FAILED));
+    // The copy carries the database file's permission bits and modification time.
+    const QFileInfo db_info(db_path);
+    QFile::setPermissions(temp.path, db_info.permissions());
+    set_modification_time(temp.path, db_info.lastModified());
+    errno = 0;
+    if (!file_writing::flush_to_disk(temp.path)) {
+        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(file_writing::describe_errno(errno ? errno : EIO)));
+    }
+    if (const std::error_code ec = file_writing::replace_file(temp.path, target)) {
+        if (is_permission_error(ec)) throw MaintenanceErrorFriendly(MSG_BACKUP_PERMISSION);
+        throw MaintenanceErrorFriendly(MSG_BACKUP_FAILED.arg(file_writing::describe_error(ec)));
+    }
+    temp.path.clear();
+    file_writing::flush_folder(QFileInfo(target).absolutePath());
     return target_path;
 }
 
@@ -185,49 +373,46 @@ QString restore_database_from_backup(const QString& source_path) {
     const QString data_dir = config::get_data_dir();
     const QString db_path = config::get_db_path();
     if (same_file(source_path, db_path)) throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(MSG_SAME_FILE));
-    // Refuse anything that is not a readable SQLite file before it can replace the user's data.
+    // Only a regular file: a FIFO or a device would block or never end.
     if (!source.isFile() || !has_sqlite_header(source_path)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
 
+    // A linked database file is restored into the file the link points to.
+    const QString db_file = real_file(db_path);
+    const QString db_folder = QFileInfo(db_file).absolutePath();
     // Copies left by an interrupted restore are of no use to anyone.
-    for (const QString& leftover : QDir(data_dir).entryList({QStringLiteral(".saldarium_restore_*.tmp")},
-                                                            QDir::Files | QDir::Hidden)) {
-        QFile::remove(QDir(data_dir).filePath(leftover));
+    for (const QString& folder : {data_dir, db_folder}) {
+        const QStringList patterns = {QStringLiteral(".saldarium_restore_*.tmp"),
+                                      QLatin1Char('.') + PREVIOUS_DATABASE_NAME + QStringLiteral(".*.tmp")};
+        for (const QString& leftover : QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden)) {
+            QFile::remove(QDir(folder).filePath(leftover));
+        }
     }
-    // Copy next to the database first and replace it in one rename: an interrupted copy
-    // leaves the current database untouched.
-    const QString temp_path = QDir(data_dir).filePath(
-        QStringLiteral(".saldarium_restore_%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)));
-    const fs::path temp = to_fs_path(temp_path);
-    std::error_code ec = copy_with_metadata(to_fs_path(source_path), temp);
-    if (ec) {
-        remove_quietly(temp);
-        if (is_permission_error(ec)) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
-        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(describe(ec)));
-    }
-    if (!passes_quick_check(temp_path)) {
-        remove_quietly(temp);
-        throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
-    }
-    if (!flush_to_disk(temp_path)) {
-        remove_quietly(temp);
+    // The copy is prepared next to the database and replaces it in one rename:
+    // an interrupted or refused restore leaves the current database untouched.
+    TempFile temp{QDir(db_folder).filePath(
+        QStringLiteral(".saldarium_restore_%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)))};
+    prepare_restore_copy(source_path, temp.path);
+    set_modification_time(temp.path, source.lastModified());
+    if (!file_writing::flush_to_disk(temp.path)) {
         throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(QStringLiteral("Die Kopie konnte nicht gespeichert werden.")));
     }
+
     OldDatabaseLock lock = lock_old_database(db_path);
-    if (lock.busy) {
-        remove_quietly(temp);
-        throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
-    }
-    QFile::remove(db_path + QStringLiteral("-journal"));
+    if (lock.busy) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
+    keep_previous_database(db_file, data_dir);
+    QFile::remove(db_file + QStringLiteral("-journal"));
+    if (db_file != db_path) QFile::remove(db_path + QStringLiteral("-journal"));
 #if defined(Q_OS_WIN)
     lock.guard.reset();  // Windows cannot replace a file that is open
 #endif
-    fs::rename(temp, to_fs_path(db_path), ec);
+    const std::error_code ec = file_writing::replace_file(temp.path, db_file);
     lock.guard.reset();  // ends on the old, now replaced file
     if (ec) {
-        remove_quietly(temp);
         if (is_permission_error(ec)) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
-        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(describe(ec)));
+        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_error(ec)));
     }
+    temp.path.clear();
+    file_writing::flush_folder(db_folder);
     return db_path;
 }
 

@@ -20,10 +20,14 @@ inline const QString BACKUP_FILE_FILTER =
 
 // "saldarium_backup_YYYYMMDD_HHMMSS.db" from the local time.
 QString default_backup_filename();
-// Copies the database file to target_path (exactly that name) and returns it.
+// Writes a consistent copy of the database to target_path (exactly that name)
+// and returns it. An older file of that name stays intact when this fails.
 QString create_database_backup(const QString& target_path);
-// Replaces the database file with a checked copy of source_path; returns the database path.
+// Replaces the database file with a checked and migrated copy of source_path;
+// the replaced one is kept at previous_database_path(). Returns the database path.
 QString restore_database_from_backup(const QString& source_path);
+// Where a restore keeps the database it replaced.
+QString previous_database_path();
 void open_data_directory();
 
 }  // namespace maintenance_service

@@ -7,7 +7,6 @@
 #include "harden_support.h"
 #include "support/test_support.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
@@ -62,10 +61,6 @@ qint64 largest_other_file(const QString& data_dir) {
         largest = std::max(largest, info.size());
     }
     return largest;
-}
-
-QByteArray sha256_of(const QString& path) {
-    return QCryptographicHash::hash(test_support::read_file(path), QCryptographicHash::Sha256);
 }
 
 struct Outcome {
@@ -286,15 +281,15 @@ void CrashConsistencyTest::killed_restore() {
         harden::insert_bookings(conn, run, BACKUP_BOOKINGS, QStringLiteral("s-"));
         conn.commit();
     }
+    const QString backup_fingerprint = harden::fingerprint();
     const QString backup = source_folder.temp_path(QStringLiteral("saldarium_backup.db"));
     QVERIFY(QFile::copy(source_folder.db_path(), backup));
-    const QByteArray backup_digest = sha256_of(backup);
 
     DataFolder folder;
     const QString earlier = folder.temp_path(QStringLiteral("frueher.csv"));
     harden::write_statement(earlier, 20, QStringLiteral("Frueher"), QStringLiteral("Girokonto"));
     import_service::import_csv(earlier);
-    const QByteArray old_digest = sha256_of(folder.db_path());
+    const QString old_fingerprint = harden::fingerprint();
 
     const Outcome outcome = run_child({QStringLiteral("restore-run"), backup}, trigger, amount, folder,
                                       harden::file_size(backup));
@@ -302,12 +297,12 @@ void CrashConsistencyTest::killed_restore() {
     const bool must_kill = trigger == Trigger::CopyStarted || trigger == Trigger::CopyComplete;
     if (!outcome.killed) QVERIFY2(!must_kill && outcome.output.startsWith(QLatin1String("restored ")), qPrintable(outcome.output));
 
-    // Byte for byte the old file or the backup, and a sound database.
-    const QByteArray now = sha256_of(folder.db_path());
-    QVERIFY(now == old_digest || now == backup_digest);
-    if (!outcome.killed) QVERIFY(now == backup_digest);
+    // The old database or the whole backup, and a sound file.
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
-    const qint64 expected = now == backup_digest ? BACKUP_BOOKINGS : 20;
+    const QString now = harden::fingerprint();
+    QVERIFY(now == old_fingerprint || now == backup_fingerprint);
+    if (!outcome.killed) QCOMPARE(now, backup_fingerprint);
+    const qint64 expected = now == backup_fingerprint ? BACKUP_BOOKINGS : 20;
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), expected);
 }
 

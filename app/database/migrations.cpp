@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace database {
@@ -45,19 +47,56 @@ const char* const SPLITS_TABLE =
     "split_order INTEGER NOT NULL DEFAULT 1, category_id INTEGER NOT NULL REFERENCES categories(id), "
     "amount REAL NOT NULL, note TEXT)";
 
+using Columns = std::vector<std::pair<QString, QString>>;
+
+// The columns each migration adds when an older file lacks them.
+const Columns& accounts_added() {
+    static const Columns columns = {{QStringLiteral("iban"), QStringLiteral("TEXT")},
+                                    {QStringLiteral("bic"), QStringLiteral("TEXT")},
+                                    {QStringLiteral("note"), QStringLiteral("TEXT")},
+                                    {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}};
+    return columns;
+}
+const Columns& categories_added() {
+    static const Columns columns = {
+        {QStringLiteral("parent_id"), QStringLiteral("INTEGER REFERENCES categories(id)")},
+        {QStringLiteral("level"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}};
+    return columns;
+}
+const Columns& rules_added() {
+    static const Columns columns = {
+        {QStringLiteral("condition_link"),
+         QStringLiteral("TEXT NOT NULL DEFAULT 'and' CHECK(condition_link IN ('and','or'))")},
+        {QStringLiteral("field_name_2"), QStringLiteral("TEXT")},
+        {QStringLiteral("operator_2"), QStringLiteral("TEXT")},
+        {QStringLiteral("pattern_2"), QStringLiteral("TEXT")}};
+    return columns;
+}
+const Columns& account_column_added() {
+    static const Columns columns = {{QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")}};
+    return columns;
+}
+const Columns& budgets_added() {
+    static const Columns columns = {
+        {QStringLiteral("period_type"),
+         QStringLiteral("TEXT NOT NULL DEFAULT 'monthly' CHECK(period_type IN ('monthly','yearly'))")},
+        {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+        {QStringLiteral("note"), QStringLiteral("TEXT")}};
+    return columns;
+}
+const Columns& splits_added() {
+    static const Columns columns = {{QStringLiteral("split_order"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+                                    {QStringLiteral("note"), QStringLiteral("TEXT")}};
+    return columns;
+}
+
 void migrate_accounts_table(Connection& conn) {
     conn.execute_script(QString::fromLatin1(ACCOUNTS_TABLE));
-    add_missing_columns(conn, QStringLiteral("accounts"),
-                        {{QStringLiteral("iban"), QStringLiteral("TEXT")},
-                         {QStringLiteral("bic"), QStringLiteral("TEXT")},
-                         {QStringLiteral("note"), QStringLiteral("TEXT")},
-                         {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}});
+    add_missing_columns(conn, QStringLiteral("accounts"), accounts_added());
 }
 
 void migrate_categories_table(Connection& conn) {
-    add_missing_columns(conn, QStringLiteral("categories"),
-                        {{QStringLiteral("parent_id"), QStringLiteral("INTEGER REFERENCES categories(id)")},
-                         {QStringLiteral("level"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}});
+    add_missing_columns(conn, QStringLiteral("categories"), categories_added());
     conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
     conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
     conn.execute_script(
@@ -65,38 +104,23 @@ void migrate_categories_table(Connection& conn) {
 }
 
 void migrate_rules_table(Connection& conn) {
-    add_missing_columns(
-        conn, QStringLiteral("rules"),
-        {{QStringLiteral("condition_link"),
-          QStringLiteral("TEXT NOT NULL DEFAULT 'and' CHECK(condition_link IN ('and','or'))")},
-         {QStringLiteral("field_name_2"), QStringLiteral("TEXT")},
-         {QStringLiteral("operator_2"), QStringLiteral("TEXT")},
-         {QStringLiteral("pattern_2"), QStringLiteral("TEXT")}});
+    add_missing_columns(conn, QStringLiteral("rules"), rules_added());
 }
 
 void migrate_transactions_table(Connection& conn) {
-    const std::vector<std::pair<QString, QString>> account_column = {
-        {QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")}};
-    add_missing_columns(conn, QStringLiteral("imports"), account_column);
-    add_missing_columns(conn, QStringLiteral("transactions"), account_column);
+    add_missing_columns(conn, QStringLiteral("imports"), account_column_added());
+    add_missing_columns(conn, QStringLiteral("transactions"), account_column_added());
 }
 
 void migrate_budgets_table(Connection& conn) {
     conn.execute_script(QString::fromLatin1(BUDGETS_TABLE));
-    add_missing_columns(
-        conn, QStringLiteral("budgets"),
-        {{QStringLiteral("period_type"),
-          QStringLiteral("TEXT NOT NULL DEFAULT 'monthly' CHECK(period_type IN ('monthly','yearly'))")},
-         {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
-         {QStringLiteral("note"), QStringLiteral("TEXT")}});
+    add_missing_columns(conn, QStringLiteral("budgets"), budgets_added());
     conn.execute_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_budgets_category_id ON budgets(category_id)"));
 }
 
 void migrate_splits_table(Connection& conn) {
     conn.execute_script(QString::fromLatin1(SPLITS_TABLE));
-    add_missing_columns(conn, QStringLiteral("transaction_splits"),
-                        {{QStringLiteral("split_order"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
-                         {QStringLiteral("note"), QStringLiteral("TEXT")}});
+    add_missing_columns(conn, QStringLiteral("transaction_splits"), splits_added());
     conn.execute_script(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_transaction_splits_transaction_id ON transaction_splits(transaction_id);"
         "CREATE INDEX IF NOT EXISTS idx_transaction_splits_category_id ON transaction_splits(category_id);"));
@@ -161,8 +185,10 @@ void refresh_category_levels(Connection& conn) {
     }
 }
 
-void init_db() {
-    Connection conn(config::get_db_path(), false);
+void init_db() { init_db(config::get_db_path()); }
+
+void init_db(const QString& db_path) {
+    Connection conn(db_path, false);
     // A damaged file is refused before the schema statements write into it.
     const Rows check = conn.fetch_all(QStringLiteral("PRAGMA quick_check(1)"));
     const QString verdict = check.empty() ? QString() : check.front().at(0).toString();
@@ -185,6 +211,86 @@ void init_db() {
     seed_default_categories(conn);
     refresh_category_levels(conn);
     conn.commit();
+}
+
+namespace {
+
+// The current schema, built in memory: the reference for files from elsewhere.
+Connection fresh_schema() {
+    Connection fresh(QStringLiteral(":memory:"), false);
+    fresh.execute_script(QString::fromUtf8(SCHEMA_SQL));
+    return fresh;
+}
+
+QSet<QString> lower_column_names(Connection& conn, const QString& table) {
+    QSet<QString> names;
+    for (const QString& name : column_names(conn, table)) names.insert(name.toLower());
+    return names;
+}
+
+}  // namespace
+
+QString missing_schema_parts(Connection& conn) {
+    Connection fresh = fresh_schema();
+    const QHash<QString, const Columns*> added = {
+        {QStringLiteral("accounts"), &accounts_added()},        {QStringLiteral("categories"), &categories_added()},
+        {QStringLiteral("rules"), &rules_added()},              {QStringLiteral("imports"), &account_column_added()},
+        {QStringLiteral("transactions"), &account_column_added()}, {QStringLiteral("budgets"), &budgets_added()},
+        {QStringLiteral("transaction_splits"), &splits_added()}};
+    // Every version of the program had these; the others are created when missing.
+    static const QStringList required = {QStringLiteral("imports"), QStringLiteral("transactions"),
+                                         QStringLiteral("categories")};
+    QStringList missing;
+    const Rows tables = fresh.fetch_all(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    for (const Row& row : tables) {
+        const QString table = row.at(0).toString();
+        const auto present =
+            conn.fetch_one(QStringLiteral("SELECT type FROM sqlite_master WHERE lower(name) = ?"), {table});
+        if (!present) {
+            if (required.contains(table)) missing << table;
+            continue;
+        }
+        if (present->at(0).toString() != QLatin1String("table")) {
+            missing << table;  // a view or index under one of our table names
+            continue;
+        }
+        QSet<QString> migrated;
+        if (const Columns* columns = added.value(table)) {
+            for (const auto& column : *columns) migrated.insert(column.first.toLower());
+        }
+        const QSet<QString> have = lower_column_names(conn, table);
+        for (const QString& column : lower_column_names(fresh, table)) {
+            if (!have.contains(column) && !migrated.contains(column)) missing << table + QLatin1Char('.') + column;
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    return missing.join(QStringLiteral(", "));
+}
+
+int drop_foreign_triggers_and_views(Connection& conn) {
+    Connection fresh = fresh_schema();
+    QSet<QString> ours;
+    for (const Row& row : fresh.fetch_all(
+             QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"))) {
+        ours.insert(row.at(0).toString() + QLatin1Char(':') + row.at(1).toString());
+    }
+    int dropped = 0;
+    const Rows found =
+        conn.fetch_all(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"));
+    for (const Row& row : found) {
+        const QString type = row.at(0).toString();
+        QString name = row.at(1).toString();
+        if (ours.contains(type + QLatin1Char(':') + name)) continue;
+        // A name cannot be bound; quoted with its quotes doubled it stays one identifier.
+        const QString quoted = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                               QLatin1Char('"');
+        conn.execute((type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS ")
+                                                       : QStringLiteral("DROP VIEW IF EXISTS ")) +
+                     quoted);
+        ++dropped;
+    }
+    return dropped;
 }
 
 }  // namespace database

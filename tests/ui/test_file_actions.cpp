@@ -77,7 +77,8 @@ private slots:
         QCOMPARE(result.text, QStringLiteral("Die Sicherung wurde gespeichert:\n") + target);
         QVERIFY(QFile::exists(target));
         QVERIFY(!QFile::exists(target + QStringLiteral(".db")));
-        QCOMPARE(test_support::read_file(target), test_support::read_file(folder_->db_path()));
+        // Every page copied; only the header's change counters differ.
+        QCOMPARE(test_support::read_file(target).mid(100), test_support::read_file(folder_->db_path()).mid(100));
     }
 
     void backup_cancelled_or_impossible() {
@@ -136,7 +137,11 @@ private slots:
         const auto& result = prompts::history().back();
         QCOMPARE(result.kind, prompts::Kind::Information);
         QCOMPARE(result.title, QStringLiteral("Wiederherstellung abgeschlossen"));
-        QCOMPARE(result.text, QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + config::get_db_path());
+        // The replaced database is kept, and the message says where.
+        const QString kept = maintenance_service::previous_database_path();
+        QCOMPARE(result.text, QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + config::get_db_path() +
+                                  QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + kept);
+        QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(tabs.refresh_all_calls, 1);
         QCOMPARE(tabs.imports->table->rowCount(), 1);
         QCOMPARE(tabs.imports->table->item(0, 3)->text(), QStringLiteral("gesichert.csv"));

@@ -6,6 +6,9 @@
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace file_actions {
 namespace {
 
@@ -62,8 +65,12 @@ void restore_backup(QWidget* parent, const QString& export_directory, const std:
         return;
     }
     if (refresh_all) refresh_all();
-    prompts::information(parent, QStringLiteral("Wiederherstellung abgeschlossen"),
-                         QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + restored);
+    QString text = QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + restored;
+    const QString kept = previous_database_path();
+    if (QFileInfo::exists(kept)) {
+        text += QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + QDir::toNativeSeparators(kept);
+    }
+    prompts::information(parent, QStringLiteral("Wiederherstellung abgeschlossen"), text);
 }
 
 void open_data_folder(QWidget* parent) {
