@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -353,6 +354,10 @@ private slots:
     }
 
     void screenshots() {
+        const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("set SALDARIUM_SCREENSHOT_DIR to write screenshots");
+        QVERIFY(QDir().mkpath(dir));
+        auto shot = [&](const QString& name) { return QDir(dir).filePath(name); };
         seed_household();
         const qint64 food = category_id(QStringLiteral("Lebensmittel"));
         add_budget(food, 650);
@@ -368,18 +373,18 @@ private slots:
             tab->show();
             QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
             QTest::qWait(50);
-            QVERIFY(tab->grab().save(QStringLiteral("/tmp/shots/reports_%1.png").arg(kind)));
-            QVERIFY(tab->chart_scroll->grab().save(QStringLiteral("/tmp/shots/reports_%1_chart.png").arg(kind)));
-            QVERIFY(tab->chart_canvas->grab().save(QStringLiteral("/tmp/shots/reports_%1_canvas.png").arg(kind)));
-            QVERIFY(tab->chart_list_box->grab().save(QStringLiteral("/tmp/shots/reports_%1_legend.png").arg(kind)));
+            QVERIFY(tab->grab().save(shot(QStringLiteral("reports_%1.png").arg(kind))));
+            QVERIFY(tab->chart_scroll->grab().save(shot(QStringLiteral("reports_%1_chart.png").arg(kind))));
+            QVERIFY(tab->chart_canvas->grab().save(shot(QStringLiteral("reports_%1_canvas.png").arg(kind))));
+            QVERIFY(tab->chart_list_box->grab().save(shot(QStringLiteral("reports_%1_legend.png").arg(kind))));
             if (kind == QLatin1String("pie")) {
                 CategorySelectionDialog dialog(tab->available_chart_category_names(),
                                                QStringList{QStringLiteral("Reisen")}, tab.get());
                 dialog.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-                QVERIFY(dialog.grab().save(QStringLiteral("/tmp/shots/category_selection.png")));
-                QVERIFY(tab->budget_box->grab().save(QStringLiteral("/tmp/shots/reports_budget_combined.png")));
-                QVERIFY(tab->history_group->grab().save(QStringLiteral("/tmp/shots/reports_history.png")));
+                QVERIFY(dialog.grab().save(shot(QStringLiteral("category_selection.png"))));
+                QVERIFY(tab->budget_box->grab().save(shot(QStringLiteral("reports_budget_combined.png"))));
+                QVERIFY(tab->history_group->grab().save(shot(QStringLiteral("reports_history.png"))));
             }
         }
     }
