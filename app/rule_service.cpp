@@ -164,7 +164,8 @@ bool shift_priority(qint64 rule_id, int step) {
     database::Connection conn = database::get_connection();
     const auto row = conn.fetch_one(QStringLiteral("SELECT priority FROM rules WHERE id = ?"), {rule_id});
     if (!row) return false;
-    const qint64 priority = std::max<qint64>(1, qint64(effective_priority(row->at(0))) + step);
+    const qint64 priority = std::clamp<qint64>(qint64(effective_priority(row->at(0))) + step, RULE_PRIORITY_MIN,
+                                               RULE_PRIORITY_MAX);
     conn.execute(QStringLiteral("UPDATE rules SET priority = ? WHERE id = ?"), {priority, rule_id});
     conn.commit();
     return true;
