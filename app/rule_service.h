@@ -53,10 +53,11 @@ bool shift_priority(qint64 rule_id, int step);
 bool delete_rule(qint64 rule_id);
 
 // The first pattern of the rule's regular-expression conditions that does not
-// compile, with the engine's error text; none when all are valid.
+// compile, with the German message naming it (the engine's text goes to the
+// log only); none when all are valid.
 struct InvalidExpression {
     QString pattern;
-    QString error;
+    QString message;
 };
 std::optional<InvalidExpression> find_invalid_expression(const import_service::Rule& rule);
 // The same over all active rules (the rules that categorise), in their order.

@@ -184,9 +184,17 @@ private slots:
         const auto invalid = rule_service::find_invalid_expression(bad);
         QVERIFY(invalid);
         QCOMPARE(invalid->pattern, QStringLiteral("(offen"));
-        QVERIFY(!invalid->error.isEmpty());
+        // The user reads German and the pattern; the engine's English text goes to the log.
+        const QString message = QStringLiteral("Der Suchwert \u201E(offen\u201C ist kein gültiger regulärer Ausdruck.");
+        QCOMPARE(invalid->message, message);
         // Even without any booking to evaluate, the test refuses.
-        QVERIFY_THROWS_EXCEPTION(import_service::RuleEvaluationError, rule_service::test_rule(bad));
+        QString thrown;
+        try {
+            rule_service::test_rule(bad);
+        } catch (const import_service::RuleEvaluationError& e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, message);
         // "contains" takes the same text literally.
         QVERIFY(!rule_service::find_invalid_expression(make_rule(cat, QStringLiteral("(offen"))));
 

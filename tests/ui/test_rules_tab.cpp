@@ -411,13 +411,18 @@ private slots:
         tab->test_rule();
         QCOMPARE(last_shown().kind, prompts::Kind::Warning);
         QCOMPARE(last_shown().title, QStringLiteral("Ungültiger regulärer Ausdruck"));
-        QVERIFY(last_shown().text.contains(QStringLiteral("\u201E(tank\u201C")));
+        // German only: the engine's "(missing closing parenthesis)" stays in the log.
+        QCOMPARE(last_shown().text,
+                 QStringLiteral("Die Regel kann nicht getestet werden, weil ihr Suchwert \u201E(tank\u201C kein "
+                                "gültiger regulärer Ausdruck ist.\nBitte korrigieren Sie die Regel."));
 
         tab->apply_rules_to_existing();
         QCOMPARE(last_shown().kind, prompts::Kind::Warning);
         QCOMPARE(last_shown().title, QStringLiteral("Ungültiger regulärer Ausdruck"));
-        QVERIFY(last_shown().text.contains(QStringLiteral("\u201E(tank\u201C")));
-        QVERIFY(last_shown().text.contains(QStringLiteral("Es wurden keine Buchungen geändert.")));
+        QCOMPARE(last_shown().text,
+                 QStringLiteral("Die Regeln wurden nicht angewendet, weil der Suchwert \u201E(tank\u201C einer "
+                                "aktiven Regel kein gültiger regulärer Ausdruck ist.\nBitte korrigieren oder "
+                                "deaktivieren Sie diese Regel. Es wurden keine Buchungen geändert."));
         QCOMPARE(refresh_all_calls, 0);
         const auto after = database::fetch_all(QStringLiteral("SELECT id, category_id FROM transactions ORDER BY id"));
         for (size_t i = 0; i < after.size(); ++i) QCOMPARE(after[i].values(), categories[i].values());
