@@ -322,6 +322,31 @@ private slots:
         QCOMPARE(test_support::table_counts(), before);
     }
 
+    // The tab's own refresh keeps the rule selected by id, even where it moves to another row.
+    void selection_survives_the_refresh() {
+        const qint64 fuel = crf::category_id(QStringLiteral("Tanken"));
+        const qint64 low = crf::add_rule(fuel, QStringLiteral("Shell"), 95);
+        const qint64 high = crf::add_rule(fuel, QStringLiteral("Aral"), 110);
+        make_tab();
+        select(low);
+        tab->priority_up_button->click();
+        tab->priority_up_button->click();  // no "Keine Auswahl" the second time
+        QVERIFY(prompts::history().empty());
+        QCOMPARE(rule_service::get_rule(low)->priority, 115);
+        QCOMPARE(tab->selected_rule_id(), std::optional<qint64>(low));
+        QCOMPARE(tab->table->currentRow(), row_of(tab->table, low));
+        QCOMPARE(tab->table->selectionModel()->selectedRows().size(), 1);
+        tab->toggle_button->click();
+        QCOMPARE(rule_service::get_rule(low)->active, 0);
+        QCOMPARE(tab->selected_rule_id(), std::optional<qint64>(low));
+
+        // A rule that is gone leaves nothing selected.
+        database::execute(QStringLiteral("DELETE FROM rules WHERE id = ?"), {low});
+        tab->refresh();
+        QCOMPARE(tab->selected_rule_id(), std::nullopt);
+        QVERIFY(row_of(tab->table, high) >= 0);
+    }
+
     void copy_toggle_priority_and_delete() {
         const qint64 id = crf::add_rule(crf::category_id(QStringLiteral("Tanken")), QStringLiteral("Shell"), 5);
         make_tab();

@@ -646,7 +646,12 @@ private slots:
         QCOMPARE(cell_at(tab.table, row, column_of("category_name")).text(), QStringLiteral("Tanken"));
         QCOMPARE(cell_at(tab.table, row, column_of("split_count")).text(), QStringLiteral("0"));
         QCOMPARE(cell_at(tab.table, row_of(tab, other), column_of("manual_changed")).text(), QStringLiteral("ja"));
-        QVERIFY(tab.selected_transaction_ids().empty());  // a refresh clears the selection
+        // The refresh after the change keeps the same bookings selected.
+        std::vector<qint64> kept = tab.selected_transaction_ids();
+        std::sort(kept.begin(), kept.end());
+        std::vector<qint64> chosen{id, other};
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(kept, chosen);
     }
 
     void split_looks_up_in_the_chosen_account() {

@@ -149,6 +149,8 @@ void RulesTab::refresh() {
         lines.push_back(line);
     }
 
+    // The same records stay selected, wherever the refill puts them.
+    const widgets::SelectionById selection = widgets::remember_selection(table);
     table->setSortingEnabled(false);
     table->clearContents();
     table->setRowCount(int(lines.size()));
@@ -167,6 +169,7 @@ void RulesTab::refresh() {
     }
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
+    widgets::restore_selection(table, selection);
 }
 
 std::optional<qint64> RulesTab::selected_rule_id() const {

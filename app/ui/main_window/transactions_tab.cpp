@@ -201,10 +201,13 @@ void TransactionsTab::refresh() {
     std::vector<reporting::TransactionRow> rows =
         reporting::list_transactions(text::trim(search_edit->text()), category_filter->current_category_id(),
                                      date_from, date_to, account_filter->current_account_id());
-    // A reset also ends the selection and current cell, which would point at other bookings.
+    // The reset ends the selection; the same bookings are selected again by id, wherever they are now.
+    const widgets::RowId id_of_row = [this](int row) -> std::optional<qint64> { return model->transaction_id(row); };
+    const widgets::SelectionById selection = widgets::remember_selection(table, id_of_row);
     model->set_rows(std::move(rows));
     const QHeaderView* header = table->horizontalHeader();
     table->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    widgets::restore_selection(table, selection, id_of_row);
     {
         LayoutChange change(*this);
         table->resizeColumnsToContents();
