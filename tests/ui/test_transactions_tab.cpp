@@ -705,7 +705,7 @@ private slots:
         TransactionsTab& tab = *t->tab;
         tab.search_edit->setText(QStringLiteral("Tankstelle"));
         tab.refresh();
-        tab.search_edit->setText(QStringLiteral("Kiosk"));  // not applied: the list is the table's
+        QCOMPARE(tab.visible_transaction_ids().size(), size_t(2));
 
         prompts::answer_question(QMessageBox::No);
         QTest::mouseClick(tab.assign_filtered_button, Qt::LeftButton);
@@ -716,12 +716,27 @@ private slots:
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(int(prompts::history().size()), 1);  // no dialog after No
 
+        // Changed without "Filtern": the action applies the filter as it now stands,
+        // so the bookings the user no longer sees stay as they are.
+        tab.search_edit->setText(QStringLiteral("Kiosk"));
         prompts::answer_question(QMessageBox::Yes);
         answer_category(fuel);
         tab.assign_category_to_filtered();
-        for (const qint64 id : {a, b}) QCOMPARE(booking_row(id)[QStringLiteral("category_id")].toLongLong(), fuel);
-        QVERIFY(booking_row(c)[QStringLiteral("category_id")].isNull());
+        QCOMPARE(prompts::history().at(1).text,
+                 QStringLiteral("Soll für 1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+        QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
+        for (const qint64 id : {a, b}) QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
+        QCOMPARE(tab.visible_transaction_ids(), std::vector<qint64>{c});
         QCOMPARE(t->callbacks, 1);
+
+        // Without any filter the question says so.
+        prompts::clear();
+        tab.search_edit->clear();
+        prompts::answer_question(QMessageBox::No);
+        tab.assign_category_to_filtered();
+        QCOMPARE(last_shown()->text,
+                 QStringLiteral("Soll für alle 3 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?"));
+        QCOMPARE(int(prompts::history().size()), 1);
 
         prompts::clear();
         tab.search_edit->setText(QStringLiteral("nichts davon"));

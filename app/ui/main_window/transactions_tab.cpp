@@ -315,17 +315,28 @@ void TransactionsTab::assign_category_to_selection() {
     apply_category_to_transaction_ids(ids, *category_id);
 }
 
+bool TransactionsTab::filter_active() const {
+    return !text::trim(search_edit->text()).isEmpty() || category_filter->current_category_id() ||
+           account_filter->current_account_id() || current_period_mode() != QLatin1String("all");
+}
+
 void TransactionsTab::assign_category_to_filtered() {
+    // The filter controls as they are now, not as at the last "Filtern": the
+    // list the question counts is the list the user sees.
+    refresh();
     const std::vector<qint64> ids = visible_transaction_ids();
     if (ids.empty()) {
         prompts::information(this, QStringLiteral("Keine Buchungen"),
                              QStringLiteral("Im aktuellen Filter sind keine Buchungen vorhanden."));
         return;
     }
-    const auto answer = prompts::question(
-        this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"),
-        QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?").arg(ids.size()),
-        QMessageBox::No);
+    const QString text =
+        filter_active()
+            ? QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?").arg(ids.size())
+            : QStringLiteral("Soll für alle %1 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(ids.size());
+    const auto answer =
+        prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     AssignCategoryDialog dialog(this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;

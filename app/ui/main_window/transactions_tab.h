@@ -45,6 +45,8 @@ public:
     std::optional<QString> current_date_to() const;
     std::vector<qint64> selected_transaction_ids() const;
     std::vector<qint64> visible_transaction_ids() const;
+    // True when any filter control narrows the list (search text, category, account, period).
+    bool filter_active() const;
 
     // ---- setting categories, splitting, deleting
     void assign_category_to_selection();
