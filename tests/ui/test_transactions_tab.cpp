@@ -1014,6 +1014,61 @@ private slots:
         QCOMPARE(header->sectionSize(column_of("purpose")), fitted_purpose);
     }
 
+    // Widths the user dragged come back after every refresh's fitting; a drag
+    // stores its own column only, never the fitted widths of the others.
+    void dragged_widths_survive_a_refresh() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-02"), -1.0, std::nullopt, QStringLiteral("Ein recht langer Name einer Partei"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QHeaderView* header = tab.table->horizontalHeader();
+        auto stored_nonzero = [] {
+            std::map<QString, int> out;
+            for (const auto& [key, width] : cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY)))
+                if (width > 0) out[key] = width;
+            return out;
+        };
+        header->resizeSection(column_of("party_name"), 333);
+        QCOMPARE(stored_nonzero(), (std::map<QString, int>{{QStringLiteral("party_name"), 333}}));
+        tab.refresh();
+        QCOMPARE(header->sectionSize(column_of("party_name")), 333);
+
+        header->resizeSection(column_of("purpose"), 251);
+        QCOMPARE(stored_nonzero(),
+                 (std::map<QString, int>{{QStringLiteral("party_name"), 333}, {QStringLiteral("purpose"), 251}}));
+        tab.refresh();
+        QCOMPARE(header->sectionSize(column_of("party_name")), 333);
+        QCOMPARE(header->sectionSize(column_of("purpose")), 251);
+    }
+
+    // A refresh keeps the same bookings selected, also when they move to other rows.
+    void selection_kept_by_id_across_a_refresh() {
+        test_support::DataFolder folder;
+        const qint64 a = book(QStringLiteral("2026-01-02"), -1.0);
+        const qint64 b = book(QStringLiteral("2026-01-03"), -2.0);
+        const qint64 c = book(QStringLiteral("2026-01-04"), -3.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        select_ids(tab, {a, c});
+        tab.table->selectionModel()->setCurrentIndex(tab.table->model()->index(row_of(tab, c), 2),
+                                                     QItemSelectionModel::NoUpdate);
+        const int row_before = row_of(tab, c);
+        book(QStringLiteral("2026-01-05"), -4.0);  // listed first: the others move down a row
+        tab.refresh();
+        QVERIFY(row_of(tab, c) != row_before);
+        std::vector<qint64> kept = tab.selected_transaction_ids();
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(kept, (std::vector<qint64>{a, c}));
+        QCOMPARE(tab.table->currentIndex().row(), row_of(tab, c));
+        QCOMPARE(tab.table->currentIndex().column(), 2);
+
+        // A booking that is gone is simply no longer selected.
+        database::execute(QStringLiteral("DELETE FROM transactions WHERE id = ?"), {a});
+        tab.refresh();
+        QCOMPARE(tab.selected_transaction_ids(), std::vector<qint64>{c});
+        Q_UNUSED(b);
+    }
+
     void hiding_every_column_leaves_the_menu() {
         test_support::DataFolder folder;
         book(QStringLiteral("2026-01-02"), -1.0);

@@ -214,6 +214,8 @@ void TransactionsTab::refresh() {
     }
     apply_saved_column_order();
     apply_saved_column_visibility();
+    // The fitting above replaced the widths the user set; they come back on top of it.
+    apply_saved_column_widths();
     scroll_to_left_later();
 }
 
@@ -475,7 +477,7 @@ void TransactionsTab::on_column_resized(int logical_index, int, int) {
     // Fitting, applying stored widths and hiding also resize sections; only
     // the user's own resizes are stored, so those never replace the user's widths.
     if (layout_change_depth_ > 0) return;
-    save_column_widths();
+    save_column_width(logical_index);
     QTimer::singleShot(0, this, [this, logical_index] { ensure_column_visible(logical_index); });
 }
 
@@ -539,6 +541,20 @@ void TransactionsTab::save_column_widths() {
     std::vector<int> widths;
     for (int column = 0; column < cols::column_count(); ++column)
         widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
+    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+}
+
+void TransactionsTab::save_column_width(int logical_index) {
+    if (logical_index < 0 || logical_index >= cols::column_count()) return;
+    // The other columns keep what the user gave them; their fitted widths are not the user's.
+    const std::map<QString, int> stored =
+        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
+    std::vector<int> widths;
+    for (int column = 0; column < cols::column_count(); ++column) {
+        const auto it = stored.find(cols::COLUMNS[size_t(column)].key);
+        widths.push_back(it == stored.end() ? 0 : std::max(0, it->second));
+    }
+    widths[size_t(logical_index)] = table->horizontalHeader()->sectionSize(logical_index);
     database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
 }
 

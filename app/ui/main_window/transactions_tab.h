@@ -70,6 +70,8 @@ public:
     void apply_saved_column_order();
     void reset_column_order();
     void save_column_widths();
+    // Stores the width of the one column the user resized; the other stored widths stay.
+    void save_column_width(int logical_index);
     void apply_saved_column_widths();
     void save_column_visibility();
     void apply_saved_column_visibility();
