@@ -174,6 +174,10 @@ void restore_selection(QAbstractItemView* view, const SelectionById& selection, 
     QItemSelectionModel* model = view->selectionModel();
     const QAbstractItemModel* items = view->model();
     if (!model || !items) return;
+    if (selection.selected.empty() && !selection.current) {
+        model->clearSelection();
+        return;
+    }
     const std::unordered_set<qint64> wanted(selection.selected.begin(), selection.selected.end());
     const int rows = items->rowCount();
     const int last_column = std::max(0, items->columnCount() - 1);
