@@ -1,6 +1,7 @@
 #include "app/rule_service.h"
 
 #include "app/import_service/errors.h"
+#include "app/regex_message.h"
 #include "app/reporting/category_tree.h"
 #include "app/text.h"
 
@@ -75,7 +76,7 @@ std::optional<InvalidExpression> invalid_pattern(const QString& op, const std::o
     const QRegularExpression re(*pattern, QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::UseUnicodePropertiesOption);
     if (re.isValid()) return std::nullopt;
-    return InvalidExpression{*pattern, re.errorString()};
+    return InvalidExpression{*pattern, regex_message::invalid_regex_message(re)};
 }
 
 }  // namespace
@@ -164,7 +165,8 @@ bool shift_priority(qint64 rule_id, int step) {
     database::Connection conn = database::get_connection();
     const auto row = conn.fetch_one(QStringLiteral("SELECT priority FROM rules WHERE id = ?"), {rule_id});
     if (!row) return false;
-    const qint64 priority = std::max<qint64>(1, qint64(effective_priority(row->at(0))) + step);
+    const qint64 priority = std::clamp<qint64>(qint64(effective_priority(row->at(0))) + step, RULE_PRIORITY_MIN,
+                                               RULE_PRIORITY_MAX);
     conn.execute(QStringLiteral("UPDATE rules SET priority = ? WHERE id = ?"), {priority, rule_id});
     conn.commit();
     return true;
@@ -196,8 +198,7 @@ std::optional<InvalidExpression> find_invalid_active_expression() {
 
 RuleTestResult test_rule(const import_service::Rule& rule, int example_limit) {
     if (const auto invalid = find_invalid_expression(rule)) {
-        throw import_service::RuleEvaluationError(
-            QStringLiteral("Ungültiger regulärer Ausdruck in einer Regel: %1 (%2)").arg(invalid->pattern, invalid->error));
+        throw import_service::RuleEvaluationError(invalid->message);
     }
     const database::Rows bookings = database::fetch_all(QStringLiteral(
         "SELECT id, booking_date, party_name, booking_text, purpose, party_iban, amount FROM transactions "

@@ -27,6 +27,10 @@ QString label_rule_link(const std::optional<QString>& key);
 QString format_rule_condition(const std::optional<QString>& field_name, const std::optional<QString>& op,
                               const std::optional<QString>& pattern);
 
+// The priorities a rule can have, in the service and in the rule dialog alike.
+inline constexpr int RULE_PRIORITY_MIN = 1;
+inline constexpr int RULE_PRIORITY_MAX = 9999;
+
 // A stored priority as the tab uses it: 100 when null or 0.
 int effective_priority(const QVariant& stored_priority);
 
@@ -44,15 +48,16 @@ bool update_rule(qint64 rule_id, const import_service::Rule& rule);
 // A new rule with all fields of the given one (priority 100 when null or 0); its id, or none when it is gone.
 std::optional<qint64> duplicate_rule(qint64 rule_id);
 bool toggle_rule_active(qint64 rule_id);
-// Priority (100 when null or 0) plus step, at least 1.
+// Priority (100 when null or 0) plus step, kept within RULE_PRIORITY_MIN..RULE_PRIORITY_MAX.
 bool shift_priority(qint64 rule_id, int step);
 bool delete_rule(qint64 rule_id);
 
 // The first pattern of the rule's regular-expression conditions that does not
-// compile, with the engine's error text; none when all are valid.
+// compile, with the German message naming it (the engine's text goes to the
+// log only); none when all are valid.
 struct InvalidExpression {
     QString pattern;
-    QString error;
+    QString message;
 };
 std::optional<InvalidExpression> find_invalid_expression(const import_service::Rule& rule);
 // The same over all active rules (the rules that categorise), in their order.

@@ -1,6 +1,7 @@
 // The data the program stores and the texts it shows are the same whatever
 // locale the C library runs under. Qt sets the process locale from the
 // environment, and on a German desktop that locale writes "1,50".
+#include "app/c_numeric_locale.h"
 #include "app/database.h"
 #include "app/formatting.h"
 #include "app/import_service.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <cstdio>
 
 using namespace import_service;
 
@@ -135,6 +137,24 @@ private slots:
         QCOMPARE(utf8, FIRST_JSON.toUtf8());
         QCOMPARE(duplicate_hash_text(record), QStringLiteral("2026-03-02|-8.40|bäckerei müller|brötchen und kaffee"));
         QCOMPARE(compute_duplicate_hash(record), FIRST_HASH);
+    }
+
+    // What a library prints with the C library inside a scope: a point, then the locale's own again.
+    void c_numeric_scope() {
+        const ProcessLocale scope(GERMAN);
+        if (!scope.active()) QSKIP("the German locale is not installed; scripts/setup generates de_DE.UTF-8");
+        auto printed = [] {
+            char buf[32];
+            const int n = std::snprintf(buf, sizeof buf, "%.16G", 1234.5);
+            return QByteArray(buf, n);
+        };
+        QCOMPARE(printed(), QByteArray("1234,5"));
+        {
+            const c_numeric_locale::Scope numbers;
+            QCOMPARE(printed(), QByteArray("1234.5"));
+            QCOMPARE(decimal_point(), QStringLiteral("."));
+        }
+        QCOMPARE(printed(), QByteArray("1234,5"));
     }
 
     // A real import stores byte for byte the same rows under both locales.

@@ -1,5 +1,5 @@
 // The rules table as the Rules tab writes it: condition texts, listing,
-// copy, switch, priority floor, and the rule test over stored bookings.
+// copy, switch, priority range, and the rule test over stored bookings.
 #include "app/database.h"
 #include "app/import_service/errors.h"
 #include "app/rule_service.h"
@@ -140,7 +140,9 @@ private slots:
         QTest::newRow("down to the floor") << 5 << -10 << 1;
         QTest::newRow("stays at the floor") << 1 << -10 << 1;
         QTest::newRow("zero counts as 100") << 0 << 10 << 110;
-        QTest::newRow("no upper limit") << 9995 << 10 << 10005;
+        QTest::newRow("up to the ceiling") << 9995 << 10 << 9999;
+        QTest::newRow("stays at the ceiling") << 9999 << 10 << 9999;
+        QTest::newRow("above the ceiling comes down into the range") << 10005 << -10 << 9995;
         QTest::newRow("plain down") << 100 << -10 << 90;
     }
     void priority_steps() {
@@ -182,9 +184,17 @@ private slots:
         const auto invalid = rule_service::find_invalid_expression(bad);
         QVERIFY(invalid);
         QCOMPARE(invalid->pattern, QStringLiteral("(offen"));
-        QVERIFY(!invalid->error.isEmpty());
+        // The user reads German and the pattern; the engine's English text goes to the log.
+        const QString message = QStringLiteral("Der Suchwert \u201E(offen\u201C ist kein gültiger regulärer Ausdruck.");
+        QCOMPARE(invalid->message, message);
         // Even without any booking to evaluate, the test refuses.
-        QVERIFY_THROWS_EXCEPTION(import_service::RuleEvaluationError, rule_service::test_rule(bad));
+        QString thrown;
+        try {
+            rule_service::test_rule(bad);
+        } catch (const import_service::RuleEvaluationError& e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, message);
         // "contains" takes the same text literally.
         QVERIFY(!rule_service::find_invalid_expression(make_rule(cat, QStringLiteral("(offen"))));
 

@@ -196,6 +196,23 @@ private slots:
         QVERIFY(!data.parent_id);
     }
 
+    // A refresh keeps the selected category selected by id, wherever its row goes.
+    void selection_survives_a_refresh() {
+        const qint64 chosen = crf::add_category(QStringLiteral("Haustiere"), QStringLiteral("expense"));
+        make_tab();
+        select(chosen);
+        const int row_before = tab->table->currentRow();
+        crf::add_category(QStringLiteral("Garten"), QStringLiteral("expense"));  // newest first: listed above
+        tab->refresh();
+        QVERIFY(tab->table->currentRow() != row_before);
+        QCOMPARE(tab->selected_category()->category.id, chosen);
+        QCOMPARE(tab->table->selectionModel()->selectedRows().size(), 1);
+
+        // Filtered out, it is no longer selected.
+        tab->filter_edit->setText(QStringLiteral("Garten"));
+        QVERIFY(!tab->selected_category());
+    }
+
     void locked_dialog_for_a_category_with_children() {
         const qint64 top = crf::add_category(QStringLiteral("Haushalt"), QStringLiteral("expense"));
         crf::add_category(QStringLiteral("Putzmittel"), QStringLiteral("expense"), top, 0, 2);  // inactive child counts

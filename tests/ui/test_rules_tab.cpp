@@ -1,5 +1,5 @@
 // The Regeln tab and the rule dialog, driven offscreen: listing and filter,
-// create/edit/copy, the rule test, switching, the priority floor, applying
+// create/edit/copy, the rule test, switching, the priority range, applying
 // rules to stored bookings, and broken regular expressions.
 #include "app/database.h"
 #include "app/formatting.h"
@@ -230,26 +230,58 @@ private slots:
         QCOMPARE(tab->table->item(row_of(tab->table, id), 3)->text(), QString());
     }
 
-    void edit_with_an_inactive_target_takes_the_first_category() {
+    void edit_keeps_an_inactive_target_data() {
+        QTest::addColumn<bool>("choose_other");
+        QTest::newRow("only the priority changes") << false;
+        QTest::newRow("another category is chosen") << true;
+    }
+    void edit_keeps_an_inactive_target() {
+        QFETCH(bool, choose_other);
         const qint64 gone = crf::add_category(QStringLiteral("Ruhend"), QStringLiteral("expense"), std::nullopt, 0);
+        const qint64 fuel = crf::category_id(QStringLiteral("Tanken"));
         const qint64 id = crf::add_rule(gone, QStringLiteral("x"), 0);
         make_tab();
         select(id);
-        qint64 first = 0;
         prompts::answer_dialog([&](QDialog& d) {
             auto& dialog = static_cast<AddRuleDialog&>(d);
-            first = dialog.category_combo->itemData(0).toLongLong();
             [&] {
-                QCOMPARE(dialog.category_combo->currentIndex(), 0);
+                QCOMPARE(dialog.category_combo->currentIndex(), -1);
+                QCOMPARE(dialog.category_combo->findData(gone), -1);  // inactive categories are not offered
+                QVERIFY(!dialog.inactive_category_note->isHidden());
+                QCOMPARE(dialog.inactive_category_note->text(),
+                         QStringLiteral("Bisherige Kategorie (inaktiv): Ruhend. Ohne neue Auswahl bleibt die Regel bei "
+                                        "dieser Kategorie."));
                 QCOMPARE(dialog.priority_spin->value(), 100);  // 0 is read as the default
                 QVERIFY(!dialog.second_condition_check->isChecked());
                 QCOMPARE(dialog.link_combo->currentData().toString(), QStringLiteral("and"));
             }();
+            dialog.priority_spin->setValue(130);
+            if (choose_other) choose(dialog.category_combo, fuel);
             return press_ok(dialog);
         });
         tab->edit_rule();
-        QVERIFY(first != 0);
-        QCOMPARE(rule_service::get_rule(id)->category_id, first);
+        QCOMPARE(prompts::history().size(), size_t(1));  // no warning: the dialog was accepted
+        QCOMPARE(rule_service::get_rule(id)->category_id, choose_other ? fuel : gone);
+        QCOMPARE(rule_service::get_rule(id)->priority, 130);
+    }
+
+    // "Priorität +" stops where the dialog's box stops, so a later edit keeps the priority.
+    void priority_up_stops_at_the_dialog_maximum() {
+        const qint64 id = crf::add_rule(crf::category_id(QStringLiteral("Tanken")), QStringLiteral("x"), 9995);
+        make_tab();
+        select(id);
+        tab->priority_up_button->click();
+        QCOMPARE(rule_service::get_rule(id)->priority, 9999);
+        select(id);
+        int shown = 0;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto& dialog = static_cast<AddRuleDialog&>(d);
+            shown = dialog.priority_spin->value();
+            return press_ok(dialog);
+        });
+        tab->edit_rule();
+        QCOMPARE(shown, 9999);
+        QCOMPARE(rule_service::get_rule(id)->priority, 9999);
     }
 
     void edit_of_a_vanished_rule() {
@@ -288,6 +320,31 @@ private slots:
         QCOMPARE(last_shown().title, QStringLiteral("Keine Auswahl"));
         QCOMPARE(last_shown().text, QStringLiteral("Bitte zuerst eine Regel wählen."));
         QCOMPARE(test_support::table_counts(), before);
+    }
+
+    // The tab's own refresh keeps the rule selected by id, even where it moves to another row.
+    void selection_survives_the_refresh() {
+        const qint64 fuel = crf::category_id(QStringLiteral("Tanken"));
+        const qint64 low = crf::add_rule(fuel, QStringLiteral("Shell"), 95);
+        const qint64 high = crf::add_rule(fuel, QStringLiteral("Aral"), 110);
+        make_tab();
+        select(low);
+        tab->priority_up_button->click();
+        tab->priority_up_button->click();  // no "Keine Auswahl" the second time
+        QVERIFY(prompts::history().empty());
+        QCOMPARE(rule_service::get_rule(low)->priority, 115);
+        QCOMPARE(tab->selected_rule_id(), std::optional<qint64>(low));
+        QCOMPARE(tab->table->currentRow(), row_of(tab->table, low));
+        QCOMPARE(tab->table->selectionModel()->selectedRows().size(), 1);
+        tab->toggle_button->click();
+        QCOMPARE(rule_service::get_rule(low)->active, 0);
+        QCOMPARE(tab->selected_rule_id(), std::optional<qint64>(low));
+
+        // A rule that is gone leaves nothing selected.
+        database::execute(QStringLiteral("DELETE FROM rules WHERE id = ?"), {low});
+        tab->refresh();
+        QCOMPARE(tab->selected_rule_id(), std::nullopt);
+        QVERIFY(row_of(tab->table, high) >= 0);
     }
 
     void copy_toggle_priority_and_delete() {
@@ -379,13 +436,18 @@ private slots:
         tab->test_rule();
         QCOMPARE(last_shown().kind, prompts::Kind::Warning);
         QCOMPARE(last_shown().title, QStringLiteral("Ungültiger regulärer Ausdruck"));
-        QVERIFY(last_shown().text.contains(QStringLiteral("\u201E(tank\u201C")));
+        // German only: the engine's "(missing closing parenthesis)" stays in the log.
+        QCOMPARE(last_shown().text,
+                 QStringLiteral("Die Regel kann nicht getestet werden, weil ihr Suchwert \u201E(tank\u201C kein "
+                                "gültiger regulärer Ausdruck ist.\nBitte korrigieren Sie die Regel."));
 
         tab->apply_rules_to_existing();
         QCOMPARE(last_shown().kind, prompts::Kind::Warning);
         QCOMPARE(last_shown().title, QStringLiteral("Ungültiger regulärer Ausdruck"));
-        QVERIFY(last_shown().text.contains(QStringLiteral("\u201E(tank\u201C")));
-        QVERIFY(last_shown().text.contains(QStringLiteral("Es wurden keine Buchungen geändert.")));
+        QCOMPARE(last_shown().text,
+                 QStringLiteral("Die Regeln wurden nicht angewendet, weil der Suchwert \u201E(tank\u201C einer "
+                                "aktiven Regel kein gültiger regulärer Ausdruck ist.\nBitte korrigieren oder "
+                                "deaktivieren Sie diese Regel. Es wurden keine Buchungen geändert."));
         QCOMPARE(refresh_all_calls, 0);
         const auto after = database::fetch_all(QStringLiteral("SELECT id, category_id FROM transactions ORDER BY id"));
         for (size_t i = 0; i < after.size(); ++i) QCOMPARE(after[i].values(), categories[i].values());

@@ -646,7 +646,12 @@ private slots:
         QCOMPARE(cell_at(tab.table, row, column_of("category_name")).text(), QStringLiteral("Tanken"));
         QCOMPARE(cell_at(tab.table, row, column_of("split_count")).text(), QStringLiteral("0"));
         QCOMPARE(cell_at(tab.table, row_of(tab, other), column_of("manual_changed")).text(), QStringLiteral("ja"));
-        QVERIFY(tab.selected_transaction_ids().empty());  // a refresh clears the selection
+        // The refresh after the change keeps the same bookings selected.
+        std::vector<qint64> kept = tab.selected_transaction_ids();
+        std::sort(kept.begin(), kept.end());
+        std::vector<qint64> chosen{id, other};
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(kept, chosen);
     }
 
     void split_looks_up_in_the_chosen_account() {
@@ -700,7 +705,7 @@ private slots:
         TransactionsTab& tab = *t->tab;
         tab.search_edit->setText(QStringLiteral("Tankstelle"));
         tab.refresh();
-        tab.search_edit->setText(QStringLiteral("Kiosk"));  // not applied: the list is the table's
+        QCOMPARE(tab.visible_transaction_ids().size(), size_t(2));
 
         prompts::answer_question(QMessageBox::No);
         QTest::mouseClick(tab.assign_filtered_button, Qt::LeftButton);
@@ -711,12 +716,27 @@ private slots:
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(int(prompts::history().size()), 1);  // no dialog after No
 
+        // Changed without "Filtern": the action applies the filter as it now stands,
+        // so the bookings the user no longer sees stay as they are.
+        tab.search_edit->setText(QStringLiteral("Kiosk"));
         prompts::answer_question(QMessageBox::Yes);
         answer_category(fuel);
         tab.assign_category_to_filtered();
-        for (const qint64 id : {a, b}) QCOMPARE(booking_row(id)[QStringLiteral("category_id")].toLongLong(), fuel);
-        QVERIFY(booking_row(c)[QStringLiteral("category_id")].isNull());
+        QCOMPARE(prompts::history().at(1).text,
+                 QStringLiteral("Soll für 1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+        QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
+        for (const qint64 id : {a, b}) QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
+        QCOMPARE(tab.visible_transaction_ids(), std::vector<qint64>{c});
         QCOMPARE(t->callbacks, 1);
+
+        // Without any filter the question says so.
+        prompts::clear();
+        tab.search_edit->clear();
+        prompts::answer_question(QMessageBox::No);
+        tab.assign_category_to_filtered();
+        QCOMPARE(last_shown()->text,
+                 QStringLiteral("Soll für alle 3 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?"));
+        QCOMPARE(int(prompts::history().size()), 1);
 
         prompts::clear();
         tab.search_edit->setText(QStringLiteral("nichts davon"));
@@ -992,6 +1012,61 @@ private slots:
         t->tab->set_column_visible(column_of("currency"), true);
         QVERIFY(header->sectionSize(column_of("currency")) > 0);
         QCOMPARE(header->sectionSize(column_of("purpose")), fitted_purpose);
+    }
+
+    // Widths the user dragged come back after every refresh's fitting; a drag
+    // stores its own column only, never the fitted widths of the others.
+    void dragged_widths_survive_a_refresh() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-02"), -1.0, std::nullopt, QStringLiteral("Ein recht langer Name einer Partei"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QHeaderView* header = tab.table->horizontalHeader();
+        auto stored_nonzero = [] {
+            std::map<QString, int> out;
+            for (const auto& [key, width] : cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY)))
+                if (width > 0) out[key] = width;
+            return out;
+        };
+        header->resizeSection(column_of("party_name"), 333);
+        QCOMPARE(stored_nonzero(), (std::map<QString, int>{{QStringLiteral("party_name"), 333}}));
+        tab.refresh();
+        QCOMPARE(header->sectionSize(column_of("party_name")), 333);
+
+        header->resizeSection(column_of("purpose"), 251);
+        QCOMPARE(stored_nonzero(),
+                 (std::map<QString, int>{{QStringLiteral("party_name"), 333}, {QStringLiteral("purpose"), 251}}));
+        tab.refresh();
+        QCOMPARE(header->sectionSize(column_of("party_name")), 333);
+        QCOMPARE(header->sectionSize(column_of("purpose")), 251);
+    }
+
+    // A refresh keeps the same bookings selected, also when they move to other rows.
+    void selection_kept_by_id_across_a_refresh() {
+        test_support::DataFolder folder;
+        const qint64 a = book(QStringLiteral("2026-01-02"), -1.0);
+        const qint64 b = book(QStringLiteral("2026-01-03"), -2.0);
+        const qint64 c = book(QStringLiteral("2026-01-04"), -3.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        select_ids(tab, {a, c});
+        tab.table->selectionModel()->setCurrentIndex(tab.table->model()->index(row_of(tab, c), 2),
+                                                     QItemSelectionModel::NoUpdate);
+        const int row_before = row_of(tab, c);
+        book(QStringLiteral("2026-01-05"), -4.0);  // listed first: the others move down a row
+        tab.refresh();
+        QVERIFY(row_of(tab, c) != row_before);
+        std::vector<qint64> kept = tab.selected_transaction_ids();
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(kept, (std::vector<qint64>{a, c}));
+        QCOMPARE(tab.table->currentIndex().row(), row_of(tab, c));
+        QCOMPARE(tab.table->currentIndex().column(), 2);
+
+        // A booking that is gone is simply no longer selected.
+        database::execute(QStringLiteral("DELETE FROM transactions WHERE id = ?"), {a});
+        tab.refresh();
+        QCOMPARE(tab.selected_transaction_ids(), std::vector<qint64>{c});
+        Q_UNUSED(b);
     }
 
     void hiding_every_column_leaves_the_menu() {

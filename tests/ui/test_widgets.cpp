@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -304,6 +305,46 @@ private slots:
         QCOMPARE(shown.title, widgets::UNEXPECTED_ERROR_TITLE);
         QVERIFY2(shown.text.contains(QStringLiteral("„Datensicherung erstellen“")), qPrintable(shown.text));
         QVERIFY(shown.text.endsWith(QStringLiteral("disk I/O error")));
+    }
+
+    // A refill selects the same ids again: in new rows, in runs of rows, without the ones that are gone.
+    void selection_restored_by_id() {
+        QTableWidget table(0, 2);
+        table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        auto fill = [&table](const QList<int>& ids) {
+            table.setRowCount(int(ids.size()));
+            for (int row = 0; row < ids.size(); ++row) {
+                table.setItem(row, 0, widgets::make_table_item(ids[row], ids[row]));
+                table.setItem(row, 1, widgets::make_table_item(QStringLiteral("x")));
+            }
+        };
+        auto selected_ids = [&table] {
+            QList<int> ids;
+            for (const QModelIndex& index : table.selectionModel()->selectedRows())
+                ids << table.item(index.row(), 0)->text().toInt();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        fill({1, 2, 3, 4, 5});
+        for (const int row : {1, 2, 4}) {
+            table.selectionModel()->select(table.model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        table.selectionModel()->setCurrentIndex(table.model()->index(4, 1), QItemSelectionModel::NoUpdate);
+        const widgets::SelectionById kept = widgets::remember_selection(&table);
+        QCOMPARE(kept.selected, (std::vector<qint64>{2, 3, 5}));
+        QCOMPARE(kept.current, std::optional<qint64>(5));
+
+        fill({5, 4, 3, 1});  // 2 is gone, the rest reversed
+        table.clearSelection();
+        widgets::restore_selection(&table, kept);
+        QCOMPARE(selected_ids(), (QList<int>{3, 5}));
+        QCOMPARE(table.currentRow(), 0);
+        QCOMPARE(table.currentColumn(), 1);
+
+        widgets::restore_selection(&table, widgets::SelectionById{});
+        QVERIFY(table.selectionModel()->selectedRows().isEmpty());
     }
 };
 

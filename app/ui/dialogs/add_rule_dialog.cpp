@@ -95,13 +95,20 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service
         category_combo->addItem(category.name.value_or(category.path), QVariant(category.id));
     priority_spin = new QSpinBox(this);
     priority_spin->setObjectName(QStringLiteral("rule_priority_spin"));
-    priority_spin->setRange(1, 9999);
+    priority_spin->setRange(rule_service::RULE_PRIORITY_MIN, rule_service::RULE_PRIORITY_MAX);
     priority_spin->setValue(100);
     active_check = new QCheckBox(this);
     active_check->setObjectName(QStringLiteral("rule_active_check"));
     active_check->setChecked(true);
+    inactive_category_note = new QLabel(this);
+    inactive_category_note->setObjectName(QStringLiteral("rule_inactive_category_note"));
+    inactive_category_note->setTextFormat(Qt::PlainText);
+    inactive_category_note->setWordWrap(true);
+    inactive_category_note->setEnabled(false);
+    inactive_category_note->setVisible(false);
     auto* target_form = new QFormLayout();
     target_form->addRow(QStringLiteral("Zielkategorie"), category_combo);
+    target_form->addRow(QString(), inactive_category_note);
     target_form->addRow(QStringLiteral("Priorität"), priority_spin);
     target_form->addRow(QStringLiteral("Aktiv"), active_check);
     layout->addLayout(target_form);
@@ -135,8 +142,19 @@ void AddRuleDialog::fill(const import_service::Rule& rule) {
     select_data(field_combo, rule.field_name);
     select_data(operator_combo, rule.operator_);
     pattern_edit->setText(rule.pattern);
-    // A target that is no longer offered (inactive) leaves the box on its first entry.
-    select_data(category_combo, QVariant(rule.category_id));
+    const int category_index = category_combo->findData(QVariant(rule.category_id));
+    if (category_index >= 0) {
+        category_combo->setCurrentIndex(category_index);
+    } else if (const auto category = reporting::get_category_by_id(rule.category_id)) {
+        // An inactive target is not offered; without a new choice the rule keeps it.
+        kept_category_id_ = rule.category_id;
+        category_combo->setPlaceholderText(QStringLiteral("Bisherige Kategorie beibehalten"));
+        category_combo->setCurrentIndex(-1);
+        inactive_category_note->setText(
+            QStringLiteral("Bisherige Kategorie (inaktiv): %1. Ohne neue Auswahl bleibt die Regel bei dieser Kategorie.")
+                .arg(category->path));
+        inactive_category_note->setVisible(true);
+    }
     priority_spin->setValue(rule.priority == 0 ? 100 : rule.priority);
     active_check->setChecked(rule.active != 0);
 
@@ -168,11 +186,17 @@ void AddRuleDialog::validate_and_accept() {
         return;
     }
     // A rule needs a target; without any active category there is nothing to choose.
-    if (category_combo->count() == 0 || !category_combo->currentData().isValid()) {
+    if (!target_category_id()) {
         prompts::warning(this, NO_ACTIVE_CATEGORY_TITLE, NO_ACTIVE_CATEGORY_TEXT);
         return;
     }
     accept();
+}
+
+std::optional<qint64> AddRuleDialog::target_category_id() const {
+    if (category_combo->currentIndex() >= 0 && category_combo->currentData().isValid())
+        return category_combo->currentData().toLongLong();
+    return kept_category_id_;
 }
 
 import_service::Rule AddRuleDialog::get_data() const {
@@ -192,7 +216,7 @@ import_service::Rule AddRuleDialog::get_data() const {
         rule.operator_2 = std::nullopt;
         rule.pattern_2 = QString(QLatin1String(""));
     }
-    rule.category_id = category_combo->currentData().toLongLong();
+    rule.category_id = target_category_id().value_or(0);
     rule.priority = priority_spin->value();
     rule.active = active_check->isChecked() ? 1 : 0;
     return rule;

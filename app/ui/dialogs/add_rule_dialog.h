@@ -33,12 +33,20 @@ public:
     QComboBox* operator_combo_2 = nullptr;
     QLineEdit* pattern_edit_2 = nullptr;
     QComboBox* category_combo = nullptr;
+    // Shown only while editing a rule whose target category is inactive: that
+    // category is not offered in the box, so the rule keeps it until the user
+    // picks another one.
+    QLabel* inactive_category_note = nullptr;
     QSpinBox* priority_spin = nullptr;
     QCheckBox* active_check = nullptr;
     QDialogButtonBox* button_box = nullptr;
 
 private:
+    // The target the rule gets: the chosen entry, else the kept inactive one.
+    std::optional<qint64> target_category_id() const;
     void fill(const import_service::Rule& rule);
     void update_second_condition_widgets();
     void validate_and_accept();
+
+    std::optional<qint64> kept_category_id_;
 };

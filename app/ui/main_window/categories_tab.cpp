@@ -137,6 +137,8 @@ void CategoriesTab::refresh() {
         std::erase_if(categories, [&](const reporting::CategoryRow& c) { return !search_text(c).contains(filter); });
     }
 
+    // The same records stay selected, wherever the refill puts them.
+    const widgets::SelectionById selection = widgets::remember_selection(table);
     table->setSortingEnabled(false);
     table->clearContents();
     table->setRowCount(int(categories.size()));
@@ -156,6 +158,7 @@ void CategoriesTab::refresh() {
     }
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
+    widgets::restore_selection(table, selection);
 }
 
 std::optional<CategoryEditRecord> CategoriesTab::selected_category() const {

@@ -149,6 +149,8 @@ void RulesTab::refresh() {
         lines.push_back(line);
     }
 
+    // The same records stay selected, wherever the refill puts them.
+    const widgets::SelectionById selection = widgets::remember_selection(table);
     table->setSortingEnabled(false);
     table->clearContents();
     table->setRowCount(int(lines.size()));
@@ -167,6 +169,7 @@ void RulesTab::refresh() {
     }
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
+    widgets::restore_selection(table, selection);
 }
 
 std::optional<qint64> RulesTab::selected_rule_id() const {
@@ -238,8 +241,8 @@ void RulesTab::test_rule() {
     if (const auto invalid = rule_service::find_invalid_expression(*rule)) {
         prompts::warning(this, INVALID_EXPRESSION_TITLE,
                          QStringLiteral("Die Regel kann nicht getestet werden, weil ihr Suchwert \u201E%1\u201C kein "
-                                        "gültiger regulärer Ausdruck ist (%2).\nBitte korrigieren Sie die Regel.")
-                             .arg(invalid->pattern, invalid->error));
+                                        "gültiger regulärer Ausdruck ist.\nBitte korrigieren Sie die Regel.")
+                             .arg(invalid->pattern));
         return;
     }
     rule_service::RuleTestResult result;
@@ -275,9 +278,9 @@ void RulesTab::apply_rules_to_existing() {
     if (const auto invalid = rule_service::find_invalid_active_expression()) {
         prompts::warning(this, INVALID_EXPRESSION_TITLE,
                          QStringLiteral("Die Regeln wurden nicht angewendet, weil der Suchwert \u201E%1\u201C einer "
-                                        "aktiven Regel kein gültiger regulärer Ausdruck ist (%2).\nBitte korrigieren "
+                                        "aktiven Regel kein gültiger regulärer Ausdruck ist.\nBitte korrigieren "
                                         "oder deaktivieren Sie diese Regel. Es wurden keine Buchungen geändert.")
-                             .arg(invalid->pattern, invalid->error));
+                             .arg(invalid->pattern));
         return;
     }
     import_service::RuleApplyResult result;

@@ -201,16 +201,21 @@ void TransactionsTab::refresh() {
     std::vector<reporting::TransactionRow> rows =
         reporting::list_transactions(text::trim(search_edit->text()), category_filter->current_category_id(),
                                      date_from, date_to, account_filter->current_account_id());
-    // A reset also ends the selection and current cell, which would point at other bookings.
+    // The reset ends the selection; the same bookings are selected again by id, wherever they are now.
+    const widgets::RowId id_of_row = [this](int row) -> std::optional<qint64> { return model->transaction_id(row); };
+    const widgets::SelectionById selection = widgets::remember_selection(table, id_of_row);
     model->set_rows(std::move(rows));
     const QHeaderView* header = table->horizontalHeader();
     table->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    widgets::restore_selection(table, selection, id_of_row);
     {
         LayoutChange change(*this);
         table->resizeColumnsToContents();
     }
     apply_saved_column_order();
     apply_saved_column_visibility();
+    // The fitting above replaced the widths the user set; they come back on top of it.
+    apply_saved_column_widths();
     scroll_to_left_later();
 }
 
@@ -312,17 +317,28 @@ void TransactionsTab::assign_category_to_selection() {
     apply_category_to_transaction_ids(ids, *category_id);
 }
 
+bool TransactionsTab::filter_active() const {
+    return !text::trim(search_edit->text()).isEmpty() || category_filter->current_category_id() ||
+           account_filter->current_account_id() || current_period_mode() != QLatin1String("all");
+}
+
 void TransactionsTab::assign_category_to_filtered() {
+    // The filter controls as they are now, not as at the last "Filtern": the
+    // list the question counts is the list the user sees.
+    refresh();
     const std::vector<qint64> ids = visible_transaction_ids();
     if (ids.empty()) {
         prompts::information(this, QStringLiteral("Keine Buchungen"),
                              QStringLiteral("Im aktuellen Filter sind keine Buchungen vorhanden."));
         return;
     }
-    const auto answer = prompts::question(
-        this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"),
-        QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?").arg(ids.size()),
-        QMessageBox::No);
+    const QString text =
+        filter_active()
+            ? QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?").arg(ids.size())
+            : QStringLiteral("Soll für alle %1 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(ids.size());
+    const auto answer =
+        prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     AssignCategoryDialog dialog(this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
@@ -461,7 +477,7 @@ void TransactionsTab::on_column_resized(int logical_index, int, int) {
     // Fitting, applying stored widths and hiding also resize sections; only
     // the user's own resizes are stored, so those never replace the user's widths.
     if (layout_change_depth_ > 0) return;
-    save_column_widths();
+    save_column_width(logical_index);
     QTimer::singleShot(0, this, [this, logical_index] { ensure_column_visible(logical_index); });
 }
 
@@ -525,6 +541,20 @@ void TransactionsTab::save_column_widths() {
     std::vector<int> widths;
     for (int column = 0; column < cols::column_count(); ++column)
         widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
+    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+}
+
+void TransactionsTab::save_column_width(int logical_index) {
+    if (logical_index < 0 || logical_index >= cols::column_count()) return;
+    // The other columns keep what the user gave them; their fitted widths are not the user's.
+    const std::map<QString, int> stored =
+        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
+    std::vector<int> widths;
+    for (int column = 0; column < cols::column_count(); ++column) {
+        const auto it = stored.find(cols::COLUMNS[size_t(column)].key);
+        widths.push_back(it == stored.end() ? 0 : std::max(0, it->second));
+    }
+    widths[size_t(logical_index)] = table->horizontalHeader()->sectionSize(logical_index);
     database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
 }
 

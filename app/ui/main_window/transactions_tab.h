@@ -45,6 +45,8 @@ public:
     std::optional<QString> current_date_to() const;
     std::vector<qint64> selected_transaction_ids() const;
     std::vector<qint64> visible_transaction_ids() const;
+    // True when any filter control narrows the list (search text, category, account, period).
+    bool filter_active() const;
 
     // ---- setting categories, splitting, deleting
     void assign_category_to_selection();
@@ -68,6 +70,8 @@ public:
     void apply_saved_column_order();
     void reset_column_order();
     void save_column_widths();
+    // Stores the width of the one column the user resized; the other stored widths stay.
+    void save_column_width(int logical_index);
     void apply_saved_column_widths();
     void save_column_visibility();
     void apply_saved_column_visibility();

@@ -8,12 +8,16 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace widgets {
 namespace {
@@ -143,6 +147,81 @@ QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, 
     table->setSortingEnabled(true);
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     return table;
+}
+
+SelectionById remember_selection(const QAbstractItemView* view, const RowId& id_of_row) {
+    SelectionById out;
+    const QItemSelectionModel* model = view->selectionModel();
+    if (!model) return out;
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : model->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows) {
+        if (const auto id = id_of_row(row)) out.selected.push_back(*id);
+    }
+    const QModelIndex current = model->currentIndex();
+    if (current.isValid()) {
+        out.current = id_of_row(current.row());
+        out.current_column = current.column();
+    }
+    return out;
+}
+
+void restore_selection(QAbstractItemView* view, const SelectionById& selection, const RowId& id_of_row) {
+    QItemSelectionModel* model = view->selectionModel();
+    const QAbstractItemModel* items = view->model();
+    if (!model || !items) return;
+    if (selection.selected.empty() && !selection.current) {
+        model->clearSelection();
+        return;
+    }
+    const std::unordered_set<qint64> wanted(selection.selected.begin(), selection.selected.end());
+    const int rows = items->rowCount();
+    const int last_column = std::max(0, items->columnCount() - 1);
+    QItemSelection restored;
+    int run_start = -1;  // consecutive rows become one range
+    std::optional<int> current_row;
+    for (int row = 0; row <= rows; ++row) {
+        const std::optional<qint64> id = row < rows ? id_of_row(row) : std::nullopt;
+        const bool take = id && wanted.count(*id) > 0;
+        if (id && selection.current && *id == *selection.current) current_row = row;
+        if (take && run_start < 0) run_start = row;
+        if (!take && run_start >= 0) {
+            restored.select(items->index(run_start, 0), items->index(row - 1, last_column));
+            run_start = -1;
+        }
+    }
+    model->select(restored, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current_row) {
+        const int column = std::clamp(selection.current_column, 0, last_column);
+        model->setCurrentIndex(items->index(*current_row, column), QItemSelectionModel::NoUpdate);
+    }
+}
+
+namespace {
+
+RowId id_in_column(const QTableWidget* table, int id_column) {
+    return [table, id_column](int row) -> std::optional<qint64> {
+        const QTableWidgetItem* item = table->item(row, id_column);
+        if (!item) return std::nullopt;
+        bool ok = false;
+        const qint64 id = item->text().toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        return id;
+    };
+}
+
+}  // namespace
+
+SelectionById remember_selection(const QTableWidget* table, int id_column) {
+    return remember_selection(table, id_in_column(table, id_column));
+}
+
+void restore_selection(QTableWidget* table, const SelectionById& selection, int id_column) {
+    restore_selection(table, selection, id_in_column(table, id_column));
 }
 
 SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QVariant& sort_value, bool align_right) {

@@ -10,9 +10,12 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QDialogButtonBox;
 class QFrame;
 class QLabel;
@@ -50,6 +53,22 @@ QTableWidget* configure_table(QTableWidget* table, bool stretch_last = false, bo
 QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, const QStringList& headers);
 SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QVariant& sort_value = QVariant(),
                                          bool align_right = false);
+
+// The records behind a view's selected rows and its current row, by id, so
+// that a refill selects the same records again wherever they are now.
+struct SelectionById {
+    std::vector<qint64> selected;
+    std::optional<qint64> current;
+    int current_column = 0;
+};
+// The id of the record shown in a row; none for a row without one.
+using RowId = std::function<std::optional<qint64>(int row)>;
+SelectionById remember_selection(const QAbstractItemView* view, const RowId& id_of_row);
+// Records that are gone stay unselected; without any, nothing is selected.
+void restore_selection(QAbstractItemView* view, const SelectionById& selection, const RowId& id_of_row);
+// The same for a listing table whose column `id_column` holds the id as text.
+SelectionById remember_selection(const QTableWidget* table, int id_column = 0);
+void restore_selection(QTableWidget* table, const SelectionById& selection, int id_column = 0);
 
 // Roles: "primary" (default, or any unknown role: no property), "secondary",
 // "danger", "success" (property set to the text "true"); plus the pointing hand.
