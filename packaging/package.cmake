@@ -8,13 +8,29 @@ set(SALDARIUM_PACKAGE_MAINTAINER "Saldarium-Team <team@saldarium.example.org>" C
 set(SALDARIUM_SCREENSHOT_URL "https://saldarium.example.org/screenshots/auswertung.png" CACHE STRING
     "Address of the screenshot named in the AppStream metadata")
 
-install(TARGETS saldarium RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+    install(TARGETS saldarium RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(WIN32)
-    # Qt's own libraries and plugins beside the executable.
-    find_program(SALDARIUM_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
+    # The libraries from vcpkg (SQLite, libzip, ICU, libxlsxwriter) beside the executable;
+    # Qt's own come from windeployqt below, the system's stay where they are.
+    set(saldarium_dll_dirs)
+    if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
+        list(APPEND saldarium_dll_dirs "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
+    endif()
+    install(TARGETS saldarium
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RUNTIME_DEPENDENCIES
+            PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-" "^Qt6"
+            POST_EXCLUDE_REGEXES ".*[Ss]ystem32/.*\\.dll$"
+            DIRECTORIES ${saldarium_dll_dirs})
+    # Qt's own libraries, plugins and German translations, and the compiler's
+    # runtime, beside the executable.
+    find_program(SALDARIUM_WINDEPLOYQT windeployqt
+        HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/tools/Qt6/bin")
     if(SALDARIUM_WINDEPLOYQT)
-        install(CODE "execute_process(COMMAND \"${SALDARIUM_WINDEPLOYQT}\" --release --no-compiler-runtime
+        install(CODE "execute_process(COMMAND \"${SALDARIUM_WINDEPLOYQT}\" --release
                           --dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
                           \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/saldarium.exe\"
                           COMMAND_ERROR_IS_FATAL ANY)")
