@@ -1,6 +1,7 @@
 // app-startup: the application's start-up path, offscreen, timed until the main
 // window is exposed, then one refresh of every tab that shows stored data.
 #include "bench/bench.h"
+#include "bench/process_stats.h"
 
 #include "app/config.h"
 #include "app/database.h"
@@ -28,39 +29,11 @@
 #include <QTableView>
 #include <QWindow>
 
-#include <unistd.h>
-
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// One field of /proc/self/status ("VmRSS", "VmHWM") in MB; -1 where there is none.
-double status_mb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Milliseconds since this process was started (by /proc; 10 ms steps), so the
-// figure includes loading the executable and creating the application object.
-qint64 process_age_ms() {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20) return -1;
-    const double started_s = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-    const double now_s = uptime.readAll().split(' ').first().toDouble();
-    return qint64((now_s - started_s) * 1000.0);
-}
 
 QString mb(double value) { return QString::number(value, 'f', 1); }
 
@@ -114,8 +87,8 @@ int cmd_app_startup(const QStringList& args) {
                           .arg(startup_ms)
                           .arg(init_db_ms)
                           .arg(construct_ms)
-                          .arg(mb(status_mb("VmRSS")), mb(status_mb("VmHWM")))
-                          .arg(process_age_ms()));
+                          .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
+                          .arg(bench::process_age_ms()));
 
     // The tabs of MainWindow::refresh_all, in its order.
     const std::vector<std::pair<QString, std::function<void()>>> refreshes{
@@ -196,7 +169,7 @@ int cmd_app_startup(const QStringList& args) {
     const qint64 refresh_all_ms = timer.elapsed();
     bench::print_line(QStringLiteral("refresh_all_ms=%1 rss_mb=%2 peak_rss_mb=%3 prompts=%4")
                           .arg(refresh_all_ms)
-                          .arg(mb(status_mb("VmRSS")), mb(status_mb("VmHWM")))
+                          .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
                           .arg(prompts::history().size()));
     bench::print_line(bench::ms_field(total.elapsed()));
     return 0;

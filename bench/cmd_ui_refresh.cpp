@@ -1,6 +1,7 @@
 // ui-refresh: builds tabs offscreen on the current data folder and times their
 // construction and one refresh. To add a tab, append an entry to tab_benches().
 #include "bench/bench.h"
+#include "bench/process_stats.h"
 
 #include "app/database.h"
 #include "app/ui/main_window/transactions_model.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QTableWidget>
 
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,16 +37,6 @@ std::vector<TabBench> tab_benches() {
     };
 }
 
-// Peak resident set size of this process in MB (Linux; -1 elsewhere).
-double peak_rss_mb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 int cmd_ui_refresh(const QStringList& args) {
     database::init_db();
     const QString only = bench::option(args, QStringLiteral("--tab")).value_or(QString());
@@ -67,11 +57,11 @@ int cmd_ui_refresh(const QStringList& args) {
         qint64 best_cpu_ms = -1;
         for (int i = 0; i < repeat; ++i) {
             timer.restart();
-            const std::clock_t cpu_start = std::clock();
+            const qint64 cpu_start = bench::process_cpu_ms();
             entry.refresh(*tab);
             QApplication::processEvents();
             const qint64 ms = timer.elapsed();
-            const qint64 cpu_ms = qint64((std::clock() - cpu_start) * 1000 / CLOCKS_PER_SEC);
+            const qint64 cpu_ms = bench::process_cpu_ms() - cpu_start;
             if (best_ms < 0 || ms < best_ms) best_ms = ms;
             if (best_cpu_ms < 0 || cpu_ms < best_cpu_ms) best_cpu_ms = cpu_ms;
         }
@@ -80,7 +70,7 @@ int cmd_ui_refresh(const QStringList& args) {
                               .arg(construct_ms)
                               .arg(best_ms)
                               .arg(best_cpu_ms)
-                              .arg(peak_rss_mb(), 0, 'f', 1));
+                              .arg(bench::peak_rss_mb(), 0, 'f', 1));
     }
     if (!any) {
         bench::print_line(QStringLiteral("unknown tab: %1").arg(only));

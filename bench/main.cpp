@@ -6,6 +6,10 @@
 #include <QTextStream>
 
 #include <cstdio>
+#if defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <map>
 
 namespace bench {
@@ -67,6 +71,10 @@ QString ms_field(qint64 elapsed_ms) { return QStringLiteral("ms=%1").arg(elapsed
 }  // namespace bench
 
 int main(int argc, char** argv) {
+#if defined(Q_OS_WIN)
+    // Lines end in LF on every system; a reader never sees CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     // Offscreen unless the caller chose a platform: the harness never needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

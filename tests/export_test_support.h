@@ -65,6 +65,24 @@ inline QString run_tool(const QString& program, const QStringList& args, int* ex
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The poppler tools (pdfinfo, pdftotext, pdftoppm, pdfimages) that read PDF
+// files back; a test without them skips, naming what is missing.
+inline QString missing_poppler_tool() {
+    for (const char* tool : {"pdfinfo", "pdftotext", "pdftoppm", "pdfimages"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
+    }
+    return {};
+}
+
+// In a test function: skips the test when poppler is not installed.
+#define EXPORT_TEST_REQUIRE_POPPLER()                                                                  \
+    do {                                                                                               \
+        const QString missing_tool_ = export_test::missing_poppler_tool();                             \
+        if (!missing_tool_.isEmpty())                                                                  \
+            QSKIP(qPrintable(QStringLiteral("poppler is not installed (no %1 on the PATH; Debian: poppler-utils)") \
+                                 .arg(missing_tool_)));                                                \
+    } while (false)
+
 // LibreOffice, on the PATH or where Debian installs it.
 inline QString find_soffice() {
     QString exe = QStandardPaths::findExecutable(QStringLiteral("soffice"));

@@ -4,10 +4,18 @@
 
 #include <cstring>
 
+// The SHA extensions of x86-64: GCC and Clang enable the instructions per
+// function; MSVC allows the intrinsics anywhere and asks CPUID its own way.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define SALDARIUM_SHA_X86 1
+#define SALDARIUM_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
 #include <cpuid.h>
 #include <immintrin.h>
+#elif defined(_MSC_VER) && defined(_M_X64)
+#define SALDARIUM_SHA_X86 1
+#define SALDARIUM_SHA_TARGET
+#include <immintrin.h>
+#include <intrin.h>
 #endif
 
 namespace import_service::sha256 {
@@ -28,7 +36,7 @@ alignas(16) constexpr std::uint32_t K[64] = {
 };
 
 // state[0..7] = a..h. Processes `blocks` blocks of 64 bytes.
-__attribute__((target("sha,sse4.1,ssse3"))) void compress_blocks(std::uint32_t state[8], const std::uint8_t* data,
+SALDARIUM_SHA_TARGET void compress_blocks(std::uint32_t state[8], const std::uint8_t* data,
                                                                   size_t blocks) {
     const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     // The round instructions want the state as ABEF and CDGH.
@@ -76,9 +84,19 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress_blocks(std::uint32_t s
 bool cpu_has_sha() {
     static const bool has = [] {
         // CPUID leaf 7, EBX bit 29: the SHA extensions; leaf 1, ECX bits 19 and 9: SSE4.1 and SSSE3.
+#if defined(_MSC_VER) && !defined(__clang__)
+        int regs[4] = {0, 0, 0, 0};  // EAX, EBX, ECX, EDX
+        __cpuidex(regs, 0, 0);
+        if (regs[0] < 7) return false;
+        __cpuidex(regs, 7, 0);
+        if (!(unsigned(regs[1]) & (1u << 29))) return false;
+        __cpuidex(regs, 1, 0);
+        const unsigned c = unsigned(regs[2]);
+#else
         unsigned a = 0, b = 0, c = 0, d = 0;
         if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 29))) return false;
         if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+#endif
         return (c & (1u << 19)) != 0 && (c & (1u << 9)) != 0;
     }();
     return has;

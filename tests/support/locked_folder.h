@@ -1,27 +1,30 @@
 #pragma once
 // Makes a folder unwritable for a test: by its permission bits, or for root
 // (whom permission bits do not bind) by the immutable attribute. Undone when
-// it goes out of scope. locked() is false where neither works.
+// it goes out of scope. locked() is false where neither works, and always on
+// Windows, where a folder's permission bits do not stop writes.
+#include "support/process_info.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
-
-#include <unistd.h>
 
 namespace test_support {
 
 class LockedFolder {
 public:
     explicit LockedFolder(const QString& path) : path_(path) {
-        if (::geteuid() != 0) {
+#if defined(Q_OS_UNIX)
+        if (!running_as_root()) {
             locked_ = QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         } else {
             locked_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
         }
+#endif
     }
     ~LockedFolder() {
         if (!locked_) return;
-        if (::geteuid() != 0) {
+        if (!running_as_root()) {
             QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         } else {
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
