@@ -181,12 +181,13 @@ void snapshot_into(database::Connection& source, const QString& target) {
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source.handle(), "main");
     if (!backup) throw failure(sqlite3_errcode(dest));
     // All pages in one step: one read lock on the source for the whole copy.
+    errno = 0;
     rc = sqlite3_backup_step(backup, -1);
-    const int system_errno = sqlite3_system_errno(dest);
+    // SQLite keeps no system error for a failed backup write; the C library still has it.
+    const int system_errno = errno ? errno : sqlite3_system_errno(dest);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
-        const int source_errno = sqlite3_system_errno(source.handle());
-        CopyFailure f{rc & 0xFF, system_errno ? system_errno : source_errno};
+        CopyFailure f{rc & 0xFF, system_errno};
         sqlite3_close_v2(dest);
         throw f;
     }

@@ -155,6 +155,7 @@ private slots:
     void killed_restore_data();
     void killed_restore();
     void restore_after_killed_write();
+    void backup_after_killed_import();
 
 private:
     QTemporaryDir files_;
@@ -334,6 +335,35 @@ void CrashConsistencyTest::restore_after_killed_write() {
     maintenance_service::restore_database_from_backup(backup);
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
     QCOMPARE(harden::fingerprint(), backup_fingerprint);
+}
+
+// An importer killed while it wrote its uncommitted pages into the database
+// file: a backup right after holds the committed state only, never those pages.
+void CrashConsistencyTest::backup_after_killed_import() {
+    DataFolder folder;
+    const QString earlier = folder.temp_path(QStringLiteral("frueher.csv"));
+    harden::write_statement(earlier, 20, QStringLiteral("Frueher"), QStringLiteral("Girokonto"));
+    import_service::import_csv(earlier);
+    const QString before = harden::fingerprint();
+
+    const Outcome outcome =
+        run_child({QStringLiteral("import"), statement_}, Trigger::DbSize, qint64(60) * 1024 * 1024, folder);
+    QVERIFY2(outcome.killed, qPrintable(outcome.output));
+    QVERIFY(QFileInfo::exists(folder.db_path() + QStringLiteral("-journal")));
+
+    const QString backup = folder.temp_path(QStringLiteral("nach_absturz.db"));
+    maintenance_service::create_database_backup(backup);
+    QCOMPARE(harden::integrity_check(backup), QStringLiteral("ok"));
+    {
+        database::Connection copy(backup, false);
+        QCOMPARE(copy.fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions"))->at(0).toInt(), 20);
+        QCOMPARE(copy.fetch_one(QStringLiteral("SELECT COUNT(*) FROM imports"))->at(0).toInt(), 1);
+        QVERIFY(!copy.fetch_one(QStringLiteral("SELECT 1 FROM accounts WHERE name = 'Vereinskasse'")));
+    }
+    // Restored, it is the state from before the killed run.
+    maintenance_service::restore_database_from_backup(backup);
+    QCOMPARE(harden::fingerprint(), before);
+    QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(CrashConsistencyTest)

@@ -192,6 +192,8 @@ private slots:
     void workbook_import();
     void history_and_deletion();
     void conflicts_and_replacing();
+    void replace_that_fails_keeps_the_earlier_run();
+    void replace_keeps_manual_work();
     void remembered_options_data();
     void remembered_options();
     void options_round_trip();
@@ -463,8 +465,9 @@ void TestImportRuns::accounts_of_a_run_data() {
                                                   << "Kasse / Bar" << QStringList{"Kasse / Bar", "Kasse / Bar"} << false;
     QTest::newRow("found ignoring ASCII case") << QStringList{"Kasse / Bar", "Kasse / Bar"} << "Giro" << "kasse / bar"
                                                << "kasse / bar" << QStringList{"kasse / bar", "kasse / bar"} << false;
-    QTest::newRow("names differing in case are two names") << QStringList{"kasse", "KASSE"} << "Giro" << "Kasse"
-                                                           << "Giro" << QStringList{"Kasse", "Kasse"} << false;
+    // Compared as accounts are looked up: one name, so the run gets that account.
+    QTest::newRow("names differing in case are one name") << QStringList{"kasse", "KASSE"} << "Giro" << "Kasse"
+                                                          << "Kasse" << QStringList{"Kasse", "Kasse"} << false;
     QTest::newRow("non-ASCII letters must match") << QStringList{"GRÜN"} << "" << "grün" << "GRÜN" << QStringList{"GRÜN"} << false;
     QTest::newRow("two names: dialog account for the run") << QStringList{"Kasse", "Verein"} << "Giro" << ""
                                                            << "Giro" << QStringList{"Kasse", "Verein"} << false;
@@ -547,6 +550,10 @@ void TestImportRuns::account_named_by_duplicate_row_is_created() {
     const ImportResult result = import_csv(second, ImportOptions{});
     QCOMPARE(result.duplicate_count, 1);
     QVERIFY(account_id_named("Spätere Kasse") > 0);
+    // Only stored rows decide the run's account: the name stands on the skipped row alone.
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT account_id FROM imports WHERE file_name = 'zwei.csv'"))
+                 ->at(0).toLongLong(),
+             account_id_named("Standardkonto"));
 }
 
 void TestImportRuns::workbook_import() {
@@ -653,6 +660,99 @@ void TestImportRuns::conflicts_and_replacing() {
     QCOMPARE(test_support::count_rows("imports"), 0);
     QCOMPARE(friendly_message([&] { get_import_conflict_info(path("fehlt.csv")); }),
              QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
+}
+
+namespace {
+
+// An earlier run of three bookings with the user's work on it: a category set
+// by hand on the first, split parts on the second.
+struct EarlierRun {
+    QString file;
+    qint64 hand_set_category = 0;
+};
+
+EarlierRun earlier_run_with_manual_work(const QString& file) {
+    test_support::write_file(file, BANK_HEADER + bank_row("01.03.2026", "REWE", "Einkauf", "-10,00") +
+                                       bank_row("02.03.2026", "Aral", "Tanken", "-40,00") +
+                                       bank_row("03.03.2026", "Miete", "März", "-700,00"));
+    import_csv(file, ImportOptions{});
+    const qint64 category = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Tanken'"))
+                                ->at(0).toLongLong();
+    database::execute(QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = 1 WHERE party_name = 'REWE'"),
+                      {category});
+    const qint64 aral = database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE party_name = 'Aral'"))
+                            ->at(0).toLongLong();
+    database::execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note) "
+                                     "VALUES (?, 1, ?, -30.0, 'Sprit'), (?, 2, 2, -10.0, 'Snack')"),
+                      {aral, category, aral});
+    return {file, category};
+}
+
+QString whole_state() {
+    QStringList parts;
+    for (const char* q : {"SELECT COUNT(*), TOTAL(amount), group_concat(id || ':' || import_id || ':' || "
+                          "COALESCE(category_id, '-') || ':' || manual_changed, '|') FROM transactions",
+                          "SELECT COUNT(*), TOTAL(amount), group_concat(transaction_id || ':' || category_id || ':' || "
+                          "COALESCE(note, ''), '|') FROM transaction_splits",
+                          "SELECT COUNT(*), group_concat(id || ':' || file_name, '|') FROM imports"}) {
+        QStringList values;
+        const auto row = database::fetch_one(QString::fromLatin1(q));
+        for (const QVariant& v : row->values()) values << v.toString();
+        parts << values.join(QLatin1Char(','));
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString integrity() { return database::fetch_one(QStringLiteral("PRAGMA integrity_check"))->at(0).toString(); }
+
+}  // namespace
+
+void TestImportRuns::replace_that_fails_keeps_the_earlier_run() {
+    const EarlierRun earlier = earlier_run_with_manual_work(path("Umsaetze.csv"));
+    const QString before = whole_state();
+    // The corrected statement fails at its last row.
+    test_support::write_file(earlier.file, BANK_HEADER + bank_row("01.03.2026", "REWE", "Einkauf", "-10,00") +
+                                               bank_row("02.03.2026", "Aral", "Tanken", "-40,00") +
+                                               bank_row("31.02.2026", "Miete", "März", "-700,00"));
+    const QList<qint64> ids = existing_import_ids_for_file(earlier.file);
+    QCOMPARE(ids, QList<qint64>{1});
+    QVERIFY(friendly_message([&] { import_csv(earlier.file, ImportOptions{}, std::nullopt, ids); })
+                .startsWith("Ungültiges Datumsformat"));
+    // The earlier run with its bookings, hand-set category and split parts is all still there.
+    QCOMPARE(whole_state(), before);
+    QCOMPARE(integrity(), QStringLiteral("ok"));
+}
+
+void TestImportRuns::replace_keeps_manual_work() {
+    const EarlierRun earlier = earlier_run_with_manual_work(path("Umsaetze.csv"));
+    // The corrected statement: the first two bookings again, the third corrected.
+    test_support::write_file(earlier.file, BANK_HEADER + bank_row("01.03.2026", "REWE", "Einkauf", "-10,00") +
+                                               bank_row("02.03.2026", "Aral", "Tanken", "-40,00") +
+                                               bank_row("03.03.2026", "Miete", "März", "-750,00"));
+    const ImportResult result =
+        import_csv(earlier.file, ImportOptions{}, std::nullopt, existing_import_ids_for_file(earlier.file));
+    QCOMPARE(result.imported_count, 3);
+    QCOMPARE(result.replaced_count, 1);
+    QCOMPARE(result.kept_manual_count, 1);
+    QCOMPARE(test_support::count_rows("imports"), 1);
+    QCOMPARE(test_support::count_rows("transactions"), 3);
+    const auto rewe = database::fetch_one(
+        QStringLiteral("SELECT category_id, manual_changed, import_id FROM transactions WHERE party_name = 'REWE'"));
+    QCOMPARE(rewe->at(0).toLongLong(), earlier.hand_set_category);
+    QCOMPARE(rewe->at(1).toInt(), 1);
+    QCOMPARE(rewe->at(2).toLongLong(), qint64(2));
+    const auto splits = database::fetch_all(QStringLiteral(
+        "SELECT s.split_order, s.category_id, s.amount, s.note FROM transaction_splits s "
+        "JOIN transactions t ON t.id = s.transaction_id WHERE t.party_name = 'Aral' ORDER BY s.split_order"));
+    QCOMPARE(splits.size(), size_t(2));
+    QCOMPARE(splits[0].at(1).toLongLong(), earlier.hand_set_category);
+    QCOMPARE(splits[0].at(2).toDouble(), -30.0);
+    QCOMPARE(splits[1].at(3).toString(), QStringLiteral("Snack"));
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT amount, manual_changed FROM transactions WHERE party_name = 'Miete'"))
+                 ->at(0).toDouble(), -750.0);
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transaction_splits s LEFT JOIN transactions t "
+                                                "ON t.id = s.transaction_id WHERE t.id IS NULL"))->at(0).toInt(), 0);
+    QCOMPARE(integrity(), QStringLiteral("ok"));
 }
 
 void TestImportRuns::remembered_options_data() {

@@ -43,6 +43,7 @@ private slots:
     void concurrent_imports();
     void lock_held_by_other_instance();
     void restore_beside_interrupted_instance();
+    void backup_while_other_instance_imports();
 };
 
 void TwoInstancesTest::concurrent_imports_data() {
@@ -187,6 +188,49 @@ void TwoInstancesTest::restore_beside_interrupted_instance() {
     // Never the other instance's rollback applied to the restored file.
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
     QCOMPARE(harden::fingerprint(), restored ? backup_fingerprint : before);
+}
+
+// Backups taken while another instance imports are consistent snapshots:
+// each one sound, with the other run either wholly in it or not at all.
+void TwoInstancesTest::backup_while_other_instance_imports() {
+    DataFolder folder;
+    const QString earlier = folder.temp_path(QStringLiteral("frueher.csv"));
+    harden::write_statement(earlier, 50, QStringLiteral("Frueher"), QStringLiteral("Girokonto"));
+    import_service::import_csv(earlier);
+    const int rows = 60000;
+    const QString statement = folder.temp_path(QStringLiteral("gross.csv"));
+    harden::write_statement(statement, rows, QStringLiteral("Parallel"), QStringLiteral("Kasse"));
+
+    QProcess other;
+    harden::start_bench(other, {QStringLiteral("import-only"), statement});
+    int during = 0;
+    int taken = 0;
+    for (int i = 0; other.state() == QProcess::Running || i == 0; ++i) {
+        const bool running = other.state() == QProcess::Running;
+        const QString backup = folder.temp_path(QStringLiteral("sicherung_%1.db").arg(i));
+        try {
+            maintenance_service::create_database_backup(backup);
+        } catch (const MaintenanceErrorFriendly& e) {
+            // Only the German refusal of a lock held too long is acceptable.
+            QVERIFY2(e.message().contains(QStringLiteral("anderen Instanz")), qPrintable(e.message()));
+            continue;
+        }
+        ++taken;
+        if (running) ++during;
+        QCOMPARE(harden::integrity_check(backup), QStringLiteral("ok"));
+        database::Connection copy(backup, false);
+        const int bookings = copy.fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions"))->at(0).toInt();
+        QVERIFY2(bookings == 50 || bookings == 50 + rows, qPrintable(QString::number(bookings)));
+        QCOMPARE(copy.fetch_one(QStringLiteral("SELECT COUNT(*) FROM imports i WHERE imported_count <> (SELECT "
+                                               "COUNT(*) FROM transactions t WHERE t.import_id = i.id)"))->at(0).toInt(),
+                 0);
+        QFile::remove(backup);
+        other.waitForFinished(20);
+    }
+    if (other.state() != QProcess::NotRunning) QVERIFY(other.waitForFinished(120000));
+    QVERIFY(QString::fromUtf8(other.readAllStandardOutput()).startsWith(QLatin1String("imported ")));
+    QVERIFY(taken > 0);
+    QVERIFY(during > 0);
 }
 
 QTEST_GUILESS_MAIN(TwoInstancesTest)

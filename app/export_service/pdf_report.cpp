@@ -2,6 +2,7 @@
 
 #include "app/export_service/chart_rendering.h"
 #include "app/export_service/excel_report.h"
+#include "app/file_writing.h"
 #include "app/reporting/budget_evaluation.h"
 #include "app/reporting/period_comparison.h"
 
@@ -552,14 +553,10 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
     const Totals totals = calculate_totals(summary_rows);
     const QString period_text = make_period_text(optional_text(date_from), optional_text(date_to));
 
-    const QFileInfo info(file_path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        throw std::runtime_error(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.")
-                                     .arg(QDir::toNativeSeparators(info.absolutePath()))
-                                     .toStdString());
-    }
-
-    QPdfWriter writer(file_path);
+    // Written into a temporary file that replaces the target only when complete:
+    // Qt's PDF engine does not report write errors, the file does.
+    file_writing::AtomicFile file(file_path);
+    QPdfWriter writer(file.device());
     writer.setResolution(1200);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Landscape);
@@ -667,6 +664,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         rendered = render(*doc, charts, report);
     }
     write_pdf(*doc, writer, file_path);
+    file.commit();
     return file_path;
 }
 

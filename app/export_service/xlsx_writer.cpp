@@ -1,19 +1,36 @@
 #include "app/export_service/xlsx_writer.h"
 
+#include "app/file_writing.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <vector>
 
 namespace export_service::xlsx {
 namespace {
 
+// The library's English text goes to the log only; the user reads German.
 [[noreturn]] void fail(const QString& what, lxw_error error) {
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error)))
-                                 .toStdString());
+    qWarning("libxlsxwriter: %s: %s", qUtf8Printable(what), lxw_strerror(error));
+    throw std::runtime_error(
+        QStringLiteral("Die Excel-Datei konnte nicht aufgebaut werden (interner Fehler der Tabellenausgabe).")
+            .toStdString());
+}
+
+// A complete workbook is a consistent zip archive; a cut-off one is not.
+bool is_complete_archive(const QString& path) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) return false;
+    zip_discard(archive);
+    return true;
 }
 
 void check(lxw_error error, const char* what) {
@@ -104,12 +121,19 @@ void Worksheet::list_validation_values(int first_row, int col, int last_row, con
           "worksheet_data_validation_range");
 }
 
-Workbook::Workbook(const QString& path, bool stream_rows) : path_(path) {
-    const QByteArray name = QFile::encodeName(path);
+Workbook::Workbook(const QString& path, bool stream_rows)
+    : path_(path), file_(std::make_unique<file_writing::AtomicFile>(path)) {
+    // The library takes UTF-8 names on every platform.
+    const QByteArray name = file_->temp_path().toUtf8();
     lxw_workbook_options options{};
     options.constant_memory = stream_rows ? LXW_TRUE : LXW_FALSE;
     book_ = workbook_new_opt(name.constData(), &options);
-    if (!book_) throw std::runtime_error("workbook_new failed");
+    if (!book_) {
+        qWarning("libxlsxwriter: workbook_new failed for %s", name.constData());
+        throw std::runtime_error(QStringLiteral("Die Excel-Datei %1 konnte nicht angelegt werden.")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .toStdString());
+    }
 }
 
 Workbook::~Workbook() {
@@ -151,20 +175,20 @@ Format Workbook::format(const FormatSpec& wanted) {
 }
 
 void Workbook::close() {
-    const QFileInfo info(path_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        throw std::runtime_error(
-            QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(QDir::toNativeSeparators(info.absolutePath()))
-                .toStdString());
-    }
     lxw_workbook* book = book_;
     book_ = nullptr;  // workbook_close frees it, also on failure
+    errno = 0;
     const lxw_error error = workbook_close(book);
+    const int error_number = errno;
     if (error != LXW_NO_ERROR) {
-        throw std::runtime_error(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden (%2).")
-                                     .arg(QDir::toNativeSeparators(path_), QString::fromUtf8(lxw_strerror(error)))
-                                     .toStdString());
+        qWarning("libxlsxwriter: workbook_close for %s: %s", qUtf8Printable(file_->temp_path()), lxw_strerror(error));
+        throw file_writing::WriteError(file_->failure_message(
+            file_writing::describe_errno(error_number ? error_number : EIO)));
     }
+    if (!is_complete_archive(file_->temp_path())) {
+        throw file_writing::WriteError(file_->failure_message(QStringLiteral("Die Datei ist unvollständig.")));
+    }
+    file_->commit();
 }
 
 }  // namespace export_service::xlsx

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+namespace file_writing { class AtomicFile; }
+
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
@@ -59,7 +61,9 @@ private:
 
 class Workbook {
 public:
-    // Nothing touches the target before close(). With `stream_rows` every row goes
+    // Nothing touches the target before close(): the library writes a temporary
+    // file beside it, which replaces the target only when complete. A target that
+    // belongs to the database is refused at once. With `stream_rows` every row goes
     // to a temporary file as soon as the next one starts (rows must then be written
     // in order, each sheet before the next) and texts are stored inline: far less
     // memory and time for large sheets.
@@ -70,12 +74,13 @@ public:
 
     Worksheet add_worksheet(const QString& name);
     Format format(const FormatSpec& wanted);  // one library format per distinct look
-    // Creates the parent folder when missing and writes the file; throws
-    // std::runtime_error with a readable message on failure.
+    // Writes the file; throws std::runtime_error with a German message on
+    // failure, and then the target is as it was.
     void close();
 
 private:
     QString path_;
+    std::unique_ptr<file_writing::AtomicFile> file_;
     lxw_workbook* book_ = nullptr;
     std::map<QString, Format> formats_;
 };

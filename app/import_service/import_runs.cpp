@@ -1,6 +1,7 @@
 #include "app/import_service/import_runs.h"
 
 #include "app/clock.h"
+#include "app/text.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/import_accounts.h"
 #include "app/import_service/option_settings.h"
@@ -11,6 +12,7 @@
 #include "app/import_service/transaction_record.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -296,9 +298,79 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path) {
     return info;
 }
 
+namespace {
+
+// What a booking of a replaced run hands on to an equal booking of the new file.
+struct CarriedBooking {
+    QVariant category_id;
+    bool manual = false;
+    std::vector<database::Params> splits;  // split_order, category_id, amount, note
+};
+
+QHash<QString, CarriedBooking> carried_bookings(database::Connection& conn, const QList<qint64>& ids) {
+    QHash<QString, CarriedBooking> carried;
+    database::Statement bookings = conn.prepare(QStringLiteral(
+        "SELECT duplicate_hash, category_id, manual_changed FROM transactions WHERE import_id = ?"));
+    database::Statement splits = conn.prepare(QStringLiteral(
+        "SELECT t.duplicate_hash, s.split_order, s.category_id, s.amount, s.note FROM transaction_splits s "
+        "JOIN transactions t ON t.id = s.transaction_id WHERE t.import_id = ? ORDER BY s.split_order, s.id"));
+    for (qint64 id : ids) {
+        bookings.bind({qlonglong(id)});
+        while (bookings.step()) {
+            CarriedBooking& entry = carried[bookings.column(0).toString()];
+            entry.category_id = bookings.column(1);
+            entry.manual = bookings.column(2).toLongLong() != 0;
+        }
+        splits.bind({qlonglong(id)});
+        while (splits.step()) {
+            carried[splits.column(0).toString()].splits.push_back(
+                {splits.column(1), splits.column(2), splits.column(3), splits.column(4)});
+        }
+    }
+    return carried;
+}
+
+// Deletes the given runs, their bookings and split parts on an open transaction; gives the bookings deleted.
+qint64 delete_runs_in(database::Connection& conn, const QList<qint64>& ids) {
+    database::Statement count = conn.prepare(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE import_id = ?"));
+    database::Statement delete_splits = conn.prepare(QStringLiteral(
+        "DELETE FROM transaction_splits WHERE transaction_id IN (SELECT id FROM transactions WHERE import_id = ?)"));
+    database::Statement delete_bookings = conn.prepare(QStringLiteral("DELETE FROM transactions WHERE import_id = ?"));
+    database::Statement delete_run = conn.prepare(QStringLiteral("DELETE FROM imports WHERE id = ?"));
+    qint64 bookings = 0;
+    for (qint64 id : ids) {
+        count.bind({qlonglong(id)});
+        if (count.step()) bookings += count.column(0).toLongLong();
+        count.reset();
+    }
+    for (qint64 id : ids) {
+        delete_splits.run({qlonglong(id)});
+        delete_bookings.run({qlonglong(id)});
+        delete_run.run({qlonglong(id)});
+    }
+    return bookings;
+}
+
+QList<qint64> sorted_unique(QList<qint64> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// Account names compared as the accounts are looked up: ASCII letters without case.
+QString account_key(const QString& trimmed_name) {
+    QString key = trimmed_name;
+    for (QChar& c : key) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    }
+    return key;
+}
+
+}  // namespace
+
 // The run itself; import_csv turns a lock timeout into a refusal.
 static ImportResult run_import(const QString& file_path, const std::optional<ImportOptions>& options,
-                               std::optional<qint64> account_id) {
+                               std::optional<qint64> account_id, const QList<qint64>& replace_import_ids) {
     // Hashed beside the reading of the table (which reads the file again), then let go.
     std::optional<QByteArray> file_bytes = read_existing_file(file_path);
     std::future<QString> hashing = std::async([&file_bytes] {
@@ -321,17 +393,25 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     // most of them in memory. A larger one measured slower (fresh memory costs
     // page faults, and the commit then writes everything at once).
     conn.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(IMPORT_CACHE_KIB));
+    // The replaced runs go in this transaction: a failed import brings them back.
+    const QList<qint64> replaced = sorted_unique(replace_import_ids);
+    QHash<QString, CarriedBooking> carried;
+    if (!replaced.isEmpty()) {
+        carried = carried_bookings(conn, replaced);
+        delete_runs_in(conn, replaced);
+    }
     if (conn.fetch_one(QStringLiteral("SELECT 1 FROM imports WHERE file_hash = ? LIMIT 1"), {file_hash})) {
         throw ImportErrorFriendly(QStringLiteral(
             "Diese Datei wurde bereits importiert. Bitte wählen Sie beim Importdialog auf Wunsch den Ersatz des "
             "vorhandenen Imports."));
     }
-    const std::optional<qint64> run_account = determine_import_account_id(conn, table, account_id);
+    // The run's account follows from the rows it stores; until then the fallback.
+    const std::optional<qint64> fallback_account = account_id ? account_id : get_default_account_id(conn);
     const QString imported_at = appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     const qint64 import_id = conn.execute(
         QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id, row_count, "
                        "imported_count, duplicate_count) VALUES (?, ?, ?, ?, ?, 0, 0)"),
-        {imported_at, file_name, file_hash, optional_variant(run_account), table.row_count()});
+        {imported_at, file_name, file_hash, optional_variant(fallback_account), table.row_count()});
 
     // Loaded once for the whole run. The worker thread gets rules of its own:
     // compiled expressions are not shared between threads.
@@ -350,6 +430,13 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     DigestSet run_hashes(size_t(table.row_count()));
     int imported = 0;
     int duplicates = 0;
+    int kept_manual = 0;
+    // Distinct account names of the stored rows, with the account each got.
+    QHash<QString, std::optional<qint64>> stored_names;
+    database::Statement take_over = conn.prepare(
+        QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = ? WHERE id = ?"));
+    database::Statement insert_split = conn.prepare(QStringLiteral(
+        "INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note) VALUES (?, ?, ?, ?, ?)"));
     RowPipeline pipeline(table, columns, used, rules, use_worker ? std::make_unique<RuleSet>(conn) : nullptr);
     for (size_t i = 0; i < table.rows.size(); ++i) {
         PreparedRow& row = pipeline.get(i);
@@ -373,6 +460,23 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         insert.run(row, booking_account);
         run_hashes.insert(row.hash);
         ++imported;
+        if (const QString name = text::trim(row.record.account_name); !name.isEmpty()) {
+            const QString key = account_key(name);
+            if (!stored_names.contains(key)) stored_names.insert(key, booking_account);
+        }
+        if (!carried.isEmpty()) {
+            char hex[64];
+            sha256::to_hex(row.hash, hex);
+            const auto found = carried.constFind(QString::fromLatin1(hex, 64));
+            if (found != carried.constEnd()) {
+                const qint64 booking_id = conn.last_insert_rowid();
+                take_over.run({found->category_id, found->manual ? 1 : 0, qlonglong(booking_id)});
+                for (const database::Params& split : found->splits) {
+                    insert_split.run({qlonglong(booking_id), split.at(0), split.at(1), split.at(2), split.at(3)});
+                }
+                if (found->manual) ++kept_manual;
+            }
+        }
     }
     if (imported == 0) {
         throw ImportErrorFriendly(QStringLiteral(
@@ -393,15 +497,22 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         malloc_trim(0);
 #endif
     });
-    conn.execute(QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ? WHERE id = ?"),
-                 {imported, duplicates, qlonglong(import_id)});
+    // One name on the stored rows: its account; several: the chosen one; none: the fallback.
+    std::optional<qint64> run_account = fallback_account;
+    if (stored_names.size() == 1) run_account = stored_names.cbegin().value();
+    else if (stored_names.size() > 1) run_account = account_id;
+    conn.execute(QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ?, account_id = ? WHERE id = ?"),
+                 {imported, duplicates, optional_variant(run_account), qlonglong(import_id)});
     conn.commit();
-    return ImportResult{row_count, imported, duplicates, file_name};
+    ImportResult result{row_count, imported, duplicates, file_name};
+    result.replaced_count = int(replaced.size());
+    result.kept_manual_count = kept_manual;
+    return result;
 }
 
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
-                        std::optional<qint64> account_id) {
-    return refuse_when_busy([&] { return run_import(file_path, options, account_id); });
+                        std::optional<qint64> account_id, const QList<qint64>& replace_import_ids) {
+    return refuse_when_busy([&] { return run_import(file_path, options, account_id, replace_import_ids); });
 }
 
 database::Rows list_imports() {
@@ -434,22 +545,7 @@ std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& imp
 // Deletes the given runs, their bookings and split parts in one transaction.
 static std::pair<int, int> delete_runs(const QList<qint64>& ids) {
     database::Connection conn = database::get_connection();
-    database::Statement count = conn.prepare(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE import_id = ?"));
-    database::Statement delete_splits = conn.prepare(QStringLiteral(
-        "DELETE FROM transaction_splits WHERE transaction_id IN (SELECT id FROM transactions WHERE import_id = ?)"));
-    database::Statement delete_bookings = conn.prepare(QStringLiteral("DELETE FROM transactions WHERE import_id = ?"));
-    database::Statement delete_run = conn.prepare(QStringLiteral("DELETE FROM imports WHERE id = ?"));
-    qint64 bookings = 0;
-    for (qint64 id : ids) {
-        count.bind({qlonglong(id)});
-        if (count.step()) bookings += count.column(0).toLongLong();
-        count.reset();
-    }
-    for (qint64 id : ids) {
-        delete_splits.run({qlonglong(id)});
-        delete_bookings.run({qlonglong(id)});
-        delete_run.run({qlonglong(id)});
-    }
+    const qint64 bookings = delete_runs_in(conn, ids);
     conn.commit();
     return {int(ids.size()), int(bookings)};
 }
@@ -459,11 +555,13 @@ std::pair<int, int> delete_imports(const QList<qint64>& import_ids) {
     return delete_imports(ids);
 }
 
-int replace_existing_imports_for_file(const QString& file_path) {
+QList<qint64> existing_import_ids_for_file(const QString& file_path) {
     const ImportConflictInfo info = get_import_conflict_info(file_path);
-    QList<qint64> ids = info.same_name_import_ids + info.same_hash_import_ids;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return sorted_unique(info.same_name_import_ids + info.same_hash_import_ids);
+}
+
+int replace_existing_imports_for_file(const QString& file_path) {
+    const QList<qint64> ids = existing_import_ids_for_file(file_path);
     if (ids.isEmpty()) return 0;
     return delete_imports(ids).first;
 }

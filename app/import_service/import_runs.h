@@ -18,6 +18,8 @@ struct ImportResult {
     int imported_count = 0;
     int duplicate_count = 0;
     QString file_name;
+    int replaced_count = 0;     // earlier runs replaced by this one
+    int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
 };
 
 struct ImportConflictInfo {
@@ -32,14 +34,21 @@ struct ImportConflictInfo {
 QString compute_file_hash(const QByteArray& bytes);
 
 ImportConflictInfo get_import_conflict_info(const QString& file_path);
+// With replace_import_ids, those earlier runs are deleted in the same
+// transaction as the new run is stored: if the import fails, they all stay.
+// A new booking equal (by duplicate hash) to a replaced one takes over its
+// category, manual flag and split parts.
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options = std::nullopt,
-                        std::optional<qint64> account_id = std::nullopt);
+                        std::optional<qint64> account_id = std::nullopt,
+                        const QList<qint64>& replace_import_ids = {});
 // Columns: id, imported_at, file_name, file_hash, account_id, account_name,
 // row_count, imported_count, duplicate_count, transaction_count.
 database::Rows list_imports();
 // (ids given after dropping nulls and repeats, bookings deleted).
 std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids);
 std::pair<int, int> delete_imports(const QList<qint64>& import_ids);
+// The earlier runs of the file (same name or same content), ascending, without repeats.
+QList<qint64> existing_import_ids_for_file(const QString& file_path);
 int replace_existing_imports_for_file(const QString& file_path);
 
 }  // namespace import_service
