@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -354,8 +355,10 @@ private slots:
             for (QDateEdit* edit : {tab->date_from_edit, tab->date_to_edit}) {
                 QVERIFY(edit->isVisible());
                 QVERIFY(edit->calendarPopup());
-                const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
-                QVERIFY2(edit->width() >= needed + 24, qPrintable(QStringLiteral("%1 < %2").arg(edit->width()).arg(needed)));
+                const QLineEdit* line = edit->findChild<QLineEdit*>();
+                const int needed = line->fontMetrics().horizontalAdvance(edit->text());
+                const int room = line->contentsRect().width() - line->textMargins().left() - line->textMargins().right();
+                QVERIFY2(room >= needed + 2, qPrintable(QStringLiteral("%1 < %2").arg(room).arg(needed)));
             }
         }
         save_shot(&window, QStringLiteral("tab_%1.png").arg(mode));

@@ -60,7 +60,7 @@ QDateEdit* make_date_edit(const QString& name, const QDate& value, QWidget* pare
     edit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     // Room for the widest date plus the pop-up arrow, whatever the style's padding.
     const int text_width = edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000"));
-    edit->setMinimumWidth(text_width + 56);
+    edit->setMinimumWidth(text_width + 96);
     return edit;
 }
 

@@ -154,6 +154,7 @@ void ReportsTab::refresh_budget_table() {
     if (rows.empty()) {
         budget_info_label->setText(QStringLiteral(
             "Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+        budget_table->resizeColumnsToContents();  // whole headers also without rows
         return;
     }
     const BudgetView view = budget_view_for(current_budget_view(), rows.front());
