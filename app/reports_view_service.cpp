@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -134,6 +135,21 @@ std::optional<QList<int>> parse_splitter_sizes(const QVariant& stored) {
 
 QStringList load_panel_order() {
     return parse_panel_order(database::get_setting(PANEL_ORDER_KEY)).value_or(DEFAULT_PANEL_ORDER);
+}
+
+int readable_panel_width(const QString& panel_key) {
+    if (panel_key == QLatin1String("legend")) return 380;
+    if (panel_key == QLatin1String("budget")) return 400;
+    return 420;
+}
+
+QList<int> readable_panel_sizes(const QList<int>& sizes, const QStringList& order) {
+    QList<int> result;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const int minimum = i < order.size() ? readable_panel_width(order.at(i)) : 0;
+        result << std::max(sizes.at(i), minimum);
+    }
+    return result;
 }
 
 QList<int> load_splitter_sizes() {

@@ -40,6 +40,12 @@ std::optional<QStringList> parse_panel_order(const QVariant& stored);
 // that convert to integers and whose sum is greater than 0.
 std::optional<QList<int>> parse_splitter_sizes(const QVariant& stored);
 
+// Narrowest widths at which a panel stays readable: the legend's cards and
+// the budget table's figures need room, and the chart its axis and labels.
+int readable_panel_width(const QString& panel_key);
+// The widths (for the panels of `order`, left to right) raised to their readable minimum.
+QList<int> readable_panel_sizes(const QList<int>& sizes, const QStringList& order);
+
 // The stored values, or the defaults when absent or invalid.
 QStringList load_panel_order();
 QList<int> load_splitter_sizes();

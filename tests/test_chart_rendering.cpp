@@ -147,13 +147,14 @@ private slots:
     }
 
     void prepare_pdf_rows_combines_and_limits() {
-        // 30 rows: 8 slices plus "Sonstiges".
+        // 30 rows: 8 slices plus the combined row, named unlike any category.
         const auto rows = many_rows(30);
         const auto pie = export_service::prepare_pdf_chart_rows(rows, "pie");
         QCOMPARE(int(pie.rows.size()), 9);
         QVERIFY(!pie.note.isEmpty());
         const auto& other = pie.rows.back();
-        QCOMPARE(other.category_name, QStringLiteral("Sonstiges"));
+        QCOMPARE(other.category_name, QStringLiteral("Weitere Kategorien"));
+        QCOMPARE(pie.note, QStringLiteral("Kleinere Kategorien sind unter „Weitere Kategorien“ zusammengefasst."));
         double rest = 0;
         int count = 0;
         for (size_t i = 8; i < rows.size(); ++i) {
@@ -240,25 +241,69 @@ private slots:
         }
     }
 
-    void pie_draws_every_row_on_screen() {
+    void pie_combines_beyond_the_palette() {
+        // 20 rows: one colour each. 30 rows: 19 slices and one combined slice in its own colour.
+        const ChartScene twenty = screen_scene(spec_of(many_rows(20), true, ChartVariant::Screen), QSizeF(8, 8));
+        QCOMPARE(int(twenty.wedges.size()), 20);
+        QCOMPARE(twenty.combined_from, -1);
         const auto rows = many_rows(30);
-        const ChartScene scene = screen_scene(spec_of(rows, true, ChartVariant::Screen), QSizeF(8, 8));
-        QCOMPARE(int(scene.wedges.size()), 30);
-        QCOMPARE(scene.wedges[20].color, scene.wedges[0].color);
-        QCOMPARE(scene.wedges[29].color, scene.wedges[9].color);
-        double sum = 0;
-        for (const auto& w : scene.wedges) sum += w.span_deg;
-        QVERIFY(qAbs(sum - 360.0) < 1e-6);
+        const ChartSpec spec = spec_of(rows, true, ChartVariant::Screen);
+        const ChartScene scene = screen_scene(spec, QSizeF(8, 8));
+        QCOMPARE(int(scene.wedges.size()), 20);
+        QCOMPARE(scene.combined_from, 19);
+        QSet<QRgb> seen;
+        for (const auto& w : scene.wedges) seen.insert(w.color.rgb());
+        QCOMPARE(seen.size(), 20);
+        QCOMPARE(scene.wedges.back().color, QColor(export_service::COMBINED_ROW_COLOR));
+        const QStringList colors = export_service::chart_colors(spec);
+        QCOMPARE(colors.size(), 30);
+        QCOMPARE(colors.at(18), export_service::pie_color(18));
+        QCOMPARE(colors.at(19), export_service::COMBINED_ROW_COLOR);
+        QCOMPARE(colors.at(29), export_service::COMBINED_ROW_COLOR);
+        double rest = 0, sum = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            sum += std::abs(rows[i].total_amount);
+            if (i >= 19) rest += std::abs(rows[i].total_amount);
+        }
+        QVERIFY(qAbs(scene.wedges.back().span_deg - rest / sum * 360.0) < 1e-6);
+        double spans = 0;
+        for (const auto& w : scene.wedges) spans += w.span_deg;
+        QVERIFY(qAbs(spans - 360.0) < 1e-6);
         QVERIFY(!overlaps_any(rects_of(scene, SceneText::Role::Percentage)));
+    }
+
+    // Bars never overlap: rows beyond the height are combined into the last bar.
+    void screen_bars_combine_beyond_the_height_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("height_in");
+        QTest::newRow("95 rows, tall") << 95 << 15.0;
+        QTest::newRow("200 rows, small") << 200 << 4.0;
+        QTest::newRow("8 rows") << 8 << 4.0;
+    }
+    void screen_bars_combine_beyond_the_height() {
+        QFETCH(int, rows);
+        QFETCH(double, height_in);
+        const ChartSpec spec = spec_of(many_rows(rows), false, ChartVariant::Screen);
+        const ChartScene scene = screen_scene(spec, QSizeF(6, height_in));
+        const std::vector<QRectF> labels = rects_of(scene, SceneText::Role::Category);
+        QVERIFY(!overlaps_any(labels));
+        for (const QRectF& r : labels) QVERIFY(QRectF(QPointF(0, 0), scene.figure).contains(r));
+        QVERIFY(QRectF(QPointF(0, 0), scene.figure).contains(scene.content));
+        if (scene.combined_from < 0) {
+            QCOMPARE(int(scene.bars.size()), rows);
+            return;
+        }
+        QCOMPARE(int(scene.bars.size()), scene.combined_from + 1);
+        QCOMPARE(scene.texts_of(SceneText::Role::Category).last(), export_service::COMBINED_ROW_NAME);
     }
 
     void pie_percentage_threshold_differs_by_variant() {
         // 6 % slice: labelled on screen (threshold 5), not in the image (threshold 7.0).
         const std::vector<CategorySummaryRow> rows = {row("A", -60.0), row("B", -34.0), row("C", -6.0)};
         const ChartScene screen = screen_scene(spec_of(rows, true, ChartVariant::Screen), QSizeF(6, 6));
-        QCOMPARE(screen.texts_of(SceneText::Role::Percentage), (QStringList{"60.0%", "34.0%", "6.0%"}));
+        QCOMPARE(screen.texts_of(SceneText::Role::Percentage), (QStringList{"60,0 %", "34,0 %", "6,0 %"}));
         const auto image = export_service::render_chart_raster(spec_of(rows, true, ChartVariant::Image, "Titel"));
-        QCOMPARE(image.scene.texts_of(SceneText::Role::Percentage), (QStringList{"60.0%", "34.0%"}));
+        QCOMPARE(image.scene.texts_of(SceneText::Role::Percentage), (QStringList{"60,0 %", "34,0 %"}));
         QCOMPARE(image.scene.texts_of(SceneText::Role::Title), QStringList{"Titel"});
         QCOMPARE(screen.count(SceneText::Role::Title), 0);
     }
@@ -358,6 +403,25 @@ private slots:
         QVERIFY(!overlaps_any(rects_of(raster.scene, SceneText::Role::Value)));
         dump(QStringLiteral("clip_%1_%2").arg(kind).arg(rows), export_service::render_chart_png(
             spec_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025"))));
+    }
+
+    void axis_ticks_are_german_numbers() {
+        const std::vector<CategorySummaryRow> rows = {row("A", -15000.0), row("B", 100000.0)};
+        for (ChartVariant variant : {ChartVariant::Screen, ChartVariant::Image}) {
+            const ChartSpec spec = spec_of(rows, false, variant, "T");
+            const ChartScene scene = variant == ChartVariant::Screen ? screen_scene(spec)
+                                                                     : export_service::render_chart_raster(spec).scene;
+            const QStringList ticks = scene.texts_of(SceneText::Role::Tick);
+            QVERIFY(!ticks.isEmpty());
+            bool thousands = false;
+            for (const QString& tick : ticks) {
+                QVERIFY2(!tick.contains(QLatin1Char('-')), qPrintable(tick));
+                QVERIFY2(QRegularExpression(QStringLiteral("^\u2212?\\d{1,3}(\\.\\d{3})*(,\\d+)?$")).match(tick).hasMatch(),
+                         qPrintable(tick));
+                if (tick.contains(QLatin1Char('.'))) thousands = true;
+            }
+            QVERIFY(thousands);
+        }
     }
 
     void empty_screen_chart_shows_message() {

@@ -78,8 +78,11 @@ QString chart_scope_label(const QString& chart_scope) {
 
 QStringList chart_colors(const ChartSpec& chart_input) {
     QStringList colors;
-    for (size_t i = 0; i < chart_input.totals.size(); ++i) {
-        colors << (chart_input.pie ? pie_color(int(i)) : bar_color_for_amount(chart_input.totals[i]));
+    const int n = int(chart_input.totals.size());
+    const int combined_from = n > PIE_SLICE_LIMIT ? PIE_SLICE_LIMIT - 1 : n;
+    for (int i = 0; i < n; ++i) {
+        if (!chart_input.pie) colors << bar_color_for_amount(chart_input.totals[size_t(i)]);
+        else colors << (i < combined_from ? pie_color(i) : COMBINED_ROW_COLOR);
     }
     return colors;
 }
@@ -204,7 +207,8 @@ QString tick_text(double value, double step) {
     while (decimals < 6 && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6) {
         ++decimals;
     }
-    QString s = QString::number(value, 'f', decimals);
+    // German digits and thousands separators, with a typographic minus.
+    QString s = formatting::format_number(value, decimals);
     if (s.startsWith(QLatin1Char('-'))) s.replace(0, 1, QChar(0x2212));
     return s;
 }
@@ -213,10 +217,19 @@ void layout_empty(ChartScene& scene, const Measurer& m) {
     const QString message = QStringLiteral("Keine Daten für das Diagramm vorhanden.");
     const QSizeF size = m.size(message, 10);
     const QPointF c = scene.plot.center();
+    if (size.width() <= scene.plot.width()) {
+        scene.texts.push_back(make_text(SceneText::Role::Message, message,
+                                        QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(),
+                                               size.height()),
+                                        10, Qt::black, Qt::AlignCenter));
+        return;
+    }
+    // A narrow chart area: the message wraps at blanks instead of running off the edge.
+    const double lines = std::ceil(size.width() / std::max(1.0, scene.plot.width())) + 1;
+    const double height = lines * size.height();
     scene.texts.push_back(make_text(SceneText::Role::Message, message,
-                                    QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(),
-                                           size.height()),
-                                    10, Qt::black, Qt::AlignCenter));
+                                    QRectF(scene.plot.left(), c.y() - height / 2, scene.plot.width(), height), 10,
+                                    Qt::black, Qt::AlignCenter | Qt::TextWordWrap));
 }
 
 void layout_pie(ChartScene& scene, const ChartSpec& chart_input, const Measurer& m) {
@@ -237,28 +250,39 @@ void layout_pie(ChartScene& scene, const ChartSpec& chart_input, const Measurer&
         scene.plot = QRectF(pad, top, W - 2 * pad, H - top - pad);
         radius_factor = 0.96;  // tight layout: the pie fills its area
     } else {
-        scene.plot = QRectF(0.04 * W, 0.05 * H, (0.97 - 0.04) * W, (0.95 - 0.04) * H);
+        // Symmetric margins: the pie sits in the middle of the visible area.
+        scene.plot = QRectF(0.04 * W, 0.04 * H, 0.92 * W, 0.92 * H);
     }
     if (chart_input.totals.empty()) {
         layout_empty(scene, m);
         return;
     }
+    // Slice sizes; beyond the palette's size the smallest rows share one slice.
+    std::vector<double> sizes;
+    for (double t : chart_input.totals) sizes.push_back(std::abs(t));
+    const QStringList colors = chart_colors(chart_input);
+    if (int(sizes.size()) > PIE_SLICE_LIMIT) {
+        scene.combined_from = PIE_SLICE_LIMIT - 1;
+        const double rest = std::accumulate(sizes.begin() + scene.combined_from, sizes.end(), 0.0);
+        sizes.resize(size_t(scene.combined_from));
+        sizes.push_back(rest);
+    }
     double sum = 0;
-    for (double t : chart_input.totals) sum += std::abs(t);
+    for (double t : sizes) sum += t;
     if (!(sum > 0)) return;
     const double radius = radius_factor * std::min(scene.plot.width(), scene.plot.height()) / 2;
     const QPointF center = scene.plot.center();
     const double threshold = image ? 7.0 : 5.0;
     double angle = 90.0;  // 12 o'clock, then counter-clockwise
-    for (size_t i = 0; i < chart_input.totals.size(); ++i) {
-        const double share = std::abs(chart_input.totals[i]) / sum;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const double share = sizes[i] / sum;
         const double span = share * 360.0;
-        scene.wedges.push_back({center, radius, angle, span, QColor(pie_color(int(i)))});
+        scene.wedges.push_back({center, radius, angle, span, QColor(colors.at(int(i)))});
         const double percent = share * 100.0;
         if (percent >= threshold) {
             const double mid = (angle + span / 2) * M_PI / 180.0;
             const QPointF at(center.x() + 0.74 * radius * std::cos(mid), center.y() - 0.74 * radius * std::sin(mid));
-            const QString label = QString::number(percent, 'f', 1) + QLatin1Char('%');
+            const QString label = formatting::format_percent(percent, 1);
             const QSizeF ls = m.size(label, 9, true);
             SceneText t = make_text(SceneText::Role::Percentage, label,
                                     QRectF(at.x() - ls.width() / 2, at.y() - ls.height() / 2, ls.width(), ls.height()),
@@ -276,25 +300,32 @@ struct BarParams {
     QColor zero_color;
 };
 
-std::vector<bool> value_label_flags(const ChartSpec& chart_input, double max_abs) {
-    const size_t n = chart_input.totals.size();
+std::vector<bool> value_label_flags(ChartVariant variant, const std::vector<double>& totals, double max_abs) {
+    const size_t n = totals.size();
     std::vector<bool> flags(n, false);
-    if (chart_input.variant == ChartVariant::Image) {
+    if (variant == ChartVariant::Image) {
         const double minimum = std::max(max_abs * 0.08, 180.0);
-        for (size_t i = 0; i < n; ++i) flags[i] = n <= 16 || std::abs(chart_input.totals[i]) >= minimum;
+        for (size_t i = 0; i < n; ++i) flags[i] = n <= 16 || std::abs(totals[i]) >= minimum;
         return flags;
     }
     if (n <= 8) return std::vector<bool>(n, true);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return std::abs(chart_input.totals[a]) > std::abs(chart_input.totals[b]); });
+                     [&](size_t a, size_t b) { return std::abs(totals[a]) > std::abs(totals[b]); });
     const double minimum = std::max(max_abs * 0.12, 320.0);
     for (size_t k = 0; k < 6 && k < n; ++k) {
-        if (std::abs(chart_input.totals[order[k]]) >= minimum) flags[order[k]] = true;
+        if (std::abs(totals[order[k]]) >= minimum) flags[order[k]] = true;
     }
     return flags;
 }
+
+// Screen pitch of one bar row, as a multiple of the category label's height:
+// below it neighbouring labels would touch.
+constexpr double SCREEN_ROW_PITCH = 1.3;
+constexpr double SCREEN_PAD_PX = 6.0;
+// The category labels take at most this share of the width; the rest is for the bars.
+constexpr double SCREEN_LABEL_SHARE = 0.4;
 
 void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer& m) {
     const bool image = chart_input.variant == ChartVariant::Image;
@@ -302,20 +333,49 @@ void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer
                               : BarParams{0.46, 28, 0.08, 0.4, 420.0, 3.15, 1.22, 0.18, 0.92, QColor("#9aa9bf")};
     const double W = scene.figure.width();
     const double H = scene.figure.height();
-    const int n = int(chart_input.totals.size());
     scene.axes = true;
     scene.zero_color = p.zero_color;
 
+    const double tick_len = m.px(TICK_LENGTH_PT);
+    const double tick_pad = m.px(TICK_PAD_PT);
+    const double tick_h = m.size(QStringLiteral("0"), 8).height();
+    const double axis_label_h = m.size(QStringLiteral("Betrag in €"), 9).height();
+    const double label_h = m.size(QStringLiteral("Ág"), 8).height();
+    const double bottom_room = axis_label_h + m.px(AXIS_LABEL_PAD_PT) + tick_h + tick_pad + tick_len;
+
+    std::vector<double> totals = chart_input.totals;
+    QStringList full_labels = chart_input.labels;
+    while (full_labels.size() < int(totals.size())) full_labels << QString();
+    if (!image) {
+        // As many rows as fit the height without touching labels; the rest share one bar.
+        const double top = 0.05 * H;
+        const double plot_h = H - top - std::max(0.1 * H, bottom_room + SCREEN_PAD_PX);
+        const int capacity =
+            std::max(2, int(std::floor(plot_h / ((1 + 2 * p.extra_range) * SCREEN_ROW_PITCH * label_h))));
+        if (int(totals.size()) > capacity) {
+            scene.combined_from = capacity - 1;
+            const double rest = std::accumulate(totals.begin() + scene.combined_from, totals.end(), 0.0);
+            totals.resize(size_t(scene.combined_from));
+            totals.push_back(formatting::round_cents(rest));
+            full_labels = full_labels.mid(0, scene.combined_from);
+            full_labels << COMBINED_ROW_NAME;
+        }
+    }
+    const int n = int(totals.size());
+
     QStringList labels;
-    int longest = 0;
-    for (const QString& label : chart_input.labels) {
-        const QString s = image ? shorten_image_label(label) : formatting::shorten_label(label, 30);
+    const double label_room = SCREEN_LABEL_SHARE * W - m.px(p.label_gap_pt) - tick_len - SCREEN_PAD_PX;
+    for (const QString& label : full_labels) {
+        QString s = image ? shorten_image_label(label) : formatting::shorten_label(label, 30);
+        if (!image && m.size(s, 8).width() > label_room) {
+            const QFontMetricsF fm(chart_font(8, false, m.dpi, m.device), m.device);
+            s = fm.elidedText(s, Qt::ElideRight, std::max(0.0, label_room));
+        }
         labels << s;
-        longest = std::max(longest, int(text::code_point_length(s)));
     }
 
     double max_abs = 0, min_total = 0, max_total = 0;
-    for (double t : chart_input.totals) {
+    for (double t : totals) {
         max_abs = std::max(max_abs, std::abs(t));
         min_total = std::min(min_total, t);
         max_total = std::max(max_total, t);
@@ -331,27 +391,26 @@ void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer
     const double extra = (slot_hi - slot_lo) * p.extra_range;
     const double cmin = slot_lo - extra, cmax = slot_hi + extra;
 
-    const double tick_len = m.px(TICK_LENGTH_PT);
-    const double tick_pad = m.px(TICK_PAD_PT);
-    const double tick_h = m.size(QStringLiteral("0"), 8).height();
-    const double axis_label_h = m.size(QStringLiteral("Betrag in €"), 9).height();
     double label_w = 0;
     for (const QString& s : labels) label_w = std::max(label_w, m.size(s, 8).width());
 
     QRectF plot;
     double title_h = 0;
+    const double tp = image ? m.px(TIGHT_PAD_PT) : SCREEN_PAD_PX;
     if (image) {
-        const double tp = m.px(TIGHT_PAD_PT);
         if (!chart_input.title.isEmpty()) title_h = m.size(chart_input.title, 11).height() + m.px(10);
         const double left = tp + label_w + m.px(p.label_gap_pt) + tick_len;
         const double bottom = tp + axis_label_h + m.px(AXIS_LABEL_PAD_PT) + tick_h + tick_pad + tick_len;
         plot = QRectF(left, tp + title_h, W - left - tp, H - tp - title_h - bottom);
     } else {
-        const double left = std::min(0.64, std::max(0.46, 0.35 + longest * 0.0088));
-        plot = QRectF(left * W, 0.05 * H, (0.985 - left) * W, (0.95 - 0.1) * H);
+        // The labels take what they need (up to their share), the bars the rest.
+        const double left = tp + label_w + m.px(p.label_gap_pt) + tick_len;
+        const double top = 0.05 * H;
+        const double bottom = std::max(0.1 * H, bottom_room + tp);
+        plot = QRectF(left, top, 0.985 * W - left, H - top - bottom);
     }
 
-    const std::vector<bool> labelled = value_label_flags(chart_input, max_abs);
+    const std::vector<bool> labelled = value_label_flags(chart_input.variant, totals, max_abs);
     // The tight layout is a fixed point: value labels may push the plot edges inwards.
     for (int round = 0; round < 4; ++round) {
         scene.plot = plot;
@@ -405,7 +464,7 @@ void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer
         const double label_right = plot.left() - tick_len - m.px(p.label_gap_pt);
         const double box_pad = m.px(7.2 * 0.14);
         for (int i = 0; i < n; ++i) {
-            const double total = chart_input.totals[size_t(i)];
+            const double total = totals[size_t(i)];
             const double yc = y_of(i);
             const double half = (y_of(i + p.bar_height / 2) - y_of(i - p.bar_height / 2)) / 2;
             const double x0 = x_of(0), x1 = x_of(total);
@@ -433,9 +492,7 @@ void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer
             t.box_opacity = p.box_opacity;
             scene.texts.push_back(t);
         }
-        if (!image) break;  // the screen margins are fixed fractions
         finish_content(scene);
-        const double tp = m.px(TIGHT_PAD_PT);
         const double over_left = std::max(0.0, tp - scene.content.left());
         const double over_right = std::max(0.0, scene.content.right() - (W - tp));
         if (over_left < 0.5 && over_right < 0.5) break;
@@ -520,7 +577,8 @@ void paint_scene(QPainter& painter, const ChartScene& scene) {
         painter.setPen(t.color);
         // A little slack against rounding differences between measuring and painting.
         const QRectF r = t.rect.adjusted(-2 * px_per_pt, 0, 2 * px_per_pt, 0);
-        painter.drawText(r, t.align | Qt::TextSingleLine | Qt::TextDontClip, t.text);
+        const int line_flag = (t.align & Qt::TextWordWrap) ? 0 : int(Qt::TextSingleLine);
+        painter.drawText(r, t.align | line_flag | Qt::TextDontClip, t.text);
     }
     painter.restore();
 }
@@ -603,29 +661,35 @@ std::vector<reporting::CategorySummaryRow> filter_chart_rows(const std::vector<r
     return kept;
 }
 
+std::vector<reporting::CategorySummaryRow> combine_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows,
+                                                              int keep) {
+    keep = std::max(0, keep);
+    if (rows.size() <= size_t(keep)) return rows;
+    std::vector<reporting::CategorySummaryRow> result(rows.begin(), rows.begin() + keep);
+    double rest = 0;
+    int count = 0;
+    for (size_t i = size_t(keep); i < rows.size(); ++i) {
+        rest += rows[i].total_amount;
+        count += rows[i].booking_count;
+    }
+    rest = formatting::round_cents(rest);
+    reporting::CategorySummaryRow other;
+    other.category_name = COMBINED_ROW_NAME;
+    other.category_kind = rest > 0 ? QStringLiteral("income") : rest < 0 ? QStringLiteral("expense")
+                                                                          : QStringLiteral("neutral");
+    other.booking_count = count;
+    other.total_amount = rest;
+    result.push_back(other);
+    return result;
+}
+
 PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind) {
     PdfChartRows result;
     if (chart_kind == QLatin1String("pie")) {
-        if (rows.size() <= 8) {
-            result.rows = rows;
-            return result;
+        result.rows = combine_chart_rows(rows, 8);
+        if (rows.size() > 8) {
+            result.note = QStringLiteral("Kleinere Kategorien sind unter „%1“ zusammengefasst.").arg(COMBINED_ROW_NAME);
         }
-        result.rows.assign(rows.begin(), rows.begin() + 8);
-        double rest = 0;
-        int count = 0;
-        for (size_t i = 8; i < rows.size(); ++i) {
-            rest += rows[i].total_amount;
-            count += rows[i].booking_count;
-        }
-        rest = formatting::round_cents(rest);
-        reporting::CategorySummaryRow other;
-        other.category_name = QStringLiteral("Sonstiges");
-        other.category_kind = rest > 0 ? QStringLiteral("income") : rest < 0 ? QStringLiteral("expense")
-                                                                              : QStringLiteral("neutral");
-        other.booking_count = count;
-        other.total_amount = rest;
-        result.rows.push_back(other);
-        result.note = QStringLiteral("Kleinere Kategorien sind unter „Sonstiges“ zusammengefasst.");
         return result;
     }
     if (rows.size() <= 18) {

@@ -26,6 +26,14 @@ inline const QString BAR_INCOME_COLOR = QStringLiteral("#2E7D32");
 inline const QString BAR_EXPENSE_COLOR = QStringLiteral("#C62828");
 inline const QString BAR_NEUTRAL_COLOR = QStringLiteral("#6E6E6E");
 
+// The row that stands for every row left out of a chart. Its name differs
+// from every category name (the default category "Sonstiges" among them).
+inline const QString COMBINED_ROW_NAME = QStringLiteral("Weitere Kategorien");
+inline const QString COMBINED_ROW_COLOR = QStringLiteral("#94A3B8");
+// A pie keeps one palette colour per slice: beyond this many rows, the rest
+// share one slice.
+inline constexpr int PIE_SLICE_LIMIT = 20;
+
 // Tableau 20 in its published order.
 extern const QStringList TAB20_COLORS;
 QString pie_color(int index);  // index modulo 20
@@ -48,7 +56,8 @@ struct ChartSpec {
     QString title;               // empty: no title
 };
 
-QStringList chart_colors(const ChartSpec& chart_input);  // one per row
+// One per input row; rows folded into a pie's combined slice get its colour.
+QStringList chart_colors(const ChartSpec& chart_input);
 
 // Figure size in inches and placement size in the PDF in millimetres.
 QSizeF image_figure_inches(bool pie, int row_count);
@@ -99,6 +108,8 @@ struct ChartScene {
     double value_min = 0;  // value axis range
     double value_max = 0;
     QRectF content;  // bounding box of everything drawn
+    // Input rows from this index on are drawn as one combined row; -1: none.
+    int combined_from = -1;
 
     int count(SceneText::Role role) const;
     QStringList texts_of(SceneText::Role role) const;
@@ -131,11 +142,16 @@ std::vector<reporting::CategorySummaryRow> filter_chart_rows(
     const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_scope = QStringLiteral("all"),
     const std::optional<QStringList>& selected_category_names = std::nullopt);
 
+// The first `keep` rows and one row COMBINED_ROW_NAME with the rest's totals
+// and counts; the rows unchanged when there are at most `keep`.
+std::vector<reporting::CategorySummaryRow> combine_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows,
+                                                              int keep);
+
 struct PdfChartRows {
     std::vector<reporting::CategorySummaryRow> rows;
     QString note;  // empty when nothing was left out or combined
 };
-// At most 8 slices plus "Sonstiges" for a pie, at most 18 bars.
+// At most 8 slices plus the combined row for a pie, at most 18 bars.
 PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows,
                                     const QString& chart_kind);
 inline const QString BAR_LIMIT_NOTE = QStringLiteral(

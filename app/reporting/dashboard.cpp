@@ -7,16 +7,43 @@ namespace reporting {
 DashboardMetrics dashboard_metrics() {
     const auto row = database::fetch_one(QStringLiteral(
         "SELECT (SELECT COUNT(*) FROM transactions),"
-        " (SELECT COALESCE(SUM(amount), 0.0) FROM transactions WHERE amount > 0),"
-        " (SELECT COALESCE(SUM(amount), 0.0) FROM transactions WHERE amount < 0),"
         " (SELECT imported_at FROM imports ORDER BY imported_at DESC, id DESC LIMIT 1)"));
     DashboardMetrics metrics;
     if (!row) return metrics;
     metrics.transaction_count = row->at(0).toLongLong();
-    metrics.income_total = row->at(1).toDouble();
-    metrics.expense_total = row->at(2).toDouble();
-    if (!row->at(3).isNull()) metrics.last_imported_at = row->at(3).toString();
+    if (!row->at(1).isNull()) metrics.last_imported_at = row->at(1).toString();
+    const BookingTotals totals = booking_totals();
+    metrics.income_total = totals.income_total;
+    metrics.expense_total = totals.expense_total;
     return metrics;
+}
+
+BookingTotals booking_totals(const std::optional<QString>& date_from, const std::optional<QString>& date_to,
+                             std::optional<qint64> account_id, const QString& date_basis) {
+    // Two fixed texts; an absent bound or account binds NULL and lets every booking through.
+    static const QString by_value = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
+        " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
+        " WHERE (?1 IS NULL OR COALESCE(t.value_date, t.booking_date) >= ?1)"
+        " AND (?2 IS NULL OR COALESCE(t.value_date, t.booking_date) <= ?2)"
+        " AND (?3 IS NULL OR t.account_id = ?3)");
+    static const QString by_booking = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
+        " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
+        " WHERE (?1 IS NULL OR t.booking_date >= ?1) AND (?2 IS NULL OR t.booking_date <= ?2)"
+        " AND (?3 IS NULL OR t.account_id = ?3)");
+    auto bound = [](const std::optional<QString>& date) {
+        return date && !date->isEmpty() ? QVariant(*date) : QVariant();
+    };
+    const database::Params params{bound(date_from), bound(date_to),
+                                  account_id ? QVariant(*account_id) : QVariant()};
+    const auto row =
+        database::fetch_one(date_basis == QLatin1String("value") ? by_value : by_booking, params);
+    BookingTotals totals;
+    if (!row) return totals;
+    totals.income_total = row->at(0).toDouble();
+    totals.expense_total = row->at(1).toDouble();
+    return totals;
 }
 
 }  // namespace reporting

@@ -18,6 +18,20 @@ struct DashboardMetrics {
 // One query over all bookings and imports.
 DashboardMetrics dashboard_metrics();
 
+// Sums of the positive and of the negative booking amounts, whole bookings
+// whatever their categories or split parts: the one meaning of "income" and
+// "expenses" for the Start tab, the Reports tab and its exports.
+struct BookingTotals {
+    double income_total = 0.0;
+    double expense_total = 0.0;  // negative
+};
+// Bounds are inclusive ISO dates, absent for no bound; the date basis is
+// "value" (value date, else booking day) or "booking".
+BookingTotals booking_totals(const std::optional<QString>& date_from = std::nullopt,
+                             const std::optional<QString>& date_to = std::nullopt,
+                             std::optional<qint64> account_id = std::nullopt,
+                             const QString& date_basis = QStringLiteral("booking"));
+
 // The same listings as the account service: one implementation.
 using account_service::Account;
 using account_service::AccountChoice;

@@ -207,8 +207,8 @@ Figures read_figures(MainWindow& window) {
 struct Expected {
     int count;
     double income, expense;  // all bookings, by the sign of each booking
-    // The reports tab's period; there each category's net total counts by its
-    // sign, so "Ungeklärt" with salaries and purchases is one income figure.
+    // The reports tab's period; like the Start tab it counts whole bookings by
+    // their sign, so with "Alle" the figures are the Start tab's.
     double report_income, report_expense;
     QString warning = QStringLiteral("Keine Überschreitungen");
 };
@@ -356,7 +356,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY2(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: girokonto_2026.csv\nZeilen: 7\nImportiert: 7\n"
                                                          "Dubletten übersprungen: 0\n")),
              qPrintable(last_shown().text));
-    CHECK_FIGURES(window, (Expected{7, 4900.0, -379.40, 4520.60, 0.0}));
+    CHECK_FIGURES(window, (Expected{7, 4900.0, -379.40, 4900.0, -379.40}));
     QCOMPARE(window.start_tab->last_import_value->text(), QStringLiteral("17.03.2026 10:00 Uhr"));
 
     // The second file goes to a new account, created from the options dialog.
@@ -395,7 +395,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY2(handler_problems.isEmpty(), qPrintable(handler_problems.join('\n')));
     QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
     QVERIFY(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: vereinskonto_2026.csv\nZeilen: 3\nImportiert: 3\n")));
-    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4415.60, 0.0}));
+    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     QCOMPARE(window.imports_tab->table->rowCount(), 2);
     {
         // Each file's bookings carry the account chosen for it.
@@ -431,7 +431,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY(sport > 0);
     QVERIFY(window.categories_tab->table->findItems(QStringLiteral("Sport"), Qt::MatchExactly).size() >= 1);
     QVERIFY(window.transactions_tab->category_filter->findText(QStringLiteral("Freizeit > Sport")) >= 0);
-    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4415.60, 0.0}));
+    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     shoot(window, QStringLiteral("tab_kategorien"));
 
     // ---- 4. a rule, applied to the stored bookings ----------------------------------------
@@ -457,7 +457,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(last_shown().title, QStringLiteral("Regeln angewendet"));
     QCOMPARE(last_shown().text, QStringLiteral("Geprüfte Buchungen: 10\nNeu zugeordnet oder geändert: 2"));
     QCOMPARE(reporting::list_transactions(QString(), sport, std::nullopt, std::nullopt, std::nullopt).size(), size_t(2));
-    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4595.60, -180.0}));
+    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     QVERIFY(window.reports_tab->detail_table->findItems(QStringLiteral("Freizeit > Sport"), Qt::MatchContains).size()
             + window.reports_tab->detail_table->findItems(QStringLiteral("Sport"), Qt::MatchExactly).size() >= 1);
     shoot(window, QStringLiteral("tab_regeln"));
@@ -512,7 +512,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     const int split_row = row_with(bookings, purpose_column, QStringLiteral("Wocheneinkauf"));
     QCOMPARE(widget_reading::text_at(bookings, split_row, split_column), QStringLiteral("2"));
     QCOMPARE(widget_reading::text_at(bookings, split_row, 0), QString::number(weekly_id));
-    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4680.80, -265.20}));
+    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     shoot(window, QStringLiteral("tab_buchungen_aufgeteilt"));
 
     // ---- 6. a budget ------------------------------------------------------------------
@@ -533,7 +533,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY2(handler_problems.isEmpty(), qPrintable(handler_problems.join('\n')));
     QCOMPARE(window.budgets_tab->table->rowCount(), 1);
     // 60,20 € of the split booking went to food this month: over the 50 € budget.
-    Expected after_budget{10, 4950.0, -534.40, 4680.80, -265.20, QStringLiteral("⚠ Lebensmittel")};
+    Expected after_budget{10, 4950.0, -534.40, 4950.0, -534.40, QStringLiteral("⚠ Lebensmittel")};
     CHECK_FIGURES(window, after_budget);
     QVERIFY(window.start_tab->warning_value->property("warningText").toBool());
     shoot(window, QStringLiteral("tab_budget"));
@@ -568,7 +568,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
     QVERIFY2(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: kasse_maerz.xlsx\nZeilen: 2\nImportiert: 2\n")),
              qPrintable(last_shown().text));
-    Expected after_cash{12, 4950.0, -547.30, 4676.30, -273.60, QStringLiteral("⚠ Lebensmittel")};
+    Expected after_cash{12, 4950.0, -547.30, 4950.0, -547.30, QStringLiteral("⚠ Lebensmittel")};
     CHECK_FIGURES(window, after_cash);
     {
         // The account typed into the sheet was created by the import.
@@ -590,7 +590,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(reports->current_date_from(), std::optional<QString>(QStringLiteral("2026-01-01")));
     QCOMPARE(reports->current_date_to(), std::optional<QString>(QStringLiteral("2026-03-17")));
     // The 70 € of March 2025 (still without category) belong to the previous year only.
-    Expected year{12, 4950.0, -547.30, 4746.30, -273.60, QStringLiteral("⚠ Lebensmittel")};
+    Expected year{12, 4950.0, -547.30, 4950.0, -477.30, QStringLiteral("⚠ Lebensmittel")};
     CHECK_FIGURES(window, year);
     QVERIFY2(reports->summary_label->text().startsWith(QStringLiteral("Zeitraum nach Valutadatum: Aktuelles Jahr (01.01.2026")),
              qPrintable(reports->summary_label->text()));
@@ -664,7 +664,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(last_shown().title, QStringLiteral("Importe gelöscht"));
     QCOMPARE(last_shown().text, QStringLiteral("Gelöschte Importe: 1\nGelöschte Buchungen: 7"));
     QCOMPARE(imports->rowCount(), 2);
-    CHECK_FIGURES(window, (Expected{5, 50.0, -167.90, 0.0, -117.90}));
+    CHECK_FIGURES(window, (Expected{5, 50.0, -167.90, 50.0, -167.90}));
     QVERIFY(!(read_figures(window) == before_deletion));
     shoot(window, QStringLiteral("tab_importe_nach_loeschen"));
 

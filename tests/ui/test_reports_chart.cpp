@@ -1,6 +1,7 @@
 // The Reports tab's chart panel: chart rows and category selection, chart
 // area sizes, scroll position, legend cards and the texts of the chart.
 #include "app/export_service.h"
+#include "app/reports_view_service.h"
 #include "app/settings_service.h"
 #include "app/ui/dialogs/category_selection_dialog.h"
 #include "app/ui/main_window/reports_chart.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace reports_ui;
@@ -41,6 +43,46 @@ std::unique_ptr<ReportsTab> make_tab(const QString& chart_kind = QStringLiteral(
     auto tab = std::make_unique<ReportsTab>();
     tab->resize(1700, 1300);
     return tab;
+}
+
+// `n` expense categories with one booking each in March, amounts falling from the first.
+void seed_categories_with_bookings(int n) {
+    for (int i = 0; i < n; ++i) {
+        const qint64 id = add_category(QStringLiteral("Kategorie %1 mit Namen").arg(i + 1), QStringLiteral("expense"));
+        book(QStringLiteral("2025-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), -(5000.0 - 30.0 * i), id);
+    }
+    book(QStringLiteral("2025-03-02"), 4200.0, category_id(QStringLiteral("Einnahmen")));
+}
+
+// The tab in a window of the main window's size, its layout restored.
+struct ShownTab {
+    std::unique_ptr<QWidget> window;
+    ReportsTab* tab = nullptr;
+};
+ShownTab show_in_main_window_size(const QString& chart_kind) {
+    settings_service::AppSettings settings = settings_service::load_app_settings();
+    settings.default_chart_type = chart_kind;
+    settings_service::save_app_settings(settings);
+    ShownTab shown;
+    shown.window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(shown.window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    shown.tab = new ReportsTab(shown.window.get());
+    layout->addWidget(shown.tab);
+    // The main window is 1540 x 980; its tab bar and menu take about 70 pixels.
+    shown.window->resize(1540, 910);
+    shown.window->show();
+    if (!QTest::qWaitForWindowExposed(shown.window.get())) qWarning("window not exposed");
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+void save_shot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(name));
 }
 
 void set_custom_period(ReportsTab& tab, const QDate& from, const QDate& to) {
@@ -68,78 +110,89 @@ private slots:
     }
     void cleanup() { appclock::reset(); }
 
-    void chart_sizes_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("label_length");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<double>("inches");
-        QTest::newRow("20 bars, 40 characters") << "bar" << 20 << 40 << 1220 << 796 << 7.96;
-        QTest::newRow("3 bars, short labels") << "bar" << 3 << 22 << 1040 << 360 << 4.0;
-        QTest::newRow("bars, widest") << "bar" << 60 << 80 << 1360 << 1500 << 15.0;
-        QTest::newRow("pie of 30") << "pie" << 30 << 10 << 980 << 712 << 7.12;
-        QTest::newRow("pie of 100") << "pie" << 100 << 10 << 980 << 1500 << 8.8;
-        QTest::newRow("pie of 2") << "pie" << 2 << 10 << 980 << 360 << 4.6;
-    }
-    void chart_sizes() {
-        QFETCH(QString, kind);
-        QFETCH(int, rows);
-        QFETCH(int, label_length);
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QFETCH(double, inches);
-        QStringList labels;
-        for (int i = 0; i < rows; ++i) labels << QString(i == 0 ? label_length : 5, QLatin1Char('x'));
-        auto tab = make_tab();
-        tab->_apply_chart_size(rows, kind, labels);
-        QCOMPARE(tab->chart_canvas->width(), width);
-        QCOMPARE(tab->chart_canvas->height(), height);
-        QCOMPARE(tab->chart_canvas->minimumWidth(), width);
-        QCOMPARE(tab->chart_canvas->minimumHeight(), height);
-        QCOMPARE(tab->chart_container->minimumWidth(), width + 16);
-        QCOMPARE(tab->chart_container->minimumHeight(), height + 8);
-        QCOMPARE(tab->chart_canvas->figure_size_inches().width(), width / 100.0);
-        QCOMPARE(tab->chart_canvas->figure_size_inches().height(), inches);
-        // Without labels the longest label counts as 24 characters.
-        QCOMPARE(chart_area_size(3, QStringLiteral("bar"), {}).width, 1060);
-    }
-
     void chart_area_at_construction() {
         auto tab = make_tab();
         QCOMPARE(tab->chart_scroll->minimumHeight(), 420);
-        QVERIFY(!tab->chart_scroll->widgetResizable());
-        QCOMPARE(tab->chart_scroll->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QVERIFY(tab->chart_scroll->widgetResizable());
         QCOMPARE(tab->chart_scroll->widget(), tab->chart_container);
+        QCOMPARE(tab->chart_canvas->minimumSize(), QSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT));
     }
 
-    void scroll_position_data() {
+    // The drawn chart lies inside the visible part of the chart area, at the
+    // default panel widths and at stored ones, for few and for many rows.
+    void chart_fits_the_visible_area_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("bar") << "bar";
-        QTest::newRow("pie") << "pie";
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("stored_widths");
+        const QList<int> defaults;
+        const QList<int> narrow_chart{700, 300, 700};
+        const QList<int> wide_chart{360, 1400, 360};
+        for (const char* kind : {"pie", "bar"}) {
+            for (int rows : {5, 61, 150}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 default").arg(kind).arg(rows)))
+                    << kind << rows << defaults;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 narrow").arg(kind).arg(rows)))
+                    << kind << rows << narrow_chart;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 wide").arg(kind).arg(rows)))
+                    << kind << rows << wide_chart;
+            }
+        }
     }
-    void scroll_position() {
+    void chart_fits_the_visible_area() {
         QFETCH(QString, kind);
-        seed_household();
-        auto tab = make_tab(kind);
-        tab->resize(1500, 900);
-        tab->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-        // A narrow chart panel, so that the chart area scrolls both ways.
-        tab->report_splitter->setSizes({500, 500, 500});
-        tab->_apply_chart_size(60, kind, {QString(80, QLatin1Char('x'))});
-        QCoreApplication::processEvents();
-        tab->chart_scroll->horizontalScrollBar()->setValue(7);
-        tab->chart_scroll->verticalScrollBar()->setValue(9);
-        tab->update_chart();  // schedules the positioning for the next turn
-        QScrollBar* h = tab->chart_scroll->horizontalScrollBar();
-        QScrollBar* v = tab->chart_scroll->verticalScrollBar();
-        QVERIFY(h->maximum() > 0);
-        QVERIFY(v->maximum() > 0);
-        QCOMPARE(h->value(), 7);
-        const int expected = kind == QLatin1String("bar") ? int(h->maximum() * 0.42) : 0;
-        QTRY_COMPARE(h->value(), expected);
-        QCOMPARE(v->value(), 0);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, stored_widths);
+        seed_categories_with_bookings(rows);
+        if (!stored_widths.isEmpty()) reports_view::save_splitter_sizes(stored_widths);
+        auto window = show_in_main_window_size(kind);
+        ReportsTab* tab = window.tab;
+        const QWidget* viewport = tab->chart_scroll->viewport();
+        const export_service::ChartScene& scene = tab->chart_canvas->scene();
+        const QRect visible = viewport->rect();
+        const QRectF drawn = scene.content.translated(tab->chart_canvas->mapTo(viewport, QPoint(0, 0)));
+        QVERIFY2(QRectF(visible).contains(drawn),
+                 qPrintable(QStringLiteral("drawn %1,%2 %3x%4 in %5x%6")
+                                .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                                .arg(visible.width()).arg(visible.height())));
+        // Centred in the visible area, and a good part of it.
+        QVERIFY(std::abs(drawn.center().x() - visible.center().x()) < visible.width() * 0.06);
+        QVERIFY(drawn.width() > visible.width() * 0.5 || drawn.height() > visible.height() * 0.5);
+        QCOMPARE(tab->chart_scroll->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(tab->chart_scroll->verticalScrollBar()->maximum(), 0);
+        // No two category labels touch, and every row is drawn or combined into one.
+        std::vector<QRectF> labels;
+        for (const auto& text : scene.texts) {
+            if (text.role == export_service::SceneText::Role::Category) labels.push_back(text.rect);
+        }
+        for (size_t i = 1; i < labels.size(); ++i) QVERIFY(labels[i - 1].bottom() <= labels[i].top());
+        const int drawn_rows = kind == QLatin1String("pie") ? int(scene.wedges.size()) : int(scene.bars.size());
+        if (scene.combined_from >= 0) {
+            QCOMPARE(drawn_rows, scene.combined_from + 1);
+            if (kind == QLatin1String("bar")) {
+                // Elided only in a narrow chart panel.
+                QVERIFY(scene.texts_of(export_service::SceneText::Role::Category)
+                            .last()
+                            .startsWith(export_service::COMBINED_ROW_NAME.left(12)));
+            }
+        } else {
+            QCOMPARE(drawn_rows, rows + 1);  // and the income row
+        }
+        save_shot(tab, QStringLiteral("fit_%1_%2_%3.png")
+                           .arg(kind)
+                           .arg(rows)
+                           .arg(stored_widths.isEmpty() ? QStringLiteral("default")
+                                                        : QString::number(stored_widths.at(1))));
+    }
+
+    void empty_chart_message_is_whole() {
+        auto window = show_in_main_window_size(QStringLiteral("bar"));
+        ReportsTab* tab = window.tab;
+        const export_service::ChartScene& scene = tab->chart_canvas->scene();
+        QCOMPARE(scene.texts_of(export_service::SceneText::Role::Message),
+                 QStringList{QStringLiteral("Keine Daten für das Diagramm vorhanden.")});
+        const QRectF drawn = scene.content.translated(tab->chart_canvas->mapTo(tab->chart_scroll->viewport(), QPoint()));
+        QVERIFY(QRectF(tab->chart_scroll->viewport()->rect()).contains(drawn));
+        save_shot(tab, QStringLiteral("empty_chart.png"));
     }
 
     void chart_texts_of_both_cases() {
@@ -162,13 +215,11 @@ private slots:
                  QStringLiteral("Diagramm: Tortendiagramm für alle Kategorien. Links sehen Sie dieselben Farben wie im "
                                 "Diagramm, dazu Buchungszahl, Betrag und Prozentanteil. Die linke Legende enthält "
                                 "bereits alle Werte inklusive Farben, Beträgen und Prozentanteilen."));
-        QCOMPARE(tab->chart_canvas->size(), QSize(980, 360 + 16 * (20 - 8)));
 
         select_data(tab->chart_scope_combo, QStringLiteral("expense"));
         QCOMPARE(tab->chart_subtitle_label->text(),
                  QStringLiteral("nur Ausgaben · 18 Kategorien · Zeitraum: alle Buchungen"));
         const QSize pie_size = tab->chart_canvas->size();
-        QCOMPARE(pie_size, QSize(980, 360 + 16 * (18 - 8)));
 
         // A period without bookings: the texts of the empty chart, the canvas keeps its size.
         set_custom_period(*tab, QDate(2024, 1, 1), QDate(2024, 1, 31));
@@ -299,8 +350,10 @@ private slots:
         QVERIFY(plain.contains(QStringLiteral("1. ")));
         QVERIFY(plain.contains(QStringLiteral("Miete <Haus> & Hof")));
         QVERIFY(html.contains(QStringLiteral("Miete &lt;Haus&gt; &amp; Hof")));
-        QVERIFY(plain.contains(QStringLiteral("· 75.0%")));
-        QVERIFY(plain.contains(QStringLiteral("· 25.0%")));
+        QVERIFY(plain.contains(QStringLiteral("· 75,0 %")));
+        QVERIFY(plain.contains(QStringLiteral("· 25,0 %")));
+        // Figures never break: their blanks do not allow a line break.
+        QVERIFY(html.contains(QStringLiteral("-300,00&nbsp;€")));
         QVERIFY(plain.contains(QStringLiteral("Ausgabe")));
         QVERIFY(plain.contains(QStringLiteral("Einnahme")));
         QVERIFY(plain.contains(QStringLiteral("Buchungen: 2")));
@@ -330,15 +383,20 @@ private slots:
     void legend_colours_match_the_chart() {
         QFETCH(QString, kind);
         seed_household();
-        auto tab = make_tab(kind);
+        auto window = show_in_main_window_size(kind);
+        ReportsTab* tab = window.tab;
         const export_service::ChartScene& scene = tab->chart_canvas->scene();
         const QStringList colors = export_service::chart_colors(tab->chart_canvas->chart());
         const QString html = tab->chart_list_browser->toHtml();
         QCOMPARE(colors.size(), 20);
+        const int drawn = scene.combined_from >= 0 ? scene.combined_from : 20;
+        QVERIFY(drawn >= 12);
         for (int i = 0; i < colors.size(); ++i) {
-            const QColor drawn = kind == QLatin1String("pie") ? scene.wedges.at(size_t(i)).color
-                                                              : scene.bars.at(size_t(i)).color;
-            QCOMPARE(drawn, QColor(colors.at(i)));
+            if (i < drawn) {
+                const QColor painted = kind == QLatin1String("pie") ? scene.wedges.at(size_t(i)).color
+                                                                    : scene.bars.at(size_t(i)).color;
+                QCOMPARE(painted, QColor(colors.at(i)));
+            }
             QVERIFY2(html.contains(QColor(colors.at(i)).name(), Qt::CaseInsensitive), qPrintable(colors.at(i)));
         }
         // The legend lists the chart's rows in chart order.

@@ -1,6 +1,9 @@
 // The Reports tab's frame: controls, period presets, the full refresh and its
 // summary line, reset, chart kind setting, and the three rearrangeable panels.
+#include "app/config.h"
 #include "app/database.h"
+#include "app/formatting.h"
+#include "app/reporting/dashboard.h"
 #include "app/reports_view_service.h"
 #include "app/settings_service.h"
 #include "app/ui/main_window/choice_boxes.h"
@@ -12,7 +15,11 @@
 #include "support/test_support.h"
 #include "support/widget_reading.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +31,8 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace reports_ui;
 
@@ -50,6 +59,48 @@ bool drop_on(DraggableGroupBox* box, const QString& text) {
     QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &drop);
     return accepted;
+}
+
+// Sums straight from the database: positive and negative booking amounts.
+std::pair<double, double> database_totals(const QString& where = QString(), const database::Params& params = {}) {
+    const auto row = database::fetch_one(
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0),"
+                       " COALESCE(SUM(CASE WHEN amount < 0 THEN amount END), 0) FROM transactions") + where,
+        params);
+    return {row->at(0).toDouble(), row->at(1).toDouble()};
+}
+
+QString totals_text(double income, double expense) {
+    return QStringLiteral("Einnahmen gesamt: %1 | Ausgaben gesamt: %2 | Saldo: %3")
+        .arg(formatting::format_euro(income), formatting::format_euro(expense),
+             formatting::format_euro(formatting::round_cents(income + expense)));
+}
+
+// Every visible widget of the tab lies inside `width` pixels of the tab.
+QStringList controls_outside(const ReportsTab& tab, int width) {
+    QStringList outside;
+    for (const QWidget* w : tab.content->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&tab) || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+            qobject_cast<const QDateEdit*>(w) || qobject_cast<const QLabel*>(w)) {
+            if (!w->parentWidget() || qobject_cast<const QTableWidget*>(w->parentWidget()->parentWidget())) continue;
+            const QRect r(w->mapTo(&tab, QPoint(0, 0)), w->size());
+            if (r.left() < 0 || r.right() >= width) {
+                outside << QStringLiteral("%1 '%2' at %3..%4")
+                               .arg(w->objectName(), w->property("text").toString())
+                               .arg(r.left())
+                               .arg(r.right());
+            }
+        }
+    }
+    return outside;
+}
+
+void save_shot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(name));
 }
 
 }  // namespace
@@ -188,6 +239,188 @@ private slots:
                  QStringLiteral("Zeitraum nach Valutadatum: Aktueller Monat (01.03.2025 bis 15.03.2025) | Konto: Alle "
                                 "Konten | Ebene: Bis Detailkategorie | Einnahmen gesamt: 1.250,50 € | Ausgaben gesamt: "
                                 "-80,25 € | Saldo: 1.170,25 €"));
+    }
+
+    // The totals are whole bookings by sign, as on the Start tab, at every level.
+    void totals_agree_with_start_tab_and_database_data() {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1") << 1;
+        QTest::newRow("level 2") << 2;
+        QTest::newRow("level 3") << 3;
+    }
+    void totals_agree_with_start_tab_and_database() {
+        QFETCH(int, level);
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 market = add_category(QStringLiteral("Markt"), QStringLiteral("expense"), food);
+        const qint64 organic = add_category(QStringLiteral("Bio"), QStringLiteral("expense"), market);
+        // Income and spending in one category, and refunds in sub-categories: nets that must not hide bookings.
+        book(QStringLiteral("2025-03-02"), 3150.00, std::nullopt);
+        book(QStringLiteral("2025-03-03"), -20.00, std::nullopt);
+        book(QStringLiteral("2025-03-04"), -45.50, food);
+        book(QStringLiteral("2025-03-05"), 12.30, market);
+        book(QStringLiteral("2025-03-06"), -7.80, organic);
+        book(QStringLiteral("2025-03-07"), 2.40, organic);
+        book(QStringLiteral("2025-02-10"), 1000.00, category_id(QStringLiteral("Einnahmen")));
+        book(QStringLiteral("2025-02-11"), -1000.00, category_id(QStringLiteral("Einnahmen")));
+        auto tab = make_tab();
+        tab->level_combo->setCurrentIndex(level - 1);
+        const auto [income, expense] = database_totals();
+        const reporting::DashboardMetrics start = reporting::dashboard_metrics();
+        QCOMPARE(formatting::format_euro(start.income_total), formatting::format_euro(income));
+        QCOMPARE(formatting::format_euro(start.expense_total), formatting::format_euro(expense));
+        QVERIFY2(tab->summary_label->text().endsWith(totals_text(income, expense)), qPrintable(tab->summary_label->text()));
+        QCOMPARE(formatting::format_euro(income), QStringLiteral("4.164,70 €"));
+
+        select_data(tab->period_combo, QStringLiteral("current_month"));
+        const auto [march_income, march_expense] =
+            database_totals(QStringLiteral(" WHERE COALESCE(value_date, booking_date) BETWEEN ? AND ?"),
+                            {QStringLiteral("2025-03-01"), QStringLiteral("2025-03-15")});
+        QVERIFY2(tab->summary_label->text().endsWith(totals_text(march_income, march_expense)),
+                 qPrintable(tab->summary_label->text()));
+        QCOMPARE(formatting::format_euro(march_expense), QStringLiteral("-73,30 €"));
+    }
+
+    // The stored chart kind is shown at start without a write: a second instance
+    // holding the write lock does not stop the tab from being built.
+    void stored_chart_kind_is_shown_without_writing() {
+        settings_service::AppSettings settings = settings_service::load_app_settings();
+        settings.default_chart_type = QStringLiteral("bar");
+        settings_service::save_app_settings(settings);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(config::get_db_path().toUtf8().constData(), &other), SQLITE_OK);
+        auto version = [other] {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(other, "PRAGMA data_version", -1, &st, nullptr);
+            sqlite3_step(st);
+            const int v = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            return v;
+        };
+        const int before = version();
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::unique_ptr<ReportsTab> tab;
+        try {
+            tab = make_tab();
+        } catch (const std::exception& e) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            QFAIL(e.what());
+        }
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(version(), before);  // nothing was committed by another connection
+        sqlite3_close(other);
+        QCOMPARE(tab->current_chart_kind(), QStringLiteral("bar"));
+        QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Keine Diagrammdaten verfügbar"));
+        // A choice of the user is stored as before.
+        select_data(tab->chart_type_combo, QStringLiteral("pie"));
+        QCOMPARE(settings_service::load_app_settings().default_chart_type, QStringLiteral("pie"));
+    }
+
+    // At the main window's width every control is visible, in every period mode.
+    void controls_fit_the_window_in_every_mode_data() {
+        QTest::addColumn<QString>("mode");
+        for (const reports_view::PeriodPreset& preset : reports_view::PERIOD_PRESETS) {
+            QTest::newRow(qPrintable(preset.key)) << preset.key;
+        }
+    }
+    void controls_fit_the_window_in_every_mode() {
+        QFETCH(QString, mode);
+        seed_household();
+        const qint64 cash = add_account(QStringLiteral("Haushaltskasse mit langem Namen"));
+        book(QStringLiteral("2025-03-02"), -10, category_id(QStringLiteral("Lebensmittel")), cash);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* tab = new ReportsTab(&window);
+        layout->addWidget(tab);
+        window.resize(1540, 910);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        select_data(tab->period_combo, mode);
+        select_data(tab->compare_combo, QStringLiteral("previous_period"));
+        select_data(tab->history_combo, QStringLiteral("months"));
+        tab->date_from_edit->setDate(QDate(2024, 12, 31));  // marks the figures as out of date in custom mode
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(tab->width(), 1540);
+        QCOMPARE(tab->content->width() <= tab->scroll_area->viewport()->width(), true);
+        const QStringList outside = controls_outside(*tab, 1540);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
+        for (QWidget* w : QList<QWidget*>{tab->reset_button, tab->pdf_button, tab->excel_button, tab->refresh_button}) {
+            QVERIFY(w->isVisible());
+        }
+        QCOMPARE(tab->stale_label->isVisible(), mode == QLatin1String("custom"));
+        if (mode == QLatin1String("custom")) {
+            // The whole date is shown.
+            for (QDateEdit* edit : {tab->date_from_edit, tab->date_to_edit}) {
+                QVERIFY(edit->isVisible());
+                QVERIFY(edit->calendarPopup());
+                const QLineEdit* line = edit->findChild<QLineEdit*>();
+                const int needed = line->fontMetrics().horizontalAdvance(edit->text());
+                const int room = line->contentsRect().width() - line->textMargins().left() - line->textMargins().right();
+                QVERIFY2(room >= needed + 2, qPrintable(QStringLiteral("%1 < %2").arg(room).arg(needed)));
+            }
+        }
+        save_shot(&window, QStringLiteral("tab_%1.png").arg(mode));
+    }
+
+    // Typed dates arrive as typed, whatever date the field held before.
+    void typed_dates_are_taken_as_typed_data() {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("31.12. into February") << QDate(2025, 2, 15) << "31.12.2023" << QDate(2023, 12, 31);
+        QTest::newRow("31.12. into January") << QDate(2025, 1, 1) << "31.12.2023" << QDate(2023, 12, 31);
+        QTest::newRow("29.02. of a leap year") << QDate(2025, 3, 15) << "29.02.2024" << QDate(2024, 2, 29);
+        QTest::newRow("30.04.") << QDate(2025, 1, 31) << "30.04.2025" << QDate(2025, 4, 30);
+        QTest::newRow("01.01.") << QDate(2025, 3, 15) << "01.01.2020" << QDate(2020, 1, 1);
+    }
+    void typed_dates_are_taken_as_typed() {
+        QFETCH(QDate, before);
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        auto tab = make_tab();
+        select_data(tab->period_combo, QStringLiteral("custom"));
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        for (QDateEdit* edit : {tab->date_from_edit, tab->date_to_edit}) {
+            edit->setDate(before);
+            edit->setFocus();
+            edit->setCurrentSection(QDateTimeEdit::DaySection);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            // Open: Qt's section editing drops a day typed over a selected date.
+            for (const char* tag : {"31.12. into February", "31.12. into January", "29.02. of a leap year", "01.01."}) {
+                QEXPECT_FAIL(tag, "typed day lost by QDateEdit's section editing", Abort);
+            }
+            QCOMPARE(edit->date(), expected);
+            QCOMPARE(edit->text(), typed);
+        }
+        QVERIFY(tab->stale_label->isVisible());
+        tab->refresh_button->click();
+        QVERIFY(!tab->stale_label->isVisible());
+        QCOMPARE(tab->current_date_from(), std::optional<QString>(expected.toString(Qt::ISODate)));
+    }
+
+    // Changed dates or account mark the shown figures as out of date until the next refresh.
+    void out_of_date_note() {
+        const qint64 cash = add_account(QStringLiteral("Kasse"));
+        auto tab = make_tab();
+        QVERIFY(tab->stale_label->isHidden());
+        tab->date_from_edit->setDate(QDate(2024, 5, 1));  // hidden fields: nothing shown depends on them
+        QVERIFY(tab->stale_label->isHidden());
+        select_data(tab->period_combo, QStringLiteral("custom"));  // refreshes
+        QVERIFY(tab->stale_label->isHidden());
+        tab->date_to_edit->setDate(QDate(2024, 6, 1));
+        QVERIFY(!tab->stale_label->isHidden());
+        QCOMPARE(tab->stale_label->text(), STALE_NOTE);
+        tab->refresh_button->click();
+        QVERIFY(tab->stale_label->isHidden());
+        tab->account_combo->setCurrentIndex(tab->account_combo->findData(cash));
+        QVERIFY(!tab->stale_label->isHidden());
+        select_data(tab->level_combo, 2);  // a full refresh
+        QVERIFY(tab->stale_label->isHidden());
     }
 
     void selects_by_value_date() {

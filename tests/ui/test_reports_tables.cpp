@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QLocale>
 #include <QtTest>
 
 using namespace reports_ui;
@@ -28,6 +30,13 @@ std::unique_ptr<ReportsTab> make_tab() {
 QColor background(const QTableWidget* table, int row, int column) {
     const QBrush brush = table->item(row, column)->background();
     return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+}
+
+// The amount of a "1.234,56 €" cell.
+double amount_of(const QTableWidget* table, int row, int column) {
+    QString text = table->item(row, column)->text();
+    text.remove(QLatin1Char('.')).remove(QStringLiteral(" €")).replace(QLatin1Char(','), QLatin1Char('.'));
+    return QLocale::c().toDouble(text);
 }
 
 int column_of(const QTableWidget* table, const QString& header) { return int(headers(table).indexOf(header)); }
@@ -73,7 +82,7 @@ private slots:
             const qint64 cat = add_category(QStringLiteral("Kategorie %1").arg(i, 2, 10, QLatin1Char('0')),
                                             QStringLiteral("expense"));
             book(QStringLiteral("2025-03-05"), -10.0 * (i + 1), cat);
-            if (i == 0) book(QStringLiteral("2025-02-20"), -500.0, cat);  // less spending now: positive delta
+            if (i == 0) book(QStringLiteral("2025-02-20"), -500.0, cat);  // less spending now: good news
         }
         auto tab = make_tab();
         select_data(tab->period_combo, QStringLiteral("current_month"));
@@ -92,11 +101,23 @@ private slots:
         QCOMPARE(tab->compare_table->item(first, 1)->text(), QStringLiteral("-10,00 €"));
         QCOMPARE(tab->compare_table->item(first, 2)->text(), QStringLiteral("-500,00 €"));
         QCOMPARE(tab->compare_table->item(first, 3)->text(), QStringLiteral("490,00 €"));
-        QCOMPARE(background(tab->compare_table, first, 3), POSITIVE_DIFFERENCE_COLOR);
+        QCOMPARE(background(tab->compare_table, first, 3), FAVOURABLE_COLOR);
         QCOMPARE(tab->compare_table->item(first, 4)->text(), QStringLiteral("Ausgabe"));
         const int other = row_of(tab->compare_table, QStringLiteral("Kategorie 19"));
         QCOMPARE(tab->compare_table->item(other, 3)->text(), QStringLiteral("-200,00 €"));
-        QCOMPARE(background(tab->compare_table, other, 3), NEGATIVE_VALUE_COLOR);
+        QCOMPARE(background(tab->compare_table, other, 3), UNFAVOURABLE_DIFFERENCE_COLOR);  // new spending
+        // First shown in the service's order, largest difference first, with no sort indicator.
+        QCOMPARE(first, 0);
+        QCOMPARE(tab->compare_table->horizontalHeader()->sortIndicatorSection(), -1);
+        for (int r = 1; r < tab->compare_table->rowCount(); ++r) {
+            QVERIFY(std::abs(amount_of(tab->compare_table, r - 1, 3)) >= std::abs(amount_of(tab->compare_table, r, 3)));
+        }
+        // A header click sorts and shows the indicator; a refresh keeps the user's choice.
+        tab->compare_table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+        tab->refresh();
+        QCOMPARE(tab->compare_table->item(0, 0)->text(), QStringLiteral("Kategorie 00"));
+        QCOMPARE(tab->compare_table->item(1, 0)->text(), QStringLiteral("Kategorie 03"));
+        QCOMPARE(tab->compare_table->horizontalHeader()->sortIndicatorSection(), 0);
         QVERIFY(!background(tab->compare_table, other, 2).isValid());
 
         select_data(tab->compare_combo, QStringLiteral("previous_year"));
@@ -149,9 +170,9 @@ private slots:
         if (view == QLatin1String("month")) {
             QCOMPARE(tab->budget_table->item(0, 2)->text(), QStringLiteral("230,00 €"));
             QCOMPARE(tab->budget_table->item(0, 3)->text(), QStringLiteral("30,00 €"));
-            QCOMPARE(background(tab->budget_table, 0, 3), POSITIVE_DEVIATION_COLOR);
+            QCOMPARE(background(tab->budget_table, 0, 3), UNFAVOURABLE_DEVIATION_COLOR);  // overspent
             QCOMPARE(tab->budget_table->item(0, 5)->text(), QStringLiteral("-50,00 €"));
-            QCOMPARE(background(tab->budget_table, 0, 5), NEGATIVE_VALUE_COLOR);
+            QCOMPARE(background(tab->budget_table, 0, 5), FAVOURABLE_COLOR);  // below plan
             QVERIFY(!background(tab->budget_table, 0, 2).isValid());
         }
         QCOMPARE(background(tab->budget_table, 0, 0), EXCEEDED_CATEGORY_COLOR);
@@ -188,8 +209,9 @@ private slots:
         QCOMPARE(background(tab->budget_table, fuel_row, 0), EXCEEDED_CATEGORY_COLOR);  // exceeded in the year only
         const int income_row = row_of(tab->budget_table, QStringLiteral("Einnahmen"));
         QCOMPARE(tab->budget_table->item(income_row, 3)->text(), QStringLiteral("100,00 €"));
-        QCOMPARE(background(tab->budget_table, income_row, 3), POSITIVE_DEVIATION_COLOR);
-        QCOMPARE(background(tab->budget_table, income_row, 0), EXCEEDED_CATEGORY_COLOR);
+        // More income than planned is good news, not an excess.
+        QCOMPARE(background(tab->budget_table, income_row, 3), FAVOURABLE_COLOR);
+        QVERIFY(!background(tab->budget_table, income_row, 0).isValid());
         const int food_row = row_of(tab->budget_table, QStringLiteral("Lebensmittel"));
         QVERIFY(!background(tab->budget_table, food_row, 0).isValid());
 
@@ -223,8 +245,8 @@ private slots:
         const int march = column_of(tab->history_table, QStringLiteral("03.2025 Δ"));
         const int february = column_of(tab->history_table, QStringLiteral("02.2025 Δ"));
         QCOMPARE(tab->history_table->item(0, march)->text(), QStringLiteral("30,00 €"));
-        QCOMPARE(background(tab->history_table, 0, march), POSITIVE_DIFFERENCE_COLOR);
-        QCOMPARE(background(tab->history_table, 0, february), NEGATIVE_VALUE_COLOR);
+        QCOMPARE(background(tab->history_table, 0, march), UNFAVOURABLE_DIFFERENCE_COLOR);  // overspent
+        QCOMPARE(background(tab->history_table, 0, february), FAVOURABLE_COLOR);
 
         select_data(tab->history_combo, QStringLiteral("quarters"));
         QCOMPARE(tab->history_info_label->text(),

@@ -19,27 +19,12 @@
 #include <algorithm>
 #include <cmath>
 
-ChartAreaSize chart_area_size(int row_count, const QString& chart_kind, const QStringList& labels) {
-    int longest = labels.isEmpty() ? 24 : 0;
-    for (const QString& label : labels) longest = std::max(longest, int(text::code_point_length(label)));
-    ChartAreaSize size;
-    int height = 0;
-    if (chart_kind == QLatin1String("bar")) {
-        size.width = std::clamp(820 + 10 * longest, 1040, 1360);
-        height = 320 + 34 * std::max(0, row_count - 6);
-        size.figure_height_in = std::clamp(height / 100.0, 4.0, 15.0);
-    } else {
-        size.width = 980;
-        height = 360 + 16 * std::max(0, row_count - 8);
-        size.figure_height_in = std::clamp(height / 100.0, 4.6, 8.8);
-    }
-    size.height = std::clamp(height, 360, 1500);
-    return size;
-}
-
 namespace {
 
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
+
+// A figure never breaks across lines: its blanks become non-breaking.
+QString unbroken(const QString& s) { return esc(s).replace(QLatin1Char(' '), QStringLiteral("&nbsp;")); }
 
 QString badge_for(double amount) {
     if (amount > 0) return QStringLiteral("Einnahme");
@@ -69,8 +54,8 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
         const QString light = formatting::_mix_with_white(raw_color, 0.96);
         QString share;
         if (total != 0) {
-            share = QStringLiteral(" <span style=\"color:#64748B;\">·&nbsp;%1%</span>")
-                        .arg(QString::number(std::abs(amount) / total * 100.0, 'f', 1));
+            share = QStringLiteral(" <span style=\"color:#64748B;\">·&nbsp;%1</span>")
+                        .arg(unbroken(formatting::format_percent(std::abs(amount) / total * 100.0, 1)));
         }
         // Rich text knows no side borders, radii or shadows on blocks: the card is
         // a bordered table whose first cell is the coloured strip on the left.
@@ -96,7 +81,7 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
                     "font-weight:700; color:#0F172A;\">%9</td>"
                     "</tr></table></td></tr></table>")
                     .arg(color, tint, light, QString::number(i + 1), esc(labels.at(i)), badge_for(amount),
-                         QString::number(count), share, esc(formatting::format_euro(amount)));
+                         QString::number(count), share, unbroken(formatting::format_euro(amount)));
     }
     return html;
 }
@@ -104,6 +89,8 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
 ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chart_canvas"));
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setMinimumSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void ChartCanvas::set_chart(const export_service::ChartSpec& chart) {
@@ -112,7 +99,9 @@ void ChartCanvas::set_chart(const export_service::ChartSpec& chart) {
     update();
 }
 
-void ChartCanvas::set_figure_size_inches(const QSizeF& size) { figure_inches_ = size; }
+QSizeF ChartCanvas::figure_size_inches() const {
+    return {width() / export_service::SCREEN_DPI, height() / export_service::SCREEN_DPI};
+}
 
 const export_service::ChartScene& ChartCanvas::scene() const {
     if (scene_dirty_) {
@@ -184,31 +173,20 @@ void ReportsTab::reset_chart_categories() {
     update_chart();
 }
 
-void ReportsTab::_apply_chart_size(int row_count, const QString& chart_kind, const QStringList& labels) {
+void ReportsTab::_apply_chart_size(int, const QString&, const QStringList&) {
     if (!chart_canvas) return;
-    const ChartAreaSize size = chart_area_size(row_count, chart_kind, labels);
-    chart_canvas->setMinimumHeight(size.height);
-    chart_canvas->setFixedHeight(size.height);
-    chart_canvas->setMinimumWidth(size.width);
-    chart_canvas->setFixedWidth(size.width);
-    chart_container->setMinimumHeight(size.height + 8);
-    chart_container->setMinimumWidth(size.width + 16);
-    // The scroll area does not resize its content: follow the new minimum, also when it shrinks.
-    chart_container->resize(chart_container->minimumSize());
-    chart_canvas->set_figure_size_inches(QSizeF(size.width / 100.0, size.figure_height_in));
+    // The canvas fills the visible area; bar rows beyond its height are combined by
+    // the layout, so the size no longer grows with the rows or the label length.
+    chart_canvas->setMinimumSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT);
+    chart_container->setMinimumSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT);
+    chart_container->updateGeometry();
 }
 
-void ReportsTab::_position_chart_scroll(const QString& chart_kind) {
+void ReportsTab::_position_chart_scroll(const QString&) {
     if (!chart_scroll) return;
-    QScrollBar* horizontal = chart_scroll->horizontalScrollBar();
-    QScrollBar* vertical = chart_scroll->verticalScrollBar();
-    if (chart_kind == QLatin1String("bar")) {
-        horizontal->setValue(int(horizontal->maximum() * 0.42));
-        vertical->setValue(0);
-    } else {
-        horizontal->setValue(0);
-        vertical->setValue(0);
-    }
+    // Only a chart area below the minimum size scrolls; it starts at the top left.
+    chart_scroll->horizontalScrollBar()->setValue(0);
+    chart_scroll->verticalScrollBar()->setValue(0);
 }
 
 void ReportsTab::schedule_chart_scroll(const QString& chart_kind) {

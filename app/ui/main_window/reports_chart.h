@@ -10,13 +10,10 @@
 
 #include <vector>
 
-// Pixel size of the canvas and the figure height in inches for n rows.
-struct ChartAreaSize {
-    int width = 0;
-    int height = 0;               // limited to 360..1500
-    double figure_height_in = 0;  // from the unlimited height
-};
-ChartAreaSize chart_area_size(int row_count, const QString& chart_kind, const QStringList& labels);
+// The chart follows the visible chart area, so that it is seen whole and centred
+// at every panel width; only an area smaller than this scrolls.
+inline constexpr int CHART_MIN_WIDTH = 320;
+inline constexpr int CHART_MIN_HEIGHT = 300;
 
 // The legend cards as rich text; names, colours and amounts are escaped.
 QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
@@ -35,9 +32,8 @@ public:
     // The layout for the current size, computed when first needed after a change.
     const export_service::ChartScene& scene() const;
 
-    // Size of the drawing surface in inches (the figure).
-    void set_figure_size_inches(const QSizeF& size);
-    QSizeF figure_size_inches() const { return figure_inches_; }
+    // Size of the drawing surface in inches (the figure): the canvas at 100 pixels per inch.
+    QSizeF figure_size_inches() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,5 +43,4 @@ private:
     export_service::ChartSpec chart_;
     mutable export_service::ChartScene scene_;
     mutable bool scene_dirty_ = true;
-    QSizeF figure_inches_{6.0, 3.2};
 };

@@ -1,4 +1,5 @@
 #include "app/ui/main_window/reports_panels.h"
+#include "app/ui/main_window/reports_tables.h"
 
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_tab.h"
@@ -126,7 +127,7 @@ void ReportsTab::build_panels(QVBoxLayout* layout) {
 
 DraggableGroupBox* ReportsTab::build_legend_panel() {
     chart_list_box = make_panel(QStringLiteral("legend"), QStringLiteral("Legende und Werte"), report_splitter);
-    chart_list_box->setMinimumWidth(360);
+    chart_list_box->setMinimumWidth(reports_view::readable_panel_width(QStringLiteral("legend")));
     auto* inner = new QVBoxLayout(chart_list_box);
     inner->setContentsMargins(10, 10, 10, 10);
     chart_list_browser = new QTextBrowser(chart_list_box);
@@ -135,6 +136,8 @@ DraggableGroupBox* ReportsTab::build_legend_panel() {
     chart_list_browser->setOpenLinks(false);
     chart_list_browser->setOpenExternalLinks(false);
     chart_list_browser->setMinimumHeight(240);
+    // Names wrap at blanks only; a narrow panel never splits a word.
+    chart_list_browser->setWordWrapMode(QTextOption::WordWrap);
     chart_list_browser->setFrameShape(QFrame::NoFrame);
     chart_list_browser->setStyleSheet(QStringLiteral("QTextBrowser { border: none; background: transparent; }"));
     chart_list_browser->document()->setDefaultStyleSheet(QStringLiteral("body { line-height: 135%; }"));
@@ -144,6 +147,7 @@ DraggableGroupBox* ReportsTab::build_legend_panel() {
 
 DraggableGroupBox* ReportsTab::build_chart_panel() {
     chart_box = make_panel(QStringLiteral("chart"), QStringLiteral("Diagramm"), report_splitter);
+    chart_box->setMinimumWidth(reports_view::readable_panel_width(QStringLiteral("chart")));
     auto* inner = new QVBoxLayout(chart_box);
     inner->setContentsMargins(14, 12, 14, 12);
     inner->setSpacing(6);
@@ -167,8 +171,9 @@ DraggableGroupBox* ReportsTab::build_chart_panel() {
 
     chart_scroll = new QScrollArea(chart_box);
     chart_scroll->setObjectName(QStringLiteral("reports_chart_scroll"));
-    chart_scroll->setWidgetResizable(false);
-    chart_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The chart follows the visible area (see ChartCanvas); scroll bars only below its minimum size.
+    chart_scroll->setWidgetResizable(true);
+    chart_scroll->setAlignment(Qt::AlignCenter);
     chart_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chart_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chart_scroll->setMinimumHeight(420);
@@ -177,14 +182,8 @@ DraggableGroupBox* ReportsTab::build_chart_panel() {
     auto* container_layout = new QVBoxLayout(chart_container);
     container_layout->setContentsMargins(0, 0, 0, 0);
     chart_canvas = new ChartCanvas(chart_container);
-    chart_canvas->set_figure_size_inches(QSizeF(6.0, 3.2));
-    chart_canvas->setMinimumHeight(260);
-    chart_canvas->setFixedHeight(300);
-    chart_canvas->setMinimumWidth(980);
-    chart_canvas->setFixedWidth(980);
     container_layout->addWidget(chart_canvas);
-    chart_container->setMinimumWidth(1000);
-    chart_container->resize(chart_container->minimumSizeHint());
+    chart_container->setMinimumSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT);
     chart_scroll->setWidget(chart_container);
     inner->addWidget(chart_scroll, 1);
     return chart_box;
@@ -192,7 +191,7 @@ DraggableGroupBox* ReportsTab::build_chart_panel() {
 
 DraggableGroupBox* ReportsTab::build_budget_panel() {
     budget_box = make_panel(QStringLiteral("budget"), QStringLiteral("Aktueller Budget-Stand"), report_splitter);
-    budget_box->setMinimumWidth(360);
+    budget_box->setMinimumWidth(reports_view::readable_panel_width(QStringLiteral("budget")));
     auto* inner = new QVBoxLayout(budget_box);
     inner->setContentsMargins(0, 6, 0, 0);
     budget_info_label = new QLabel(budget_box);
@@ -211,7 +210,7 @@ DraggableGroupBox* ReportsTab::build_budget_panel() {
     budget_table->horizontalHeader()->setToolTip(
         QStringLiteral("Spalten können per Drag-and-drop im Tabellenkopf verschoben werden."));
     budget_table->setMinimumHeight(240);
-    budget_table->setSortingEnabled(true);
+    keep_service_order(budget_table);
     inner->addWidget(budget_table);
     return budget_box;
 }
@@ -253,4 +252,8 @@ void ReportsTab::apply_saved_report_panel_layout() {
 
 void ReportsTab::save_report_splitter_sizes() { reports_view::save_splitter_sizes(report_splitter->sizes()); }
 
-void ReportsTab::apply_saved_report_splitter_sizes() { report_splitter->setSizes(reports_view::load_splitter_sizes()); }
+void ReportsTab::apply_saved_report_splitter_sizes() {
+    // Widths stored from a larger window or a narrower drag are raised to readable ones.
+    report_splitter->setSizes(
+        reports_view::readable_panel_sizes(reports_view::load_splitter_sizes(), current_report_panel_order()));
+}

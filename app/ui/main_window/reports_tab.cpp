@@ -5,13 +5,18 @@
 #include "app/reporting/transaction_rows.h"
 #include "app/settings_service.h"
 #include "app/text.h"
+#include "app/reporting/dashboard.h"
+#include "app/ui/main_window/button_flow_layout.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_panels.h"
+#include "app/ui/main_window/reports_tables.h"
 #include "app/ui/main_window/widgets.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
@@ -52,7 +57,24 @@ QDateEdit* make_date_edit(const QString& name, const QDate& value, QWidget* pare
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+    // Room for the widest date plus the pop-up arrow, whatever the style's padding.
+    const int text_width = edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000"));
+    edit->setMinimumWidth(text_width + 96);
     return edit;
+}
+
+// A label and its control, kept together when the row wraps.
+QWidget* labelled(QWidget* parent, const QList<QWidget*>& parts) {
+    auto* group = new QWidget(parent);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (QWidget* part : parts) {
+        part->setParent(group);
+        row->addWidget(part);
+    }
+    return group;
 }
 
 QString combo_data(const QComboBox* combo, const QString& fallback) {
@@ -101,10 +123,14 @@ ReportsTab::ReportsTab(QWidget* parent) : QWidget(parent) {
     chart_hint_label->setTextFormat(Qt::PlainText);
     layout->addWidget(chart_hint_label);
 
-    // The stored chart kind; the change handler stores it again but cannot draw yet.
+    // The stored chart kind is shown, not chosen: nothing is written while the window is built.
     const QString stored_kind = settings_service::load_app_settings().default_chart_type;
     const int kind_index = chart_type_combo->findData(stored_kind);
-    chart_type_combo->setCurrentIndex(kind_index >= 0 ? kind_index : chart_type_combo->findData(QStringLiteral("pie")));
+    {
+        const QSignalBlocker quiet(chart_type_combo);
+        chart_type_combo->setCurrentIndex(kind_index >= 0 ? kind_index
+                                                          : chart_type_combo->findData(QStringLiteral("pie")));
+    }
     on_period_preset_changed(false);
 
     build_panels(layout);
@@ -118,48 +144,47 @@ ReportsTab::ReportsTab(QWidget* parent) : QWidget(parent) {
 }
 
 void ReportsTab::build_filter_row(QVBoxLayout* layout) {
-    auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Zeitraum"), content));
+    // The rows wrap instead of pushing the tab wider than the window.
+    auto* row = new ButtonFlowLayout(nullptr, 10);
     period_help_button = make_help(content, QStringLiteral("report_period"));
-    row->addWidget(period_help_button);
     std::vector<std::pair<QString, QVariant>> presets;
     for (const reports_view::PeriodPreset& preset : reports_view::PERIOD_PRESETS) {
         presets.emplace_back(preset.label, preset.key);
     }
     period_combo = make_combo(QStringLiteral("reports_period_combo"), presets, content);
-    row->addWidget(period_combo);
+    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Zeitraum"), content), period_help_button, period_combo}));
     date_range_label = new QLabel(QStringLiteral("von / bis"), content);
     date_range_label->setObjectName(QStringLiteral("reports_date_range_label"));
-    row->addWidget(date_range_label);
     date_from_edit = make_date_edit(QStringLiteral("reports_date_from_edit"), formatting::default_from_qdate(), content);
-    row->addWidget(date_from_edit);
     date_to_edit = make_date_edit(QStringLiteral("reports_date_to_edit"), formatting::default_to_qdate(), content);
-    row->addWidget(date_to_edit);
-    row->addWidget(new QLabel(QStringLiteral("Konto"), content));
+    date_group = labelled(content, {date_range_label, date_from_edit, date_to_edit});
+    row->addWidget(date_group);
     account_combo = new SimpleAccountCombo(true, content);
     account_combo->setObjectName(QStringLiteral("reports_account_combo"));
-    row->addWidget(account_combo);
-    row->addWidget(new QLabel(QStringLiteral("Ebene"), content));
+    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Konto"), content), account_combo}));
     level_combo = make_combo(QStringLiteral("reports_level_combo"),
                              {{QStringLiteral("Nur Hauptkategorie"), 1},
                               {QStringLiteral("Bis Unterkategorie"), 2},
                               {QStringLiteral("Bis Detailkategorie"), 3}},
                              content);
     level_combo->setCurrentIndex(2);
-    row->addWidget(level_combo);
+    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Ebene"), content), level_combo}));
     refresh_button = make_button(QStringLiteral("Auswertung aktualisieren"), QStringLiteral("success"),
                                  QStringLiteral("reports_refresh_button"), content);
-    row->addWidget(refresh_button);
+    stale_label = new QLabel(STALE_NOTE, content);
+    stale_label->setObjectName(QStringLiteral("reports_stale_label"));
+    stale_label->setStyleSheet(QStringLiteral("color: #B45309; font-weight: 600;"));
+    stale_label->setVisible(false);
+    row->addWidget(labelled(content, {refresh_button, stale_label}));
     reset_button = make_button(QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"),
                                QStringLiteral("reports_reset_button"), content);
     row->addWidget(reset_button);
-    // The export buttons sit at the end of the chart row (build_chart_options_row):
-    // in this row they would push the tab wider than the window.
     excel_button = make_button(QStringLiteral("Nach Excel exportieren"), QStringLiteral("primary"),
                                QStringLiteral("reports_excel_button"), content);
+    row->addWidget(excel_button);
     pdf_button = make_button(QStringLiteral("Nach PDF exportieren"), QStringLiteral("primary"),
                              QStringLiteral("reports_pdf_button"), content);
-    row->addStretch(1);
+    row->addWidget(pdf_button);
     layout->addLayout(row);
 
     connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
@@ -168,34 +193,37 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
     connect(reset_button, &QPushButton::clicked, this, [this] { reset_filters(); });
     connect(excel_button, &QPushButton::clicked, this, [this] { export_to_excel(); });
     connect(pdf_button, &QPushButton::clicked, this, [this] { export_to_pdf(); });
+    // Dates and account take effect with the next refresh; until then the shown figures are marked.
+    // Hidden date fields describe no shown period: changing them outdates nothing.
+    auto date_changed = [this] {
+        if (current_period_mode() == QLatin1String("custom")) mark_out_of_date();
+    };
+    connect(date_from_edit, &QDateEdit::dateChanged, this, date_changed);
+    connect(date_to_edit, &QDateEdit::dateChanged, this, date_changed);
+    connect(account_combo, &QComboBox::currentIndexChanged, this, [this] { mark_out_of_date(); });
 }
 
 void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
-    auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Diagramm"), content));
+    auto* row = new ButtonFlowLayout(nullptr, 10);
     chart_help_button = make_help(content, QStringLiteral("report_chart"));
-    row->addWidget(chart_help_button);
     chart_type_combo = make_combo(QStringLiteral("reports_chart_type_combo"),
                                   {{QStringLiteral("Balken"), QStringLiteral("bar")},
                                    {QStringLiteral("Torte"), QStringLiteral("pie")}},
                                   content);
-    row->addWidget(chart_type_combo);
-    row->addWidget(new QLabel(QStringLiteral("Inhalt"), content));
+    row->addWidget(
+        labelled(content, {new QLabel(QStringLiteral("Diagramm"), content), chart_help_button, chart_type_combo}));
     chart_scope_combo = make_combo(QStringLiteral("reports_chart_scope_combo"),
                                    {{QStringLiteral("Alle Kategorien"), QStringLiteral("all")},
                                     {QStringLiteral("Nur Ausgaben"), QStringLiteral("expense")},
                                     {QStringLiteral("Nur Einnahmen"), QStringLiteral("income")}},
                                    content);
-    row->addWidget(chart_scope_combo);
+    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Inhalt"), content), chart_scope_combo}));
     choose_categories_button = make_button(QStringLiteral("Kategorien auswählen"), QStringLiteral("secondary"),
                                            QStringLiteral("reports_choose_categories_button"), content);
     row->addWidget(choose_categories_button);
     show_all_categories_button = make_button(QStringLiteral("Alle Kategorien zeigen"), QStringLiteral("secondary"),
                                              QStringLiteral("reports_show_all_categories_button"), content);
     row->addWidget(show_all_categories_button);
-    row->addStretch(1);
-    row->addWidget(excel_button);
-    row->addWidget(pdf_button);
     layout->addLayout(row);
 
     connect(chart_type_combo, &QComboBox::currentIndexChanged, this, [this] { on_chart_type_changed(); });
@@ -205,36 +233,32 @@ void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
 }
 
 void ReportsTab::build_comparison_row(QVBoxLayout* layout) {
-    auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Vergleich"), content));
+    auto* row = new ButtonFlowLayout(nullptr, 10);
     compare_combo = make_combo(QStringLiteral("reports_compare_combo"),
                                {{QStringLiteral("Kein Vergleich"), QStringLiteral("none")},
                                 {QStringLiteral("Mit Vorperiode"), QStringLiteral("previous_period")},
                                 {QStringLiteral("Mit Vorjahreszeitraum"), QStringLiteral("previous_year")}},
                                content);
-    row->addWidget(compare_combo);
-    row->addWidget(new QLabel(QStringLiteral("Budgetsicht"), content));
+    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Vergleich"), content), compare_combo}));
     budget_help_button = make_help(content, QStringLiteral("report_budget"));
-    row->addWidget(budget_help_button);
     budget_view_combo = make_combo(QStringLiteral("reports_budget_view_combo"),
                                    {{QStringLiteral("Kombiniert"), QStringLiteral("combined")},
                                     {QStringLiteral("Monat"), QStringLiteral("month")},
                                     {QStringLiteral("Quartal"), QStringLiteral("quarter")},
                                     {QStringLiteral("Jahr"), QStringLiteral("year")}},
                                    content);
-    row->addWidget(budget_view_combo);
-    row->addWidget(new QLabel(QStringLiteral("Verlauf"), content));
+    row->addWidget(labelled(
+        content, {new QLabel(QStringLiteral("Budgetsicht"), content), budget_help_button, budget_view_combo}));
     history_combo = make_combo(QStringLiteral("reports_history_combo"),
                                {{QStringLiteral("Kein Verlauf"), QStringLiteral("none")},
                                 {QStringLiteral("Letzte 6 Monate"), QStringLiteral("months")},
                                 {QStringLiteral("Letzte 4 Quartale"), QStringLiteral("quarters")}},
                                content);
-    row->addWidget(history_combo);
+    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Verlauf"), content), history_combo}));
     secondary_refresh_button = make_button(QStringLiteral("Vergleich/Budgetstatus aktualisieren"),
                                            QStringLiteral("secondary"),
                                            QStringLiteral("reports_secondary_refresh_button"), content);
     row->addWidget(secondary_refresh_button);
-    row->addStretch(1);
     layout->addLayout(row);
 
     connect(compare_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
@@ -283,6 +307,7 @@ void ReportsTab::on_period_preset_changed(bool refresh_after) {
     date_range_label->setVisible(custom);
     date_from_edit->setVisible(custom);
     date_to_edit->setVisible(custom);
+    date_group->setVisible(custom);
     if (refresh_after) refresh();
 }
 
@@ -298,6 +323,10 @@ void ReportsTab::on_chart_type_changed() {
     update_chart();
 }
 
+void ReportsTab::mark_out_of_date() {
+    if (stale_label) stale_label->setVisible(true);
+}
+
 void ReportsTab::refresh() {
     const auto [date_from, date_to] = _period_bounds();
     account_combo->reload_items();
@@ -308,8 +337,6 @@ void ReportsTab::refresh() {
     detail_table->setSortingEnabled(false);
     detail_table->clearContents();
     detail_table->setRowCount(int(current_summary_rows.size()));
-    double income_total = 0;
-    double expense_total = 0;
     for (int r = 0; r < int(current_summary_rows.size()); ++r) {
         const reporting::CategorySummaryRow& row = current_summary_rows[size_t(r)];
         const QString kind = formatting::label_kind(row.category_kind);
@@ -318,9 +345,12 @@ void ReportsTab::refresh() {
         detail_table->setItem(r, 2, widgets::make_table_item(row.booking_count, row.booking_count));
         detail_table->setItem(
             r, 3, widgets::make_table_item(formatting::format_euro(row.total_amount), row.total_amount, true));
-        if (row.total_amount > 0) income_total += row.total_amount;
-        if (row.total_amount < 0) expense_total += row.total_amount;
     }
+    // Whole bookings by sign, as on the Start tab: the same at every level, whatever nets within a category.
+    const reporting::BookingTotals totals =
+        reporting::booking_totals(date_from, date_to, current_account_id(), QStringLiteral("value"));
+    const double income_total = totals.income_total;
+    const double expense_total = totals.expense_total;
     const QString period_display =
         current_period_mode() == QLatin1String("all")
             ? current_period_label()
@@ -338,6 +368,7 @@ void ReportsTab::refresh() {
 
     update_chart();
     refresh_secondary_panels();
+    stale_label->setVisible(false);
 }
 
 void ReportsTab::reset_filters() {
@@ -384,7 +415,7 @@ void ReportsTab::build_lower_groups(QVBoxLayout* layout) {
     compare_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     compare_table->verticalHeader()->setVisible(false);
     compare_table->setMinimumHeight(220);
-    compare_table->setSortingEnabled(true);
+    keep_service_order(compare_table);
     compare_layout->addWidget(compare_table);
     layout->addWidget(compare_group);
 
@@ -402,7 +433,7 @@ void ReportsTab::build_lower_groups(QVBoxLayout* layout) {
     history_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     history_table->verticalHeader()->setVisible(false);
     history_table->setMinimumHeight(230);
-    history_table->setSortingEnabled(true);
+    keep_service_order(history_table);
     history_layout->addWidget(history_table);
     history_group->setVisible(false);
     layout->addWidget(history_group);

@@ -31,6 +31,8 @@ class QTextBrowser;
 class QToolButton;
 class SimpleAccountCombo;
 
+inline const QString STALE_NOTE = QStringLiteral("Anzeige nicht aktuell – bitte aktualisieren");
+
 class ReportsTab : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ public:
     void on_period_preset_changed(bool refresh_after = true);
     void on_chart_type_changed();
     void refresh();
+    // Shows the note that the figures no longer match the filters (until the next refresh).
+    void mark_out_of_date();
     void reset_filters();
     void refresh_secondary_panels();
 
@@ -105,6 +109,8 @@ public:
     SimpleAccountCombo* account_combo = nullptr;
     QComboBox* level_combo = nullptr;
     QPushButton* refresh_button = nullptr;
+    QLabel* stale_label = nullptr;
+    QWidget* date_group = nullptr;
     QPushButton* reset_button = nullptr;
     QPushButton* excel_button = nullptr;
     QPushButton* pdf_button = nullptr;

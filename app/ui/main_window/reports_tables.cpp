@@ -9,6 +9,7 @@
 #include "app/ui/main_window/widgets.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -66,7 +67,26 @@ BudgetView budget_view_for(const QString& view, const BudgetSummaryRow& first) {
 }
 
 bool budget_row_exceeded(const BudgetSummaryRow& row) {
+    if (row.category_kind == QLatin1String("income") || row.category_kind == QLatin1String("neutral")) return false;
     return row.current_month_delta > 0.009 || row.current_quarter_delta > 0.009 || row.current_year_delta > 0.009;
+}
+
+int comparison_meaning(double delta) {
+    if (delta > 0.004) return 1;
+    if (delta < -0.004) return -1;
+    return 0;
+}
+
+void keep_service_order(QTableWidget* table) {
+    table->setSortingEnabled(true);
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+int budget_meaning(double delta, const QString& category_kind) {
+    const int sign = delta > 0.004 ? 1 : delta < -0.004 ? -1 : 0;
+    // Only an expense budget counts spending as a positive actual.
+    const bool spending = category_kind != QLatin1String("income") && category_kind != QLatin1String("neutral");
+    return spending ? -sign : sign;
 }
 
 namespace {
@@ -77,11 +97,11 @@ QTableWidgetItem* amount_item(double value) {
     return widgets::make_table_item(formatting::format_euro(value), value, true);
 }
 
-// Shaded by sign only: reddish above 0, greenish below, for every kind.
-void shade_by_sign(QTableWidgetItem* item, double value, const QColor& positive) {
-    if (value > 0) item->setBackground(positive);
-    else if (value < 0) item->setBackground(NEGATIVE_VALUE_COLOR);
+void shade_by_meaning(QTableWidgetItem* item, int meaning, const QColor& unfavourable) {
+    if (meaning > 0) item->setBackground(FAVOURABLE_COLOR);
+    else if (meaning < 0) item->setBackground(unfavourable);
 }
+
 
 }  // namespace
 
@@ -117,7 +137,7 @@ void ReportsTab::refresh_comparison_table() {
         compare_table->setItem(r, 1, amount_item(row.current_amount));
         compare_table->setItem(r, 2, amount_item(row.compare_amount));
         QTableWidgetItem* delta = amount_item(row.delta_amount);
-        shade_by_sign(delta, row.delta_amount, POSITIVE_DIFFERENCE_COLOR);
+        shade_by_meaning(delta, comparison_meaning(row.delta_amount), UNFAVOURABLE_DIFFERENCE_COLOR);
         compare_table->setItem(r, 3, delta);
         compare_table->setItem(r, 4, text_item(formatting::label_kind(row.category_kind)));
     }
@@ -134,6 +154,7 @@ void ReportsTab::refresh_budget_table() {
     if (rows.empty()) {
         budget_info_label->setText(QStringLiteral(
             "Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+        budget_table->resizeColumnsToContents();  // whole headers also without rows
         return;
     }
     const BudgetView view = budget_view_for(current_budget_view(), rows.front());
@@ -154,7 +175,9 @@ void ReportsTab::refresh_budget_table() {
             } else {
                 const double value = column.value(row);
                 item = amount_item(value);
-                if (column.deviation) shade_by_sign(item, value, POSITIVE_DEVIATION_COLOR);
+                if (column.deviation) {
+                    shade_by_meaning(item, budget_meaning(value, row.category_kind), UNFAVOURABLE_DEVIATION_COLOR);
+                }
             }
             budget_table->setItem(r, c, item);
         }
@@ -211,7 +234,7 @@ void ReportsTab::refresh_history_table() {
             history_table->setItem(r, c, amount_item(item.budget));
             history_table->setItem(r, c + 1, amount_item(item.actual));
             QTableWidgetItem* delta = amount_item(item.delta);
-            shade_by_sign(delta, item.delta, POSITIVE_DIFFERENCE_COLOR);
+            shade_by_meaning(delta, budget_meaning(item.delta, row.category_kind), UNFAVOURABLE_DIFFERENCE_COLOR);
             history_table->setItem(r, c + 2, delta);
             c += 3;
         }
