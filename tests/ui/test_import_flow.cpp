@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
     }
 
-    void replacement_stays_when_the_import_then_fails() {
+    void bad_value_is_refused_before_anything_is_replaced() {
         import_service::import_csv(write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows()));
         auto rows = three_rows(QStringLiteral("neu"));
         rows[2].amount = QStringLiteral("viel");
@@ -329,16 +329,14 @@ private slots:
         StartTabHarness h;
         answer_file(file);
         answer_options();
-        answer_preview();
-        answer_question(QMessageBox::Yes);
         h.tab->import_file();
+        // The reading names the row as a spreadsheet shows it; no replacement was asked for.
         QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        // The user agreed to delete the earlier run; that deletion is committed on its own.
-        QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(0));
-        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(0));
-        // ...so the tabs are refreshed although the import failed.
-        QCOMPARE(h.refresh_all_calls, 1);
-        QCOMPARE(h.tab->transactions_value->text(), QStringLiteral("0"));
+        QVERIFY2(last_shown().text.contains(QStringLiteral("Zeile 4: Ungültiger Betrag: viel")),
+                 qPrintable(last_shown().text));
+        QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(1));
+        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
+        QCOMPARE(h.refresh_all_calls, 0);
     }
 
     void import_without_any_account() {
