@@ -217,18 +217,23 @@ private slots:
 
     void step_errors_end_the_flow_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("last_dialog");
-        QTest::newRow("missing file at conflict check") << QStringLiteral("missing")
-                                                        << QStringLiteral("dialog|Import-Einstellungen");
-        QTest::newRow("missing column at preview") << QStringLiteral("columns")
-                                                   << QStringLiteral("dialog|Import-Einstellungen");
+        QTest::addColumn<QStringList>("sequence");
+        // A missing file is refused before any dialog.
+        QTest::newRow("missing file") << QStringLiteral("missing")
+                                      << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
+                                                     "warning|Import nicht möglich"};
+        QTest::newRow("bad amount at preview") << QStringLiteral("amount")
+                                               << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
+                                                              "dialog|Import-Einstellungen",
+                                                              "warning|Import nicht möglich"};
     }
     void step_errors_end_the_flow() {
         QFETCH(QString, kind);
-        QFETCH(QString, last_dialog);
+        QFETCH(QStringList, sequence);
         QString file = path(QStringLiteral("fehlt.csv"));
-        if (kind == QLatin1String("columns")) {
-            test_support::write_file(file, QByteArrayLiteral("Buchungstag;Betrag\r\n01.03.2026;-5,00\r\n"));
+        if (kind == QLatin1String("amount")) {
+            test_support::write_file(file,
+                                     QByteArrayLiteral("Buchungstag;Betrag;Verwendungszweck\r\n01.03.2026;zwölf;x\r\n"));
         }
         const auto before = data_counts();
         StartTabHarness h;
@@ -236,28 +241,22 @@ private slots:
         answer_options();
         answer_preview();
         h.tab->import_file();
-        const QStringList seq = shown_sequence();
-        QCOMPARE(seq.size(), 3);
-        QCOMPARE(seq.at(1), last_dialog);
-        QCOMPARE(seq.at(2), QStringLiteral("warning|Import nicht möglich"));
+        QCOMPARE(shown_sequence(), sequence);
         QVERIFY(!last_shown().text.isEmpty());
         QCOMPARE(data_counts(), before);
     }
 
-    void unexpected_error_names_the_step() {
-        // A folder passes the existence check but cannot be read as a file.
+    void folder_is_refused_before_the_options() {
         const QString folder = path(QStringLiteral("ordner.csv"));
         QVERIFY(QDir().mkpath(folder));
         StartTabHarness h;
         answer_file(folder);
         answer_options();
         h.tab->import_file();
-        QCOMPARE(prompts::history().size(), size_t(3));
-        QCOMPARE(last_shown().kind, prompts::Kind::Critical);
-        QCOMPARE(last_shown().title, widgets::UNEXPECTED_ERROR_TITLE);
-        QVERIFY2(last_shown().text.startsWith(widgets::unexpected_error_text(QStringLiteral("Importkonflikte prüfen"),
-                                                                             QStringLiteral("x")).chopped(1)),
-                 qPrintable(last_shown().text));
+        QCOMPARE(prompts::history().size(), size_t(2));
+        QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
+        QCOMPARE(last_shown().text, QStringLiteral("„ordner.csv“ ist keine gewöhnliche Datei (z. B. ein Ordner oder ein "
+                                                   "Gerät) und kann nicht importiert werden."));
         QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(0));
     }
 
