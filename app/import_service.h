@@ -1,5 +1,8 @@
 #pragma once
 // Reading statement files, records, import runs and rule matching.
+#include "app/import_service/amount_columns.h"
+#include "app/import_service/bank_layouts.h"
+#include "app/import_service/column_assignment.h"
 #include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/import_accounts.h"
@@ -9,5 +12,6 @@
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
 #include "app/import_service/statement_files.h"
+#include "app/import_service/statement_rows.h"
 #include "app/import_service/transaction_record.h"
 #include "app/import_service/xlsx_reader.h"

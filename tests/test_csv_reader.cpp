@@ -210,7 +210,13 @@ void TestCsvReader::more_fields_than_header_fails_the_attempt() {
     test_support::DataFolder folder;
     const QString path = folder.temp_path(QStringLiteral("wide.csv"));
     test_support::write_file(path, "Buchungstag;Betrag;Verwendungszweck\n01.03.2026;1,00;a\n02.03.2026;2,00;b;c\n");
-    QCOMPARE(friendly_message([&] { read_csv_robust(path, auto_options()); }), CSV_MESSAGE);
+    // Under a recognised header the wider row is named, not another separator tried.
+    QCOMPARE(friendly_message([&] { read_csv_robust(path, auto_options()); }),
+             QStringLiteral("Zeile 3: Die Zeile hat mehr Felder als die Kopfzeile (3). Bitte prüfen Sie das "
+                            "Trennzeichen."));
+    // Empty fields past the header (a trailing separator) are nothing.
+    test_support::write_file(path, "Buchungstag;Betrag;Verwendungszweck\n01.03.2026;1,00;a;;\n");
+    QCOMPARE(read_csv_robust(path, auto_options()).row_count(), 1);
 }
 
 void TestCsvReader::fixtures_data() {
@@ -260,14 +266,15 @@ void TestCsvReader::separator_and_encoding_attempts_data() {
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("comma file, default semicolon") << "bank_comma.csv" << ";" << "auto" << false;
+    // A configured separator comes first; a file that plainly uses another one is still read.
+    QTest::newRow("comma file, default semicolon") << "bank_comma.csv" << ";" << "auto" << true;
     QTest::newRow("comma file, explicit comma") << "bank_comma.csv" << "," << "auto" << true;
     QTest::newRow("cp1252 file, explicit utf-8") << "bank_cp1252.csv" << ";" << "utf-8" << false;
     QTest::newRow("cp1252 file, explicit cp1252") << "bank_cp1252.csv" << ";" << "cp1252" << true;
     // Only the first, unrecognised header carries the misread mark: readable.
     QTest::newRow("bom file, explicit cp1252") << "bank_utf8_bom.csv" << ";" << "cp1252" << true;
     QTest::newRow("bom file, explicit latin1") << "bank_utf8_bom.csv" << ";" << "latin1" << true;
-    QTest::newRow("semicolon file, pipe") << "bank_utf8_bom.csv" << "|" << "auto" << false;
+    QTest::newRow("semicolon file, pipe") << "bank_utf8_bom.csv" << "|" << "auto" << true;
 }
 
 void TestCsvReader::separator_and_encoding_attempts() {
@@ -290,7 +297,7 @@ void TestCsvReader::column_normalisation_data() {
     QTest::newRow("capitals and blanks") << "  BETRAG  " << "amount";
     QTest::newRow("no-break space inside") << QString("Saldo\u00A0nach  Buchung") << "balance_after";
     QTest::newRow("tab inside") << "Name\tZahlungsbeteiligter" << "party_name";
-    QTest::newRow("umlaut spelling not recognised") << "Währung" << "Währung";
+    QTest::newRow("umlaut spelling, workbooks only know the fixed names") << "Währung" << "Währung";
     QTest::newRow("unknown kept as read") << "  Bemerkung " << "  Bemerkung ";
     QTest::newRow("template extra") << "Belegnummer" << "receipt_number";
 }
@@ -341,18 +348,18 @@ void TestCsvReader::adaptation() {
                              "  ;\xC2\xA0;;  ;;;\n"
                              ";;;;X;;\n");
     const ImportTable table = read_csv_robust(path, ImportOptions{});
+    // In delimited files "Währung" is the currency too.
     QCOMPARE(table.columns,
-             QStringList({"booking_date", "value_date", "amount", "purpose", "Währung", "account_name",
-                          "balance_after", "party_name", "party_iban", "party_bic", "booking_text", "currency",
+             QStringList({"booking_date", "value_date", "amount", "purpose", "currency", "account_name",
+                          "balance_after", "party_name", "party_iban", "party_bic", "booking_text",
                           "category_name", "note", "receipt_number"}));
-    // Rows with content only in currency, account and balance are dropped; an unrecognised column counts.
-    QCOMPARE(table.row_count(), 4);
+    // Rows with content only in currency, account and balance are dropped.
+    QCOMPARE(table.row_count(), 3);
     QCOMPARE(table.cell(0, "booking_date"), QStringLiteral("05.03.2026"));
     QCOMPARE(table.cell(1, "value_date"), QStringLiteral("06.03.2026"));
     QCOMPARE(table.cell(2, "booking_date"), QString());
     QCOMPARE(table.cell(2, "value_date"), QString());
-    QCOMPARE(table.cell(3, "Währung"), QStringLiteral("X"));
-    for (int r = 0; r < table.row_count(); ++r) QCOMPARE(table.cell(r, "currency"), QStringLiteral("EUR"));
+    for (int r = 0; r < 3; ++r) QCOMPARE(table.cell(r, "currency"), QStringLiteral("EUR"));
 
     // A currency cell of blanks stays as it is; only an exactly empty one becomes EUR.
     ImportTable direct;
@@ -393,9 +400,9 @@ void TestCsvReader::preview() {
 
     // Without options the remembered ones apply.
     ImportOptions remembered;
-    remembered.separator = QStringLiteral("|");
+    remembered.encoding = QStringLiteral("cp1252");
     save_import_options(remembered);
-    QCOMPARE(friendly_message([&] { preview_csv(path); }), CSV_MESSAGE);
+    QCOMPARE(preview_csv(path).options_description, remembered.to_display_text());
     QCOMPARE(preview_csv(path, 20, ImportOptions{}).row_count, 100);
 
     const QString header_only = folder.temp_path(QStringLiteral("leer.csv"));
@@ -413,7 +420,8 @@ void TestCsvReader::preview_errors_data() {
     QTest::newRow("old xls read as text") << "alt.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
                                           << CSV_MESSAGE;
     QTest::newRow("no amount column") << "ohne.csv" << QByteArray("Buchungstag;Verwendungszweck\n01.01.2026;x\n")
-                                      << CSV_MESSAGE;
+                                      << "Keine Spalte für den Betrag gefunden. Gefundene Spalten: Buchungstag, "
+                                         "Verwendungszweck";
     QTest::newRow("empty file") << "leer.csv" << QByteArray() << CSV_MESSAGE;
 }
 

@@ -1,10 +1,16 @@
 #include "app/import_service/csv_reader.h"
 
+#include "app/import_service/bank_layouts.h"
 #include "app/import_service/errors.h"
+#include "app/import_service/statement_rows.h"
+#include "app/import_service/transaction_record.h"
 #include "app/text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
+
+#include <map>
 
 #include <system_error>
 #include <thread>
@@ -164,14 +170,18 @@ std::optional<QString> decode_text(const QByteArray& bytes, const QString& encod
 
 namespace {
 
-// Reads records one after the other. The header is the first record that is
-// not a blank line; every later record is a row.
+// Reads records one after the other. Without a given header, the header is
+// the first record that is not a blank line; every later record is a row.
+// Records are counted (blank lines too), so that each row knows its line as a
+// spreadsheet program shows it.
 class RecordReader {
 public:
+    enum class Failure { none, open_quote, too_wide };
+
     explicit RecordReader(QChar separator) : separator_(separator) {}
 
     // A reader that goes on after the header this one has read (with text
-    // sharing of its own).
+    // sharing of its own, counting its records from 0).
     RecordReader continuation() const {
         RecordReader reader(separator_);
         reader.have_header_ = have_header_;
@@ -181,72 +191,98 @@ public:
         return reader;
     }
 
+    // Reading goes on after a header found elsewhere, `records` records into the text.
+    void start_after_header(const QStringList& header, int records) {
+        have_header_ = true;
+        header_width_ = header.size();
+        interners_.resize(size_t(header.size()));
+        row_capacity_ = adapted_width(header);
+        records_ = records;
+    }
+
     bool have_header() const { return have_header_; }
+    int records() const { return records_; }
+    void set_records(int records) { records_ = records; }
+    Failure failure() const { return failure_; }
+    int failure_line() const { return failure_line_; }
+    bool last_unterminated() const { return last_unterminated_; }
+
+    // One record from `p`: false when a quote is left open. `blank`: a line
+    // without any text or quote.
+    bool next_record(const QChar*& p, const QChar* end, QStringList& record, bool& blank) {
+        const QChar quote(u'"');
+        const QChar cr(u'\r');
+        const QChar lf(u'\n');
+        const QChar separator = separator_;
+        record.clear();
+        if (have_header_) record.reserve(row_capacity_);
+        bool any_quoted = false;
+        auto intern = [&](qsizetype column, QStringView value) {
+            if (!have_header_ || column >= qsizetype(interners_.size())) return value.toString();
+            return interners_[size_t(column)].get(value);
+        };
+        for (;;) {
+            field_.clear();
+            if (p < end && *p == quote) {
+                any_quoted = true;
+                ++p;
+                for (;;) {
+                    if (p >= end) return false;  // quote left open
+                    const QChar* run = p;
+                    while (p < end && *p != quote) ++p;
+                    field_.append(run, p - run);
+                    if (p >= end) return false;
+                    ++p;  // the quote
+                    if (p < end && *p == quote) {
+                        field_.append(quote);
+                        ++p;
+                        continue;
+                    }
+                    break;
+                }
+                // Text after the closing quote belongs to the field, as it stands.
+                const QChar* run = p;
+                while (p < end && *p != separator && *p != cr && *p != lf) ++p;
+                field_.append(run, p - run);
+                record.append(intern(record.size(), field_));
+            } else {
+                const QChar* run = p;
+                while (p < end && *p != separator && *p != cr && *p != lf) ++p;
+                record.append(intern(record.size(), QStringView(run, p - run)));
+            }
+            if (p < end && *p == separator) {
+                ++p;
+                continue;
+            }
+            // Line end or end of text.
+            last_unterminated_ = p >= end;
+            if (p < end && *p == cr) {
+                ++p;
+                if (p < end && *p == lf) ++p;
+            } else if (p < end && *p == lf) {
+                ++p;
+            }
+            break;
+        }
+        ++records_;
+        blank = record.size() == 1 && !any_quoted && text::is_blank(record.front());
+        return true;
+    }
 
     // Reads from `p` to `end`, or only until the first record boundary at or
     // after `stop` once the header is known. false: no table (a quote left
     // open, a row wider than the header).
     bool read(const QChar*& p, const QChar* end, const QChar* stop, ImportTable& table) {
-        const QChar quote(u'"');
-        const QChar cr(u'\r');
-        const QChar lf(u'\n');
-        const QChar separator = separator_;
         QStringList record;
-        QString field;
-        auto intern = [&](qsizetype column, QStringView value) {
-            if (!have_header_ || column >= qsizetype(interners_.size())) return value.toString();
-            return interners_[size_t(column)].get(value);
-        };
         while (p < end) {
             if (have_header_ && p >= stop) return true;
-            // One record: fields up to an unquoted line end.
-            record.clear();
-            if (have_header_) record.reserve(row_capacity_);
-            bool any_quoted = false;
-            bool record_done = false;
-            while (!record_done) {
-                field.clear();
-                if (p < end && *p == quote) {
-                    any_quoted = true;
-                    ++p;
-                    for (;;) {
-                        if (p >= end) return false;  // quote left open
-                        const QChar* run = p;
-                        while (p < end && *p != quote) ++p;
-                        field.append(run, p - run);
-                        if (p >= end) return false;
-                        ++p;  // the quote
-                        if (p < end && *p == quote) {
-                            field.append(quote);
-                            ++p;
-                            continue;
-                        }
-                        break;
-                    }
-                    // Text after the closing quote belongs to the field, as it stands.
-                    const QChar* run = p;
-                    while (p < end && *p != separator && *p != cr && *p != lf) ++p;
-                    field.append(run, p - run);
-                    record.append(intern(record.size(), field));
-                } else {
-                    const QChar* run = p;
-                    while (p < end && *p != separator && *p != cr && *p != lf) ++p;
-                    record.append(intern(record.size(), QStringView(run, p - run)));
-                }
-                if (p < end && *p == separator) {
-                    ++p;
-                    continue;
-                }
-                // Line end or end of text.
-                if (p < end && *p == cr) {
-                    ++p;
-                    if (p < end && *p == lf) ++p;
-                } else if (p < end && *p == lf) {
-                    ++p;
-                }
-                record_done = true;
+            bool blank = false;
+            if (!next_record(p, end, record, blank)) {
+                failure_ = Failure::open_quote;
+                failure_line_ = records_ + 1;
+                return false;
             }
-            if (record.size() == 1 && !any_quoted && text::is_blank(record.front())) continue;  // blank line
+            if (blank) continue;
             if (!have_header_) {
                 table.columns = record;
                 have_header_ = true;
@@ -255,18 +291,46 @@ public:
                 row_capacity_ = adapted_width(record);
                 continue;
             }
-            if (record.size() > header_width_) return false;
+            if (record.size() > header_width_) {
+                // Empty fields past the header's width (a trailing separator) are nothing.
+                bool extra_text = false;
+                for (qsizetype c = header_width_; c < record.size() && !extra_text; ++c) {
+                    extra_text = !record[c].isEmpty();
+                }
+                if (extra_text || !tolerate_empty_extras_) {
+                    failure_ = Failure::too_wide;
+                    failure_line_ = records_;
+                    return false;
+                }
+                record.resize(header_width_);
+            }
             table.rows.push_back(std::move(record));
+            table.row_lines.push_back(records_);
             record = QStringList();
         }
         return true;
     }
 
+    void tolerate_empty_extras() { tolerate_empty_extras_ = true; }
+    bool tolerates_empty_extras() const { return tolerate_empty_extras_; }
+    void fail_at(Failure failure, int line, bool unterminated) {
+        failure_ = failure;
+        failure_line_ = line;
+        last_unterminated_ = unterminated;
+    }
+    void set_last_unterminated(bool unterminated) { last_unterminated_ = unterminated; }
+
 private:
     QChar separator_;
     bool have_header_ = false;
+    bool tolerate_empty_extras_ = false;
+    bool last_unterminated_ = false;
     qsizetype header_width_ = 0;
     qsizetype row_capacity_ = 0;
+    int records_ = 0;
+    Failure failure_ = Failure::none;
+    int failure_line_ = 0;
+    QString field_;
     std::vector<ColumnInterner> interners_;
 };
 
@@ -314,6 +378,9 @@ bool read_in_pieces(RecordReader& reader, const QChar*& p, const QChar* end, Imp
     std::vector<Piece> pieces;
     pieces.reserve(starts.size());
     for (const QChar* start : starts) pieces.push_back(Piece{reader.continuation(), {}, start});
+    for (Piece& piece : pieces) {
+        if (reader.tolerates_empty_extras()) piece.reader.tolerate_empty_extras();
+    }
     bool first_ok = false;
     {
         std::vector<std::jthread> threads;
@@ -332,11 +399,20 @@ bool read_in_pieces(RecordReader& reader, const QChar*& p, const QChar* end, Imp
         first_ok = reader.read(p, end, starts.front(), table);
     }  // joined
     if (!first_ok) return false;
+    int records = reader.records();
     for (size_t i = 0; i < pieces.size() && p == starts[i]; ++i) {
         Piece& piece = pieces[i];
-        if (!piece.ok) return false;
+        if (!piece.ok) {
+            reader.fail_at(piece.reader.failure(), records + piece.reader.failure_line(),
+                           piece.reader.last_unterminated());
+            return false;
+        }
         table.rows.reserve(table.rows.size() + piece.table.rows.size());
         for (QStringList& row : piece.table.rows) table.rows.push_back(std::move(row));
+        for (int line : piece.table.row_lines) table.row_lines.push_back(records + line);
+        records += piece.reader.records();
+        reader.set_records(records);
+        reader.set_last_unterminated(piece.reader.last_unterminated());
         p = piece.at;
     }
     return true;
@@ -358,31 +434,334 @@ std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separ
     return table;
 }
 
-ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options) {
+void check_statement_file(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
+    if (info.isDir() || !info.isFile()) {
+        throw ImportErrorFriendly(QStringLiteral("„%1“ ist keine gewöhnliche Datei (z. B. ein Ordner oder ein "
+                                                 "Gerät) und kann nicht importiert werden.")
+                                      .arg(info.fileName()));
+    }
+    const QString suffix = info.suffix().toLower();
+    const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
+                          suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
+    if (!workbook && info.size() > MAX_CSV_BYTES) {
+        throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ ist größer als 200 MB und wird nicht eingelesen. "
+                                                 "Bitte exportieren Sie einen kürzeren Zeitraum.")
+                                      .arg(info.fileName()));
+    }
+}
+
+namespace {
+
+QString read_error_text(QFileDevice::FileError error) {
+    switch (error) {
+    case QFileDevice::PermissionsError: return QStringLiteral("Keine Berechtigung zum Lesen.");
+    case QFileDevice::OpenError: return QStringLiteral("Die Datei lässt sich nicht öffnen.");
+    case QFileDevice::ReadError: return QStringLiteral("Beim Lesen ist ein Fehler des Datenträgers aufgetreten.");
+    case QFileDevice::ResourceError: return QStringLiteral("Nicht genügend Systemressourcen.");
+    default: return QStringLiteral("Unbekannter Fehler beim Lesen.");
+    }
+}
+
+}  // namespace
+
+QByteArray read_statement_bytes(const QString& path) {
+    check_statement_file(path);
+    QFile file(path);
+    auto refuse = [&] {
+        throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden: %2")
+                                      .arg(QFileInfo(path).fileName(), read_error_text(file.error())));
+    };
+    if (!file.open(QIODevice::ReadOnly)) refuse();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) refuse();
+    return bytes;
+}
+
+namespace {
+
+constexpr int HEADER_SEARCH_RECORDS = 40;
+constexpr int SAMPLE_ROWS = 10;
+
+QString open_quote_message(int line) {
+    return QStringLiteral("Zeile %1: Die Datei endet innerhalb eines Feldes in Anführungszeichen. Vermutlich ist sie "
+                          "unvollständig oder beschädigt.")
+        .arg(line);
+}
+
+bool is_date_cell(const QString& cell) {
+    try {
+        return parse_date(cell, ImportOptions{}).has_value();
+    } catch (const ImportErrorFriendly&) {
+        return false;
+    }
+}
+
+bool looks_like_amount(const QString& cell) {
+    const QString t = text::trim(cell);
+    if (t.isEmpty()) return false;
+    bool digit = false;
+    for (QChar c : t) {
+        if (c.isDigit()) digit = true;
+        else if (!(c == u',' || c == u'.' || c == u'-' || c == u'+' || c == u' ')) return false;
+    }
+    return digit;
+}
+
+// A record read before any header, with its line.
+struct Record {
+    QStringList cells;
+    int line = 0;
+};
+
+// The record's width without empty cells at its end (a trailing separator).
+qsizetype used_width(const QStringList& cells) {
+    qsizetype width = cells.size();
+    while (width > 0 && text::is_blank(cells[width - 1])) --width;
+    return width;
+}
+
+bool is_balance_row(const QStringList& cells) {
+    for (const QString& cell : cells) {
+        if (!text::is_blank(cell)) return is_balance_line_word(cell);
+    }
+    return false;
+}
+
+// One decoding and separator: a table, or the first records when no header was found.
+struct Attempt {
+    bool open_quote = false;
+    int open_quote_line = 0;
+    std::optional<ImportTable> table;
+    std::vector<Record> records;
+    QChar separator;
+    QString text;
+};
+
+// Reads the rows after a header (or from the first row of a headerless file):
+// `p` stands after `records` records of the text.
+ImportTable read_rows(const QString& text, const QChar* p, QChar separator, const QStringList& header, int records) {
+    ImportTable table;
+    table.columns = header;
+    RecordReader reader(separator);
+    reader.start_after_header(header, records);
+    reader.tolerate_empty_extras();
+    const QChar* const end = text.constData() + text.size();
+    bool ok = true;
+    if (end - p >= PARALLEL_PARSE_FROM) ok = read_in_pieces(reader, p, end, table);
+    if (ok) ok = reader.read(p, end, end, table);
+    if (!ok) {
+        if (reader.failure() == RecordReader::Failure::open_quote) {
+            throw ImportErrorFriendly(open_quote_message(reader.failure_line()));
+        }
+        throw ImportErrorFriendly(QStringLiteral("Zeile %1: Die Zeile hat mehr Felder als die Kopfzeile (%2). Bitte "
+                                                 "prüfen Sie das Trennzeichen.")
+                                      .arg(reader.failure_line())
+                                      .arg(header.size()));
+    }
+    // A last record without line end and with too few fields was cut off.
+    if (reader.last_unterminated() && !table.rows.empty() &&
+        table.rows.back().size() < used_width(header) && !is_balance_row(table.rows.back())) {
+        throw ImportErrorFriendly(QStringLiteral("Zeile %1: Die letzte Zeile endet vorzeitig (%2 von %3 Feldern). "
+                                                 "Vermutlich ist die Datei unvollständig.")
+                                      .arg(table.row_lines.back())
+                                      .arg(table.rows.back().size())
+                                      .arg(used_width(header)));
+    }
+    return table;
+}
+
+Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& options) {
+    Attempt attempt;
+    attempt.separator = separator;
+    attempt.text = text;
+    RecordReader scan(separator);
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    QStringList cells;
+    while (p < end && scan.records() < HEADER_SEARCH_RECORDS) {
+        bool blank = false;
+        if (!scan.next_record(p, end, cells, blank)) {
+            attempt.open_quote = true;
+            attempt.open_quote_line = scan.records() + 1;
+            return attempt;
+        }
+        if (blank) continue;
+        const HeaderMapping mapping = map_header(cells);
+        if (mapping.is_header()) {
+            ImportTable table = read_rows(text, p, separator, cells, scan.records());
+            std::vector<QStringList> preamble;
+            for (Record& r : attempt.records) preamble.push_back(std::move(r.cells));
+            finish_statement_table(table, mapping, preamble, options);
+            table.header_line = scan.records();
+            attempt.table = std::move(table);
+            return attempt;
+        }
+        attempt.records.push_back(Record{cells, scan.records()});
+    }
+    return attempt;
+}
+
+// The records of the most regular attempt, for a file without a known header.
+const Attempt* most_regular(const std::vector<Attempt>& attempts, qsizetype& width) {
+    const Attempt* best = nullptr;
+    int best_count = 0;
+    for (const Attempt& a : attempts) {
+        std::map<qsizetype, int> counts;
+        for (const Record& r : a.records) ++counts[r.cells.size()];
+        for (const auto& [w, count] : counts) {
+            if (w >= 2 && count > best_count) {
+                best = &a;
+                best_count = count;
+                width = w;
+            }
+        }
+    }
+    return best;
+}
+
+ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const ImportOptions& options,
+                                const AssignmentLookup& lookup) {
+    // The line taken as header: the first record of the usual width.
+    size_t first = 0;
+    while (attempt.records[first].cells.size() != width) ++first;
+    const Record& candidate = attempt.records[first];
+    bool headerless = false;
+    for (const QString& cell : candidate.cells) headerless = headerless || is_date_cell(cell);
+    std::vector<QStringList> data;
+    for (size_t i = headerless ? first : first + 1; i < attempt.records.size(); ++i) {
+        const QStringList& cells = attempt.records[i].cells;
+        if (cells.size() != width || is_balance_row(cells)) continue;
+        bool date = false, amount = false;
+        for (const QString& cell : cells) {
+            date = date || is_date_cell(cell);
+            amount = amount || looks_like_amount(cell);
+        }
+        if (date && amount) data.push_back(cells);
+    }
+    if (data.empty()) {
+        if (!headerless) {
+            const HeaderMapping m = map_header(candidate.cells);
+            const bool any = m.has_date() || m.has_amount() || m.has_description();
+            if (any) throw ImportErrorFriendly(missing_field_message(candidate.cells));
+        }
+        // Account lines (an IBAN, a balance) without bookings below them.
+        bool statement_like = false;
+        for (const Record& r : attempt.records) {
+            for (const QString& cell : r.cells) {
+                statement_like = statement_like || is_balance_line_word(cell) || !find_iban(cell).isEmpty();
+            }
+        }
+        if (!statement_like) throw ImportErrorFriendly(CSV_FAILURE);
+        throw ImportErrorFriendly(QStringLiteral(
+            "In der Datei wurden weder eine Kopfzeile mit Buchungsdatum, Betrag und Beschreibung noch Buchungszeilen "
+            "gefunden."));
+    }
+    const QStringList header = headerless ? QStringList() : candidate.cells;
+    const QString key = column_assignment_key(header, int(width));
+    const std::optional<ColumnAssignment> assignment = lookup ? lookup(key) : std::nullopt;
+    if (!assignment || assignment->fields.size() != width) {
+        AssignmentSample sample;
+        sample.key = key;
+        sample.column_count = int(width);
+        sample.header_line = headerless ? 0 : candidate.line;
+        sample.header = header;
+        for (size_t i = 0; i < data.size() && i < SAMPLE_ROWS; ++i) sample.rows.push_back(data[i]);
+        if (headerless) {
+            sample.message = QStringLiteral("Die Datei hat keine Kopfzeile. Bitte ordnen Sie die Spalten zu.");
+            sample.suggestion.fields = QStringList(QList<QString>(width));
+        } else {
+            sample.message = missing_field_message(header);
+            if (sample.message.isEmpty()) {
+                sample.message = QStringLiteral("Die Spalten der Datei wurden nicht erkannt. Bitte ordnen Sie sie zu.");
+            }
+            const HeaderMapping m = map_header(header);
+            sample.suggestion.fields = m.internal;
+            for (QString& f : sample.suggestion.fields) {
+                bool offered = false;
+                for (const auto& [value, label] : ASSIGNABLE_FIELDS) offered = offered || value == f;
+                if (!offered) f.clear();
+            }
+        }
+        throw ColumnAssignmentNeeded(sample);
+    }
+    // Read again from the start up to the first row.
+    RecordReader scan(attempt.separator);
+    const QChar* p = attempt.text.constData();
+    const QChar* const end = p + attempt.text.size();
+    QStringList cells;
+    const int rows_from = headerless ? candidate.line - 1 : candidate.line;
+    while (scan.records() < rows_from) {
+        bool blank = false;
+        scan.next_record(p, end, cells, blank);
+    }
+    QStringList columns = header;
+    for (qsizetype c = columns.size(); c < width; ++c) columns.append(QStringLiteral("Spalte %1").arg(c + 1));
+    ImportTable table = read_rows(attempt.text, p, attempt.separator, columns, scan.records());
+    HeaderMapping mapping;
+    mapping.layout = &BANK_LAYOUTS.back();
+    mapping.internal = QStringList(QList<QString>(width));
+    for (qsizetype c = 0; c < width; ++c) {
+        const QString& f = assignment->fields[c];
+        if (f == QLatin1String("debit")) mapping.debit = int(c);
+        else if (f == QLatin1String("credit")) mapping.credit = int(c);
+        else mapping.internal[c] = f;
+    }
+    std::vector<QStringList> preamble;
+    for (size_t i = 0; i < first; ++i) preamble.push_back(attempt.records[i].cells);
+    finish_statement_table(table, mapping, preamble, options);
+    table.layout_name = ASSIGNED_LAYOUT_NAME;
+    table.header_line = headerless ? 0 : candidate.line;
+    return table;
+}
+
+QStringList separators_to_try(const QString& configured) {
+    // A configured separator comes first; a bank file that plainly uses
+    // another one is still read.
+    QStringList list = candidate_separators(configured);
+    for (const QString& s : candidate_separators(QStringLiteral("auto"))) {
+        if (!list.contains(s)) list.append(s);
+    }
+    return list;
+}
+
+}  // namespace
+
+ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup) {
+    std::vector<Attempt> attempts;
     for (const QString& encoding : candidate_encodings(options.encoding)) {
         const std::optional<QString> decoded = decode_text(bytes, encoding);
         if (!decoded) continue;
-        for (const QString& separator : candidate_separators(options.separator)) {
+        for (const QString& separator : separators_to_try(options.separator)) {
             if (separator.size() != 1) continue;  // only one-character separators exist
-            std::optional<ImportTable> table = parse_delimited_text(*decoded, separator.front());
-            if (!table) continue;
-            normalize_columns(*table);
-            try {
-                validate_required_columns(*table);
-            } catch (const ImportErrorFriendly&) {
-                continue;
-            }
-            adapt_import_table(*table);
-            return std::move(*table);
+            Attempt attempt = read_attempt(*decoded, separator.front(), options);
+            if (attempt.table) return std::move(*attempt.table);
+            attempts.push_back(std::move(attempt));
         }
+        // The first encoding that decodes decides the file's shape; later ones
+        // only differ in letters.
+        break;
     }
-    throw ImportErrorFriendly(CSV_FAILURE);
+    if (attempts.empty()) throw ImportErrorFriendly(CSV_FAILURE);
+    qsizetype width = 0;
+    const Attempt* regular = most_regular(attempts, width);
+    if (!regular) {
+        for (const Attempt& a : attempts) {
+            if (a.open_quote) throw ImportErrorFriendly(open_quote_message(a.open_quote_line));
+        }
+        throw ImportErrorFriendly(CSV_FAILURE);
+    }
+    return read_unknown_layout(*regular, width, options, lookup);
+}
+
+ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options) {
+    return read_csv_bytes(bytes, options, AssignmentLookup());
 }
 
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw ImportErrorFriendly(CSV_FAILURE);
-    return read_csv_bytes(file.readAll(), options);
+    const QByteArray bytes = read_statement_bytes(path);
+    return read_csv_bytes(bytes, options, [](const QString& key) { return load_column_assignment(key); });
 }
 
 }  // namespace import_service

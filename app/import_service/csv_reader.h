@@ -1,6 +1,7 @@
 #pragma once
 // Reading delimited text: decoding in the candidate encodings, splitting into
 // rows with double-quote quoting, and the nested attempt loop.
+#include "app/import_service/column_assignment.h"
 #include "app/import_service/import_options.h"
 #include "app/import_service/import_table.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace import_service {
@@ -26,9 +28,23 @@ inline constexpr qsizetype PARALLEL_PARSE_FROM = 1 << 20;
 std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separator,
                                                 qsizetype parallel_from = PARALLEL_PARSE_FROM);
 
-// Reads a delimited text file with the candidate encodings and separators;
-// the first attempt that passes parsing and validation wins.
+// Largest delimited file that is read at all.
+inline constexpr qint64 MAX_CSV_BYTES = 200LL * 1024 * 1024;
+// Refuses, before anything is opened, what is not a regular file (a folder, a
+// pipe, a device) and a delimited file above MAX_CSV_BYTES. Throws ImportErrorFriendly.
+void check_statement_file(const QString& path);
+// The file's bytes after check_statement_file; a read error is a German refusal.
+QByteArray read_statement_bytes(const QString& path);
+
+// The user's stored assignment for a key of column_assignment_key.
+using AssignmentLookup = std::function<std::optional<ColumnAssignment>(const QString& key)>;
+
+// Reads a statement in delimited text: the first encoding that decodes; the
+// configured separator first, then the others; the header is the first of the
+// first records that names a date, an amount and a description. Without one,
+// a stored assignment of the file's shape is used, else ColumnAssignmentNeeded.
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options);
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options);
+ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup);
 
 }  // namespace import_service

@@ -101,7 +101,10 @@ void adapt_import_table(ImportTable& table) {
 
     std::vector<QStringList> kept;
     kept.reserve(table.rows.size());
-    for (QStringList& row : table.rows) {
+    const bool has_lines = table.row_lines.size() == table.rows.size();
+    size_t kept_lines = 0;
+    for (size_t index = 0; index < table.rows.size(); ++index) {
+        QStringList& row = table.rows[index];
         if (row.size() < width) {
             row.reserve(width);
             while (row.size() < width) row.append(QString());
@@ -116,9 +119,13 @@ void adapt_import_table(ImportTable& table) {
         for (int col = 0; col < width && !has_content; ++col) {
             if (counts_for_content[size_t(col)] && !text::is_blank(row[col])) has_content = true;
         }
-        if (has_content) kept.push_back(std::move(row));
+        if (has_content) {
+            kept.push_back(std::move(row));
+            if (has_lines) table.row_lines[kept_lines++] = table.row_lines[index];
+        }
     }
     table.rows = std::move(kept);
+    if (has_lines) table.row_lines.resize(kept_lines);
 }
 
 }  // namespace import_service

@@ -14,6 +14,19 @@ namespace import_service {
 struct ImportTable {
     QStringList columns;
     std::vector<QStringList> rows;  // a row may be shorter than `columns` until adapted
+    // Per row, its line as a spreadsheet program numbers it (1-based); empty
+    // when the reader does not know (workbooks), then the header is line 1.
+    std::vector<int> row_lines;
+    int pending_skipped = 0;  // rows left out as pending
+    QString own_iban;         // the file's own account IBAN when found
+    QString layout_name;      // the recognised layout, or "zugeordnet" for the user's assignment
+    int header_line = 0;      // 1-based; 0 when the file has no header line
+    bool bank_categories = false;  // a category column holds the bank's categories, not the user's
+
+    // The spreadsheet line of a row.
+    int line_of(int row) const {
+        return row >= 0 && size_t(row) < row_lines.size() ? row_lines[size_t(row)] : row + 2;
+    }
 
     int row_count() const { return int(rows.size()); }
     int column_index(const QString& column) const { return int(columns.indexOf(column)); }

@@ -257,7 +257,9 @@ std::optional<qint64> find_category_id_by_label(database::Connection& conn, cons
 }
 
 std::optional<qint64> categorize_transaction(database::Connection& conn, const TransactionRecord& record) {
-    if (const auto id = find_category_id_by_label(conn, record.category_name)) return id;
+    if (!record.category_from_bank) {
+        if (const auto id = find_category_id_by_label(conn, record.category_name)) return id;
+    }
     for (const auto& row : conn.fetch_all(QString::fromLatin1(ACTIVE_RULES_QUERY))) {
         const Rule rule = rule_from_row(row);
         if (rule_matches(rule, record)) return rule.category_id;
@@ -355,7 +357,9 @@ std::optional<qint64> RuleSet::categorize_by_rules(const RecordFieldLookup& fiel
 }
 
 std::optional<qint64> RuleSet::categorize(const TransactionRecord& record) const {
-    if (const auto id = category_for_label(record.category_name)) return id;
+    if (!record.category_from_bank) {
+        if (const auto id = category_for_label(record.category_name)) return id;
+    }
     return categorize_by_rules([&](const QString& field) { return record_field_text(record, field); });
 }
 

@@ -93,6 +93,7 @@ ImportTable read_xlsx_import_table(const QString& path) {
 }
 
 ImportTable read_import_table(const QString& path, const ImportOptions& options) {
+    check_statement_file(path);
     if (is_workbook_path(path)) return read_xlsx_import_table(path);
     return read_csv_robust(path, options);
 }
@@ -119,7 +120,20 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     const int shown = std::min(std::max(limit, 0), table.row_count());
     for (int r = 0; r < shown; ++r) result.preview_rows.push_back(table.row_map(r));
     result.options_description = used.to_display_text();
+    result.pending_skipped = table.pending_skipped;
+    result.layout_name = table.layout_name;
+    result.header_line = table.header_line;
+    result.own_iban = table.own_iban;
     return result;
+}
+
+QString statement_own_iban(const QString& path, const std::optional<ImportOptions>& options) {
+    if (is_workbook_path(path)) return QString();
+    try {
+        return read_csv_robust(path, options ? *options : load_import_options()).own_iban;
+    } catch (const std::exception&) {
+        return QString();
+    }
 }
 
 }  // namespace import_service

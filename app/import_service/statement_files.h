@@ -19,6 +19,10 @@ struct ImportPreviewResult {
     QStringList preview_columns;
     std::vector<QMap<QString, QString>> preview_rows;
     QString options_description;
+    int pending_skipped = 0;  // pending rows left out
+    QString layout_name;      // recognised layout, or "zugeordnet"
+    int header_line = 0;      // 1-based line taken as header; 0 without header line
+    QString own_iban;
 };
 
 // ".xlsx", ".xlsm", ".xltx" and ".xltm" are workbooks; everything else is delimited text.
@@ -31,6 +35,8 @@ ImportTable read_xlsx_import_table(const QString& path);
 ImportTable read_import_table(const QString& path, const ImportOptions& options);
 // read_import_table with the given or else the remembered options; every cell is text.
 ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
+// The own account's IBAN named by the file, or empty; never fails.
+QString statement_own_iban(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
 ImportPreviewResult preview_csv(const QString& file_path, int limit = 20,
                                 const std::optional<ImportOptions>& options = std::nullopt);
 

@@ -195,12 +195,13 @@ RecordColumns::RecordColumns(const ImportTable& table) {
                                           "currency", "balance_after", "category_name", "account_name",
                                           "note", "receipt_number"};
     for (int i = 0; i < 14; ++i) index_[i] = table.column_index(QString::fromLatin1(names[i]));
+    bank_categories_ = table.bank_categories;
 }
 
 RecordCells RecordColumns::cells(const QStringList& row) const {
     auto at = [&](int i) { return index_[i] < 0 ? QString() : row.value(index_[i]); };
     return RecordCells{at(0), at(1), at(2),  at(3),  at(4),  at(5),  at(6),
-                       at(7), at(8), at(9), at(10), at(11), at(12), at(13)};
+                       at(7), at(8), at(9), at(10), at(11), at(12), at(13), bank_categories_};
 }
 
 TransactionRecord build_transaction_record(const RecordCells& cells, const ImportOptions& options) {
@@ -241,6 +242,7 @@ TransactionRecord build_transaction_record(const RecordCells& cells, const Impor
     r.account_name = record_text(cells.account_name);
     r.note = note;
     r.receipt_number = receipt;
+    r.category_from_bank = cells.category_from_bank;
     return r;
 }
 

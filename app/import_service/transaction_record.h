@@ -33,6 +33,9 @@ struct TransactionRecord {
     QString account_name;
     QString note;
     QString receipt_number;
+    // The category text is the bank's own (not part of the stored JSON): it
+    // assigns nothing, rules decide.
+    bool category_from_bank = false;
 };
 
 // date_format value -> patterns tried, in order.
@@ -55,6 +58,7 @@ QList<QChar> detect_thousands_chars(const QString& configured, std::optional<QCh
 struct RecordCells {
     QString booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount,
         currency, balance_after, category_name, account_name, note, receipt_number;
+    bool category_from_bank = false;
 };
 
 TransactionRecord build_transaction_record(const RecordCells& cells, const ImportOptions& options);
@@ -68,6 +72,7 @@ public:
     RecordCells cells(const QStringList& row) const;
 private:
     int index_[14];
+    bool bank_categories_ = false;
 };
 
 // The stored JSON text of a record (the transactions.raw_json column).

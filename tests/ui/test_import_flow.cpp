@@ -217,18 +217,23 @@ private slots:
 
     void step_errors_end_the_flow_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("last_dialog");
-        QTest::newRow("missing file at conflict check") << QStringLiteral("missing")
-                                                        << QStringLiteral("dialog|Import-Einstellungen");
-        QTest::newRow("missing column at preview") << QStringLiteral("columns")
-                                                   << QStringLiteral("dialog|Import-Einstellungen");
+        QTest::addColumn<QStringList>("sequence");
+        // A missing file is refused before any dialog.
+        QTest::newRow("missing file") << QStringLiteral("missing")
+                                      << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
+                                                     "warning|Import nicht möglich"};
+        QTest::newRow("bad amount at preview") << QStringLiteral("amount")
+                                               << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
+                                                              "dialog|Import-Einstellungen",
+                                                              "warning|Import nicht möglich"};
     }
     void step_errors_end_the_flow() {
         QFETCH(QString, kind);
-        QFETCH(QString, last_dialog);
+        QFETCH(QStringList, sequence);
         QString file = path(QStringLiteral("fehlt.csv"));
-        if (kind == QLatin1String("columns")) {
-            test_support::write_file(file, QByteArrayLiteral("Buchungstag;Betrag\r\n01.03.2026;-5,00\r\n"));
+        if (kind == QLatin1String("amount")) {
+            test_support::write_file(file,
+                                     QByteArrayLiteral("Buchungstag;Betrag;Verwendungszweck\r\n01.03.2026;zwölf;x\r\n"));
         }
         const auto before = data_counts();
         StartTabHarness h;
@@ -236,28 +241,22 @@ private slots:
         answer_options();
         answer_preview();
         h.tab->import_file();
-        const QStringList seq = shown_sequence();
-        QCOMPARE(seq.size(), 3);
-        QCOMPARE(seq.at(1), last_dialog);
-        QCOMPARE(seq.at(2), QStringLiteral("warning|Import nicht möglich"));
+        QCOMPARE(shown_sequence(), sequence);
         QVERIFY(!last_shown().text.isEmpty());
         QCOMPARE(data_counts(), before);
     }
 
-    void unexpected_error_names_the_step() {
-        // A folder passes the existence check but cannot be read as a file.
+    void folder_is_refused_before_the_options() {
         const QString folder = path(QStringLiteral("ordner.csv"));
         QVERIFY(QDir().mkpath(folder));
         StartTabHarness h;
         answer_file(folder);
         answer_options();
         h.tab->import_file();
-        QCOMPARE(prompts::history().size(), size_t(3));
-        QCOMPARE(last_shown().kind, prompts::Kind::Critical);
-        QCOMPARE(last_shown().title, widgets::UNEXPECTED_ERROR_TITLE);
-        QVERIFY2(last_shown().text.startsWith(widgets::unexpected_error_text(QStringLiteral("Importkonflikte prüfen"),
-                                                                             QStringLiteral("x")).chopped(1)),
-                 qPrintable(last_shown().text));
+        QCOMPARE(prompts::history().size(), size_t(2));
+        QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
+        QCOMPARE(last_shown().text, QStringLiteral("„ordner.csv“ ist keine gewöhnliche Datei (z. B. ein Ordner oder ein "
+                                                   "Gerät) und kann nicht importiert werden."));
         QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(0));
     }
 
@@ -321,7 +320,7 @@ private slots:
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
     }
 
-    void replacement_stays_when_the_import_then_fails() {
+    void bad_value_is_refused_before_anything_is_replaced() {
         import_service::import_csv(write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows()));
         auto rows = three_rows(QStringLiteral("neu"));
         rows[2].amount = QStringLiteral("viel");
@@ -329,16 +328,14 @@ private slots:
         StartTabHarness h;
         answer_file(file);
         answer_options();
-        answer_preview();
-        answer_question(QMessageBox::Yes);
         h.tab->import_file();
+        // The reading names the row as a spreadsheet shows it; no replacement was asked for.
         QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        // The user agreed to delete the earlier run; that deletion is committed on its own.
-        QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(0));
-        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(0));
-        // ...so the tabs are refreshed although the import failed.
-        QCOMPARE(h.refresh_all_calls, 1);
-        QCOMPARE(h.tab->transactions_value->text(), QStringLiteral("0"));
+        QVERIFY2(last_shown().text.contains(QStringLiteral("Zeile 4: Ungültiger Betrag: viel")),
+                 qPrintable(last_shown().text));
+        QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(1));
+        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
+        QCOMPARE(h.refresh_all_calls, 0);
     }
 
     void import_without_any_account() {

@@ -1,6 +1,7 @@
 #include "app/ui/dialogs/import_options_dialog.h"
 
 #include "app/account_service.h"
+#include "app/import_service/column_assignment.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -98,6 +99,17 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     remember_check->setChecked(remember_default);
     layout->addWidget(remember_check);
 
+    reset_assignments_button = widgets::style_button(
+        new QPushButton(QStringLiteral("Spaltenzuordnung zurücksetzen"), this), QStringLiteral("secondary"));
+    reset_assignments_button->setObjectName(QStringLiteral("resetColumnAssignmentButton"));
+    reset_assignments_button->setToolTip(QStringLiteral(
+        "Vergisst die gespeicherten Spaltenzuordnungen für Dateien unbekannter Banken."));
+    reset_assignments_button->setEnabled(import_service::stored_column_assignment_count() > 0);
+    auto* reset_row = new QHBoxLayout();
+    reset_row->addWidget(reset_assignments_button);
+    reset_row->addStretch(1);
+    layout->addLayout(reset_row);
+
     button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     button_box->setObjectName(QStringLiteral("importOptionsButtonBox"));
     widgets::localize_dialog_buttons(button_box);
@@ -106,6 +118,7 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     layout->addWidget(button_box);
 
     connect(manage_accounts_button, &QPushButton::clicked, this, &ImportOptionsDialog::manage_accounts);
+    connect(reset_assignments_button, &QPushButton::clicked, this, &ImportOptionsDialog::reset_column_assignments);
 
     reload_accounts(preselected_account_id);
 }
@@ -128,6 +141,11 @@ void ImportOptionsDialog::manage_accounts() {
     ManageAccountsDialog dialog(this);
     prompts::exec_dialog(dialog);
     reload_accounts();
+}
+
+void ImportOptionsDialog::reset_column_assignments() {
+    import_service::reset_column_assignments();
+    reset_assignments_button->setEnabled(false);
 }
 
 import_service::ImportOptions ImportOptionsDialog::get_data() const {

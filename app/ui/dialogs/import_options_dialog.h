@@ -30,6 +30,8 @@ public:
     void reload_accounts(std::optional<qint64> account_id = std::nullopt);
     // Opens the account management dialog, then reloads the account box.
     void manage_accounts();
+    // Forgets every stored column assignment of unknown layouts.
+    void reset_column_assignments();
 
     QComboBox* account_combo = nullptr;
     QPushButton* manage_accounts_button = nullptr;
@@ -39,5 +41,6 @@ public:
     QComboBox* thousands_combo = nullptr;
     QComboBox* date_format_combo = nullptr;
     QCheckBox* remember_check = nullptr;
+    QPushButton* reset_assignments_button = nullptr;  // enabled while an assignment is stored
     QDialogButtonBox* button_box = nullptr;
 };

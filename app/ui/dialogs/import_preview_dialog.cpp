@@ -60,6 +60,16 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
                                            "Datumswerte korrekt aussehen."));
     layout->addWidget(file_label);
     layout->addWidget(options_label);
+    if (!preview.layout_name.isEmpty()) {
+        QString format = QStringLiteral("Erkanntes Format: %1").arg(preview.layout_name);
+        format += preview.header_line > 0 ? QStringLiteral(" | Kopfzeile: Zeile %1").arg(preview.header_line)
+                                          : QStringLiteral(" | ohne Kopfzeile");
+        if (preview.pending_skipped > 0) {
+            format += QStringLiteral(" | %1 vorgemerkte Umsätze werden übersprungen.").arg(preview.pending_skipped);
+        }
+        layout_label = make_label(this, QStringLiteral("previewLayoutLabel"), format);
+        layout->addWidget(layout_label);
+    }
     layout->addWidget(hint_label);
 
     const QStringList& columns = preview.preview_columns;

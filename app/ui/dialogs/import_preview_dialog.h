@@ -24,6 +24,7 @@ public:
     QLabel* file_label = nullptr;
     QLabel* options_label = nullptr;
     QLabel* hint_label = nullptr;
+    QLabel* layout_label = nullptr;  // recognised format, header line, pending rows (delimited files)
     QTableWidget* table = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* cancel_button = nullptr;

@@ -7,6 +7,8 @@
 #include "app/reporting/dashboard.h"
 #include "app/settings_service.h"
 #include "app/ui/branding.h"
+#include "app/account_service.h"
+#include "app/ui/dialogs/column_assignment_dialog.h"
 #include "app/ui/dialogs/import_options_dialog.h"
 #include "app/ui/dialogs/import_preview_dialog.h"
 #include "app/ui/main_window/widgets.h"
@@ -25,6 +27,16 @@
 #include <utility>
 
 namespace {
+
+// The active account that carries the file's own IBAN, if any.
+std::optional<qint64> account_with_iban(const QString& iban) {
+    if (iban.isEmpty()) return std::nullopt;
+    auto compact = [](QString text) { return text.remove(QLatin1Char(' ')).toUpper(); };
+    for (const auto& account : account_service::list_accounts(false)) {
+        if (account.iban && compact(*account.iban) == compact(iban)) return account.id;
+    }
+    return std::nullopt;
+}
 
 const QString IMPORT_FAILED_TITLE = QStringLiteral("Import nicht möglich");
 const QString WARNING_ACCENT = QStringLiteral("#DC2626");
@@ -232,8 +244,12 @@ void StartTab::import_file() {
         QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm);;CSV-Dateien (*.csv);;"
                        "Excel-Dateien (*.xlsx *.xlsm);;Alle Dateien (*.*)"));
     if (path.isEmpty()) return;
+    // A folder, a pipe or a huge file is refused before anything reads it.
+    if (!run_step(this, QStringLiteral("Importdatei prüfen"), [&] { check_statement_file(path); })) return;
 
-    ImportOptionsDialog options_dialog(load_import_options(), this, settings.remember_import_options);
+    // The account named in the file is offered first; the user still chooses.
+    const std::optional<qint64> file_account = account_with_iban(statement_own_iban(path));
+    ImportOptionsDialog options_dialog(load_import_options(), this, settings.remember_import_options, file_account);
     if (prompts::exec_dialog(options_dialog) != QDialog::Accepted) return;
     const ImportOptions options = options_dialog.get_data();
     const std::optional<qint64> account_id = options_dialog.selected_account_id();
@@ -245,8 +261,31 @@ void StartTab::import_file() {
         return;
     }
     ImportPreviewResult preview;
-    if (!run_step(this, QStringLiteral("Importvorschau lesen"), [&] { preview = preview_csv(path, 20, options); })) {
-        return;
+    std::optional<AssignmentSample> unassigned;
+    auto read_preview = [&] {
+        unassigned.reset();
+        try {
+            preview = preview_csv(path, 20, options);
+        } catch (const ColumnAssignmentNeeded& needed) {
+            unassigned = needed.sample();
+        }
+    };
+    if (!run_step(this, QStringLiteral("Importvorschau lesen"), read_preview)) return;
+    if (unassigned) {
+        // An unknown layout: the user assigns its columns once, then it reads like a known one.
+        ColumnAssignmentDialog assignment_dialog(*unassigned, this);
+        if (prompts::exec_dialog(assignment_dialog) != QDialog::Accepted) return;
+        const ColumnAssignment assignment = assignment_dialog.assignment();
+        const QString key = unassigned->key;
+        if (!run_step(this, QStringLiteral("Spaltenzuordnung speichern"),
+                      [&] { save_column_assignment(key, assignment); })) {
+            return;
+        }
+        if (!run_step(this, QStringLiteral("Importvorschau lesen"), read_preview)) return;
+        if (unassigned) {
+            widgets::show_friendly_error(this, IMPORT_FAILED_TITLE, unassigned->message);
+            return;
+        }
     }
     ImportPreviewDialog preview_dialog(preview, this);
     if (prompts::exec_dialog(preview_dialog) != QDialog::Accepted) return;
@@ -288,6 +327,9 @@ void StartTab::import_file() {
         QStringLiteral("Dubletten übersprungen: %1").arg(result.duplicate_count),
     };
     if (replaced_count > 0) lines << QStringLiteral("Ersetzte alte Importe: %1").arg(replaced_count);
+    if (preview.pending_skipped > 0) {
+        lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(preview.pending_skipped);
+    }
     lines << options.to_display_text();
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
 }

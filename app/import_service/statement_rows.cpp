@@ -1,0 +1,169 @@
+#include "app/import_service/statement_rows.h"
+
+#include "app/import_service/amount_columns.h"
+#include "app/import_service/errors.h"
+#include "app/import_service/transaction_record.h"
+#include "app/text.h"
+
+#include <QRegularExpression>
+
+namespace import_service {
+
+namespace {
+
+bool is_date(const QString& cell, const ImportOptions& options) {
+    try {
+        return parse_date(cell, options).has_value();
+    } catch (const ImportErrorFriendly&) {
+        return false;
+    }
+}
+
+bool is_balance_row(const QStringList& cells) {
+    for (const QString& cell : cells) {
+        if (!text::is_blank(cell)) return is_balance_line_word(cell);
+    }
+    return false;
+}
+
+void remove_rows(ImportTable& table, const std::vector<bool>& drop) {
+    size_t kept = 0;
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) {
+            table.rows[kept] = std::move(table.rows[i]);
+            table.row_lines[kept] = table.row_lines[i];
+        }
+        ++kept;
+    }
+    table.rows.resize(kept);
+    table.row_lines.resize(kept);
+}
+
+QString own_iban_of(const ImportTable& table, const HeaderMapping& m, const std::vector<QStringList>& preamble) {
+    if (m.own_iban >= 0) {
+        for (const QStringList& row : table.rows) {
+            const QString iban = find_iban(row.value(m.own_iban));
+            if (!iban.isEmpty()) return iban;
+        }
+    }
+    for (const QStringList& record : preamble) {
+        for (const QString& cell : record) {
+            const QString iban = find_iban(cell);
+            if (!iban.isEmpty()) return iban;
+        }
+    }
+    return QString();
+}
+
+// The text after the tag, up to the next structured tag ("ABWA+", ...).
+QString purpose_proper(const QString& purpose, const QString& tag) {
+    const qsizetype at = purpose.indexOf(tag);
+    if (at < 0) return purpose;
+    QString rest = purpose.mid(at + tag.size());
+    static const QRegularExpression next_tag(QStringLiteral("\\s[A-Z]{4}\\+"));
+    const QRegularExpressionMatch match = next_tag.match(rest);
+    if (match.hasMatch()) rest.truncate(match.capturedStart());
+    return text::trim(rest);
+}
+
+}  // namespace
+
+void finish_statement_table(ImportTable& table, const HeaderMapping& m, const std::vector<QStringList>& preamble,
+                            const ImportOptions& options) {
+    const BankLayout& layout = *m.layout;
+    const QStringList header = table.columns;
+    table.own_iban = own_iban_of(table, m, preamble);
+    for (int c = 0; c < m.internal.size() && c < table.columns.size(); ++c) {
+        if (!m.internal[c].isEmpty()) table.columns[c] = m.internal[c];
+    }
+    const int booking = table.column_index(QStringLiteral("booking_date"));
+    const int value = table.column_index(QStringLiteral("value_date"));
+    const int amount = table.column_index(QStringLiteral("amount"));
+
+    // Balance lines after the last booking end the table.
+    auto blank_at = [](const QStringList& row, int c) { return c < 0 || text::is_blank(row.value(c)); };
+    while (!table.rows.empty()) {
+        const QStringList& row = table.rows.back();
+        const int date_col = booking >= 0 ? booking : value;
+        const bool no_amount = blank_at(row, amount) && blank_at(row, m.debit) && blank_at(row, m.credit);
+        const bool footer = is_balance_row(row) || (!is_date(row.value(date_col), options) && no_amount);
+        if (!footer) break;
+        table.rows.pop_back();
+        table.row_lines.pop_back();
+    }
+
+    // Pending rows can still change; booked, they come again.
+    if (m.status >= 0 && !layout.pending_values.isEmpty()) {
+        std::vector<bool> drop(table.rows.size(), false);
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            if (layout.pending_values.contains(normalize_header_text(table.rows[i].value(m.status)))) {
+                drop[i] = true;
+                ++table.pending_skipped;
+            }
+        }
+        if (table.pending_skipped > 0) remove_rows(table, drop);
+    }
+
+    adapt_import_table(table);
+
+    AmountColumns columns;
+    columns.amount = table.column_index(QStringLiteral("amount"));
+    columns.balance = table.column_index(QStringLiteral("balance_after"));
+    columns.debit = m.debit;
+    columns.credit = m.credit;
+    columns.flag = m.flag;
+    auto header_of = [&](int c, const QString& fallback) { return c >= 0 && c < header.size() ? text::trim(header[c]) : fallback; };
+    columns.amount_header = header_of(int(m.internal.indexOf(QStringLiteral("amount"))), QStringLiteral("Betrag"));
+    columns.balance_header = header_of(int(m.internal.indexOf(QStringLiteral("balance_after"))), QStringLiteral("Saldo"));
+    columns.debit_header = header_of(m.debit, QStringLiteral("Soll"));
+    columns.credit_header = header_of(m.credit, QStringLiteral("Haben"));
+    // A row that is no booking at all says what it is.
+    auto explain = [&](int r) -> QString {
+        const QStringList& row = table.rows[size_t(r)];
+        const QString prefix = QStringLiteral("Zeile %1: ").arg(table.line_of(r));
+        if (is_balance_row(row) && r + 1 < table.row_count()) {
+            return prefix + QStringLiteral("Nach dieser Saldenzeile folgen weitere Buchungen (ab Zeile %1).")
+                                .arg(table.line_of(r + 1));
+        }
+        if (map_header(row.mid(0, header.size())).is_header()) {
+            return prefix + QStringLiteral("Eine zweite Kopfzeile steht zwischen den Buchungen.");
+        }
+        return QString();
+    };
+    settle_amount_columns(table, columns, options, layout.decimal_hint);
+
+    // The counterparty of money out stands in its own column.
+    if (m.party_out >= 0) {
+        const int party = table.column_index(QStringLiteral("party_name"));
+        for (QStringList& row : table.rows) {
+            if (text::trim(row[columns.amount]).startsWith(QLatin1Char('-'))) row[party] = row[m.party_out];
+        }
+    }
+    if (!layout.purpose_tag.isEmpty()) {
+        const int purpose = table.column_index(QStringLiteral("purpose"));
+        for (QStringList& row : table.rows) row[purpose] = purpose_proper(row[purpose], layout.purpose_tag);
+    }
+
+    // Every date and amount is read here once, in the order the record reads
+    // them, so that a bad one names its row.
+    const int booking_col = table.column_index(QStringLiteral("booking_date"));
+    const int value_col = table.column_index(QStringLiteral("value_date"));
+    for (int r = 0; r < table.row_count(); ++r) {
+        const QStringList& row = table.rows[size_t(r)];
+        try {
+            parse_date(row[booking_col], options);
+            parse_date(row[value_col], options);
+            if (!row[columns.amount].isEmpty()) parse_amount(row[columns.amount], options);
+            if (!text::is_blank(row[columns.balance])) parse_amount(row[columns.balance], options);
+        } catch (const ImportErrorFriendly& e) {
+            const QString better = explain(r);
+            throw ImportErrorFriendly(better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(r)) + e.message()
+                                                       : better);
+        }
+    }
+    table.layout_name = layout.name;
+    table.bank_categories = layout.bank_category;
+}
+
+}  // namespace import_service
