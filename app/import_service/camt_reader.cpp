@@ -13,6 +13,9 @@ namespace import_service {
 namespace {
 
 const QString NAMESPACE_PREFIX = QStringLiteral("urn:iso:std:iso:20022:tech:xsd:");
+const QString TOO_DEEP = QStringLiteral("Die XML-Elemente sind zu tief verschachtelt.");
+const QString NO_ENTITIES =
+    QStringLiteral("Die Datei enthält Entitäten; solche Dateien werden aus Sicherheitsgründen nicht gelesen.");
 // Deeper than any camt message nests; bounds the element trees kept per entry.
 constexpr int MAX_DEPTH = 48;
 
@@ -64,7 +67,7 @@ Node read_tree(QXmlStreamReader& xml, int depth) {
     while (!stack.empty() && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-            if (depth + int(stack.size()) > MAX_DEPTH) fail(QStringLiteral("Die XML-Elemente sind zu tief verschachtelt."));
+            if (depth + int(stack.size()) > MAX_DEPTH) fail(TOO_DEEP);
             Node child;
             child.name = xml.name().toString();
             child.currency = xml.attributes().value(QLatin1String("Ccy")).toString();
@@ -80,7 +83,7 @@ Node read_tree(QXmlStreamReader& xml, int depth) {
             break;
         case QXmlStreamReader::EntityReference:
         case QXmlStreamReader::DTD:
-            fail(QStringLiteral("Die Datei enthält Entitäten; solche Dateien werden aus Sicherheitsgründen nicht gelesen."));
+            fail(NO_ENTITIES);
         default:
             break;
         }
@@ -221,14 +224,13 @@ public:
                 fail(QStringLiteral("Die Datei enthält eine Dokumenttypdefinition (DTD); solche Dateien werden "
                                     "aus Sicherheitsgründen nicht gelesen."));
             case QXmlStreamReader::EntityReference:
-                fail(QStringLiteral("Die Datei enthält Entitäten; solche Dateien werden aus Sicherheitsgründen "
-                                    "nicht gelesen."));
+                fail(NO_ENTITIES);
             case QXmlStreamReader::StartElement: {
                 if (!root_seen) {
                     check_root(xml);
                     root_seen = true;
                 }
-                if (path.size() >= MAX_DEPTH) fail(QStringLiteral("Die XML-Elemente sind zu tief verschachtelt."));
+                if (path.size() >= MAX_DEPTH) fail(TOO_DEEP);
                 const QString name = xml.name().toString();
                 // Document / BkToCstmrStmt / Stmt / (Acct | Ntry)
                 if (path.size() == 1 && name == statement_group_) in_group_ = true;

@@ -80,7 +80,9 @@ Movement read_movement(const Field& field) {
         fail(QStringLiteral("%1: Das Valutadatum im Feld :61: fehlt oder ist ungültig.").arg(where));
     }
     const QDate value = short_date(QStringView(s).left(6));
-    if (!value.isValid()) fail(QStringLiteral("%1: Ungültiges Valutadatum „%2“ im Feld :61:.").arg(where, s.left(6)));
+    if (!value.isValid()) {
+        fail(QStringLiteral("%1: Ungültiges Valutadatum „%2“ im Feld :61:.").arg(where, s.left(6)));
+    }
     pos = 6;
     QDate booking = value;
     if (s.size() >= 10 && all_digits(QStringView(s).mid(6, 4))) {
@@ -275,7 +277,8 @@ private:
             statement_->closing = true;
         } else if (tag == QLatin1String("61")) {
             if (!statement_->opening) {
-                fail(QStringLiteral("%1: Vor dem ersten Umsatz fehlt der Anfangssaldo (:60F:).").arg(at_line(field.line)));
+                fail(QStringLiteral("%1: Vor dem ersten Umsatz fehlt der Anfangssaldo (:60F:).")
+                         .arg(at_line(field.line)));
             }
             ++movement_fields_;
             if (movement_fields_ > max_statement_bookings()) {
@@ -306,7 +309,10 @@ private:
         }
         if (!content.accounts.contains(s.account)) content.accounts.append(s.account);
         for (Movement& m : s.movements) {
-            if (m.booking.booking_text.isEmpty()) m.booking.booking_text = m.details.isEmpty() ? m.type_code : m.details;
+            // Without ?00 the bank's supplementary details, else the transaction type ("NTRF").
+            if (m.booking.booking_text.isEmpty()) {
+                m.booking.booking_text = m.details.isEmpty() ? m.type_code : m.details;
+            }
             content.bookings.push_back(std::move(m.booking));
         }
     }
