@@ -1,0 +1,346 @@
+#include "app/import_service/mt940_reader.h"
+
+#include "app/import_service/csv_reader.h"
+#include "app/text.h"
+
+#include <QDate>
+
+#include <optional>
+
+namespace import_service {
+
+namespace {
+
+[[noreturn]] void fail(const QString& detail) { throw StatementFormatError(detail); }
+
+bool is_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool is_upper(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
+
+bool all_digits(QStringView s) {
+    for (QChar c : s) {
+        if (!is_digit(c)) return false;
+    }
+    return !s.isEmpty();
+}
+
+struct Field {
+    QString tag;  // "61", "28C"
+    qint64 line = 0;
+    QStringList lines;
+};
+
+// ":61:" ... at the start of a line: the tag, or nothing.
+std::optional<QString> field_tag(const QString& line) {
+    if (line.size() < 4 || line[0] != QLatin1Char(':') || !is_digit(line[1]) || !is_digit(line[2])) {
+        return std::nullopt;
+    }
+    qsizetype end = 3;
+    if (is_upper(line[3])) end = 4;
+    if (end >= line.size() || line[end] != QLatin1Char(':')) return std::nullopt;
+    return line.mid(1, end - 1);
+}
+
+QString at_line(qint64 line) { return QStringLiteral("Zeile %1").arg(line); }
+
+// YYMMDD; the century follows the usual window of two-digit years.
+QDate short_date(QStringView digits) {
+    const int yy = digits.left(2).toInt();
+    const int year = yy < 80 ? 2000 + yy : 1900 + yy;
+    return QDate(year, digits.mid(2, 2).toInt(), digits.mid(4, 2).toInt());
+}
+
+// MMDD of the entry date, in the year that puts it nearest the value date
+// (an entry on 2 January for a value date of 31 December is in the next year).
+QDate entry_date_near(QStringView digits, const QDate& value) {
+    const int month = digits.left(2).toInt();
+    const int day = digits.mid(2, 2).toInt();
+    QDate best;
+    for (int year = value.year() - 1; year <= value.year() + 1; ++year) {
+        const QDate candidate(year, month, day);
+        if (!candidate.isValid()) continue;
+        if (!best.isValid() || qAbs(candidate.daysTo(value)) < qAbs(best.daysTo(value))) best = candidate;
+    }
+    return best;
+}
+
+struct Movement {
+    StatementBooking booking;
+    qint64 line = 0;
+    QString type_code;
+    QString details;  // second line of :61:
+};
+
+Movement read_movement(const Field& field) {
+    const QString where = at_line(field.line);
+    const QString s = text::trim(field.lines.value(0));
+    Movement m;
+    m.line = field.line;
+    qsizetype pos = 0;
+    if (s.size() < 6 || !all_digits(QStringView(s).left(6))) {
+        fail(QStringLiteral("%1: Das Valutadatum im Feld :61: fehlt oder ist ungültig.").arg(where));
+    }
+    const QDate value = short_date(QStringView(s).left(6));
+    if (!value.isValid()) {
+        fail(QStringLiteral("%1: Ungültiges Valutadatum „%2“ im Feld :61:.").arg(where, s.left(6)));
+    }
+    pos = 6;
+    QDate booking = value;
+    if (s.size() >= 10 && all_digits(QStringView(s).mid(6, 4))) {
+        booking = entry_date_near(QStringView(s).mid(6, 4), value);
+        if (!booking.isValid()) {
+            fail(QStringLiteral("%1: Ungültiges Buchungsdatum „%2“ im Feld :61:.").arg(where, s.mid(6, 4)));
+        }
+        pos = 10;
+    }
+    // C credit, D debit, RC reversal of a credit (a debit), RD reversal of a debit (a credit).
+    bool negative = false;
+    if (s.mid(pos, 2) == QLatin1String("RC")) {
+        negative = true;
+        pos += 2;
+    } else if (s.mid(pos, 2) == QLatin1String("RD")) {
+        pos += 2;
+    } else if (s.mid(pos, 1) == QLatin1String("C")) {
+        pos += 1;
+    } else if (s.mid(pos, 1) == QLatin1String("D")) {
+        negative = true;
+        pos += 1;
+    } else {
+        fail(QStringLiteral("%1: Das Soll/Haben-Kennzeichen im Feld :61: fehlt oder ist unbekannt.").arg(where));
+    }
+    if (pos < s.size() && is_upper(s[pos])) ++pos;  // the funds code, the last letter of the currency
+    const qsizetype amount_start = pos;
+    while (pos < s.size() && (is_digit(s[pos]) || s[pos] == QLatin1Char(','))) ++pos;
+    const QString amount = s.mid(amount_start, pos - amount_start);
+    const bool followed_well = pos == s.size() || is_upper(s[pos]);
+    const std::optional<QString> amount_text = signed_amount_text(amount, QLatin1Char(','), negative);
+    if (amount.count(QLatin1Char(',')) != 1 || amount.size() > 15 || !followed_well || !amount_text ||
+        !is_digit(amount.front())) {
+        // What the writer meant as the amount: the run of digits, separators and signs.
+        qsizetype shown_end = amount_start;
+        while (shown_end < s.size() && shown_end - amount_start < 20 &&
+               (is_digit(s[shown_end]) || QStringLiteral(",.+-").contains(s[shown_end]))) {
+            ++shown_end;
+        }
+        if (shown_end == amount_start) fail(QStringLiteral("%1: Der Betrag im Feld :61: fehlt.").arg(where));
+        fail(QStringLiteral("%1: Ungültiger Betrag „%2“ im Feld :61:.")
+                 .arg(where, s.mid(amount_start, shown_end - amount_start)));
+    }
+    m.booking.amount = *amount_text;
+    m.booking.value_date = value.toString(QStringLiteral("yyyy-MM-dd"));
+    m.booking.booking_date = booking.toString(QStringLiteral("yyyy-MM-dd"));
+    m.type_code = s.mid(pos, 4);
+    m.details = text::trim(field.lines.mid(1).join(QString()));
+    return m;
+}
+
+// The sub-fields of a structured :86: ("166?00GUTSCHRIFT?20EREF+..."), lines joined.
+void read_structured_details(const QString& all, qint64 line, StatementBooking& booking) {
+    const QString where = at_line(line);
+    QStringList purpose;
+    QStringList name;
+    qsizetype pos = 3;
+    while (pos < all.size()) {
+        if (all[pos] != QLatin1Char('?') || pos + 2 >= all.size() || !is_digit(all[pos + 1]) ||
+            !is_digit(all[pos + 2])) {
+            fail(QStringLiteral("%1: Das Feld :86: ist nicht in Unterfelder (?00, ?20 …) gegliedert.").arg(where));
+        }
+        const int code = QStringView(all).mid(pos + 1, 2).toInt();
+        qsizetype end = pos + 3;
+        while (end < all.size() && !(all[end] == QLatin1Char('?') && end + 2 < all.size() && is_digit(all[end + 1]) &&
+                                     is_digit(all[end + 2]))) {
+            ++end;
+        }
+        const QString value = text::trim_right(all.mid(pos + 3, end - pos - 3));
+        if (code == 0) {
+            booking.booking_text = text::trim(value);
+        } else if ((code >= 20 && code <= 29) || (code >= 60 && code <= 63)) {
+            purpose.append(value);
+        } else if (code == 30) {
+            booking.party_bic = text::trim(value);
+        } else if (code == 31) {
+            booking.party_iban = text::trim(value);
+        } else if (code == 32 || code == 33) {
+            name.append(value);
+        } else if (code != 10 && code != 34) {  // ?10 journal number, ?34 text key extension
+            fail(QStringLiteral("%1: Unbekanntes Unterfeld ?%2 im Feld :86:.")
+                     .arg(where, QStringView(all).mid(pos + 1, 2).toString()));
+        }
+        pos = end;
+    }
+    const QString remittance = join_pieces(purpose, 27);
+    booking.purpose = sepa_purpose(remittance);
+    booking.party_name = join_pieces(name, 27);
+    // Without a named party the ultimate one stands in, as in the XML statements.
+    if (booking.party_name.isEmpty()) booking.party_name = sepa_tag_value(remittance, QStringLiteral("ABWA+"));
+    if (booking.party_name.isEmpty()) booking.party_name = sepa_tag_value(remittance, QStringLiteral("ABWE+"));
+}
+
+void read_details(const Field& field, Movement& m) {
+    const QString all = field.lines.join(QString());
+    const bool structured = all.size() >= 4 && all_digits(QStringView(all).left(3)) && all[3] == QLatin1Char('?');
+    if (structured) {
+        read_structured_details(all, field.line, m.booking);
+    } else {
+        QStringList lines;
+        for (const QString& line : field.lines) lines.append(text::trim(line));
+        m.booking.purpose = join_pieces(lines, 65);
+    }
+}
+
+struct Statement {
+    qint64 line = 0;
+    QString account;
+    QString currency;
+    bool opening = false;
+    bool closing = false;
+    std::vector<Movement> movements;
+    int movement_fields = 0;
+};
+
+QString account_of(const QString& field_text) {
+    QString id = text::trim(field_text);
+    id.remove(QLatin1Char(' '));
+    const QString upper = id.toUpper();
+    if (is_iban(upper)) return upper;
+    // Some banks add the account's currency to the IBAN.
+    if (upper.size() > 3 && is_iban(upper.left(upper.size() - 3))) return upper.left(upper.size() - 3);
+    return id;
+}
+
+class Mt940Reader {
+public:
+    StatementContent content;
+
+    void read(const QString& text) {
+        content.format_name = QStringLiteral("MT940");
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        std::optional<Field> field;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines[i];
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            const qint64 number = i + 1;
+            if (const std::optional<QString> tag = field_tag(line)) {
+                if (field) take(*field);
+                field = Field{*tag, number, {line.mid(tag->size() + 2)}};
+                continue;
+            }
+            const QString trimmed = text::trim(line);
+            if (trimmed == QLatin1String("-") || trimmed == QLatin1String("-}")) {
+                if (field) take(*field);
+                field.reset();
+                finish_statement();
+                continue;
+            }
+            if (trimmed.isEmpty()) continue;
+            if (field) {
+                field->lines.append(line);
+                continue;
+            }
+            // The transmission envelope ({1:...}{2:...}{4:) carries nothing we read.
+            if (trimmed.startsWith(QLatin1Char('{'))) continue;
+            fail(QStringLiteral("%1: Text außerhalb eines MT940-Feldes.").arg(at_line(number)));
+        }
+        if (field) take(*field);
+        finish_statement();
+        if (statements_ == 0) fail(QStringLiteral("Die Datei ist kein Kontoauszug im MT940-Format."));
+        if (movement_fields_ == 0) fail(QStringLiteral("Die Datei enthält keinen Umsatz (Feld :61:)."));
+    }
+
+private:
+    std::optional<Statement> statement_;
+    int statements_ = 0;
+    qint64 movement_fields_ = 0;
+    QString previous_tag_;
+
+    void take(const Field& field) {
+        const QString& tag = field.tag;
+        const QString first = text::trim(field.lines.value(0));
+        if (tag == QLatin1String("20")) {
+            finish_statement();
+            statement_ = Statement{};
+            statement_->line = field.line;
+        } else if (!statement_) {
+            fail(QStringLiteral("%1: Das Feld :%2: steht vor dem Beginn eines Auszugs (:20:).")
+                     .arg(at_line(field.line), tag));
+        } else if (tag == QLatin1String("25")) {
+            statement_->account = account_of(first);
+        } else if (tag == QLatin1String("60F") || tag == QLatin1String("60M")) {
+            // C/D, YYMMDD, currency, amount.
+            if (first.size() < 11 || (first[0] != QLatin1Char('C') && first[0] != QLatin1Char('D')) ||
+                !all_digits(QStringView(first).mid(1, 6)) || !is_upper(first[7]) || !is_upper(first[8]) ||
+                !is_upper(first[9])) {
+                fail(QStringLiteral("%1: Der Anfangssaldo (:%2:) ist ungültig.").arg(at_line(field.line), tag));
+            }
+            statement_->currency = first.mid(7, 3);
+            statement_->opening = true;
+        } else if (tag == QLatin1String("62F") || tag == QLatin1String("62M")) {
+            statement_->closing = true;
+        } else if (tag == QLatin1String("61")) {
+            if (!statement_->opening) {
+                fail(QStringLiteral("%1: Vor dem ersten Umsatz fehlt der Anfangssaldo (:60F:).")
+                         .arg(at_line(field.line)));
+            }
+            ++movement_fields_;
+            if (movement_fields_ > max_statement_bookings()) {
+                fail(QStringLiteral("Die Datei enthält mehr als %1 Buchungen.").arg(max_statement_bookings()));
+            }
+            Movement m = read_movement(field);
+            m.booking.currency = statement_->currency;
+            statement_->movements.push_back(std::move(m));
+        } else if (tag == QLatin1String("86")) {
+            // Only the :86: right after a :61: belongs to it; one after the balances is about the account.
+            if (previous_tag_ == QLatin1String("61")) read_details(field, statement_->movements.back());
+        }
+        previous_tag_ = tag;
+    }
+
+    void finish_statement() {
+        if (!statement_) return;
+        Statement s = std::move(*statement_);
+        statement_.reset();
+        previous_tag_.clear();
+        ++statements_;
+        const QString where = QStringLiteral("Der Auszug ab Zeile %1").arg(s.line);
+        if (s.account.isEmpty()) fail(QStringLiteral("%1 nennt kein Konto (:25:).").arg(where));
+        if (!s.opening) fail(QStringLiteral("%1 hat keinen Anfangssaldo (:60F:).").arg(where));
+        if (!s.closing) {
+            fail(QStringLiteral("%1 hat keinen Schlusssaldo (:62F:); die Datei ist vermutlich unvollständig.")
+                     .arg(where));
+        }
+        if (!content.accounts.contains(s.account)) content.accounts.append(s.account);
+        for (Movement& m : s.movements) {
+            // Without ?00 the bank's supplementary details, else the transaction type ("NTRF").
+            if (m.booking.booking_text.isEmpty()) {
+                m.booking.booking_text = m.details.isEmpty() ? m.type_code : m.details;
+            }
+            content.bookings.push_back(std::move(m.booking));
+        }
+    }
+};
+
+QByteArray without_bom(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+}  // namespace
+
+bool looks_like_mt940(const QByteArray& bytes) {
+    const QByteArray head = without_bom(bytes.left(4096));
+    for (const QByteArray& line : head.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty()) continue;
+        return trimmed.startsWith(":20:");
+    }
+    return false;
+}
+
+StatementContent read_mt940(const QByteArray& bytes) {
+    const QByteArray body = without_bom(bytes);
+    std::optional<QString> text = decode_text(body, QStringLiteral("utf-8"));
+    if (!text) text = decode_text(body, QStringLiteral("latin1"));
+    Mt940Reader reader;
+    reader.read(*text);
+    return std::move(reader.content);
+}
+
+}  // namespace import_service
