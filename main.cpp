@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -76,14 +77,25 @@ int main(int argc, char** argv) {
     }
 
     branding::show_splash_message(app, splash, QStringLiteral("Oberfläche wird aufgebaut \u2026"));
-    MainWindow window;
-    window.setWindowIcon(branding::get_brand_icon());
+    // Building the window reads the database; a lock held by another instance
+    // or a full disk ends in the start-up box, never in an abort.
+    std::unique_ptr<MainWindow> window;
+    try {
+        window = std::make_unique<MainWindow>();
+    } catch (const std::exception& error) {
+        return fail_start(splash, QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden."), data_dir,
+                          widgets::error_text(error));
+    } catch (...) {
+        return fail_start(splash, QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden."), data_dir,
+                          QStringLiteral("Unbekannter Fehler"));
+    }
+    window->setWindowIcon(branding::get_brand_icon());
 
     branding::show_splash_message(app, splash,
                                   QStringLiteral("Fast fertig \u2013 Menüs und Auswertung werden aktiviert \u2026"));
 
-    window.show();
-    splash.finish(&window);
+    window->show();
+    splash.finish(window.get());
     app.exec();
     return 0;
 }

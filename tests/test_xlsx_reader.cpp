@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -124,6 +126,9 @@ private slots:
     void template_rows_reduce_to_filled_ones();
     void limits_data();
     void limits();
+    void reused_shared_string_counts_each_time_data();
+    void reused_shared_string_counts_each_time();
+    void only_regular_files();
 };
 
 void TestXlsxReader::spreadsheet_program_fixture() {
@@ -353,6 +358,59 @@ void TestXlsxReader::limits() {
         failed = true;
     }
     QCOMPARE(failed, !ok);
+}
+
+void TestXlsxReader::reused_shared_string_counts_each_time_data() {
+    QTest::addColumn<int>("uses");
+    QTest::addColumn<bool>("ok");
+    // One string of a million characters: a small file, but each use is a million characters of text.
+    QTest::newRow("used 50 times") << 50 << true;
+    QTest::newRow("used 2000 times") << 2000 << false;
+}
+
+void TestXlsxReader::reused_shared_string_counts_each_time() {
+    QFETCH(int, uses);
+    QFETCH(bool, ok);
+    test_support::DataFolder folder;
+    const QString path = folder.temp_path("wiederholt.xlsx");
+    QByteArray sheet = "<?xml version=\"1.0\"?><worksheet><sheetData>";
+    for (int r = 1; r <= uses; ++r) sheet += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"s\"><v>0</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    QList<std::pair<QString, QByteArray>> parts = hand_made_parts(QByteArray());
+    for (auto& [name, bytes] : parts) {
+        if (name == QLatin1String("sheets/zwei.xml")) bytes = sheet;
+        if (name == QLatin1String("book/strings.xml")) {
+            bytes = "<?xml version=\"1.0\"?><sst><si><t>" + QByteArray(1'000'000, 'x') + "</t></si></sst>";
+        }
+    }
+    write_zip(path, parts);
+    QVERIFY(QFileInfo(path).size() < 100 * 1024);
+    bool failed = false;
+    try {
+        XlsxWorkbook book(path);
+        const XlsxSheet read = book.read_sheet(1);
+        QCOMPARE(int(read.rows.size()), uses);
+    } catch (const XlsxError&) {
+        failed = true;
+    }
+    QCOMPARE(failed, !ok);
+}
+
+void TestXlsxReader::only_regular_files() {
+    test_support::DataFolder folder;
+    const QString fifo = folder.temp_path("leitung.xlsx");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString dir = folder.temp_path("ordner.xlsx");
+    QVERIFY(QDir().mkpath(dir));
+    for (const QString& path : {fifo, dir, QStringLiteral("/dev/zero")}) {
+        bool failed = false;
+        try {
+            XlsxWorkbook book(path);
+        } catch (const XlsxError&) {
+            failed = true;
+        }
+        QVERIFY2(failed, qPrintable(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)

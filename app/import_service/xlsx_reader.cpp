@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -186,6 +187,7 @@ struct XlsxWorkbook::Impl {
     QByteArray file_bytes;
     zip_t* archive = nullptr;
     qint64 bytes_read = 0;
+    qint64 text_chars = 0;  // of all cells read so far
     bool date1904 = false;
     QStringList names;
     QStringList sheet_parts;  // per sheet; empty for a sheet without a part
@@ -392,8 +394,11 @@ struct XlsxWorkbook::Impl {
         return cell;
     }
 
-    static XlsxCell text_cell(const QString& text) {
+    XlsxCell text_cell(const QString& text) {
         XlsxCell cell;
+        // Counted before the cell exists; shared texts cost nothing until they are used.
+        text_chars += text.size();
+        if (text_chars > limits.max_text_chars) fail(QStringLiteral("too much text"));
         if (text.isEmpty() || is_missing_value_marker(text)) return cell;
         cell.kind = XlsxCell::Kind::Text;
         cell.text = text;
@@ -517,6 +522,8 @@ struct XlsxWorkbook::Impl {
 
 XlsxWorkbook::XlsxWorkbook(const QString& path, const XlsxLimits& limits) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
+    // Checked before opening: opening a FIFO would already block.
+    if (!QFileInfo(path).isFile()) fail(QStringLiteral("not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot open"));
     if (file.size() > limits.max_uncompressed_bytes) fail(QStringLiteral("file too large"));

@@ -20,6 +20,9 @@ public:
 struct XlsxLimits {
     qint64 max_uncompressed_bytes = 200LL * 1024 * 1024;  // all parts read, together
     qint64 max_cells = 2'000'000;                         // cells of one sheet, padding included
+    // Characters of all cell texts read, a shared string counted at each use:
+    // one long string reused many times would otherwise grow without bound.
+    qint64 max_text_chars = 100'000'000;
 };
 
 struct XlsxCell {
@@ -39,7 +42,8 @@ struct XlsxSheet {
 
 class XlsxWorkbook {
 public:
-    // Throws XlsxError when the file is no readable workbook.
+    // Throws XlsxError when the file is no readable workbook or no regular file
+    // (a FIFO or device would block or never end).
     explicit XlsxWorkbook(const QString& path, const XlsxLimits& limits = {});
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook&) = delete;
