@@ -82,6 +82,14 @@ int main(int argc, char** argv) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
         return bench::print_help();
     }
+    // Without LOCALAPPDATA the data folder would be the user's own
+    // (~/.local/share/Saldarium); a benchmark must never write there.
+    if (qEnvironmentVariableIsEmpty("LOCALAPPDATA")) {
+        std::fputs("saldarium_bench: LOCALAPPDATA is not set; point it at a folder for this run "
+                   "(export LOCALAPPDATA=$(mktemp -d))\n",
+                   stderr);
+        return 2;
+    }
     const QString name = args.takeFirst();
     auto it = bench::registry().find(name);
     if (it == bench::registry().end()) {
