@@ -221,8 +221,11 @@ void TestImportFastPaths::large_file_failure_stores_nothing() {
             QFAIL("no failure");
         } catch (const ImportErrorFriendly& e) {
             const int n = bad_amount_row >= 4000 ? bad_amount_row - 4000 : bad_amount_row;
-            QCOMPARE(e.message(),
-                     QStringLiteral("Ungültiger Betrag: x%1,%2").arg(n % 500).arg(n % 100, 2, 10, QLatin1Char('0')));
+            // The row as a spreadsheet shows it: the header is line 1.
+            QCOMPARE(e.message(), QStringLiteral("Zeile %1: Ungültiger Betrag: x%2,%3")
+                                      .arg(bad_amount_row + 2)
+                                      .arg(n % 500)
+                                      .arg(n % 100, 2, 10, QLatin1Char('0')));
         }
     } else {
         QVERIFY_THROWS_EXCEPTION(RuleEvaluationError, import_csv(path));

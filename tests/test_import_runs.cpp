@@ -227,12 +227,13 @@ void TestImportRuns::bad_input_leaves_database_unchanged_data() {
     QTest::newRow("too many cells") << "many_cells" << EXCEL_MESSAGE;
     QTest::newRow("workbook without amount") << "xlsx_no_amount" << "Die Importdatei enthält keine Betrag-Spalte.";
     QTest::newRow("invalid utf-8 under explicit utf-8") << "bad_utf8" << CSV_MESSAGE;
-    QTest::newRow("more fields than the header") << "wide_row" << CSV_MESSAGE;
+    QTest::newRow("more fields than the header")
+        << "wide_row" << "Zeile 3: Die Zeile hat mehr Felder als die Kopfzeile (19). Bitte prüfen Sie das Trennzeichen.";
     QTest::newRow("header only") << "header_only" << NO_ROWS;
-    QTest::newRow("february 31") << "bad_date" << "Ungültiges Datumsformat: 31.02.2026";
-    QTest::newRow("trailing minus") << "bad_amount" << "Ungültiger Betrag: 12,50-";
-    QTest::newRow("both invalid: date wins") << "bad_both" << "Ungültiges Datumsformat: 31.02.2026";
-    QTest::newRow("invalid amount mid-file") << "bad_amount_mid_file" << "Ungültiger Betrag: zwölf";
+    QTest::newRow("february 31") << "bad_date" << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
+    QTest::newRow("trailing minus") << "bad_amount" << "Zeile 3: Ungültiger Betrag: 12,50-";
+    QTest::newRow("both invalid: date wins") << "bad_both" << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
+    QTest::newRow("invalid amount mid-file") << "bad_amount_mid_file" << "Zeile 4: Ungültiger Betrag: zwölf";
     QTest::newRow("invalid regular expression") << "bad_regex" << "<rule error>";
     QTest::newRow("catastrophic regular expression") << "catastrophic_regex" << "<rule error>";
     QTest::newRow("same file twice under two names") << "twice" << ALREADY_IMPORTED;
@@ -656,7 +657,7 @@ void TestImportRuns::conflicts_and_replacing() {
     test_support::write_file(broken, content + bank_row("31.02.2026", "B", "x", "-1,00"));
     QCOMPARE(replace_existing_imports_for_file(original), 1);
     test_support::write_file(original, content + bank_row("31.02.2026", "B", "x", "-1,00"));
-    QVERIFY(friendly_message([&] { import_csv(original, ImportOptions{}); }).startsWith("Ungültiges Datumsformat"));
+    QVERIFY(friendly_message([&] { import_csv(original, ImportOptions{}); }).contains("Ungültiges Datumsformat"));
     QCOMPARE(test_support::count_rows("imports"), 0);
     QCOMPARE(friendly_message([&] { get_import_conflict_info(path("fehlt.csv")); }),
              QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
@@ -717,7 +718,7 @@ void TestImportRuns::replace_that_fails_keeps_the_earlier_run() {
     const QList<qint64> ids = existing_import_ids_for_file(earlier.file);
     QCOMPARE(ids, QList<qint64>{1});
     QVERIFY(friendly_message([&] { import_csv(earlier.file, ImportOptions{}, std::nullopt, ids); })
-                .startsWith("Ungültiges Datumsformat"));
+                .contains("Ungültiges Datumsformat"));
     // The earlier run with its bookings, hand-set category and split parts is all still there.
     QCOMPARE(whole_state(), before);
     QCOMPARE(integrity(), QStringLiteral("ok"));

@@ -1,4 +1,5 @@
 // Reading workbooks: sheets through relationships, cell kinds, styles and limits.
+#include "app/c_numeric_locale.h"
 #include "app/import_service.h"
 #include "support/test_support.h"
 
@@ -41,6 +42,8 @@ public:
         book_ = nullptr;
     }
 private:
+    // libxlsxwriter prints numbers with the C library: the C way under any locale.
+    c_numeric_locale::Scope c_numbers_;
     QByteArray path_;
     lxw_workbook* book_ = nullptr;
 };

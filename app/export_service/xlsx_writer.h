@@ -1,6 +1,8 @@
 #pragma once
 // A small RAII layer over libxlsxwriter. Every text goes in as a string cell,
 // never as a formula, so that a party name starting with "=" stays text.
+#include "app/c_numeric_locale.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +81,8 @@ public:
     void close();
 
 private:
+    // First, so it outlives the library's writing in close() and the destructor.
+    c_numeric_locale::Scope c_numbers_;
     QString path_;
     std::unique_ptr<file_writing::AtomicFile> file_;
     lxw_workbook* book_ = nullptr;
