@@ -145,6 +145,10 @@ void TestBankLayouts::layouts_import_with_default_options() {
     QCOMPARE(table.header_line, header_line);
     QCOMPARE(table.pending_skipped, pending);
     QCOMPARE(table.own_iban, own_iban);
+    // The quick look at the first records agrees with the whole reading.
+    const StatementHead head = read_statement_head(bank_fixture(file), ImportOptions{});
+    QCOMPARE(head.layout_name, layout);
+    QCOMPARE(head.own_iban, own_iban);
 
     // Rules decide; the bank's "Kategorie" column assigns nothing.
     const qint64 food = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))

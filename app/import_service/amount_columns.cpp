@@ -22,10 +22,11 @@ struct CellVote {
 CellVote vote_of(QStringView cell) {
     qsizetype commas = 0, points = 0, last_comma = -1, last_point = -1;
     for (qsizetype i = 0; i < cell.size(); ++i) {
-        const QChar c = cell[i];
+        const char16_t c = cell[i].unicode();
+        if (c >= u'0' && c <= u'9') continue;
         if (c == u',') ++commas, last_comma = i;
         else if (c == u'.') ++points, last_point = i;
-        else if (!(c.isDigit() || c == u'-' || c == u'+' || text::is_space(c.unicode()))) return {};
+        else if (!(c == u'-' || c == u'+' || text::is_space(c))) return {};
     }
     if (commas && points) return {last_comma > last_point ? QChar(u',') : QChar(u'.'), {}};
     if (!commas && !points) return {};
@@ -34,7 +35,7 @@ CellVote vote_of(QStringView cell) {
     if (commas + points >= 2) return {other, {}};  // repeated: thousands
     const qsizetype at = commas ? last_comma : last_point;
     qsizetype digits = 0;
-    for (qsizetype i = at + 1; i < cell.size() && cell[i].isDigit(); ++i) ++digits;
+    for (qsizetype i = at + 1; i < cell.size() && cell[i] >= u'0' && cell[i] <= u'9'; ++i) ++digits;
     if (digits != 3) return {sep, {}};
     return {{}, sep};
 }
