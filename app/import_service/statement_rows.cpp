@@ -2,16 +2,14 @@
 
 #include "app/import_service/amount_columns.h"
 #include "app/import_service/errors.h"
+#include "app/import_service/row_chunks.h"
 #include "app/import_service/transaction_record.h"
 #include "app/text.h"
 
 #include <QDate>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 namespace import_service {
 
@@ -70,32 +68,17 @@ bool surely_valid_date(const QString& cell, const ImportOptions& options) {
     return d >= 1 && m >= 1 && y >= 0 && QDate::isValid(y, m, d);
 }
 
-// The first row for which `ok` is false, or -1; checked on a few threads at once.
+// The first row for which `ok` is false, or -1; checked in pieces at once.
 int first_failing_row(int rows, const std::function<bool(int)>& ok) {
-    constexpr int ROWS_PER_THREAD = 8192;
-    const int threads = std::clamp(rows / ROWS_PER_THREAD, 1, 4);
-    std::vector<int> first(size_t(threads), -1);
-    auto run = [&](int t) {
-        const int from = int(qint64(rows) * t / threads);
-        const int to = int(qint64(rows) * (t + 1) / threads);
+    std::vector<int> first(size_t(row_chunk_count(rows)), -1);
+    for_row_chunks(rows, [&](int chunk, int from, int to) {
         for (int r = from; r < to; ++r) {
             if (!ok(r)) {
-                first[size_t(t)] = r;
+                first[size_t(chunk)] = r;
                 return;
             }
         }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (int t = 1; t < threads; ++t) {
-            try {
-                workers.emplace_back(run, t);
-            } catch (const std::system_error&) {
-                run(t);  // no thread to be had: checked here
-            }
-        }
-        run(0);
-    }
+    });
     for (int f : first) {
         if (f >= 0) return f;
     }
