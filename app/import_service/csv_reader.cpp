@@ -694,7 +694,7 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
     const int rows_from = headerless ? candidate.line - 1 : candidate.line;
     while (scan.records() < rows_from) {
         bool blank = false;
-        scan.next_record(p, end, cells, blank);
+        if (!scan.next_record(p, end, cells, blank)) break;  // read before without fault
     }
     QStringList columns = header;
     for (qsizetype c = columns.size(); c < width; ++c) columns.append(QStringLiteral("Spalte %1").arg(c + 1));
