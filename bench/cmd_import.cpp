@@ -172,7 +172,15 @@ int cmd_seed_rules(const QStringList& args) {
                                                  {QString::fromUtf8(name)});
             return row ? row->at(0).toLongLong() : 1;
         };
-        struct R { const char* field; const char* op; const char* pattern; const char* category; };
+        struct R {
+            const char* field;
+            const char* op;
+            const char* pattern;
+            const char* category;
+            const char* field_2 = nullptr;  // a second condition, joined by "and"
+            const char* op_2 = nullptr;
+            const char* pattern_2 = nullptr;
+        };
         const R rules[] = {
             {"party_name", "contains", "rewe", "Lebensmittel"},
             {"party_name", "contains", "aldi", "Lebensmittel"},
@@ -198,7 +206,7 @@ int cmd_seed_rules(const QStringList& args) {
             {"party_name", "contains", "lufthansa", "Reisen"},
             {"party_name", "contains", "restaurant, café", "Gastronomie"},
             {"party_name", "contains", "fitnessstudio", "Freizeit"},
-            {"party_name", "contains", "sportverein", "Freizeit"},
+            {"party_name", "contains", "sportverein", "Freizeit", "purpose", "contains", "beitrag"},
             {"purpose", "contains", "rundfunkbeitrag", "Gebühren"},
             {"purpose", "contains", "kontoführungsentgelt", "Gebühren"},
             {"purpose", "contains", "lohn/gehalt", "Einnahmen"},
@@ -216,12 +224,15 @@ int cmd_seed_rules(const QStringList& args) {
             {"purpose", "regex", "steuernummer\\s+\\d{3}/\\d{3}/\\d+", "Gebühren"},
         };
         std::vector<database::Params> params;
+        auto optional_text = [](const char* t) { return t ? QVariant(QString::fromUtf8(t)) : QVariant(); };
         for (const R& r : rules) {
             params.push_back({QString::fromUtf8(r.field), QString::fromUtf8(r.op), QString::fromUtf8(r.pattern),
-                              category(r.category)});
+                              category(r.category), QStringLiteral("and"), optional_text(r.field_2),
+                              optional_text(r.op_2), optional_text(r.pattern_2)});
         }
-        database::execute_many(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id) "
-                                              "VALUES (?, ?, ?, ?)"),
+        database::execute_many(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id, "
+                                              "condition_link, field_name_2, operator_2, pattern_2) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                                params);
         bench::print_line(QStringLiteral("seeded rules=%1").arg(params.size()));
         return 0;
@@ -254,11 +265,16 @@ int cmd_import(const QStringList& args) {
         timer.start();
         if (bench::has_flag(args, "--replace")) import_service::replace_existing_imports_for_file(files.first());
         const import_service::ImportResult result = import_service::import_csv(files.first(), options, account);
-        bench::print_line(QStringLiteral("imported rows=%1 imported=%2 duplicates=%3 %4")
+        const qint64 elapsed = timer.elapsed();
+        // Found again outside the timing (from the header when it is known).
+        const QString layout = import_service::is_workbook_path(files.first())
+                                   ? QString()
+                                   : import_service::read_statement_head(files.first(), options).layout_name;
+        bench::print_line(QStringLiteral("imported rows=%1 imported=%2 duplicates=%3 %4 layout=\"%5\"")
                               .arg(result.row_count)
                               .arg(result.imported_count)
                               .arg(result.duplicate_count)
-                              .arg(bench::ms_field(timer.elapsed())));
+                              .arg(bench::ms_field(elapsed), layout.isEmpty() ? QStringLiteral("Excel") : layout));
         return 0;
     } catch (const import_service::ImportErrorFriendly& e) {
         bench::print_line(QStringLiteral("refused: %1").arg(e.message()));

@@ -45,6 +45,8 @@ private slots:
     void header_names_normalised();
     void decimal_separator_per_column_data();
     void decimal_separator_per_column();
+    void signed_amounts_data();
+    void signed_amounts();
     void bad_input_refused_data();
     void bad_input_refused();
     void non_regular_files_refused();
@@ -145,6 +147,10 @@ void TestBankLayouts::layouts_import_with_default_options() {
     QCOMPARE(table.header_line, header_line);
     QCOMPARE(table.pending_skipped, pending);
     QCOMPARE(table.own_iban, own_iban);
+    // The quick look at the first records agrees with the whole reading.
+    const StatementHead head = read_statement_head(bank_fixture(file), ImportOptions{});
+    QCOMPARE(head.layout_name, layout);
+    QCOMPARE(head.own_iban, own_iban);
 
     // Rules decide; the bank's "Kategorie" column assigns nothing.
     const qint64 food = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))
@@ -224,6 +230,38 @@ void TestBankLayouts::decimal_separator_per_column() {
     });
     if (message != QLatin1String("<no error>")) QVERIFY2(message.startsWith(expected), qPrintable(message));
     else QCOMPARE(got.join(QLatin1Char(';')), expected);
+}
+
+void TestBankLayouts::signed_amounts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("assignment");  // for a headerless file: its fields, ";"-joined
+    QTest::addColumn<QString>("amounts");
+    QTest::newRow("S/H flag") << QByteArray("Buchungstag;Verwendungszweck;Umsatz;Soll/Haben\n01.02.2026;a;12,50;S\n"
+                                            "02.02.2026;b;1.000,00;H\n03.02.2026;c;-3,00;s\n")
+                              << "" << "-12.50;1000.00;-3.00";
+    QTest::newRow("debit/credit pair, amount empty")
+        << QByteArray("Buchungstag;Verwendungszweck;Betrag;Soll;Haben\n01.02.2026;a;;-1.450;\n02.02.2026;b;;;20,5\n"
+                      "03.02.2026;c;-7,00;;\n")
+        << "" << "-1450.00;20.50;-7.00";
+    QTest::newRow("assigned debit and credit") << QByteArray("01.02.2026;Laden;4,20;\n02.02.2026;Lohn;;2.000,00\n")
+                                               << "booking_date;purpose;debit;credit" << "-4.20;2000.00";
+}
+
+void TestBankLayouts::signed_amounts() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, assignment);
+    QFETCH(QString, amounts);
+    AssignmentLookup lookup;
+    if (!assignment.isEmpty()) {
+        lookup = [&](const QString&) { return std::optional(ColumnAssignment{assignment.split(QLatin1Char(';'))}); };
+    }
+    const ImportTable table = read_csv_bytes(bytes, ImportOptions{}, lookup);
+    const RecordColumns columns(table);
+    QStringList got;
+    for (const QStringList& row : table.rows) {
+        got.append(QString::number(build_transaction_record(columns.cells(row), ImportOptions{}).amount, 'f', 2));
+    }
+    QCOMPARE(got.join(QLatin1Char(';')), amounts);
 }
 
 void TestBankLayouts::bad_input_refused_data() {

@@ -199,6 +199,9 @@ void TestCsvReader::pieces_agree_with_one_pass() {
         QCOMPARE(halves->columns, one_pass->columns);
         QCOMPARE(QList<QStringList>(halves->rows.begin(), halves->rows.end()),
                  QList<QStringList>(one_pass->rows.begin(), one_pass->rows.end()));
+        // Each row keeps its line across the pieces.
+        QCOMPARE(QList<int>(halves->row_lines.begin(), halves->row_lines.end()),
+                 QList<int>(one_pass->row_lines.begin(), one_pass->row_lines.end()));
     }
     QVERIFY(split_tables > 300);
 }

@@ -2,7 +2,6 @@
 
 #include "app/database.h"
 #include "app/import_service/bank_layouts.h"
-#include "app/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -694,7 +694,7 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
     const int rows_from = headerless ? candidate.line - 1 : candidate.line;
     while (scan.records() < rows_from) {
         bool blank = false;
-        scan.next_record(p, end, cells, blank);
+        if (!scan.next_record(p, end, cells, blank)) break;  // read before without fault
     }
     QStringList columns = header;
     for (qsizetype c = columns.size(); c < width; ++c) columns.append(QStringLiteral("Spalte %1").arg(c + 1));
@@ -757,6 +757,49 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
 
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options) {
     return read_csv_bytes(bytes, options, AssignmentLookup());
+}
+
+StatementHead read_statement_head(const QString& path, const ImportOptions& options) {
+    const QByteArray bytes = read_statement_bytes(path);
+    for (const QString& encoding : candidate_encodings(options.encoding)) {
+        const std::optional<QString> decoded = decode_text(bytes, encoding);
+        if (!decoded) continue;
+        for (const QString& separator : separators_to_try(options.separator)) {
+            if (separator.size() != 1) continue;
+            RecordReader scan(separator.front());
+            const QChar* p = decoded->constData();
+            const QChar* const end = p + decoded->size();
+            QStringList cells;
+            std::vector<QStringList> preamble;
+            while (p < end && scan.records() < HEADER_SEARCH_RECORDS) {
+                bool blank = false;
+                if (!scan.next_record(p, end, cells, blank)) break;
+                if (blank) continue;
+                const HeaderMapping mapping = map_header(cells);
+                if (!mapping.is_header()) {
+                    preamble.push_back(cells);
+                    continue;
+                }
+                StatementHead head;
+                head.layout_name = mapping.layout->name;
+                QStringList first_row;
+                while (p < end && (first_row.isEmpty() || blank)) {
+                    if (!scan.next_record(p, end, first_row, blank)) break;
+                }
+                if (mapping.own_iban >= 0) head.own_iban = find_iban(first_row.value(mapping.own_iban));
+                for (size_t i = 0; i < preamble.size() && head.own_iban.isEmpty(); ++i) {
+                    for (const QString& cell : preamble[i]) {
+                        if (head.own_iban.isEmpty()) head.own_iban = find_iban(cell);
+                    }
+                }
+                return head;
+            }
+        }
+        break;
+    }
+    // No known header: the whole reading says whether an assignment applies.
+    const ImportTable table = read_csv_robust(path, options);
+    return StatementHead{table.layout_name, table.own_iban};
 }
 
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options) {

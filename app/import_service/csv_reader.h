@@ -45,6 +45,13 @@ using AssignmentLookup = std::function<std::optional<ColumnAssignment>(const QSt
 // a stored assignment of the file's shape is used, else ColumnAssignmentNeeded.
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options);
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options);
+// The layout read_csv_robust would recognise and the file's own IBAN, found
+// from the first records when the header is known. Throws ImportErrorFriendly.
+struct StatementHead {
+    QString layout_name;
+    QString own_iban;
+};
+StatementHead read_statement_head(const QString& path, const ImportOptions& options);
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup);
 
 }  // namespace import_service

@@ -130,7 +130,7 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
 QString statement_own_iban(const QString& path, const std::optional<ImportOptions>& options) {
     if (is_workbook_path(path)) return QString();
     try {
-        return read_csv_robust(path, options ? *options : load_import_options()).own_iban;
+        return read_statement_head(path, options ? *options : load_import_options()).own_iban;
     } catch (const std::exception&) {
         return QString();
     }

@@ -2,10 +2,14 @@
 
 #include "app/import_service/amount_columns.h"
 #include "app/import_service/errors.h"
+#include "app/import_service/row_chunks.h"
 #include "app/import_service/transaction_record.h"
 #include "app/text.h"
 
+#include <QDate>
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace import_service {
 
@@ -38,6 +42,47 @@ void remove_rows(ImportTable& table, const std::vector<bool>& drop) {
     }
     table.rows.resize(kept);
     table.row_lines.resize(kept);
+}
+
+// A date cell in the usual "dd.mm.yyyy" or "yyyy-mm-dd" form that parse_date
+// would surely accept under these options; false leaves the cell to parse_date.
+bool surely_valid_date(const QString& cell, const ImportOptions& options) {
+    if (cell.size() != 10) return false;
+    const QChar* c = cell.constData();
+    auto digits = [&](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t u = c[i].unicode();
+            if (u < u'0' || u > u'9') return -1;
+            v = v * 10 + (u - u'0');
+        }
+        return v;
+    };
+    const bool automatic = options.date_format == QLatin1String("auto");
+    int d = -1, m = -1, y = -1;
+    if (c[2] == u'.' && c[5] == u'.' && (automatic || options.date_format == QLatin1String("dd.mm.yyyy"))) {
+        d = digits(0, 2), m = digits(3, 2), y = digits(6, 4);
+    } else if (c[4] == u'-' && c[7] == u'-' && (automatic || options.date_format == QLatin1String("yyyy-mm-dd"))) {
+        y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    }
+    return d >= 1 && m >= 1 && y >= 0 && QDate::isValid(y, m, d);
+}
+
+// The first row for which `ok` is false, or -1; checked in pieces at once.
+int first_failing_row(int rows, const std::function<bool(int)>& ok) {
+    std::vector<int> first(size_t(row_chunk_count(rows)), -1);
+    for_row_chunks(rows, [&](int chunk, int from, int to) {
+        for (int r = from; r < to; ++r) {
+            if (!ok(r)) {
+                first[size_t(chunk)] = r;
+                return;
+            }
+        }
+    });
+    for (int f : first) {
+        if (f >= 0) return f;
+    }
+    return -1;
 }
 
 QString own_iban_of(const ImportTable& table, const HeaderMapping& m, const std::vector<QStringList>& preamble) {
@@ -146,19 +191,32 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     }
 
     // Every date and amount is read here once, in the order the record reads
-    // them, so that a bad one names its row.
+    // them, so that a bad one names its row. Large tables are checked in
+    // pieces at once; the first bad row of all is the one reported.
     const int booking_col = table.column_index(QStringLiteral("booking_date"));
     const int value_col = table.column_index(QStringLiteral("value_date"));
-    for (int r = 0; r < table.row_count(); ++r) {
+    auto check_row = [&](int r) {
         const QStringList& row = table.rows[size_t(r)];
+        if (!surely_valid_date(row[booking_col], options)) parse_date(row[booking_col], options);
+        if (!surely_valid_date(row[value_col], options)) parse_date(row[value_col], options);
+        if (!row[columns.amount].isEmpty()) parse_amount(row[columns.amount], options);
+        if (!text::is_blank(row[columns.balance])) parse_amount(row[columns.balance], options);
+    };
+    const int bad = first_failing_row(table.row_count(), [&](int r) {
         try {
-            parse_date(row[booking_col], options);
-            parse_date(row[value_col], options);
-            if (!row[columns.amount].isEmpty()) parse_amount(row[columns.amount], options);
-            if (!text::is_blank(row[columns.balance])) parse_amount(row[columns.balance], options);
+            check_row(r);
+            return true;
+        } catch (const ImportErrorFriendly&) {
+            return false;
+        }
+    });
+    if (bad >= 0) {
+        try {
+            check_row(bad);
         } catch (const ImportErrorFriendly& e) {
-            const QString better = explain(r);
-            throw ImportErrorFriendly(better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(r)) + e.message()
+            const QString better = explain(bad);
+            throw ImportErrorFriendly(better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(bad)) +
+                                                             e.message()
                                                        : better);
         }
     }
