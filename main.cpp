@@ -7,6 +7,7 @@
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/style.h"
 
 #include <QDir>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     app.setWindowIcon(branding::get_brand_icon());
     app.setFont(QFont(QStringLiteral("Segoe UI"), 10));
     lock_wait::install();
+    // Qt's own buttons and file dialogs in German, like the rest of the window.
+    qt_translations::install_german(app);
 
     QSplashScreen splash(branding::build_splash_pixmap(), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
     splash.setFont(QFont(QStringLiteral("Segoe UI"), 11));

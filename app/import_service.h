@@ -11,6 +11,7 @@
 #include "app/import_service/import_table.h"
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
+#include "app/import_service/standard_statements.h"
 #include "app/import_service/statement_files.h"
 #include "app/import_service/statement_rows.h"
 #include "app/import_service/transaction_record.h"

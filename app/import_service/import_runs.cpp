@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/text.h"
+#include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/import_accounts.h"
 #include "app/import_service/option_settings.h"
@@ -37,16 +38,10 @@ const int IMPORT_CACHE_KIB = 32768;
 
 const QString FILE_NOT_FOUND = QStringLiteral("Die ausgewählte Datei wurde nicht gefunden.");
 
+// Only regular files of a bounded size; a pipe would block here, a device never end.
 QByteArray read_existing_file(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists()) throw ImportErrorFriendly(FILE_NOT_FOUND);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    }
-    return file.readAll();
+    if (!QFileInfo::exists(path)) throw ImportErrorFriendly(FILE_NOT_FOUND);
+    return read_statement_bytes(path);
 }
 
 QList<qint64> ids_of(const database::Rows& rows) {
@@ -370,7 +365,8 @@ QString account_key(const QString& trimmed_name) {
 
 // The run itself; import_csv turns a lock timeout into a refusal.
 static ImportResult run_import(const QString& file_path, const std::optional<ImportOptions>& options,
-                               std::optional<qint64> account_id, const QList<qint64>& replace_import_ids) {
+                               std::optional<qint64> account_id, const QList<qint64>& replace_import_ids,
+                               const ImportProgress& progress) {
     // Hashed beside the reading of the table (which reads the file again), then let go.
     std::optional<QByteArray> file_bytes = read_existing_file(file_path);
     std::future<QString> hashing = std::async([&file_bytes] {
@@ -438,7 +434,14 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     database::Statement insert_split = conn.prepare(QStringLiteral(
         "INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note) VALUES (?, ?, ?, ?, ?)"));
     RowPipeline pipeline(table, columns, used, rules, use_worker ? std::make_unique<RuleSet>(conn) : nullptr);
+    const qint64 total_rows = qint64(table.rows.size());
+    auto report = [&](qint64 done) {
+        // Cancelling throws: the connection's scope rolls the whole run back.
+        if (progress && !progress(done, total_rows)) throw ImportErrorFriendly(IMPORT_CANCELLED);
+    };
+    report(0);
     for (size_t i = 0; i < table.rows.size(); ++i) {
+        if (i > 0 && i % 2048 == 0) report(qint64(i));
         PreparedRow& row = pipeline.get(i);
         // A parse failure ends the run at its row.
         if (row.record_error) std::rethrow_exception(row.record_error);
@@ -483,7 +486,9 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
             "Die Datei enthält keine neuen Buchungen. Alle erkannten Zeilen sind bereits vorhanden oder wurden "
             "schon importiert."));
     }
+    report(total_rows);
     const int row_count = table.row_count();
+    const int pending_skipped = table.pending_skipped;
     hash_index.build(conn);
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
@@ -507,12 +512,15 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     ImportResult result{row_count, imported, duplicates, file_name};
     result.replaced_count = int(replaced.size());
     result.kept_manual_count = kept_manual;
+    result.pending_skipped = pending_skipped;
     return result;
 }
 
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
-                        std::optional<qint64> account_id, const QList<qint64>& replace_import_ids) {
-    return refuse_when_busy([&] { return run_import(file_path, options, account_id, replace_import_ids); });
+                        std::optional<qint64> account_id, const QList<qint64>& replace_import_ids,
+                        const ImportProgress& progress) {
+    return refuse_when_busy(
+        [&] { return run_import(file_path, options, account_id, replace_import_ids, progress); });
 }
 
 database::Rows list_imports() {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,7 +21,13 @@ struct ImportResult {
     QString file_name;
     int replaced_count = 0;     // earlier runs replaced by this one
     int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
+    int pending_skipped = 0;    // pending rows of the file, left out
 };
+
+// Rows done and rows in all; false cancels the run, which then stores nothing.
+using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
+inline const QString IMPORT_CANCELLED =
+    QStringLiteral("Der Import wurde abgebrochen. Es wurden keine Buchungen gespeichert.");
 
 struct ImportConflictInfo {
     QString file_name;
@@ -40,7 +47,7 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path);
 // category, manual flag and split parts.
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options = std::nullopt,
                         std::optional<qint64> account_id = std::nullopt,
-                        const QList<qint64>& replace_import_ids = {});
+                        const QList<qint64>& replace_import_ids = {}, const ImportProgress& progress = {});
 // Columns: id, imported_at, file_name, file_hash, account_id, account_name,
 // row_count, imported_count, duplicate_count, transaction_count.
 database::Rows list_imports();

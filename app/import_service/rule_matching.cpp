@@ -2,6 +2,7 @@
 
 #include "app/import_service/errors.h"
 #include "app/json_text.h"
+#include "app/regex_message.h"
 #include "app/reporting/category_tree.h"
 #include "app/text.h"
 
@@ -79,8 +80,7 @@ QRegularExpression compile_regex(const QString& pattern) {
 // object; treat it as a failure instead of "no match".
 bool regex_search(const QRegularExpression& re, const QString& pattern, const QString& value) {
     if (!re.isValid()) {
-        throw RuleEvaluationError(QStringLiteral("Ungültiger regulärer Ausdruck in einer Regel: %1 (%2)")
-                                      .arg(pattern, re.errorString()));
+        throw RuleEvaluationError(regex_message::invalid_regex_message(re));
     }
     const QRegularExpressionMatch m = re.match(value);
     if (!m.isValid()) {

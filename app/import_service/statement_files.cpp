@@ -3,6 +3,7 @@
 #include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/option_settings.h"
+#include "app/import_service/standard_statements.h"
 #include "app/import_service/xlsx_reader.h"
 
 #include <QFileInfo>
@@ -92,8 +93,22 @@ ImportTable read_xlsx_import_table(const QString& path) {
     return table;
 }
 
+namespace {
+
+// The standard formats carry their own encoding, dates and amounts; the CSV options do not apply.
+ImportTable standard_statement_table(const QString& path) {
+    StandardStatement statement = read_standard_statement(path);
+    statement.table.pending_skipped = statement.pending_skipped;
+    statement.table.own_iban = statement.own_iban;
+    statement.table.layout_name = statement.format_name;
+    return std::move(statement.table);
+}
+
+}  // namespace
+
 ImportTable read_import_table(const QString& path, const ImportOptions& options) {
     check_statement_file(path);
+    if (is_standard_statement_file(path)) return standard_statement_table(path);
     if (is_workbook_path(path)) return read_xlsx_import_table(path);
     return read_csv_robust(path, options);
 }
@@ -119,7 +134,8 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     result.preview_columns = table.columns;
     const int shown = std::min(std::max(limit, 0), table.row_count());
     for (int r = 0; r < shown; ++r) result.preview_rows.push_back(table.row_map(r));
-    result.options_description = used.to_display_text();
+    result.options_description =
+        is_standard_statement_file(file_path) ? QStringLiteral("Format: %1").arg(table.layout_name) : used.to_display_text();
     result.pending_skipped = table.pending_skipped;
     result.layout_name = table.layout_name;
     result.header_line = table.header_line;
@@ -128,8 +144,9 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
 }
 
 QString statement_own_iban(const QString& path, const std::optional<ImportOptions>& options) {
-    if (is_workbook_path(path)) return QString();
     try {
+        if (is_standard_statement_file(path)) return read_standard_statement(path).own_iban;
+        if (is_workbook_path(path)) return QString();
         return read_statement_head(path, options ? *options : load_import_options()).own_iban;
     } catch (const std::exception&) {
         return QString();

@@ -40,6 +40,7 @@ Progress::Progress(QWidget* parent, const QString& label, bool cancellable)
         dialog_->setCancelButton(nullptr);
     }
     dialog_->setValue(0);
+    cursor_.emplace();
 }
 
 Progress::~Progress() { dialog_->close(); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QProgressDialog;
 class QWidget;
@@ -40,7 +41,7 @@ public:
 
 private:
     std::unique_ptr<QProgressDialog> dialog_;
-    WaitCursor cursor_;
+    std::optional<WaitCursor> cursor_;  // set up last: it paints what is pending
     QString label_;
     bool cancellable_ = false;
 };

@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTableWidget>
+#include <QTimer>
 
 using namespace import_ui;
 using prompts::answer_file;
@@ -22,11 +24,18 @@ namespace {
 
 const QString FILE_DIALOG_TITLE = QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)");
 const QString FILE_FILTERS = QStringLiteral(
-    "Importdateien (*.csv *.xlsx *.xlsm);;CSV-Dateien (*.csv);;Excel-Dateien (*.xlsx *.xlsm);;Alle Dateien (*.*)");
+    "Importdateien (*.csv *.xlsx *.xlsm *.xml *.zip *.sta *.mt940 *.txt);;CSV-Dateien (*.csv);;"
+    "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
+    "Alle Dateien (*.*)");
 const QString SAME_NAME = QStringLiteral("Es gibt bereits %1 Import(e) mit demselben Dateinamen.");
 const QString SAME_CONTENT = QStringLiteral("Es gibt bereits %1 Import(e) mit identischem Dateiinhalt.");
 const QString REPLACE_TAIL = QStringLiteral(
-    "Sollen diese vorhandenen Importe samt zugehörigen Buchungen vor dem neuen Import gelöscht werden?");
+    "„Ersetzen“ löscht diese vorhandenen Importe samt zugehörigen Buchungen und importiert die Datei neu; von Hand "
+    "gesetzte Kategorien und Aufteilungen gleicher Buchungen bleiben erhalten.\n"
+    "„Nur neue Buchungen“ behält die vorhandenen Importe und übernimmt nur Buchungen, die noch fehlen.");
+const QStringList REIMPORT_BUTTONS = {QStringLiteral("Ersetzen"), QStringLiteral("Nur neue Buchungen"),
+                                      QStringLiteral("Abbrechen")};
+enum ReimportChoice { Replace, OnlyNew, Cancel };
 
 QString result_text(const QString& file, int rows, int imported, int duplicates, int replaced,
                     const import_service::ImportOptions& options) {
@@ -153,13 +162,13 @@ private slots:
             });
         }
         if (stage >= 2) answer_preview(stage > 2);
-        if (stage >= 3) answer_question(QMessageBox::No);
+        if (stage >= 3) prompts::answer_choice(Cancel);
         h.tab->import_file();
 
         QCOMPARE(int(prompts::history().size()), stage + 1);
         if (stage == 3) {
             QCOMPARE(last_shown().kind, prompts::Kind::Question);
-            QCOMPARE(last_shown().default_button, QMessageBox::Yes);
+            QCOMPARE(last_shown().buttons, REIMPORT_BUTTONS);
         }
         QCOMPARE(h.refresh_all_calls, 0);
         QCOMPARE(data_counts(), before);
@@ -261,25 +270,34 @@ private slots:
     }
 
     void conflict_question_and_replacement_data() {
-        QTest::addColumn<QString>("conflict");  // "name", "content", "two names"
-        QTest::addColumn<bool>("answer_yes");
-        QTest::newRow("same name, No") << QStringLiteral("name") << false;
-        QTest::newRow("same name, Yes") << QStringLiteral("name") << true;
-        QTest::newRow("same content, No") << QStringLiteral("content") << false;
-        QTest::newRow("same content, Yes") << QStringLiteral("content") << true;
-        QTest::newRow("two same-name runs, Yes") << QStringLiteral("two names") << true;
+        QTest::addColumn<QString>("conflict");  // "name", "content", "two names", "name and content"
+        QTest::addColumn<int>("choice");
+        QTest::newRow("same name, cancel") << QStringLiteral("name") << int(Cancel);
+        QTest::newRow("same name, replace") << QStringLiteral("name") << int(Replace);
+        QTest::newRow("same name, only new") << QStringLiteral("name") << int(OnlyNew);
+        QTest::newRow("same content, cancel") << QStringLiteral("content") << int(Cancel);
+        QTest::newRow("same content, replace") << QStringLiteral("content") << int(Replace);
+        QTest::newRow("same content, only new") << QStringLiteral("content") << int(OnlyNew);
+        QTest::newRow("two same-name runs, replace") << QStringLiteral("two names") << int(Replace);
+        QTest::newRow("same file again, replace") << QStringLiteral("name and content") << int(Replace);
     }
     void conflict_question_and_replacement() {
         QFETCH(QString, conflict);
-        QFETCH(bool, answer_yes);
+        QFETCH(int, choice);
         QString file;
         int earlier_runs = 1;
         QString expected_question;
+        const bool same_content = conflict.contains(QLatin1String("content"));
         if (conflict == QLatin1String("content")) {
             const QString first = write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows());
             import_service::import_csv(first);
             file = path(QStringLiteral("auszug_kopie.csv"));
             QVERIFY(QFile::copy(first, file));
+            expected_question = SAME_CONTENT.arg(1) + QStringLiteral("\n\n") + REPLACE_TAIL;
+        } else if (conflict == QLatin1String("name and content")) {
+            // Found by name and by content: still one earlier import.
+            file = write_bank_csv(path(QStringLiteral("auszug.csv")), three_rows());
+            import_service::import_csv(file);
             expected_question = SAME_CONTENT.arg(1) + QStringLiteral("\n\n") + REPLACE_TAIL;
         } else {
             earlier_runs = conflict == QLatin1String("two names") ? 2 : 1;
@@ -297,27 +315,89 @@ private slots:
         answer_file(file);
         answer_options();
         answer_preview();
-        answer_question(answer_yes ? QMessageBox::Yes : QMessageBox::No);
+        prompts::answer_choice(choice);
         h.tab->import_file();
 
         const auto& question = prompts::history().at(3);
         QCOMPARE(question.kind, prompts::Kind::Question);
         QCOMPARE(question.title, QStringLiteral("Vorhandenen Import ersetzen?"));
         QCOMPARE(question.text, expected_question);
-        QCOMPARE(question.default_button, QMessageBox::Yes);
-        if (!answer_yes) {
+        QCOMPARE(question.buttons, REIMPORT_BUTTONS);
+        if (choice == Cancel) {
             QCOMPARE(prompts::history().size(), size_t(4));
             QCOMPARE(data_counts(), before);
             return;
         }
+        if (choice == OnlyNew && same_content) {
+            // The same content again: nothing new, said so, nothing changed.
+            QCOMPARE(last_shown().title, QStringLiteral("Keine neuen Buchungen"));
+            QCOMPARE(data_counts(), before);
+            QCOMPARE(h.refresh_all_calls, 0);
+            return;
+        }
         QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
-        QCOMPARE(last_shown().text, result_text(QFileInfo(file).fileName(), 3, 3, 0, earlier_runs,
+        const int replaced = choice == Replace ? earlier_runs : 0;
+        QCOMPARE(last_shown().text, result_text(QFileInfo(file).fileName(), 3, 3, 0, replaced,
                                                 import_service::load_import_options()));
-        // Only the new run and its bookings are left.
         const auto runs = database::fetch_all(QStringLiteral("SELECT id FROM imports"));
+        if (choice == OnlyNew) {
+            // The earlier import stays; the new bookings come beside it.
+            QCOMPARE(runs.size(), old_ids.size() + 1);
+            QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3 * (earlier_runs + 1)));
+            return;
+        }
+        // Only the new run and its bookings are left.
         QCOMPARE(runs.size(), size_t(1));
         for (const auto& old : old_ids) QVERIFY(runs.front().at(0) != old.at(0));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
+    }
+
+    void cancelling_the_running_import_keeps_everything() {
+        // An earlier run to replace, so that a cancel must also bring it back.
+        const QString earlier = write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows(QStringLiteral("alt")));
+        import_service::import_csv(earlier);
+        const QString file = write_bank_csv(path(QStringLiteral("neu/auszug.csv")), three_rows(QStringLiteral("neu")));
+        const auto before = data_counts();
+        const QString fingerprint = database::fetch_all(QStringLiteral(
+            "SELECT group_concat(id || ':' || amount || ':' || COALESCE(category_id, ''), ',') FROM transactions"))
+                                        .front()
+                                        .at(0)
+                                        .toString();
+
+        StartTabHarness h;
+        answer_file(file);
+        answer_options();
+        answer_preview();
+        prompts::answer_choice(Replace);
+        // The user presses "Abbrechen" in the progress dialog as soon as it exists.
+        bool pressed = false;
+        QTimer presser;
+        connect(&presser, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (!dialog || pressed) continue;
+                QCOMPARE(dialog->labelText().section(QLatin1Char('\n'), 0, 0),
+                         QStringLiteral("Buchungen werden importiert …"));
+                dialog->cancel();
+                pressed = true;
+            }
+        });
+        presser.start(0);
+        h.tab->import_file();
+        presser.stop();
+
+        QVERIFY(pressed);
+        QCOMPARE(last_shown().title, QStringLiteral("Import abgebrochen"));
+        QCOMPARE(last_shown().text, import_service::IMPORT_CANCELLED);
+        QCOMPARE(data_counts(), before);
+        QCOMPARE(database::fetch_all(QStringLiteral("SELECT group_concat(id || ':' || amount || ':' || "
+                                                    "COALESCE(category_id, ''), ',') FROM transactions"))
+                     .front()
+                     .at(0)
+                     .toString(),
+                 fingerprint);
+        QCOMPARE(h.refresh_all_calls, 0);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void bad_value_is_refused_before_anything_is_replaced() {

@@ -166,3 +166,12 @@ std::optional<qint64> ImportOptionsDialog::selected_account_id() const {
 }
 
 bool ImportOptionsDialog::should_remember() const { return remember_check->isChecked(); }
+
+void ImportOptionsDialog::set_text_settings_enabled(bool enabled) {
+    for (QComboBox* combo : {separator_combo, encoding_combo, decimal_combo, thousands_combo, date_format_combo}) {
+        combo->setEnabled(enabled);
+        combo->setToolTip(enabled ? QString()
+                                  : QStringLiteral("Für camt- und MT940-Kontoauszüge legt das Dateiformat diese "
+                                                   "Einstellung fest."));
+    }
+}

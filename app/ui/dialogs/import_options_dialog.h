@@ -32,6 +32,9 @@ public:
     void manage_accounts();
     // Forgets every stored column assignment of unknown layouts.
     void reset_column_assignments();
+    // camt and MT940 fix their own encoding, dates and amounts: the text
+    // settings are shown but cannot be changed for such a file.
+    void set_text_settings_enabled(bool enabled);
 
     QComboBox* account_combo = nullptr;
     QPushButton* manage_accounts_button = nullptr;

@@ -13,6 +13,7 @@
 #include "app/ui/dialogs/import_preview_dialog.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
+#include "app/ui/work_feedback.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -241,8 +242,9 @@ void StartTab::import_file() {
     const QString path = prompts::open_file_name(
         this, QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)"),
         config::get_default_export_dir(settings.export_directory),
-        QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm);;CSV-Dateien (*.csv);;"
-                       "Excel-Dateien (*.xlsx *.xlsm);;Alle Dateien (*.*)"));
+        QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm *.xml *.zip *.sta *.mt940 *.txt);;CSV-Dateien (*.csv);;"
+                       "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
+                       "Alle Dateien (*.*)"));
     if (path.isEmpty()) return;
     // A folder, a pipe or a huge file is refused before anything reads it.
     if (!run_step(this, QStringLiteral("Importdatei prüfen"), [&] { check_statement_file(path); })) return;
@@ -250,6 +252,7 @@ void StartTab::import_file() {
     // The account named in the file is offered first; the user still chooses.
     const std::optional<qint64> file_account = account_with_iban(statement_own_iban(path));
     ImportOptionsDialog options_dialog(load_import_options(), this, settings.remember_import_options, file_account);
+    options_dialog.set_text_settings_enabled(!is_standard_statement_file(path));
     if (prompts::exec_dialog(options_dialog) != QDialog::Accepted) return;
     const ImportOptions options = options_dialog.get_data();
     const std::optional<qint64> account_id = options_dialog.selected_account_id();
@@ -290,32 +293,61 @@ void StartTab::import_file() {
     ImportPreviewDialog preview_dialog(preview, this);
     if (prompts::exec_dialog(preview_dialog) != QDialog::Accepted) return;
 
-    int replaced_count = 0;
+    // Each earlier import counts once: by content where the content is the same, else by name.
+    const QList<qint64> same_content = conflict.same_hash_import_ids;
+    QList<qint64> same_name_only;
+    for (qint64 id : conflict.same_name_import_ids) {
+        if (!same_content.contains(id) && !same_name_only.contains(id)) same_name_only.append(id);
+    }
+    QList<qint64> replace_ids;
     if (conflict.has_conflict()) {
         QStringList paragraphs;
-        if (!conflict.same_name_import_ids.isEmpty()) {
+        if (!same_name_only.isEmpty()) {
             paragraphs << QStringLiteral("Es gibt bereits %1 Import(e) mit demselben Dateinamen.")
-                              .arg(conflict.same_name_import_ids.size());
+                              .arg(same_name_only.size());
         }
-        if (!conflict.same_hash_import_ids.isEmpty()) {
+        if (!same_content.isEmpty()) {
             paragraphs << QStringLiteral("Es gibt bereits %1 Import(e) mit identischem Dateiinhalt.")
-                              .arg(conflict.same_hash_import_ids.size());
+                              .arg(same_content.size());
         }
         paragraphs << QStringLiteral(
-            "Sollen diese vorhandenen Importe samt zugehörigen Buchungen vor dem neuen Import gelöscht werden?");
-        const auto answer = prompts::question(this, QStringLiteral("Vorhandenen Import ersetzen?"),
-                                              paragraphs.join(QStringLiteral("\n\n")), QMessageBox::Yes);
-        if (answer != QMessageBox::Yes) return;
-        if (!run_step(this, QStringLiteral("Vorhandene Importe ersetzen"),
-                      [&] { replaced_count = replace_existing_imports_for_file(path); })) {
+            "„Ersetzen“ löscht diese vorhandenen Importe samt zugehörigen Buchungen und importiert die Datei neu; "
+            "von Hand gesetzte Kategorien und Aufteilungen gleicher Buchungen bleiben erhalten.\n"
+            "„Nur neue Buchungen“ behält die vorhandenen Importe und übernimmt nur Buchungen, die noch fehlen.");
+        enum Choice { Replace, OnlyNew, Cancel };
+        const int choice = prompts::choice(
+            this, QStringLiteral("Vorhandenen Import ersetzen?"), paragraphs.join(QStringLiteral("\n\n")),
+            {QStringLiteral("Ersetzen"), QStringLiteral("Nur neue Buchungen"), QStringLiteral("Abbrechen")},
+            Replace, Cancel);
+        if (choice == Cancel) return;
+        if (choice == Replace) {
+            replace_ids = same_content + same_name_only;
+        } else if (!same_content.isEmpty()) {
+            // The same content again holds nothing new; there is no run to start.
+            prompts::information(this, QStringLiteral("Keine neuen Buchungen"),
+                                 QStringLiteral("Die Datei enthält keine neuen Buchungen. Sie wurde mit identischem "
+                                                "Inhalt bereits importiert."));
             return;
         }
     }
 
     ImportResult result;
-    if (!run_step(this, QStringLiteral("Datei importieren"), [&] { result = import_csv(path, options, account_id); })) {
-        // The replaced runs are gone for good; the tabs must not keep showing them.
-        if (replaced_count > 0 && refresh_all_) refresh_all_();
+    bool cancelled = false;
+    {
+        work_feedback::Progress progress(this, QStringLiteral("Buchungen werden importiert …"), true);
+        const auto import_step = [&] {
+            try {
+                result = import_csv(path, options, account_id, replace_ids, progress.callback());
+            } catch (const ImportErrorFriendly& error) {
+                if (error.message() != IMPORT_CANCELLED) throw;
+                cancelled = true;
+            }
+        };
+        // A failed or cancelled run stores nothing, and a replace then keeps the earlier runs.
+        if (!run_step(this, QStringLiteral("Datei importieren"), import_step)) return;
+    }
+    if (cancelled) {
+        prompts::information(this, QStringLiteral("Import abgebrochen"), IMPORT_CANCELLED);
         return;
     }
 
@@ -326,10 +358,13 @@ void StartTab::import_file() {
         QStringLiteral("Importiert: %1").arg(result.imported_count),
         QStringLiteral("Dubletten übersprungen: %1").arg(result.duplicate_count),
     };
-    if (replaced_count > 0) lines << QStringLiteral("Ersetzte alte Importe: %1").arg(replaced_count);
-    if (preview.pending_skipped > 0) {
-        lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(preview.pending_skipped);
+    if (result.replaced_count > 0) lines << QStringLiteral("Ersetzte alte Importe: %1").arg(result.replaced_count);
+    if (result.kept_manual_count > 0) {
+        lines << QStringLiteral("Buchungen mit übernommener manueller Zuordnung: %1").arg(result.kept_manual_count);
     }
-    lines << options.to_display_text();
+    if (result.pending_skipped > 0) {
+        lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
+    }
+    lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
 }
