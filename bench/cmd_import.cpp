@@ -5,6 +5,7 @@
 
 #include "app/database.h"
 #include "app/import_service.h"
+#include "app/import_service/standard_statements.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -263,17 +264,23 @@ int cmd_import(const QStringList& args) {
         if (auto v = bench::option(args, "--account-id")) account = v->toLongLong();
         QElapsedTimer timer;
         timer.start();
-        if (bench::has_flag(args, "--replace")) import_service::replace_existing_imports_for_file(files.first());
-        const import_service::ImportResult result = import_service::import_csv(files.first(), options, account);
+        // A replace runs in the new import's own transaction, as in the window.
+        const QList<qint64> replaced = bench::has_flag(args, "--replace")
+                                           ? import_service::existing_import_ids_for_file(files.first())
+                                           : QList<qint64>();
+        const import_service::ImportResult result = import_service::import_csv(files.first(), options, account, replaced);
         const qint64 elapsed = timer.elapsed();
         // Found again outside the timing (from the header when it is known).
-        const QString layout = import_service::is_workbook_path(files.first())
+        const QString layout = import_service::is_standard_statement_file(files.first())
+                                   ? import_service::read_standard_statement(files.first()).format_name
+                               : import_service::is_workbook_path(files.first())
                                    ? QString()
                                    : import_service::read_statement_head(files.first(), options).layout_name;
-        bench::print_line(QStringLiteral("imported rows=%1 imported=%2 duplicates=%3 %4 layout=\"%5\"")
+        bench::print_line(QStringLiteral("imported rows=%1 imported=%2 duplicates=%3 pending=%4 %5 layout=\"%6\"")
                               .arg(result.row_count)
                               .arg(result.imported_count)
                               .arg(result.duplicate_count)
+                              .arg(result.pending_skipped)
                               .arg(bench::ms_field(elapsed), layout.isEmpty() ? QStringLiteral("Excel") : layout));
         return 0;
     } catch (const import_service::ImportErrorFriendly& e) {
