@@ -730,15 +730,21 @@ QStringList separators_to_try(const QString& configured) {
 
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup) {
     std::vector<Attempt> attempts;
+    QString detected_encoding;
     for (const QString& encoding : candidate_encodings(options.encoding)) {
         const std::optional<QString> decoded = decode_text(bytes, encoding);
         if (!decoded) continue;
         for (const QString& separator : separators_to_try(options.separator)) {
             if (separator.size() != 1) continue;  // only one-character separators exist
             Attempt attempt = read_attempt(*decoded, separator.front(), options);
-            if (attempt.table) return std::move(*attempt.table);
+            if (attempt.table) {
+                attempt.table->detected_encoding = encoding;
+                attempt.table->detected_separator = separator;
+                return std::move(*attempt.table);
+            }
             attempts.push_back(std::move(attempt));
         }
+        detected_encoding = encoding;
         // The first encoding that decodes decides the file's shape; later ones
         // only differ in letters.
         break;
@@ -752,7 +758,10 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
         }
         throw ImportErrorFriendly(CSV_FAILURE);
     }
-    return read_unknown_layout(*regular, width, options, lookup);
+    ImportTable table = read_unknown_layout(*regular, width, options, lookup);
+    table.detected_encoding = detected_encoding;
+    table.detected_separator = QString(regular->separator);
+    return table;
 }
 
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options) {
@@ -782,6 +791,9 @@ StatementHead read_statement_head(const QString& path, const ImportOptions& opti
                 }
                 StatementHead head;
                 head.layout_name = mapping.layout->name;
+                head.encoding = encoding;
+                head.separator = separator;
+                head.header_line = scan.records();
                 QStringList first_row;
                 while (p < end && (first_row.isEmpty() || blank)) {
                     if (!scan.next_record(p, end, first_row, blank)) break;
@@ -799,7 +811,8 @@ StatementHead read_statement_head(const QString& path, const ImportOptions& opti
     }
     // No known header: the whole reading says whether an assignment applies.
     const ImportTable table = read_csv_robust(path, options);
-    return StatementHead{table.layout_name, table.own_iban};
+    return StatementHead{table.layout_name, table.own_iban, table.detected_encoding, table.detected_separator,
+                         table.header_line};
 }
 
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options) {

@@ -50,6 +50,9 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
 struct StatementHead {
     QString layout_name;
     QString own_iban;
+    QString encoding;   // the option values the header was found with
+    QString separator;
+    int header_line = 0;
 };
 StatementHead read_statement_head(const QString& path, const ImportOptions& options);
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup);

@@ -22,6 +22,9 @@ struct ImportTable {
     QString layout_name;      // the recognised layout, or "zugeordnet" for the user's assignment
     int header_line = 0;      // 1-based; 0 when the file has no header line
     bool bank_categories = false;  // a category column holds the bank's categories, not the user's
+    // For delimited text: the option values the reading succeeded with ("utf-8", ";").
+    QString detected_encoding;
+    QString detected_separator;
 
     // The spreadsheet line of a row.
     int line_of(int row) const {

@@ -5,6 +5,7 @@
 #include "app/import_service/option_settings.h"
 #include "app/import_service/standard_statements.h"
 #include "app/import_service/xlsx_reader.h"
+#include "app/text.h"
 
 #include <QFileInfo>
 
@@ -140,6 +141,8 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     result.layout_name = table.layout_name;
     result.header_line = table.header_line;
     result.own_iban = table.own_iban;
+    result.detected_encoding = table.detected_encoding;
+    result.detected_separator = table.detected_separator;
     return result;
 }
 
@@ -148,6 +151,32 @@ QString statement_own_iban(const QString& path, const std::optional<ImportOption
         if (is_standard_statement_file(path)) return read_standard_statement(path).own_iban;
         if (is_workbook_path(path)) return QString();
         return read_statement_head(path, options ? *options : load_import_options()).own_iban;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+QString detected_format_text(const QString& layout_name, int header_line, const QString& encoding,
+                             const QString& separator) {
+    if (layout_name.isEmpty()) return QString();
+    QString text = QStringLiteral("Erkanntes Format: %1").arg(layout_name);
+    text += header_line > 0 ? QStringLiteral(" | Kopfzeile: Zeile %1").arg(header_line)
+                            : QStringLiteral(" | ohne Kopfzeile");
+    if (!encoding.isEmpty()) {
+        text += QStringLiteral(" | Zeichensatz: %1 | Trennzeichen: %2")
+                    .arg(label_for(ENCODING_LABELS, encoding), text::trim(label_for(SEPARATOR_LABELS, separator)));
+    }
+    return text;
+}
+
+QString statement_detection_text(const QString& path, const std::optional<ImportOptions>& options) {
+    try {
+        if (is_standard_statement_file(path)) {
+            return QStringLiteral("Erkanntes Format: %1").arg(read_standard_statement(path).format_name);
+        }
+        if (is_workbook_path(path)) return QString();
+        const StatementHead head = read_statement_head(path, options ? *options : load_import_options());
+        return detected_format_text(head.layout_name, head.header_line, head.encoding, head.separator);
     } catch (const std::exception&) {
         return QString();
     }

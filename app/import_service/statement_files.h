@@ -23,6 +23,8 @@ struct ImportPreviewResult {
     QString layout_name;      // recognised layout, or "zugeordnet"
     int header_line = 0;      // 1-based line taken as header; 0 without header line
     QString own_iban;
+    QString detected_encoding;   // delimited text: what the reading used
+    QString detected_separator;
 };
 
 // ".xlsx", ".xlsm", ".xltx" and ".xltm" are workbooks; everything else is delimited text.
@@ -37,6 +39,13 @@ ImportTable read_import_table(const QString& path, const ImportOptions& options)
 ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
 // The own account's IBAN named by the file, or empty; never fails.
 QString statement_own_iban(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
+// "Erkanntes Format: DKB | Kopfzeile: Zeile 5 | Zeichensatz: UTF-8 | Trennzeichen: Semikolon (;)";
+// the parts that are unknown are left out, empty without a layout.
+QString detected_format_text(const QString& layout_name, int header_line, const QString& encoding,
+                             const QString& separator);
+// What reading the file's first records detects, as that text; never fails (empty then).
+QString statement_detection_text(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
+
 ImportPreviewResult preview_csv(const QString& file_path, int limit = 20,
                                 const std::optional<ImportOptions>& options = std::nullopt);
 

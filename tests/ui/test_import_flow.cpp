@@ -400,6 +400,39 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    void dialogs_say_what_was_detected_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("detected");
+        QTest::addColumn<bool>("text_settings");
+        QTest::newRow("bank CSV below a preamble")
+            << "banks/dkb_2023.csv"
+            << "Erkanntes Format: DKB | Kopfzeile: Zeile 5 | Zeichensatz: UTF-8 mit BOM | Trennzeichen: Semikolon (;)"
+            << true;
+        QTest::newRow("camt") << "statements/camt053_batch.xml" << "Erkanntes Format: camt.053" << false;
+        QTest::newRow("MT940") << "statements/mt940_two_statements.sta" << "Erkanntes Format: MT940" << false;
+    }
+    void dialogs_say_what_was_detected() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, detected);
+        QFETCH(bool, text_settings);
+        StartTabHarness h;
+        answer_file(test_support::fixture_path(fixture));
+        QString options_text;
+        bool separator_enabled = !text_settings;
+        answer_options(true, [&](ImportOptionsDialog& d) {
+            options_text = d.detected_label->isVisibleTo(&d) ? d.detected_label->text() : QString();
+            separator_enabled = d.separator_combo->isEnabled();
+        });
+        QString preview_text;
+        answer_preview(false, [&](ImportPreviewDialog& p) {
+            preview_text = p.layout_label ? p.layout_label->text() : QString();
+        });
+        h.tab->import_file();
+        QCOMPARE(options_text, detected);
+        QCOMPARE(separator_enabled, text_settings);
+        QVERIFY2(preview_text.startsWith(detected), qPrintable(preview_text));
+    }
+
     void bad_value_is_refused_before_anything_is_replaced() {
         import_service::import_csv(write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows()));
         auto rows = three_rows(QStringLiteral("neu"));

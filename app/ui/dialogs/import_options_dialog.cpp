@@ -61,6 +61,14 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     intro->setObjectName(QStringLiteral("importOptionsIntro"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
+    // What "Automatisch" found in the chosen file; hidden until the caller says.
+    detected_label = new QLabel(this);
+    detected_label->setObjectName(QStringLiteral("importDetectedLabel"));
+    detected_label->setTextFormat(Qt::PlainText);
+    detected_label->setWordWrap(true);
+    detected_label->setVisible(false);
+    widgets::set_muted(detected_label);
+    layout->addWidget(detected_label);
 
     auto* form = new QFormLayout();
     form->setHorizontalSpacing(14);
@@ -174,4 +182,9 @@ void ImportOptionsDialog::set_text_settings_enabled(bool enabled) {
                                   : QStringLiteral("Für camt- und MT940-Kontoauszüge legt das Dateiformat diese "
                                                    "Einstellung fest."));
     }
+}
+
+void ImportOptionsDialog::set_detected_text(const QString& text) {
+    detected_label->setText(text);
+    detected_label->setVisible(!text.isEmpty());
 }

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QPushButton;
 
 class ImportOptionsDialog : public QDialog {
@@ -35,6 +36,8 @@ public:
     // camt and MT940 fix their own encoding, dates and amounts: the text
     // settings are shown but cannot be changed for such a file.
     void set_text_settings_enabled(bool enabled);
+    // Shows what the automatic detection found in the file (empty: nothing shown).
+    void set_detected_text(const QString& text);
 
     QComboBox* account_combo = nullptr;
     QPushButton* manage_accounts_button = nullptr;
@@ -44,6 +47,7 @@ public:
     QComboBox* thousands_combo = nullptr;
     QComboBox* date_format_combo = nullptr;
     QCheckBox* remember_check = nullptr;
+    QLabel* detected_label = nullptr;
     QPushButton* reset_assignments_button = nullptr;  // enabled while an assignment is stored
     QDialogButtonBox* button_box = nullptr;
 };

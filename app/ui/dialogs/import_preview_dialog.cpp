@@ -1,5 +1,6 @@
 #include "app/ui/dialogs/import_preview_dialog.h"
 
+#include "app/import_service/statement_files.h"
 #include "app/ui/main_window/widgets.h"
 
 #include <QHBoxLayout>
@@ -61,9 +62,8 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     layout->addWidget(file_label);
     layout->addWidget(options_label);
     if (!preview.layout_name.isEmpty()) {
-        QString format = QStringLiteral("Erkanntes Format: %1").arg(preview.layout_name);
-        format += preview.header_line > 0 ? QStringLiteral(" | Kopfzeile: Zeile %1").arg(preview.header_line)
-                                          : QStringLiteral(" | ohne Kopfzeile");
+        QString format = import_service::detected_format_text(preview.layout_name, preview.header_line,
+                                                              preview.detected_encoding, preview.detected_separator);
         if (preview.pending_skipped > 0) {
             format += QStringLiteral(" | %1 vorgemerkte Umsätze werden übersprungen.").arg(preview.pending_skipped);
         }

@@ -253,6 +253,7 @@ void StartTab::import_file() {
     const std::optional<qint64> file_account = account_with_iban(statement_own_iban(path));
     ImportOptionsDialog options_dialog(load_import_options(), this, settings.remember_import_options, file_account);
     options_dialog.set_text_settings_enabled(!is_standard_statement_file(path));
+    options_dialog.set_detected_text(statement_detection_text(path));
     if (prompts::exec_dialog(options_dialog) != QDialog::Accepted) return;
     const ImportOptions options = options_dialog.get_data();
     const std::optional<qint64> account_id = options_dialog.selected_account_id();
