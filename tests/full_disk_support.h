@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <csignal>
+#if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#endif
 
 namespace full_disk {
 
@@ -22,11 +24,15 @@ inline ChildResult run_bench_limited(const QStringList& args, qint64 max_bytes) 
     p.setProgram(QStringLiteral(SALDARIUM_BENCH_EXE));
     p.setArguments(args);
     p.setProcessChannelMode(QProcess::MergedChannels);
+#if defined(Q_OS_UNIX)
     p.setChildProcessModifier([max_bytes] {
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {rlim_t(max_bytes), rlim_t(max_bytes)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
+#else
+    Q_UNUSED(max_bytes);
+#endif
     p.start();
     ChildResult result;
     if (!p.waitForFinished(120000)) {

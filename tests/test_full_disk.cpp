@@ -41,7 +41,12 @@ class FullDiskTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(QFileInfo::exists(QStringLiteral(SALDARIUM_BENCH_EXE))); }
+    void initTestCase() {
+#if !defined(Q_OS_UNIX)
+        QSKIP("a full disk is imitated with a file size limit, which exists on Unix only");
+#endif
+        QVERIFY(QFileInfo::exists(QStringLiteral(SALDARIUM_BENCH_EXE)));
+    }
     void backup_keeps_the_older_file();
     void exports_keep_the_older_file_data();
     void exports_keep_the_older_file();

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+#endif
 
 using test_support::DataFolder;
 
@@ -203,7 +205,9 @@ void RestoreValidationTest::restored_file_gets_the_normal_mode() {
     import_rows(folder, QStringLiteral("gesichert.csv"), 3);
     const QString backup = backup_with(folder, QStringLiteral("stand.db"), QString());
     import_rows(folder, QStringLiteral("danach.csv"), 2);
-    QCOMPARE(::chmod(QFile::encodeName(backup).constData(), mode_t(source_mode)), 0);
+    const QFileDevice::Permissions read = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QVERIFY(QFile::setPermissions(backup, (source_mode & 0222) ? read | write : read));
 
     maintenance_service::restore_database_from_backup(backup);
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 3);
@@ -252,7 +256,11 @@ void RestoreValidationTest::keeps_the_replaced_database() {
 void RestoreValidationTest::refuses_a_fifo() {
     DataFolder folder;
     const QString fifo = folder.temp_path(QStringLiteral("leitung.db"));
+#if defined(Q_OS_UNIX)
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+#else
+    QSKIP("named pipes as files exist on Unix only");
+#endif
     QCOMPARE(friendly_message([&] { maintenance_service::restore_database_from_backup(fifo); }),
              QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung."));
 }

@@ -5,7 +5,9 @@
 
 #include <QtTest>
 
+#if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+#endif
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -402,7 +404,11 @@ void TestXlsxReader::reused_shared_string_counts_each_time() {
 void TestXlsxReader::only_regular_files() {
     test_support::DataFolder folder;
     const QString fifo = folder.temp_path("leitung.xlsx");
+#if defined(Q_OS_UNIX)
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+#else
+    QSKIP("named pipes as files exist on Unix only");
+#endif
     const QString dir = folder.temp_path("ordner.xlsx");
     QVERIFY(QDir().mkpath(dir));
     for (const QString& path : {fifo, dir, QStringLiteral("/dev/zero")}) {
