@@ -143,14 +143,15 @@ void answer_category(qint64 category_id) {
     });
 }
 
-// Answers the next split dialog with these parts (category, amount).
-void answer_split(const QList<QPair<qint64, double>>& parts, bool* started_empty = nullptr) {
-    prompts::answer_dialog([parts, started_empty](QDialog& dialog) {
+// Answers the next split dialog with these parts (category, amount);
+// `started_with` receives the amounts the dialog opened with.
+void answer_split(const QList<QPair<qint64, double>>& parts, QList<double>* started_with = nullptr) {
+    prompts::answer_dialog([parts, started_with](QDialog& dialog) {
         auto* split = qobject_cast<SplitTransactionDialog*>(&dialog);
         if (!split) return int(QDialog::Rejected);
-        if (started_empty) {
-            *started_empty = split->parts_table->rowCount() == 2;
-            for (const auto& part : split->get_rows()) *started_empty = *started_empty && part.amount == 0.0;
+        if (started_with) {
+            started_with->clear();
+            for (const auto& part : split->get_rows()) *started_with << part.amount;
         }
         while (split->parts_table->rowCount() < parts.size()) split->add_row();
         while (split->parts_table->rowCount() > parts.size()) split->remove_row();
@@ -613,12 +614,13 @@ private slots:
         QCOMPARE(cell_at(tab.table, row, column_of("split_count")).text(), QStringLiteral("2"));
         QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
 
-        // Splitting again starts with two empty rows and replaces the parts.
+        // Splitting again starts with two rows, the first holding the whole amount
+        // (the old parts are not shown), and replaces the parts.
         select_ids(tab, {id});
-        bool started_empty = false;
-        answer_split({{fuel, -10.0}, {fuel, -15.0}, {drug, -25.0}}, &started_empty);
+        QList<double> started_with;
+        answer_split({{fuel, -10.0}, {fuel, -15.0}, {drug, -25.0}}, &started_with);
         tab.split_selected_transaction();
-        QVERIFY(started_empty);
+        QCOMPARE(started_with, QList<double>({-50.0, 0.0}));
         const database::Rows parts = database::fetch_all(
             QStringLiteral("SELECT split_order, category_id FROM transaction_splits WHERE transaction_id = ?"
                            " ORDER BY split_order"),
@@ -890,7 +892,8 @@ private slots:
                 QCOMPARE(action->isChecked(), action->text() != QLatin1String("IBAN Zahlungsbeteiligter")
                                                   && action->text() != QLatin1String("BIC (SWIFT-Code) Zahlungsbeteiligter"));
         }
-        QCOMPARE(labels, cols::column_headers() << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
+        QCOMPARE(labels, cols::column_headers() << QStringLiteral("Standardansicht")
+                                                << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
 
         // The header's menu is the same; showing a column again stores it.
         on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_party_iban"))->trigger(); });
