@@ -1343,8 +1343,10 @@ private slots:
         auto t = make_tab(QSize(1200, 700));
         TransactionsTab& tab = *t->tab;
         QTRY_COMPARE(tab.table->horizontalScrollBar()->value(), 0);
-        tab.table->verticalScrollBar()->setValue(10);
-        tab.table->horizontalScrollBar()->setValue(tab.table->horizontalScrollBar()->maximum() / 2);
+        // The standard view puts the edited category in sight.
+        tab.apply_standard_view();
+        tab.table->verticalScrollBar()->setValue(tab.table->verticalScrollBar()->maximum() / 2);
+        tab.table->horizontalScrollBar()->setValue(40);
         const int row = tab.table->rowAt(tab.table->viewport()->height() / 3);
         select_ids(tab, {tab.model->transaction_id(row), tab.model->transaction_id(row + 1)});
         answer_category(category_id(QStringLiteral("Tanken")));
