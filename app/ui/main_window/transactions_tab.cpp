@@ -242,7 +242,7 @@ void TransactionsTab::update_summary() {
 bool TransactionsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             delete_selected_transactions();
             return true;
         }
@@ -469,7 +469,7 @@ std::vector<reporting::TransactionRow> TransactionsTab::read_bookings(const std:
     if (transaction_ids.empty()) return {};
     // The listed rows give each booking's day and account; a filter on them
     // lets the query use the booking-day index instead of reading every booking.
-    std::optional<QString> first_day, last_day;
+    QString first_day, last_day;  // ISO texts; empty until the first booking
     std::optional<qint64> common_account;
     bool bounded = true, one_account = true;
     for (const qint64 id : transaction_ids) {
@@ -479,15 +479,17 @@ std::vector<reporting::TransactionRow> TransactionsTab::read_bookings(const std:
             one_account = false;
             break;
         }
-        if (!first_day || *row->booking_date < *first_day) first_day = row->booking_date;
-        if (!last_day || *row->booking_date > *last_day) last_day = row->booking_date;
+        const QString& day = *row->booking_date;
+        if (first_day.isEmpty() || day < first_day) first_day = day;
+        if (last_day.isEmpty() || day > last_day) last_day = day;
         if (!row->account_id || (common_account && *common_account != *row->account_id)) one_account = false;
         common_account = row->account_id;
     }
-    if (!bounded) first_day = last_day = std::nullopt;
-    if (!account_id && one_account) account_id = common_account;
+    if ((!account_id || *account_id == 0) && one_account) account_id = common_account;
+    const std::optional<QString> from = bounded ? std::optional<QString>(first_day) : std::nullopt;
+    const std::optional<QString> to = bounded ? std::optional<QString>(last_day) : std::nullopt;
     std::vector<reporting::TransactionRow> read =
-        reporting::list_transactions(QString(), std::nullopt, first_day, last_day, account_id);
+        reporting::list_transactions(QString(), std::nullopt, from, to, account_id);
     const QSet<qint64> wanted(transaction_ids.begin(), transaction_ids.end());
     std::vector<reporting::TransactionRow> result;
     result.reserve(transaction_ids.size());
