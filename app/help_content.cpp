@@ -25,7 +25,8 @@ const std::vector<HelpTopic> HELP_TOPICS = {
                     "importiert wurde, und fehlerhafte Importe gezielt wieder löschen.")},
     {QStringLiteral("transactions_basic"), QStringLiteral("Buchungen"), QStringLiteral("transactions"),
      QStringLiteral("In Buchungen können Sie suchen, filtern, Kategorien setzen und Buchungen aufteilen. Prüfen "
-                    "Sie neue oder ungewöhnliche Vorgänge zuerst dort.")},
+                    "Sie neue oder ungewöhnliche Vorgänge zuerst dort. Markierte Buchungen löschen Sie mit der Taste Entf "
+                    "oder über das Kontextmenü der Tabelle.")},
     {QStringLiteral("split_booking"), QStringLiteral("Buchung aufteilen"), QStringLiteral("transactions"),
      QStringLiteral("Teilen Sie eine Buchung auf, wenn ein Gesamtbetrag zu mehreren Kategorien gehört. Achten Sie "
                     "darauf, dass die Summe aller Teilbeträge exakt dem Ursprungsbetrag entspricht.")},

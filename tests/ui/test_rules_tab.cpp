@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,11 +66,14 @@ class TestRulesTab : public QObject {
     std::unique_ptr<test_support::DataFolder> folder;
     std::unique_ptr<RulesTab> tab;
     int refresh_all_calls = 0;
+    std::optional<Qt::CursorShape> cursor_during_refresh;
 
     void make_tab() {
         refresh_all_calls = 0;
+        cursor_during_refresh.reset();
         tab = std::make_unique<RulesTab>([this] {
             ++refresh_all_calls;
+            if (const QCursor* cursor = QApplication::overrideCursor()) cursor_during_refresh = cursor->shape();
             tab->refresh();
         });
         tab->resize(1500, 760);
@@ -485,6 +490,9 @@ private slots:
         QCOMPARE(last_shown().title, QStringLiteral("Regeln angewendet"));
         QCOMPARE(last_shown().text, QStringLiteral("Geprüfte Buchungen: 3\nNeu zugeordnet oder geändert: 2"));
         QCOMPARE(refresh_all_calls, 1);
+        // The run and the refresh of the other tabs happen under the wait cursor; the result box comes after it.
+        QCOMPARE(cursor_during_refresh, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {a}), fuel);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {b}), fuel);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {m}), food);

@@ -68,7 +68,10 @@ private slots:
                  QStringLiteral("Buchung: Bäckerei <b>Müller</b> &amp; Co | Betrag gesamt: -1.234,50 €"));
         QCOMPARE(dialog.info_label->textFormat(), Qt::PlainText);
         QCOMPARE(dialog.parts_table->rowCount(), 2);
-        QCOMPARE(dialog.total_label->text(), QStringLiteral("Aufgeteilt: 0,00 € | Rest: -1.234,50 €"));
+        // The first part starts with the whole amount, the second with the rest.
+        QCOMPARE(spin(dialog, 0)->value(), -1234.5);
+        QCOMPARE(spin(dialog, 1)->value(), 0.0);
+        QCOMPARE(dialog.total_label->text(), QStringLiteral("Aufgeteilt: -1.234,50 € | Rest: 0,00 €"));
         QCOMPARE(dialog.button_box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.button_box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
         QCOMPARE(dialog.add_row_button->property("success").toString(), QStringLiteral("true"));
@@ -95,6 +98,9 @@ private slots:
         QCOMPARE(dialog.total_label->text(), QStringLiteral("Aufgeteilt: -1.000,00 € | Rest: -234,50 €"));
         QTest::mouseClick(dialog.add_row_button, Qt::LeftButton);
         QCOMPARE(dialog.parts_table->rowCount(), 2);
+        // A new part starts with what is left, so the split adds up at once.
+        QCOMPARE(spin(dialog, 1)->value(), -234.5);
+        QCOMPARE(dialog.total_label->text(), QStringLiteral("Aufgeteilt: -1.234,50 € | Rest: 0,00 €"));
     }
 
     void absent_party_and_amount() {

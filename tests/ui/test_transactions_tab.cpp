@@ -2,11 +2,13 @@
 // categories, splitting, deleting, the row menu and the stored column layout.
 #include "app/clock.h"
 #include "app/database.h"
+#include "app/help_content.h"
 #include "app/import_service.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/transactions_columns.h"
+#include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/prompts.h"
 #include "app/ui/style.h"
@@ -143,14 +145,15 @@ void answer_category(qint64 category_id) {
     });
 }
 
-// Answers the next split dialog with these parts (category, amount).
-void answer_split(const QList<QPair<qint64, double>>& parts, bool* started_empty = nullptr) {
-    prompts::answer_dialog([parts, started_empty](QDialog& dialog) {
+// Answers the next split dialog with these parts (category, amount);
+// `started_with` receives the amounts the dialog opened with.
+void answer_split(const QList<QPair<qint64, double>>& parts, QList<double>* started_with = nullptr) {
+    prompts::answer_dialog([parts, started_with](QDialog& dialog) {
         auto* split = qobject_cast<SplitTransactionDialog*>(&dialog);
         if (!split) return int(QDialog::Rejected);
-        if (started_empty) {
-            *started_empty = split->parts_table->rowCount() == 2;
-            for (const auto& part : split->get_rows()) *started_empty = *started_empty && part.amount == 0.0;
+        if (started_with) {
+            started_with->clear();
+            for (const auto& part : split->get_rows()) *started_with << part.amount;
         }
         while (split->parts_table->rowCount() < parts.size()) split->add_row();
         while (split->parts_table->rowCount() > parts.size()) split->remove_row();
@@ -273,8 +276,12 @@ private slots:
         QCOMPARE(tab.columns_button->text(), QStringLiteral("Spalten"));
         QCOMPARE(tab.columns_button->toolTip(),
                  QStringLiteral("Spalten ein-/ausblenden oder die Reihenfolge per Drag-and-drop im Tabellenkopf ändern."));
-        QVERIFY(tab.findChild<QToolButton*>(QStringLiteral("helpButton_transactions_basic")));
-        QVERIFY(tab.findChild<QToolButton*>(QStringLiteral("helpButton_split_booking")));
+        // The two "?" side by side: each tooltip names its topic.
+        QCOMPARE(tab.findChild<QToolButton*>(QStringLiteral("helpButton_transactions_basic"))->toolTip(),
+                 QStringLiteral("Hilfe: Buchungen"));
+        QCOMPARE(tab.findChild<QToolButton*>(QStringLiteral("helpButton_split_booking"))->toolTip(),
+                 QStringLiteral("Hilfe: Buchung aufteilen"));
+        QCOMPARE(tab.summary_label->text(), QStringLiteral("0 Buchungen \u00B7 Summe 0,00 €"));
 
         QTableView* table = tab.table;
         QCOMPARE(table->model()->columnCount(), 15);
@@ -613,12 +620,13 @@ private slots:
         QCOMPARE(cell_at(tab.table, row, column_of("split_count")).text(), QStringLiteral("2"));
         QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
 
-        // Splitting again starts with two empty rows and replaces the parts.
+        // Splitting again starts with two rows, the first holding the whole amount
+        // (the old parts are not shown), and replaces the parts.
         select_ids(tab, {id});
-        bool started_empty = false;
-        answer_split({{fuel, -10.0}, {fuel, -15.0}, {drug, -25.0}}, &started_empty);
+        QList<double> started_with;
+        answer_split({{fuel, -10.0}, {fuel, -15.0}, {drug, -25.0}}, &started_with);
         tab.split_selected_transaction();
-        QVERIFY(started_empty);
+        QCOMPARE(started_with, QList<double>({-50.0, 0.0}));
         const database::Rows parts = database::fetch_all(
             QStringLiteral("SELECT split_order, category_id FROM transaction_splits WHERE transaction_id = ?"
                            " ORDER BY split_order"),
@@ -890,7 +898,8 @@ private slots:
                 QCOMPARE(action->isChecked(), action->text() != QLatin1String("IBAN Zahlungsbeteiligter")
                                                   && action->text() != QLatin1String("BIC (SWIFT-Code) Zahlungsbeteiligter"));
         }
-        QCOMPARE(labels, cols::column_headers() << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
+        QCOMPARE(labels, cols::column_headers() << QStringLiteral("Standardansicht")
+                                                << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
 
         // The header's menu is the same; showing a column again stores it.
         on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_party_iban"))->trigger(); });
@@ -1103,6 +1112,247 @@ private slots:
         // And back to the front: it starts 40 pixels inside the left edge, or at 0.
         header->moveSection(header->visualIndex(0), 0);
         QTRY_COMPARE(bar->value(), 0);
+    }
+
+    // An edit re-reads the edited bookings only: no reset of the model, the
+    // view stays scrolled where it was and the edited bookings stay selected.
+    void edit_keeps_view_and_selection_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("assign button") << QStringLiteral("assign");
+        QTest::newRow("row menu category") << QStringLiteral("menu");
+        QTest::newRow("split button") << QStringLiteral("split");
+    }
+    void edit_keeps_view_and_selection() {
+        QFETCH(QString, edit);
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 drug = category_id(QStringLiteral("Drogerie"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        QList<qint64> ids;
+        for (int i = 0; i < 60; ++i)
+            ids << book(QStringLiteral("2026-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), -1.0 - i, food,
+                        QStringLiteral("Ein Zahlungsbeteiligter mit einem recht langen Namen Nummer %1").arg(i));
+        auto t = make_tab(QSize(800, 560));
+        TransactionsTab& tab = *t->tab;
+        QScrollBar* vertical = tab.table->verticalScrollBar();
+        QScrollBar* horizontal = tab.table->horizontalScrollBar();
+        QTRY_COMPARE(horizontal->value(), 0);
+        QVERIFY(vertical->maximum() > 10 && horizontal->maximum() > 100);
+        vertical->setValue(vertical->maximum() / 2);
+        horizontal->setValue(horizontal->maximum() / 2);
+        const int vertical_before = vertical->value();
+        const int horizontal_before = horizontal->value();
+        // Two bookings in view, in the middle of the list.
+        const int first_row = tab.table->rowAt(tab.table->viewport()->height() / 2);
+        const qint64 a = tab.model->transaction_id(first_row);
+        const qint64 b = tab.model->transaction_id(first_row + 1);
+        const QString untouched_before = cell_at(tab.table, 0, column_of("category_name")).text();
+        int resets = 0;
+        connect(tab.model, &QAbstractItemModel::modelReset, &tab, [&resets] { ++resets; });
+
+        QString expected_category;
+        QList<qint64> edited;
+        if (edit == QLatin1String("split")) {
+            edited = {a};
+            select_ids(tab, edited);
+            const double amount = tab.model->find(a)->amount;
+            answer_split({{drug, amount + 1.0}, {fuel, -1.0}});
+            QTest::mouseClick(tab.split_button, Qt::LeftButton);
+            expected_category = QStringLiteral("Aufgeteilt: Drogerie, Tanken");
+        } else if (edit == QLatin1String("menu")) {
+            edited = {a, b};
+            select_ids(tab, edited);
+            on_next_popup([](QMenu& menu) { category_entry(menu, QStringLiteral("Tanken"))->trigger(); });
+            tab.show_row_context_menu(row_point(tab, a));
+            expected_category = QStringLiteral("Tanken");
+        } else {
+            edited = {a, b};
+            select_ids(tab, edited);
+            answer_category(fuel);
+            QTest::mouseClick(tab.assign_button, Qt::LeftButton);
+            expected_category = QStringLiteral("Tanken");
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(t->callbacks, 1);
+        QCOMPARE(resets, 0);
+        QCOMPARE(vertical->value(), vertical_before);
+        QCOMPARE(horizontal->value(), horizontal_before);
+        QCOMPARE(selected(tab), edited);
+        for (const qint64 id : edited) {
+            QCOMPARE(cell_at(tab.table, row_of(tab, id), column_of("category_name")).text(), expected_category);
+            QCOMPARE(cell_at(tab.table, row_of(tab, id), column_of("manual_changed")).text(), QStringLiteral("ja"));
+        }
+        QCOMPARE(row_of(tab, a), first_row);
+        QCOMPARE(cell_at(tab.table, 0, column_of("category_name")).text(), untouched_before);
+        QCOMPARE(listed(tab).size(), 60);
+    }
+
+    // The Delete key asks the menu's question and takes the bookings out of the
+    // list, in place; "Nein" keeps them. The help text names the key.
+    void delete_key_deletes_the_selection() {
+        test_support::DataFolder folder;
+        const qint64 a = book(QStringLiteral("2026-01-02"), -1.0);
+        const qint64 b = book(QStringLiteral("2026-01-03"), -2.0);
+        const qint64 c = book(QStringLiteral("2026-01-04"), -3.0);
+        const qint64 d = book(QStringLiteral("2026-01-05"), -4.0);
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        int resets = 0;
+        connect(tab.model, &QAbstractItemModel::modelReset, &tab, [&resets] { ++resets; });
+        tab.table->setFocus();
+        select_ids(tab, {d, b});
+
+        prompts::answer_question(QMessageBox::No);
+        QTest::keyClick(tab.table, Qt::Key_Delete);
+        QCOMPARE(last_shown()->kind, prompts::Kind::Question);
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 2 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
+        QCOMPARE(last_shown()->default_button, QMessageBox::No);
+        QCOMPARE(listed(tab), QList<qint64>({d, c, b, a}));
+        QCOMPARE(t->callbacks, 0);
+
+        prompts::answer_question(QMessageBox::Yes);
+        QTest::keyClick(tab.table, Qt::Key_Delete);
+        QCOMPARE(listed(tab), QList<qint64>({c, a}));
+        QCOMPARE(database::fetch_all(QStringLiteral("SELECT id FROM transactions ORDER BY id")).size(), size_t(2));
+        QCOMPARE(resets, 0);
+        QCOMPARE(t->callbacks, 1);
+        QCOMPARE(tab.summary_label->text(), QStringLiteral("2 Buchungen \u00B7 Summe -4,00 €"));
+
+        // The row menu names the key; the help of the tab mentions it.
+        on_next_popup([](QMenu& menu) {
+            QCOMPARE(action_named(menu, QStringLiteral("row_menu_delete"))->shortcut(), QKeySequence(Qt::Key_Delete));
+        });
+        tab.show_row_context_menu(row_point(tab, c));
+        QVERIFY(help_content::help_body(QStringLiteral("transactions_basic")).contains(QStringLiteral("Taste Entf")));
+        // The key without a selection does nothing.
+        tab.table->clearSelection();
+        const size_t shown = prompts::history().size();
+        QTest::keyClick(tab.table, Qt::Key_Delete);
+        QCOMPARE(prompts::history().size(), shown);
+    }
+
+    void summary_line_data() {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("expected");
+        const QList<double> three{-12000.0, -400.67, 55.0};
+        QTest::newRow("all") << three << QString() << QStringLiteral("3 Buchungen \u00B7 Summe -12.345,67 €");
+        QTest::newRow("one") << three << QStringLiteral("Partei 2") << QStringLiteral("1 Buchung \u00B7 Summe 55,00 €");
+        QTest::newRow("none") << three << QStringLiteral("niemand") << QStringLiteral("0 Buchungen \u00B7 Summe 0,00 €");
+        // Cents add up exactly: ten times 0,10 is 1,00, not 0,99999.
+        QTest::newRow("cents") << QList<double>(10, 0.1) << QString()
+                               << QStringLiteral("10 Buchungen \u00B7 Summe 1,00 €");
+    }
+    void summary_line() {
+        QFETCH(QList<double>, amounts);
+        QFETCH(QString, search);
+        QFETCH(QString, expected);
+        test_support::DataFolder folder;
+        for (int i = 0; i < amounts.size(); ++i)
+            book(QStringLiteral("2026-01-02"), amounts[i], std::nullopt, QStringLiteral("Partei %1").arg(i));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        tab.search_edit->setText(search);
+        QTest::keyClick(tab.search_edit, Qt::Key_Return);
+        QCOMPARE(tab.summary_label->text(), expected);
+        QVERIFY(tab.summary_label->isVisible());
+        QVERIFY(tab.summary_label->geometry().top() >= tab.table->geometry().bottom());
+    }
+
+    // The dialog opens on the category the bookings have, when they share one.
+    void assign_dialog_preselects_the_current_category_data() {
+        QTest::addColumn<QStringList>("categories");  // per booking; "split" for a split booking
+        QTest::addColumn<QString>("expected");        // empty: the box's first entry
+        QTest::newRow("one booking") << QStringList({"Tanken"}) << QStringLiteral("Tanken");
+        QTest::newRow("all share one") << QStringList({"Drogerie", "Drogerie"}) << QStringLiteral("Drogerie");
+        QTest::newRow("different") << QStringList({"Tanken", "Drogerie"}) << QString();
+        QTest::newRow("one without") << QStringList({"Tanken", ""}) << QString();
+        QTest::newRow("split") << QStringList({"split"}) << QString();
+    }
+    void assign_dialog_preselects_the_current_category() {
+        QFETCH(QStringList, categories);
+        QFETCH(QString, expected);
+        test_support::DataFolder folder;
+        QList<qint64> ids;
+        for (const QString& name : categories) {
+            if (name == QLatin1String("split")) {
+                const qint64 id = book(QStringLiteral("2026-01-02"), -10.0);
+                add_split(id, 1, category_id(QStringLiteral("Tanken")), -4.0);
+                add_split(id, 2, category_id(QStringLiteral("Tanken")), -6.0);
+                ids << id;
+            } else {
+                ids << book(QStringLiteral("2026-01-02"), -10.0,
+                            name.isEmpty() ? std::nullopt : std::optional<qint64>(category_id(name)));
+            }
+        }
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        select_ids(tab, ids);
+        QString shown, first;
+        prompts::answer_dialog([&](QDialog& dialog) {
+            auto* assign = qobject_cast<AssignCategoryDialog*>(&dialog);
+            if (!assign) return int(QDialog::Rejected);
+            shown = assign->category_combo->currentText();
+            first = assign->category_combo->itemText(0);
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(tab.assign_button, Qt::LeftButton);
+        QCOMPARE(shown, expected.isEmpty() ? first : expected);
+        QCOMPARE(t->callbacks, 0);
+    }
+
+    // "Standardansicht": amount and category after the dates, IBAN and BIC
+    // hidden, the rest shown; stored like the user's own layout.
+    void standard_view_from_the_columns_menu() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-02"), -1.0);
+        QStringList expected_order{"id", "account_name", "booking_date", "value_date", "amount", "category_name"};
+        {
+            auto t = make_tab();
+            TransactionsTab& tab = *t->tab;
+            QCOMPARE(tab.column_order_keys(), cols::column_keys());  // the table order stays the default
+            tab.set_column_visible(column_of("currency"), false);
+            on_next_popup([](QMenu& menu) {
+                QAction* action = action_named(menu, QStringLiteral("column_action_standard_view"));
+                QCOMPARE(action->text(), QStringLiteral("Standardansicht"));
+                action->trigger();
+            });
+            QTest::mouseClick(tab.columns_button, Qt::LeftButton);
+            QCOMPARE(tab.column_order_keys().mid(0, 6), expected_order);
+            QCOMPARE(tab.column_order_keys().size(), 15);
+            QCOMPARE(setting(cols::COLUMN_SETTING_KEY), QStringLiteral("[\"party_iban\", \"party_bic\"]"));
+            QCOMPARE(cols::parse_key_list(setting(cols::COLUMN_ORDER_SETTING_KEY)), tab.column_order_keys());
+            QVERIFY(!tab.table->isColumnHidden(column_of("currency")));
+        }
+        auto t = make_tab();
+        QCOMPARE(t->tab->column_order_keys().mid(0, 6), expected_order);
+        QVERIFY(t->tab->table->isColumnHidden(column_of("party_iban")));
+        QVERIFY(t->tab->table->isColumnHidden(column_of("party_bic")));
+        QVERIFY(!t->tab->table->isColumnHidden(column_of("purpose")));
+    }
+
+    // An edit as a user sees it afterwards, when SALDARIUM_SCREENSHOT_DIR is set.
+    void screenshot_after_an_edit() {
+        const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("SALDARIUM_SCREENSHOT_DIR not set");
+        test_support::DataFolder folder;
+        for (int i = 0; i < 40; ++i)
+            book(QStringLiteral("2026-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), -12.5 * (i + 1),
+                 category_id(QStringLiteral("Lebensmittel")), QStringLiteral("Supermarkt Filiale %1").arg(i));
+        auto t = make_tab(QSize(1200, 700));
+        TransactionsTab& tab = *t->tab;
+        QTRY_COMPARE(tab.table->horizontalScrollBar()->value(), 0);
+        // The standard view puts the edited category in sight.
+        tab.apply_standard_view();
+        tab.table->verticalScrollBar()->setValue(tab.table->verticalScrollBar()->maximum() / 2);
+        tab.table->horizontalScrollBar()->setValue(40);
+        const int row = tab.table->rowAt(tab.table->viewport()->height() / 3);
+        select_ids(tab, {tab.model->transaction_id(row), tab.model->transaction_id(row + 1)});
+        answer_category(category_id(QStringLiteral("Tanken")));
+        QTest::mouseClick(tab.assign_button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(tab.grab().save(dir + QStringLiteral("/transactions_tab_after_edit.png")));
     }
 
     // Saved for looking at, when SALDARIUM_SCREENSHOT_DIR is set.

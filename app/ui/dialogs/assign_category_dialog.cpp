@@ -38,6 +38,11 @@ std::optional<qint64> AssignCategoryDialog::selected_category_id() const {
     return data.toLongLong();
 }
 
+void AssignCategoryDialog::preselect_category(qint64 category_id) {
+    const int index = category_combo->findData(QVariant::fromValue<qlonglong>(category_id));
+    if (index >= 0) category_combo->setCurrentIndex(index);
+}
+
 void AssignCategoryDialog::on_accept() {
     // With no active category there is nothing to assign; accepting would
     // hand the caller no id.

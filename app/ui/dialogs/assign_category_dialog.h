@@ -17,6 +17,9 @@ public:
     // The chosen category; absent only when no active category exists
     // (the dialog then refuses OK, so an accepted dialog always has one).
     std::optional<qint64> selected_category_id() const;
+    // Chooses this category in the box when it is offered (the booking's
+    // current one); otherwise the choice stays as it is.
+    void preselect_category(qint64 category_id);
 
     QComboBox* category_combo = nullptr;
     QDialogButtonBox* button_box = nullptr;

@@ -132,7 +132,8 @@ void SplitTransactionDialog::add_row(const std::optional<transaction_edit_servic
     spin->setSuffix(QStringLiteral(" €"));
     spin->setMinimumWidth(150);
     spin->setMinimumHeight(32);
-    spin->setValue(preset ? preset->amount : 0.0);
+    // A new part takes what is not yet split, so that the last part needs no arithmetic.
+    spin->setValue(preset ? preset->amount : rest_amount());
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { _update_total(); });
 
     auto* note = new QLineEdit;
@@ -173,15 +174,24 @@ std::vector<transaction_edit_service::SplitPart> SplitTransactionDialog::get_row
     return parts;
 }
 
-void SplitTransactionDialog::_update_total() {
+double SplitTransactionDialog::split_total() const {
     double total = 0.0;
     for (int row = 0; row < parts_table->rowCount(); ++row) {
         if (auto* spin = qobject_cast<QDoubleSpinBox*>(parts_table->cellWidget(row, AMOUNT_COLUMN)))
             total += spin->value();
     }
-    double rest = formatting::round_cents(amount_ - total);
+    return total;
+}
+
+double SplitTransactionDialog::rest_amount() const {
+    const double rest = formatting::round_cents(amount_ - split_total());
     // A rest that rounds to zero reads "0,00", never "-0,00".
-    if (rest == 0.0) rest = 0.0;
+    return rest == 0.0 ? 0.0 : rest;
+}
+
+void SplitTransactionDialog::_update_total() {
+    const double total = split_total();
+    const double rest = rest_amount();
     total_label->setText(QStringLiteral("Aufgeteilt: ") + split_amount_text(total) + QStringLiteral(" € | Rest: ")
                          + split_amount_text(rest) + QStringLiteral(" €"));
 }

@@ -20,7 +20,8 @@ class SplitTransactionDialog : public QDialog {
 public:
     explicit SplitTransactionDialog(const reporting::TransactionRow& transaction, QWidget* parent = nullptr);
 
-    // Appends a row; the preset gives its category, amount and note.
+    // Appends a row; the preset gives its category, amount and note. Without one,
+    // the row starts with the amount not yet split.
     void add_row(const std::optional<transaction_edit_service::SplitPart>& preset = std::nullopt);
     // Removes the current row, or the last one when there is none.
     void remove_row();
@@ -38,6 +39,9 @@ public:
     QDialogButtonBox* button_box = nullptr;
 
 private:
+    double split_total() const;
+    // The booking's amount less the parts so far, in cents.
+    double rest_amount() const;
     double amount_ = 0.0;
 };
 

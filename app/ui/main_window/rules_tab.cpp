@@ -9,6 +9,7 @@
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
+#include "app/ui/work_feedback.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -284,19 +285,26 @@ void RulesTab::apply_rules_to_existing() {
         return;
     }
     import_service::RuleApplyResult result;
-    try {
-        result = import_service::apply_rules_to_existing_transactions();
-    } catch (const import_service::RuleEvaluationError& e) {
-        prompts::warning(this, INVALID_EXPRESSION_TITLE,
-                         e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
-        return;
-    } catch (const import_service::ImportErrorFriendly& e) {
-        // For example the database stayed locked by another instance; nothing was changed.
-        widgets::show_friendly_error(this, QStringLiteral("Regeln nicht angewendet"), e);
-        return;
+    {
+        // Over many bookings the run and the refresh after it take a while; the
+        // messages below come after the cursor is back.
+        std::optional<work_feedback::WaitCursor> cursor(std::in_place);
+        try {
+            result = import_service::apply_rules_to_existing_transactions();
+        } catch (const import_service::RuleEvaluationError& e) {
+            cursor.reset();
+            prompts::warning(this, INVALID_EXPRESSION_TITLE,
+                             e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
+            return;
+        } catch (const import_service::ImportErrorFriendly& e) {
+            cursor.reset();
+            // For example the database stayed locked by another instance; nothing was changed.
+            widgets::show_friendly_error(this, QStringLiteral("Regeln nicht angewendet"), e);
+            return;
+        }
+        if (refresh_all_) refresh_all_();
+        else refresh();
     }
-    if (refresh_all_) refresh_all_();
-    else refresh();
     prompts::information(this, QStringLiteral("Regeln angewendet"),
                          QStringLiteral("Geprüfte Buchungen: %1\nNeu zugeordnet oder geändert: %2")
                              .arg(result.checked_count)

@@ -5,6 +5,7 @@
 #include "app/ui/main_window/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -60,7 +61,103 @@ void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     rows_ = std::move(rows);
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
+    index_by_id_.clear();
+    index_valid_ = false;
     endResetModel();
+}
+
+const QHash<qint64, int>& TransactionsModel::index_by_id() const {
+    if (!index_valid_) {
+        index_by_id_.clear();
+        index_by_id_.reserve(qsizetype(rows_.size()));
+        for (size_t i = 0; i < rows_.size(); ++i) index_by_id_.insert(rows_[i].id, int(i));
+        index_valid_ = true;
+    }
+    return index_by_id_;
+}
+
+std::vector<int> TransactionsModel::shown_row_of() const {
+    std::vector<int> shown(rows_.size(), -1);
+    for (size_t row = 0; row < order_.size(); ++row) shown[size_t(order_[row])] = int(row);
+    return shown;
+}
+
+const reporting::TransactionRow* TransactionsModel::find(qint64 id) const {
+    const auto it = index_by_id().constFind(id);
+    return it == index_by_id().constEnd() ? nullptr : &rows_[size_t(*it)];
+}
+
+void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh) {
+    if (fresh.empty()) return;
+    const QHash<qint64, int>& by_id = index_by_id();
+    std::vector<int> changed;
+    for (reporting::TransactionRow& row : fresh) {
+        const auto it = by_id.constFind(row.id);
+        if (it == by_id.constEnd()) continue;
+        rows_[size_t(*it)] = std::move(row);
+        changed.push_back(*it);
+    }
+    if (changed.empty()) return;
+    const std::vector<int> shown = shown_row_of();
+    std::vector<int> rows;
+    rows.reserve(changed.size());
+    for (const int stored : changed) rows.push_back(shown[size_t(stored)]);
+    std::sort(rows.begin(), rows.end());
+    // One signal per run of adjacent rows: a thousand edited rows in a block are one repaint.
+    const int last_column = columnCount() - 1;
+    for (size_t start = 0; start < rows.size();) {
+        size_t end = start;
+        while (end + 1 < rows.size() && rows[end + 1] <= rows[end] + 1) ++end;
+        emit dataChanged(index(rows[start], 0), index(rows[end], last_column));
+        start = end + 1;
+    }
+}
+
+void TransactionsModel::remove_ids(const std::vector<qint64>& ids) {
+    const QHash<qint64, int>& by_id = index_by_id();
+    std::vector<char> gone(rows_.size(), 0);
+    bool any = false;
+    for (const qint64 id : ids) {
+        const auto it = by_id.constFind(id);
+        if (it == by_id.constEnd()) continue;
+        gone[size_t(*it)] = 1;
+        any = true;
+    }
+    if (!any) return;
+    // From the bottom up, one block of adjacent shown rows at a time, so
+    // that the rows above a block keep their numbers while it goes.
+    for (int row = int(order_.size()) - 1; row >= 0;) {
+        if (!gone[size_t(order_[size_t(row)])]) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && gone[size_t(order_[size_t(first - 1)])]) --first;
+        beginRemoveRows(QModelIndex(), first, row);
+        order_.erase(order_.begin() + first, order_.begin() + row + 1);
+        endRemoveRows();
+        row = first - 1;
+    }
+    // Compact the stored rows; the shown rows do not change.
+    std::vector<int> new_index(rows_.size(), -1);
+    std::vector<reporting::TransactionRow> kept;
+    kept.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (gone[i]) continue;
+        new_index[i] = int(kept.size());
+        kept.push_back(std::move(rows_[i]));
+    }
+    rows_ = std::move(kept);
+    for (int& stored : order_) stored = new_index[size_t(stored)];
+    index_by_id_.clear();
+    index_valid_ = false;
+}
+
+double TransactionsModel::total_amount() const {
+    // Whole cents add up exactly; a sum of many doubles would drift.
+    qint64 cents = 0;
+    for (const reporting::TransactionRow& row : rows_) cents += std::llround(row.amount * 100.0);
+    return double(cents) / 100.0;
 }
 
 int TransactionsModel::rowCount(const QModelIndex& parent) const {

@@ -5,6 +5,7 @@
 #include "app/reporting/transaction_rows.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 #include <vector>
 
@@ -27,8 +28,28 @@ public:
 
     const reporting::TransactionRow& transaction(int row) const;
     qint64 transaction_id(int row) const;
+    // The listed booking with this id; null when it is not listed.
+    const reporting::TransactionRow* find(qint64 id) const;
+
+    // After an edit: each given booking replaces the listed one of the same id
+    // where it is shown (a booking not listed is ignored). The rows keep their
+    // place, so the edited bookings stay in view; the next sort or refresh
+    // orders them anew.
+    void update_rows(std::vector<reporting::TransactionRow> fresh);
+    // Takes the bookings with these ids out of the list; the others keep their order.
+    void remove_ids(const std::vector<qint64>& ids);
+
+    // The sum of the listed amounts, rounded to cents.
+    double total_amount() const;
 
 private:
+    // Index into rows_ by booking id, built when first needed.
+    const QHash<qint64, int>& index_by_id() const;
+    // The shown row of each stored row.
+    std::vector<int> shown_row_of() const;
+
     std::vector<reporting::TransactionRow> rows_;
     std::vector<int> order_;  // shown row -> index into rows_
+    mutable QHash<qint64, int> index_by_id_;
+    mutable bool index_valid_ = false;
 };

@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/formatting.h"
+#include "app/help_content.h"
 #include "app/reporting/category_tree.h"
 #include "app/reporting/transaction_rows.h"
 #include "app/text.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -155,8 +157,12 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     action_row->addWidget(split_button);
     action_row->addWidget(assign_filtered_button);
     action_row->addWidget(columns_button);
-    action_row->addWidget(create_help_button(this, QStringLiteral("transactions_basic")));
-    action_row->addWidget(create_help_button(this, QStringLiteral("split_booking")));
+    // Side by side the two "?" look alike; each tooltip says which help it opens.
+    for (const QString& topic : {QStringLiteral("transactions_basic"), QStringLiteral("split_booking")}) {
+        QToolButton* help = create_help_button(this, topic);
+        help->setToolTip(QStringLiteral("Hilfe: ") + help_content::help_title(topic));
+        action_row->addWidget(help);
+    }
     action_row->addStretch(1);
     layout->addLayout(action_row);
 
@@ -181,7 +187,12 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionMoved, this, &TransactionsTab::on_column_order_changed);
     connect(header, &QHeaderView::sectionResized, this, &TransactionsTab::on_column_resized);
+    table->installEventFilter(this);
     layout->addWidget(table, 1);
+
+    summary_label = new QLabel(this);
+    summary_label->setObjectName(QStringLiteral("transactions_summary_label"));
+    layout->addWidget(summary_label);
 
     on_period_preset_changed(false);
     refresh();
@@ -216,7 +227,27 @@ void TransactionsTab::refresh() {
     apply_saved_column_visibility();
     // The fitting above replaced the widths the user set; they come back on top of it.
     apply_saved_column_widths();
+    update_summary();
     scroll_to_left_later();
+}
+
+void TransactionsTab::update_summary() {
+    const int count = model->rowCount();
+    const QString bookings = count == 1 ? QStringLiteral("Buchung") : QStringLiteral("Buchungen");
+    summary_label->setText(QStringLiteral("%1 %2 \u00B7 Summe %3")
+                               .arg(formatting::format_number(count), bookings,
+                                    formatting::format_euro(model->total_amount())));
+}
+
+bool TransactionsTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            delete_selected_transactions();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TransactionsTab::reset_filters() {
@@ -311,6 +342,7 @@ void TransactionsTab::assign_category_to_selection() {
         return;
     }
     AssignCategoryDialog dialog(this);
+    if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const std::optional<qint64> category_id = dialog.selected_category_id();
     if (!category_id) return;
@@ -341,6 +373,7 @@ void TransactionsTab::assign_category_to_filtered() {
         prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     AssignCategoryDialog dialog(this);
+    if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const std::optional<qint64> category_id = dialog.selected_category_id();
     if (!category_id) return;
@@ -350,8 +383,7 @@ void TransactionsTab::assign_category_to_filtered() {
 void TransactionsTab::apply_category_to_transaction_ids(const std::vector<qint64>& transaction_ids,
                                                         qint64 category_id) {
     transaction_edit_service::apply_category_to_transaction_ids(transaction_ids, category_id);
-    refresh();
-    if (refresh_reports_callback_) refresh_reports_callback_();
+    after_edit(transaction_ids);
 }
 
 void TransactionsTab::show_row_context_menu(const QPoint& position) {
@@ -389,6 +421,10 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     connect(split_action, &QAction::triggered, this, &TransactionsTab::split_selected_transaction);
     QAction* delete_action = menu.addAction(QStringLiteral("Ausgewählte Buchung(en) löschen"));
     delete_action->setObjectName(QStringLiteral("row_menu_delete"));
+    // Shown as a hint only: the table itself handles the key.
+    delete_action->setShortcut(QKeySequence(Qt::Key_Delete));
+    delete_action->setShortcutVisibleInContextMenu(true);
+    delete_action->setShortcutContext(Qt::WidgetShortcut);
     connect(delete_action, &QAction::triggered, this, &TransactionsTab::delete_selected_transactions);
     menu.exec(table->viewport()->mapToGlobal(position));
 }
@@ -402,8 +438,7 @@ void TransactionsTab::delete_selected_transactions() {
         QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     transaction_edit_service::delete_transactions(ids);
-    refresh();
-    if (refresh_reports_callback_) refresh_reports_callback_();
+    after_edit(ids);
 }
 
 void TransactionsTab::split_selected_transaction() {
@@ -414,8 +449,8 @@ void TransactionsTab::split_selected_transaction() {
         return;
     }
     // Read afresh, among the bookings of the account now chosen in the filter.
-    const std::vector<reporting::TransactionRow> candidates = reporting::list_transactions(
-        QString(), std::nullopt, std::nullopt, std::nullopt, account_filter->current_account_id());
+    const std::vector<reporting::TransactionRow> candidates =
+        read_bookings(ids, account_filter->current_account_id());
     const auto found = std::find_if(candidates.begin(), candidates.end(),
                                     [&](const reporting::TransactionRow& row) { return row.id == ids.front(); });
     if (found == candidates.end()) {
@@ -426,7 +461,70 @@ void TransactionsTab::split_selected_transaction() {
     SplitTransactionDialog dialog(*found, this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
-    refresh();
+    after_edit(ids);
+}
+
+std::vector<reporting::TransactionRow> TransactionsTab::read_bookings(const std::vector<qint64>& transaction_ids,
+                                                                      std::optional<qint64> account_id) const {
+    if (transaction_ids.empty()) return {};
+    // The listed rows give each booking's day and account; a filter on them
+    // lets the query use the booking-day index instead of reading every booking.
+    QString first_day, last_day;  // ISO texts; empty until the first booking
+    std::optional<qint64> common_account;
+    bool bounded = true, one_account = true;
+    for (const qint64 id : transaction_ids) {
+        const reporting::TransactionRow* row = model->find(id);
+        if (!row || !row->booking_date || row->booking_date->isEmpty()) {
+            bounded = false;
+            one_account = false;
+            break;
+        }
+        const QString& day = *row->booking_date;
+        if (first_day.isEmpty() || day < first_day) first_day = day;
+        if (last_day.isEmpty() || day > last_day) last_day = day;
+        if (!row->account_id || (common_account && *common_account != *row->account_id)) one_account = false;
+        common_account = row->account_id;
+    }
+    if ((!account_id || *account_id == 0) && one_account) account_id = common_account;
+    const std::optional<QString> from = bounded ? std::optional<QString>(first_day) : std::nullopt;
+    const std::optional<QString> to = bounded ? std::optional<QString>(last_day) : std::nullopt;
+    std::vector<reporting::TransactionRow> read =
+        reporting::list_transactions(QString(), std::nullopt, from, to, account_id);
+    const QSet<qint64> wanted(transaction_ids.begin(), transaction_ids.end());
+    std::vector<reporting::TransactionRow> result;
+    result.reserve(transaction_ids.size());
+    for (reporting::TransactionRow& row : read) {
+        if (wanted.contains(row.id)) result.push_back(std::move(row));
+    }
+    return result;
+}
+
+std::optional<qint64> TransactionsTab::shared_category(const std::vector<qint64>& transaction_ids) const {
+    std::optional<qint64> shared;
+    for (const qint64 id : transaction_ids) {
+        const reporting::TransactionRow* row = model->find(id);
+        if (!row || row->split_count > 0 || !row->category_id) return std::nullopt;
+        if (shared && *shared != *row->category_id) return std::nullopt;
+        shared = row->category_id;
+    }
+    return shared;
+}
+
+void TransactionsTab::update_bookings(const std::vector<qint64>& transaction_ids) {
+    std::vector<reporting::TransactionRow> fresh = read_bookings(transaction_ids);
+    QSet<qint64> found;
+    for (const reporting::TransactionRow& row : fresh) found.insert(row.id);
+    std::vector<qint64> gone;
+    for (const qint64 id : transaction_ids) {
+        if (!found.contains(id)) gone.push_back(id);
+    }
+    model->update_rows(std::move(fresh));
+    model->remove_ids(gone);
+    update_summary();
+}
+
+void TransactionsTab::after_edit(const std::vector<qint64>& transaction_ids) {
+    update_bookings(transaction_ids);
     if (refresh_reports_callback_) refresh_reports_callback_();
 }
 
@@ -453,6 +551,11 @@ QMenu* TransactionsTab::build_column_menu() {
         connect(action, &QAction::toggled, this, [this, column](bool checked) { set_column_visible(column, checked); });
     }
     menu->addSeparator();
+    QAction* standard_action = menu->addAction(QStringLiteral("Standardansicht"));
+    standard_action->setObjectName(QStringLiteral("column_action_standard_view"));
+    standard_action->setToolTip(
+        QStringLiteral("Betrag und Kategorie direkt nach den Datumsspalten, IBAN und BIC ausgeblendet"));
+    connect(standard_action, &QAction::triggered, this, &TransactionsTab::apply_standard_view);
     QAction* reset_action = menu->addAction(QStringLiteral("Spaltenreihenfolge zurücksetzen"));
     reset_action->setObjectName(QStringLiteral("column_action_reset_order"));
     connect(reset_action, &QAction::triggered, this, &TransactionsTab::reset_column_order);
@@ -535,6 +638,18 @@ void TransactionsTab::apply_saved_column_order() {
 void TransactionsTab::reset_column_order() {
     move_sections_to(cols::column_keys());
     save_column_order();
+}
+
+void TransactionsTab::apply_standard_view() {
+    move_sections_to(cols::STANDARD_VIEW_ORDER);
+    save_column_order();
+    {
+        LayoutChange change(*this);
+        for (int column = 0; column < cols::column_count(); ++column)
+            table->setColumnHidden(column, cols::STANDARD_VIEW_HIDDEN.contains(cols::COLUMNS[size_t(column)].key));
+    }
+    save_column_visibility();
+    apply_saved_column_widths();
 }
 
 void TransactionsTab::save_column_widths() {

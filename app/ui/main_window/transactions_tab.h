@@ -55,6 +55,10 @@ public:
     void show_row_context_menu(const QPoint& position);
     void delete_selected_transactions();
     void split_selected_transaction();
+    // After an edit: reads these bookings afresh and updates their rows in
+    // place (a booking that is gone leaves the list); scroll position and
+    // selection stay. The other bookings are not read again.
+    void update_bookings(const std::vector<qint64>& transaction_ids);
 
     // ---- column layout
     void show_columns_button_menu();
@@ -69,6 +73,8 @@ public:
     void save_column_order();
     void apply_saved_column_order();
     void reset_column_order();
+    // Amount and category right after the dates, IBAN and BIC hidden, every other column shown.
+    void apply_standard_view();
     void save_column_widths();
     // Stores the width of the one column the user resized; the other stored widths stay.
     void save_column_width(int logical_index);
@@ -91,6 +97,11 @@ public:
     QPushButton* columns_button = nullptr;
     QTableView* table = nullptr;
     TransactionsModel* model = nullptr;
+    QLabel* summary_label = nullptr;  // count and sum of the listed bookings
+
+protected:
+    // The Delete key on the table deletes the selection.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Marks resizes and visibility changes made by the program, so that only
@@ -106,6 +117,14 @@ private:
     void move_sections_to(const QStringList& keys);
     void scroll_to_left_later();
     std::vector<int> selected_rows() const;
+    // The stored rows of these bookings, read within their dates and account
+    // (or within `account_id` when given), so the read stays small.
+    std::vector<reporting::TransactionRow> read_bookings(const std::vector<qint64>& transaction_ids,
+                                                         std::optional<qint64> account_id = std::nullopt) const;
+    // The category all these listed bookings have, if they share one and none is split.
+    std::optional<qint64> shared_category(const std::vector<qint64>& transaction_ids) const;
+    void after_edit(const std::vector<qint64>& transaction_ids);
+    void update_summary();
 
     std::function<void()> refresh_reports_callback_;
     int layout_change_depth_ = 0;
