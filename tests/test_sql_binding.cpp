@@ -190,9 +190,9 @@ std::vector<Range> arguments(const std::vector<Token>& t, qsizetype open, qsizet
     for (qsizetype k = open + 1; k < close; ++k) {
         if (is_punct(t, k, "(") || is_punct(t, k, "[") || is_punct(t, k, "{")) ++depth;
         else if (is_punct(t, k, ")") || is_punct(t, k, "]") || is_punct(t, k, "}")) --depth;
-        else if (depth == 0 && is_punct(t, k, ",")) { out.push_back({first, k - 1}); first = k + 1; }
+        else if (depth == 0 && is_punct(t, k, ",")) { out.emplace_back(first, k - 1); first = k + 1; }
     }
-    if (first < close) out.push_back({first, close - 1});
+    if (first < close) out.emplace_back(first, close - 1);
     return out;
 }
 
