@@ -7,7 +7,8 @@ namespace config {
 
 inline const QString APP_NAME = QStringLiteral("Saldarium");
 inline const QString APP_DISPLAY_NAME = QStringLiteral("Saldarium");
-inline const QString APP_VERSION = QStringLiteral("0.61.0");
+// From the build (CMake's project version), the one place the version is kept.
+inline const QString APP_VERSION = QStringLiteral(SALDARIUM_VERSION);
 
 QString get_app_root();
 QString get_resource_path(const QStringList& components);

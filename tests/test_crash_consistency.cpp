@@ -65,6 +65,10 @@ qint64 largest_other_file(const QString& data_dir) {
 
 struct Outcome {
     bool killed = false;
+    // Killed inside a write transaction: its rollback journal outlived the
+    // child. Without one the child had not yet changed the file, or had
+    // committed (deleting the journal is the commit).
+    bool hot_journal = false;
     QString output;  // first stdout line of a child that ended by itself
 };
 
@@ -107,7 +111,9 @@ Outcome run_child(const QStringList& args, Trigger trigger, qint64 amount, const
         }
         return false;
     });
-    if (!outcome.killed) {
+    if (outcome.killed) {
+        outcome.hot_journal = QFileInfo::exists(journal);
+    } else {
         outcome.output = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
     }
     return outcome;
@@ -138,6 +144,37 @@ void verify_rolled_back(const DataFolder& folder, const QString& before) {
     QCOMPARE(harden::fingerprint(), before);
 }
 
+// Triggered by what the child does to the files, these kill it inside its
+// transaction in every run. A timed kill may land before the transaction or,
+// on a busy machine, after a quick operation's commit.
+bool kills_inside_transaction(Trigger trigger) {
+    return trigger == Trigger::InTransaction || trigger == Trigger::DbWritten;
+}
+
+// A rule run or a deletion, which may finish before a timed kill. Killed
+// inside its transaction it leaves the state from before; killed outside it,
+// the state from before (it had written nothing) or the whole new one (it had
+// committed). Sets `finished` when the caller is to check the whole new state.
+void verify_kill_outcome(const Outcome& outcome, Trigger trigger, const DataFolder& folder, const QString& before,
+                         bool& finished) {
+    finished = false;
+    if (kills_inside_transaction(trigger)) {
+        QVERIFY2(outcome.killed && outcome.hot_journal, qPrintable(outcome.output));
+    }
+    if (!outcome.killed) {
+        QVERIFY2(trigger == Trigger::None || trigger == Trigger::AfterMs || trigger == Trigger::DbWrittenThen,
+                 qPrintable(outcome.output));
+        finished = true;
+        return;
+    }
+    if (outcome.hot_journal) {
+        verify_rolled_back(folder, before);
+        return;
+    }
+    QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
+    finished = harden::fingerprint() != before;
+}
+
 }  // namespace
 
 class CrashConsistencyTest : public QObject {
@@ -163,6 +200,9 @@ private:
 };
 
 void CrashConsistencyTest::initTestCase() {
+#ifdef Q_OS_WIN
+    QSKIP("kills the child the way SIGKILL does and relies on Unix file semantics for the journal left behind");
+#endif
     QVERIFY(QFileInfo::exists(QStringLiteral(SALDARIUM_BENCH_EXE)));
     QVERIFY(files_.isValid());
     statement_ = files_.filePath(QStringLiteral("grosser_auszug.csv"));
@@ -211,19 +251,18 @@ void CrashConsistencyTest::killed_rule_application() {
     const QString before = harden::fingerprint();
 
     const Outcome outcome = run_child({QStringLiteral("apply-rules")}, trigger, amount, folder);
+    bool finished = false;
+    verify_kill_outcome(outcome, trigger, folder, before, finished);
+    if (QTest::currentTestFailed() || !finished) return;
+    // A quick run may end (or commit) before a timed kill; then it must have ended whole.
+    const int manual = STORED_BOOKINGS / 50;
     if (!outcome.killed) {
-        // A quick run may end before a timed kill; then it must have ended whole.
-        QVERIFY2(trigger == Trigger::None || trigger == Trigger::AfterMs || trigger == Trigger::DbWrittenThen,
-                 qPrintable(outcome.output));
-        const int manual = STORED_BOOKINGS / 50;
         QCOMPARE(outcome.output.section(QLatin1Char(' '), 0, 2),
                  QStringLiteral("applied checked=%1 updated=%1").arg(STORED_BOOKINGS - manual));
-        QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
-        QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = 1"))->at(0).toInt(),
-                 manual);
-        return;
     }
-    verify_rolled_back(folder, before);
+    QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = 1"))->at(0).toInt(),
+             manual);
 }
 
 void CrashConsistencyTest::killed_import_deletion() {
@@ -245,20 +284,19 @@ void CrashConsistencyTest::killed_import_deletion() {
 
     const Outcome outcome = run_child({QStringLiteral("delete-imports"), QStringLiteral("1"), QStringLiteral("3")},
                                       trigger, amount, folder);
+    bool finished = false;
+    verify_kill_outcome(outcome, trigger, folder, before, finished);
+    if (QTest::currentTestFailed() || !finished) return;
     if (!outcome.killed) {
-        QVERIFY2(trigger == Trigger::None || trigger == Trigger::AfterMs || trigger == Trigger::DbWrittenThen,
-                 qPrintable(outcome.output));
         QCOMPARE(outcome.output.section(QLatin1Char(' '), 0, 2),
                  QStringLiteral("deleted imports=2 bookings=%1").arg(2 * (STORED_BOOKINGS / 3)));
-        QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
-        QCOMPARE(test_support::count_rows(QStringLiteral("imports")), 1);
-        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), STORED_BOOKINGS / 3);
-        QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transaction_splits s "
-                                                    "LEFT JOIN transactions t ON t.id = s.transaction_id "
-                                                    "WHERE t.id IS NULL"))->at(0).toInt(), 0);
-        return;
     }
-    verify_rolled_back(folder, before);
+    QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
+    QCOMPARE(test_support::count_rows(QStringLiteral("imports")), 1);
+    QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), STORED_BOOKINGS / 3);
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transaction_splits s "
+                                                "LEFT JOIN transactions t ON t.id = s.transaction_id "
+                                                "WHERE t.id IS NULL"))->at(0).toInt(), 0);
 }
 
 void CrashConsistencyTest::killed_restore_data() {

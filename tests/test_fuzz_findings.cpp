@@ -3,11 +3,11 @@
 // never in a crash, undefined behaviour or memory out of proportion to the file.
 #include "app/import_service.h"
 #include "app/ui/main_window/transactions_columns.h"
+#include "support/process_info.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
-#include <sys/resource.h>
 #include <zip.h>
 
 using namespace import_service;
@@ -16,13 +16,6 @@ namespace {
 
 const QString EXCEL_MESSAGE = QStringLiteral(
     "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
-
-// Peak resident memory of this process so far, in MiB.
-qint64 peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_maxrss) / 1024;
-}
 
 QByteArray xml_escape(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
@@ -116,9 +109,10 @@ void TestFuzzFindings::wide_delimited_file_stays_small() {
     const QString path = folder_.temp_path(QStringLiteral("wide.csv"));
     test_support::write_file(path, (header.join(u';') + u'\n' + row.join(u';') + u'\n').toUtf8());
 
-    const qint64 before = peak_rss_mib();
+    const qint64 before = test_support::peak_rss_mib();
+    if (before < 0) QSKIP("this system does not report the peak memory of a process");
     const ImportTable table = read_import_table(path, ImportOptions{});
-    const qint64 grown = peak_rss_mib() - before;
+    const qint64 grown = test_support::peak_rss_mib() - before;
 
     QCOMPARE(table.row_count(), 1);
     QCOMPARE(int(table.columns.size()), 3 + extra_columns + 11);

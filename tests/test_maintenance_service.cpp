@@ -12,8 +12,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <unistd.h>
-
 using namespace reporting_fixture;
 
 namespace {
@@ -274,6 +272,9 @@ void TestMaintenanceService::restore_creates_missing_data_folder() {
 }
 
 void TestMaintenanceService::open_data_directory_passes_path_as_argument() {
+#ifdef Q_OS_WIN
+    QSKIP("needs a stand-in xdg-open shell script found on PATH, a Unix opener");
+#endif
     // A stand-in opener records its arguments; a folder name with blanks and quotes must
     // arrive as one argument.
     QTemporaryDir bin;

@@ -600,8 +600,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
         QVERIFY2(open_row >= 0, "no comparison row for Ungeklärt");
         QCOMPARE(reports->compare_table->item(open_row, 1)->text(), euro(4746.30));
         QCOMPARE(reports->compare_table->item(open_row, 2)->text(), euro(-70.0));
-        QVERIFY(row_with(reports->detail_table, 0, QStringLiteral("Freizeit > Sport")) >= 0
-                || row_with(reports->detail_table, 0, QStringLiteral("Sport")) >= 0);
+        // Down to the detail level every row names its category by its whole path.
+        QVERIFY(row_with(reports->detail_table, 0, QStringLiteral("Freizeit > Sport")) >= 0);
     }
     QVERIFY(!reports->history_group->isHidden());
     QVERIFY(reports->history_table->rowCount() > 0);

@@ -45,6 +45,9 @@ class TestFileActions : public QObject {
     std::unique_ptr<test_support::DataFolder> folder_;
     QWidget parent_;
 
+    // The test's own export folder: the default one would be the user's desktop.
+    QString export_dir() const { return folder_->temp_path(QStringLiteral("export")); }
+
     void import_one(const QString& name) {
         import_service::import_csv(write_bank_csv(folder_->temp_path(name), three_rows(name)));
     }
@@ -103,16 +106,15 @@ private slots:
         import_one(QStringLiteral("b.csv"));
         const QByteArray before = test_support::read_file(folder_->db_path());
         int refreshed = 0;
-        const QString export_dir = folder_->temp_path(QStringLiteral("export"));
         prompts::answer_file(backup);
         prompts::answer_question(QMessageBox::No);
-        file_actions::restore_backup(&parent_, export_dir, [&] { ++refreshed; });
+        file_actions::restore_backup(&parent_, export_dir(), [&] { ++refreshed; });
 
         QCOMPARE(prompts::history().size(), size_t(2));
         const auto& dialog = prompts::history().front();
         QCOMPARE(dialog.kind, prompts::Kind::OpenFile);
         QCOMPARE(dialog.title, QStringLiteral("Datensicherung auswählen"));
-        QCOMPARE(dialog.text, config::get_default_export_dir(export_dir));
+        QCOMPARE(dialog.text, config::get_default_export_dir(export_dir()));
         QCOMPARE(dialog.filter, BACKUP_FILTER);
         const auto& question = prompts::history().back();
         QCOMPARE(question.kind, prompts::Kind::Question);
@@ -133,7 +135,7 @@ private slots:
 
         prompts::answer_file(backup);
         prompts::answer_question(QMessageBox::Yes);
-        file_actions::restore_backup(&parent_, QString(), tabs.refresh_all);
+        file_actions::restore_backup(&parent_, export_dir(), tabs.refresh_all);
         const auto& result = prompts::history().back();
         QCOMPARE(result.kind, prompts::Kind::Information);
         QCOMPARE(result.title, QStringLiteral("Wiederherstellung abgeschlossen"));
@@ -171,7 +173,7 @@ private slots:
         int refreshed = 0;
         prompts::answer_file(file);
         prompts::answer_question(QMessageBox::Yes);
-        file_actions::restore_backup(&parent_, QString(), [&] { ++refreshed; });
+        file_actions::restore_backup(&parent_, export_dir(), [&] { ++refreshed; });
         const auto& shown = prompts::history().back();
         QCOMPARE(shown.kind, prompts::Kind::Warning);
         QCOMPARE(shown.title, QStringLiteral("Wiederherstellung nicht möglich"));

@@ -20,8 +20,6 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 
-#include <unistd.h>
-
 using namespace import_ui;
 
 namespace {
@@ -117,9 +115,7 @@ class TestFileSystemFaults : public QObject {
         }
     }
 
-    static QString saldarium_executable() {
-        return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../saldarium")).absoluteFilePath();
-    }
+    static QString saldarium_executable() { return QStringLiteral(SALDARIUM_APP_EXE); }
 
     struct StartResult {
         int exit_code = -1;
@@ -151,7 +147,9 @@ private slots:
     void initTestCase() {
         qApp->setStyleSheet(style::APP_STYLESHEET);
         prompts::set_scripted(true);
+#ifndef Q_OS_WIN
         QVERIFY(!QFileInfo::exists(MISSING_ROOT));
+#endif
     }
     void init() {
         prompts::clear();
@@ -176,6 +174,9 @@ private slots:
 
     void unwritable_targets() {
         QFETCH(Action, action);
+#ifdef Q_OS_WIN
+        QSKIP("needs a root below /proc that cannot be created, and chmod to lock a folder");
+#endif
         if (action == Action::Excel || action == Action::Pdf) {
             // The tab keeps its own view settings; only what the export does counts here.
             tab_ = std::make_unique<ReportsTab>();
@@ -229,7 +230,7 @@ private slots:
     }
     void startup_refuses_damaged_database() {
         QFETCH(QByteArray, content);
-        if (!QFileInfo::exists(saldarium_executable())) QSKIP("the application is not built next to the tests");
+        QVERIFY2(QFileInfo::exists(saldarium_executable()), qPrintable(saldarium_executable()));
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const QString db = root.filePath(QStringLiteral("Saldarium/saldarium.db"));
@@ -249,7 +250,7 @@ private slots:
     }
 
     void startup_refuses_database_with_damaged_pages() {
-        if (!QFileInfo::exists(saldarium_executable())) QSKIP("the application is not built next to the tests");
+        QVERIFY2(QFileInfo::exists(saldarium_executable()), qPrintable(saldarium_executable()));
         // Our own database, grown over several pages, with pages in the middle overwritten.
         database::execute(QStringLiteral("CREATE TABLE padding (a TEXT)"));
         database::execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -273,7 +274,10 @@ private slots:
     }
 
     void startup_without_data_folder() {
-        if (!QFileInfo::exists(saldarium_executable())) QSKIP("the application is not built next to the tests");
+#ifdef Q_OS_WIN
+        QSKIP("needs a root below /proc that cannot be created");
+#endif
+        QVERIFY2(QFileInfo::exists(saldarium_executable()), qPrintable(saldarium_executable()));
         QTemporaryDir root;
         QVERIFY(root.isValid());
         // The data folder's place is taken by a file.

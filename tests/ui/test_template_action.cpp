@@ -7,6 +7,17 @@
 
 #include <QtTest>
 
+namespace {
+
+// Points the export folder into the test's own folder: the default one would be the user's desktop.
+void use_export_folder(const test_support::DataFolder& folder) {
+    auto settings = settings_service::load_app_settings();
+    settings.export_directory = folder.temp_path(QStringLiteral("export"));
+    settings_service::save_app_settings(settings);
+}
+
+}  // namespace
+
 class TestTemplateAction : public QObject {
     Q_OBJECT
 private slots:
@@ -25,9 +36,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         test_support::DataFolder folder;
-        auto settings = settings_service::load_app_settings();
-        settings.export_directory = folder.temp_path(QStringLiteral("export"));
-        settings_service::save_app_settings(settings);
+        use_export_folder(folder);
         appclock::set_fixed(QDateTime(QDate(2026, 3, 17), QTime(10, 15, 30)));
 
         prompts::answer_file(folder.temp_path(chosen));
@@ -51,12 +60,14 @@ private slots:
 
     void cancelled_dialog_writes_nothing() {
         test_support::DataFolder folder;
+        use_export_folder(folder);
         create_manual_booking_template(nullptr);
         QCOMPARE(int(prompts::history().size()), 1);
     }
 
     void unwritable_target_shows_critical_box() {
         test_support::DataFolder folder;
+        use_export_folder(folder);
         test_support::write_file(folder.temp_path(QStringLiteral("datei")), "x");
         // The parent "folder" is a file: the workbook cannot be written.
         prompts::answer_file(folder.temp_path(QStringLiteral("datei/vorlage.xlsx")));
