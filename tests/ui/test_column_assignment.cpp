@@ -86,7 +86,8 @@ private slots:
         h.tab->import_file();
         QCOMPARE(rows_shown, 3);
         QCOMPARE(header_text, QStringLiteral("Die Datei hat keine Kopfzeile; die erste Zeile ist eine Buchung."));
-        QCOMPARE(layout_text, QStringLiteral("Erkanntes Format: zugeordnet | ohne Kopfzeile"));
+        QVERIFY2(layout_text.startsWith(QStringLiteral("Erkanntes Format: zugeordnet | ohne Kopfzeile | Zeichensatz: ")),
+                 qPrintable(layout_text));
         QStringList titles;
         for (const auto& shown : prompts::history()) titles << shown.title;
         QVERIFY(titles.contains(QStringLiteral("Zuordnung unvollständig")));
