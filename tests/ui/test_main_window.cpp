@@ -14,11 +14,14 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
+#include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/main_window/widgets.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/prompts.h"
+#include "bookings_fixture.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -29,6 +32,8 @@
 #include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -318,6 +323,31 @@ private slots:
         for (const char* key : {"start", "transactions", "imports", "reports"})
             QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
         for (const char* key : {"categories", "budgets", "rules"}) QVERIFY2(!window.is_stale(QString::fromLatin1(key)), key);
+    }
+
+    void a_bookings_edit_refreshes_no_tab_twice() {
+        bookings_fixture::add_booking(bookings_fixture::Booking{});
+        MainWindow window;
+        window.open_tab(QStringLiteral("transactions"));
+        for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
+        window.open_tab(QStringLiteral("transactions"));
+        QCOMPARE(window.transactions_tab->model->rowCount(), 1);
+        QSignalSpy spy(&window, &MainWindow::tab_refreshed);
+        window.transactions_tab->table->selectRow(0);
+        prompts::answer_dialog([](QDialog& dialog) {
+            auto* assign = qobject_cast<AssignCategoryDialog*>(&dialog);
+            if (assign && assign->category_combo->count() > 1) assign->category_combo->setCurrentIndex(1);
+            return int(QDialog::Accepted);
+        });
+        window.transactions_tab->assign_button->click();
+        // The bookings tab shows its own change; the others wait for their next show.
+        QCOMPARE(spy.count(), 0);
+        for (const char* key : {"start", "imports", "reports"}) QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
+        QVERIFY(!window.is_stale(QStringLiteral("transactions")));
+        for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
+        QStringList keys;
+        for (const auto& args : spy) keys << args.at(0).toString();
+        QCOMPARE(keys, (QStringList{"start", "reports", "imports"}));
     }
 
     void tabs_fill_on_their_first_show_data() {
