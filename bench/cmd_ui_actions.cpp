@@ -4,6 +4,7 @@
 
 #include "app/database.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/reports_tab.h"
@@ -15,7 +16,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -23,9 +26,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -82,6 +87,32 @@ void answer_assign_dialog() {
     });
 }
 
+// Splits the booking into two parts of the first two categories, half and the rest.
+void answer_split_dialog(double amount) {
+    prompts::answer_dialog([amount](QDialog& dialog) {
+        auto* split = qobject_cast<SplitTransactionDialog*>(&dialog);
+        if (!split) return int(QDialog::Rejected);
+        while (split->parts_table->rowCount() < 2) split->add_row();
+        while (split->parts_table->rowCount() > 2) split->remove_row();
+        const double half = std::round(amount * 50.0) / 100.0;
+        const double parts[2] = {half, std::round((amount - half) * 100.0) / 100.0};
+        for (int row = 0; row < 2; ++row) {
+            auto* combo = qobject_cast<QComboBox*>(split->parts_table->cellWidget(row, 0));
+            if (combo && combo->count() > row + 1) combo->setCurrentIndex(row + 1);
+            if (auto* spin = qobject_cast<QDoubleSpinBox*>(split->parts_table->cellWidget(row, 1)))
+                spin->setValue(parts[row]);
+        }
+        split->button_box->button(QDialogButtonBox::Ok)->click();
+        return split->result();
+    });
+}
+
+// Times `action`, then reports it with the bookings tab's row count afterwards.
+void report_rows(const QString& name, TransactionsTab* bookings, const std::function<void()>& action) {
+    const qint64 ms = timed(action);
+    report(name, ms, QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
+}
+
 int cmd_ui_actions(const QStringList& args) {
     database::init_db();
     const bool with_exports = !bench::has_flag(args, QStringLiteral("--no-exports"));
@@ -102,21 +133,18 @@ int cmd_ui_actions(const QStringList& args) {
     window->tabs->setCurrentWidget(bookings);
     settle();
     const QString search = bench::option(args, QStringLiteral("--search")).value_or(QStringLiteral("Miete"));
-    report(QStringLiteral("search"), timed([&] {
-               bookings->search_edit->setText(search);
-               bookings->filter_button->click();
-           }),
-           QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
+    report_rows(QStringLiteral("search"), bookings, [&] {
+        bookings->search_edit->setText(search);
+        bookings->filter_button->click();
+    });
     const QString category = bench::option(args, QStringLiteral("--category")).value_or(QStringLiteral("Energie"));
-    report(QStringLiteral("category-filter"), timed([&] {
-               bookings->search_edit->clear();
-               const int index = bookings->category_filter->findText(category, Qt::MatchContains);
-               bookings->category_filter->setCurrentIndex(std::max(0, index));
-               bookings->filter_button->click();
-           }),
-           QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
-    report(QStringLiteral("filter-reset"), timed([&] { bookings->reset_button->click(); }),
-           QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
+    report_rows(QStringLiteral("category-filter"), bookings, [&] {
+        bookings->search_edit->clear();
+        const int index = bookings->category_filter->findText(category, Qt::MatchContains);
+        bookings->category_filter->setCurrentIndex(std::max(0, index));
+        bookings->filter_button->click();
+    });
+    report_rows(QStringLiteral("filter-reset"), bookings, [&] { bookings->reset_button->click(); });
 
     QHeaderView* header = bookings->table->horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {
@@ -141,17 +169,22 @@ int cmd_ui_actions(const QStringList& args) {
     }
 
     select_rows(bookings->table, 1);
+    if (bookings->model->rowCount() > 0) {
+        answer_split_dialog(bookings->model->transaction(0).amount);
+        report(QStringLiteral("split"), timed([&] { bookings->split_button->click(); }));
+    }
+
+    select_rows(bookings->table, 1);
     prompts::answer_question(QMessageBox::Yes);
     report(QStringLiteral("delete:1"), timed([&] { bookings->delete_selected_transactions(); }));
 
     RulesTab* rules = window->rules_tab;
-    window->tabs->setCurrentWidget(rules);
-    settle();
+    // A tab marked stale by the edits above refreshes on this show.
+    report(QStringLiteral("tab-after-edits:rules_tab"), timed([&] { window->tabs->setCurrentWidget(rules); }));
     report(QStringLiteral("apply-rules"), timed([&] { rules->apply_button->click(); }));
 
     ReportsTab* reports = window->reports_tab;
-    window->tabs->setCurrentWidget(reports);
-    settle();
+    report(QStringLiteral("tab-after-edits:reports_tab"), timed([&] { window->tabs->setCurrentWidget(reports); }));
     if (reports->compare_combo->count() > 1) reports->compare_combo->setCurrentIndex(1);
     if (reports->history_combo->count() > 1) reports->history_combo->setCurrentIndex(1);
     report(QStringLiteral("reports-refresh"),

@@ -86,9 +86,11 @@ QString filter_clause(const QString& search_text, std::optional<qint64> category
         conditions << QStringLiteral("(") + fields.join(QStringLiteral(" OR ")) + QStringLiteral(")");
     }
     if (is_given(category_id)) {
+        // An IN list rather than a correlated EXISTS: SQLite answers the EXISTS through the
+        // category index once per booking, the list once per query (both sides then use an index).
         conditions << QStringLiteral(
-            "(t.category_id = ? OR EXISTS (SELECT 1 FROM transaction_splits fs"
-            " WHERE fs.transaction_id = t.id AND fs.category_id = ?))");
+            "(t.category_id = ? OR t.id IN (SELECT fs.transaction_id FROM transaction_splits fs"
+            " WHERE fs.category_id = ?))");
         params << *category_id << *category_id;
     }
     const QString date_expr = _date_column_expr(date_basis);

@@ -14,19 +14,26 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
+#include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/main_window/widgets.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/prompts.h"
+#include "bookings_fixture.h"
 #include "support/test_support.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QBuffer>
 #include <QImageReader>
+#include <QLabel>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -173,8 +180,35 @@ private slots:
 
     void status_bar_shows_data_folder() {
         MainWindow window;
-        QCOMPARE(window.statusBar()->currentMessage(),
-                 QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(folder->data_dir()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("data_folder_label"));
+        QVERIFY(label);
+        const QString expected = QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(folder->data_dir());
+        QCOMPARE(label->text(), expected);
+        QVERIFY(label->isVisible());
+
+        // A menu's status tip arrives as a status tip event; it must not hide the folder.
+        window.findChild<QAction*>(QStringLiteral("action_quit"))->setStatusTip(QStringLiteral("Beendet Saldarium"));
+        QStatusTipEvent tip(QStringLiteral("Beendet Saldarium"));
+        QApplication::sendEvent(&window, &tip);
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Beendet Saldarium"));
+        QVERIFY(label->isVisible());
+        QStatusTipEvent cleared{QString()};
+        QApplication::sendEvent(&window, &cleared);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), expected);
+
+        // Opening a menu and hovering its entries leaves it in place too.
+        QMenu* file_menu = window.findChild<QMenu*>(QStringLiteral("menu_file"));
+        file_menu->popup(window.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(file_menu));
+        for (QAction* action : file_menu->actions()) {
+            if (!action->isSeparator()) file_menu->setActiveAction(action);
+        }
+        file_menu->close();
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), expected);
     }
 
     void status_bar_names_the_old_place_and_why() {
@@ -270,10 +304,84 @@ private slots:
             spy.clear();
             return out;
         };
+        // The tab on screen refreshes at once, the others when next shown, each once.
         window.refresh_all();
-        QCOMPARE(keys(), (QStringList{"start", "transactions", "categories", "budgets", "rules", "imports", "reports"}));
+        QCOMPARE(keys(), QStringList{"start"});
         window.refresh_reports();
-        QCOMPARE(keys(), (QStringList{"start", "transactions", "imports", "reports"}));
+        QCOMPARE(keys(), QStringList{"start"});
+        for (const char* key : {"transactions", "categories", "budgets", "rules", "imports", "reports"})
+            QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
+        for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
+        QCOMPARE(keys(), (QStringList{"categories", "rules", "transactions", "budgets", "reports", "imports"}));
+        for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
+        QCOMPARE(keys(), QStringList());
+
+        // refresh_reports leaves the categories, budgets and rules tabs alone.
+        window.open_tab(QStringLiteral("help"));
+        window.refresh_reports();
+        QCOMPARE(keys(), QStringList());
+        for (const char* key : {"start", "transactions", "imports", "reports"})
+            QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
+        for (const char* key : {"categories", "budgets", "rules"}) QVERIFY2(!window.is_stale(QString::fromLatin1(key)), key);
+    }
+
+    void a_bookings_edit_refreshes_no_tab_twice() {
+        bookings_fixture::add_booking(bookings_fixture::Booking{});
+        MainWindow window;
+        window.open_tab(QStringLiteral("transactions"));
+        for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
+        window.open_tab(QStringLiteral("transactions"));
+        QCOMPARE(window.transactions_tab->model->rowCount(), 1);
+        QSignalSpy spy(&window, &MainWindow::tab_refreshed);
+        window.transactions_tab->table->selectRow(0);
+        prompts::answer_dialog([](QDialog& dialog) {
+            auto* assign = qobject_cast<AssignCategoryDialog*>(&dialog);
+            if (assign && assign->category_combo->count() > 1) assign->category_combo->setCurrentIndex(1);
+            return int(QDialog::Accepted);
+        });
+        window.transactions_tab->assign_button->click();
+        // The bookings tab shows its own change; the others wait for their next show.
+        QCOMPARE(spy.count(), 0);
+        for (const char* key : {"start", "imports", "reports"}) QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
+        QVERIFY(!window.is_stale(QStringLiteral("transactions")));
+        for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
+        QStringList keys;
+        for (const auto& args : spy) keys << args.at(0).toString();
+        QCOMPARE(keys, (QStringList{"start", "reports", "imports"}));
+    }
+
+    void tabs_fill_on_their_first_show_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("categories") << "categories";
+        QTest::newRow("budgets") << "budgets";
+        QTest::newRow("imports") << "imports";
+    }
+    void tabs_fill_on_their_first_show() {
+        QFETCH(QString, key);
+        database::execute(QStringLiteral("INSERT INTO imports(file_name, file_hash, imported_at, row_count)"
+                                         " VALUES ('konto.csv', 'abc', '2026-03-17 10:00:00', 0)"));
+        database::execute(QStringLiteral("INSERT INTO budgets(category_id, amount, period_type, active)"
+                                         " SELECT id, 100.0, 'monthly', 1 FROM categories LIMIT 1"));
+        MainWindow window;
+        QTableWidget* table = key == QLatin1String("categories") ? window.categories_tab->table
+                              : key == QLatin1String("budgets")  ? window.budgets_tab->table
+                                                                 : window.imports_tab->table;
+        QVERIFY(window.is_stale(key));
+        QCOMPARE(table->rowCount(), 0);
+        QSignalSpy spy(&window, &MainWindow::tab_refreshed);
+        window.open_tab(key);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), key);
+        QVERIFY(!window.is_stale(key));
+        QVERIFY(table->rowCount() > 0);
+    }
+
+    void start_tab_other_than_start_is_filled_at_once() {
+        set_start_tab(QStringLiteral("categories"));
+        MainWindow window;
+        QCOMPARE(window.tabs->currentWidget(), window.categories_tab);
+        QVERIFY(!window.is_stale(QStringLiteral("categories")));
+        QVERIFY(window.categories_tab->table->rowCount() > 0);
     }
 
     void about_box() {
@@ -327,10 +435,10 @@ private slots:
         QCOMPARE(window.tabs->currentIndex(), 4);
     }
 
-    void settings_accepted_stores_and_switches_to_start_tab() {
+    void settings_accepted_stays_on_the_tab_and_start_tab_applies_next_time() {
         set_start_tab(QStringLiteral("rules"));
         MainWindow window;
-        window.tabs->setCurrentIndex(0);
+        window.open_tab(QStringLiteral("reports"));
         prompts::answer_dialog([](QDialog& dialog) {
             auto& settings = dynamic_cast<SettingsDialog&>(dialog);
             // The dialog shows the stored settings; pick "Budgets".
@@ -339,13 +447,16 @@ private slots:
             return int(QDialog::Accepted);
         });
         window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
-        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), QStringLiteral("Budget"));
+        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), QStringLiteral("Auswertung"));
         QCOMPARE(window.app_settings.start_tab, QStringLiteral("budgets"));
         QCOMPARE(settings_service::load_app_settings().start_tab, QStringLiteral("budgets"));
         QCOMPARE(prompts::history().size(), size_t(2));
         QCOMPARE(prompts::history().back().kind, prompts::Kind::Information);
         QCOMPARE(prompts::history().back().title, QStringLiteral("Einstellungen gespeichert"));
         QCOMPARE(prompts::history().back().text, QStringLiteral("Die Einstellungen wurden gespeichert."));
+
+        MainWindow next_start;
+        QCOMPARE(next_start.tabs->tabText(next_start.tabs->currentIndex()), QStringLiteral("Budget"));
     }
 
     void settings_accepted_unchanged_repairs_chart_and_applies_it() {
@@ -361,7 +472,7 @@ private slots:
         window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
         QCOMPARE(shown_chart, QStringLiteral("Torte"));
         QCOMPARE(settings_service::load_app_settings().default_chart_type, QStringLiteral("pie"));
-        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), QStringLiteral("Regeln"));
+        QCOMPARE(window.tabs->tabText(window.tabs->currentIndex()), QStringLiteral("Buchungen"));
 
         // Choosing the bar chart switches the reports tab at once.
         prompts::answer_dialog([](QDialog& dialog) {
@@ -380,7 +491,9 @@ private slots:
         window.findChild<QAction*>(QStringLiteral("action_manage_accounts"))->trigger();
         QCOMPARE(prompts::history().size(), size_t(1));
         QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("ManageAccountsDialog"));
-        QCOMPARE(spy.count(), 7);
+        QCOMPARE(spy.count(), 1);  // the tab on screen; the other six when next shown
+        for (const char* key : {"transactions", "categories", "budgets", "rules", "imports", "reports"})
+            QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
     }
 
     void template_entry_asks_for_a_file_name() {

@@ -34,7 +34,7 @@ QPushButton* make_button(const QString& text, const QString& role, const QString
 
 }  // namespace
 
-BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent)
+BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_all_(std::move(refresh_all)) {
     setObjectName(QStringLiteral("budgets_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -105,7 +105,7 @@ BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent)
     connect(table, &QTableWidget::customContextMenuRequested, this, &BudgetsTab::show_context_menu);
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { edit_budget(); });
 
-    refresh();
+    if (fill_now) refresh();
 }
 
 std::vector<reporting::BudgetRow> BudgetsTab::_filtered_rows() const {

@@ -22,7 +22,8 @@ class QToolButton;
 class BudgetsTab : public QWidget {
     Q_OBJECT
 public:
-    explicit BudgetsTab(std::function<void()> refresh_all, QWidget* parent = nullptr);
+    // fill_now false: the owner fills the tab later (the main window on its first show).
+    explicit BudgetsTab(std::function<void()> refresh_all, QWidget* parent = nullptr, bool fill_now = true);
 
     std::vector<reporting::BudgetRow> _filtered_rows() const;
     void refresh();

@@ -65,7 +65,7 @@ QString search_text(const reporting::CategoryRow& c) {
 
 }  // namespace
 
-CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget* parent)
+CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_all_(std::move(refresh_all_callback)) {
     setObjectName(QStringLiteral("categories_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -122,7 +122,7 @@ CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget
     connect(table, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { show_context_menu(position); });
 
-    refresh();
+    if (fill_now) refresh();
 }
 
 void CategoriesTab::changed() {

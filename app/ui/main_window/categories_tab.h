@@ -20,7 +20,8 @@ class QToolButton;
 class CategoriesTab : public QWidget {
     Q_OBJECT
 public:
-    explicit CategoriesTab(std::function<void()> refresh_all_callback, QWidget* parent = nullptr);
+    // fill_now false: the owner fills the tab later (the main window on its first show).
+    explicit CategoriesTab(std::function<void()> refresh_all_callback, QWidget* parent = nullptr, bool fill_now = true);
 
     void refresh();
     // The category of the current row with its child_count; none without a

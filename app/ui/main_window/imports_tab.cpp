@@ -30,7 +30,7 @@ constexpr int PREVIEW_NAME_COUNT = 5;
 
 }  // namespace
 
-ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent)
+ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_all_(std::move(refresh_all)) {
     setObjectName(QStringLiteral("importsTab"));
     auto* layout = new QVBoxLayout(this);
@@ -85,7 +85,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent)
     connect(delete_action, &QAction::triggered, this, &ImportsTab::delete_selected_imports);
     connect(table, &QTableWidget::customContextMenuRequested, this, &ImportsTab::show_context_menu);
 
-    refresh();
+    if (fill_now) refresh();
 }
 
 void ImportsTab::refresh() {

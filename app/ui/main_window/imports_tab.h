@@ -15,7 +15,8 @@ class QToolButton;
 class ImportsTab : public QWidget {
     Q_OBJECT
 public:
-    explicit ImportsTab(std::function<void()> refresh_all, QWidget* parent = nullptr);
+    // fill_now false: the owner fills the tab later (the main window on its first show).
+    explicit ImportsTab(std::function<void()> refresh_all, QWidget* parent = nullptr, bool fill_now = true);
 
     void refresh();
     // Ids of the rows holding a selected cell, in ascending row order.

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMenu>
@@ -101,11 +102,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     for (const AppTab& tab : APP_TABS) tabs->addTab(tab_widget_for_key(tab.key), style()->standardIcon(tab.icon), tab.label);
     setCentralWidget(tabs);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { refresh_if_stale(index); });
 
     build_menus();
 
+    // A permanent widget: the menus' status tips replace only temporary messages.
     statusBar()->setObjectName(QStringLiteral("main_status_bar"));
-    statusBar()->showMessage(data_folder_message(config::get_data_location(), config::get_data_dir()));
+    auto* data_folder = new QLabel(data_folder_message(config::get_data_location(), config::get_data_dir()));
+    data_folder->setObjectName(QStringLiteral("data_folder_label"));
+    data_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addPermanentWidget(data_folder, 1);
 
     select_start_tab();
 
@@ -149,20 +155,24 @@ TutorialTab* MainWindow::create_tutorial_tab() {
 }
 
 TransactionsTab* MainWindow::create_transactions_tab() {
-    auto* tab = new TransactionsTab([this] { refresh_reports(); }, this);
+    auto* tab = new TransactionsTab([this] { bookings_changed(); }, this);
     refreshers_[QStringLiteral("transactions")] = [tab] { tab->refresh(); };
     return named(tab, QStringLiteral("transactions"));
 }
 
 CategoriesTab* MainWindow::create_categories_tab() {
-    auto* tab = new CategoriesTab([this] { refresh_all(); }, this);
+    // Filled on its first show.
+    auto* tab = new CategoriesTab([this] { refresh_all(); }, this, false);
     refreshers_[QStringLiteral("categories")] = [tab] { tab->refresh(); };
+    stale_.insert(QStringLiteral("categories"));
     return named(tab, QStringLiteral("categories"));
 }
 
 BudgetsTab* MainWindow::create_budgets_tab() {
-    auto* tab = new BudgetsTab([this] { refresh_all(); }, this);
+    // Filled on its first show.
+    auto* tab = new BudgetsTab([this] { refresh_all(); }, this, false);
     refreshers_[QStringLiteral("budgets")] = [tab] { tab->refresh(); };
+    stale_.insert(QStringLiteral("budgets"));
     return named(tab, QStringLiteral("budgets"));
 }
 
@@ -173,8 +183,10 @@ RulesTab* MainWindow::create_rules_tab() {
 }
 
 ImportsTab* MainWindow::create_imports_tab() {
-    auto* tab = new ImportsTab([this] { refresh_all(); }, this);
+    // Filled on its first show.
+    auto* tab = new ImportsTab([this] { refresh_all(); }, this, false);
     refreshers_[QStringLiteral("imports")] = [tab] { tab->refresh(); };
+    stale_.insert(QStringLiteral("imports"));
     return named(tab, QStringLiteral("imports"));
 }
 
@@ -201,11 +213,29 @@ QWidget* MainWindow::tab_widget_for_key(const QString& key) const {
     return nullptr;
 }
 
-void MainWindow::refresh_tab(const QString& key) {
+void MainWindow::run_refresh(const QString& key) {
+    stale_.erase(key);
     auto it = refreshers_.find(key);
     if (it != refreshers_.end() && it->second) it->second();
     emit tab_refreshed(key);
 }
+
+void MainWindow::refresh_tab(const QString& key) {
+    const int current = tabs->currentIndex();
+    if (current >= 0 && size_t(current) < APP_TABS.size() && APP_TABS[size_t(current)].key == key) {
+        run_refresh(key);
+    } else {
+        stale_.insert(key);
+    }
+}
+
+void MainWindow::refresh_if_stale(int index) {
+    if (index < 0 || size_t(index) >= APP_TABS.size()) return;
+    const QString& key = APP_TABS[size_t(index)].key;
+    if (stale_.count(key) != 0) run_refresh(key);
+}
+
+bool MainWindow::is_stale(const QString& key) const { return stale_.count(key) != 0; }
 
 void MainWindow::refresh_all() {
     for (const char* key : {"start", "transactions", "categories", "budgets", "rules", "imports", "reports"})
@@ -216,12 +246,20 @@ void MainWindow::refresh_reports() {
     for (const char* key : {"start", "transactions", "imports", "reports"}) refresh_tab(QString::fromLatin1(key));
 }
 
+void MainWindow::bookings_changed() {
+    for (const char* key : {"start", "imports", "reports"}) refresh_tab(QString::fromLatin1(key));
+}
+
 void MainWindow::open_tab(const QString& tab_key, bool import_file) {
     tabs->setCurrentIndex(tab_index_for_key(tab_key));
     if (import_file) start_import_file();
 }
 
-void MainWindow::select_start_tab() { tabs->setCurrentIndex(tab_index_for_key(app_settings.start_tab)); }
+void MainWindow::select_start_tab() {
+    tabs->setCurrentIndex(tab_index_for_key(app_settings.start_tab));
+    // No change signal when the start tab is already current.
+    refresh_if_stale(tabs->currentIndex());
+}
 
 // ---- menus ----------------------------------------------------------------
 
@@ -300,7 +338,7 @@ void MainWindow::open_settings() {
     settings_service::save_app_settings(dialog.get_data());
     app_settings = settings_service::load_app_settings();
     reports_tab->set_chart_kind(app_settings.default_chart_type);
-    select_start_tab();
+    // The window stays where the user is; the start tab applies at the next start.
     prompts::information(this, QStringLiteral("Einstellungen gespeichert"),
                          QStringLiteral("Die Einstellungen wurden gespeichert."));
 }

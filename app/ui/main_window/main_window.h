@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -59,10 +60,13 @@ public:
     // Selects the tab of `tab_key` (unknown: Start); with import_file the
     // start tab's import of a file follows.
     void open_tab(const QString& tab_key, bool import_file = false);
-    // start, transactions, categories, budgets, rules, imports, reports
+    // start, transactions, categories, budgets, rules, imports, reports. The tab on
+    // screen refreshes at once; the others are marked stale and refresh when next shown.
     void refresh_all();
-    // start, transactions, imports, reports
+    // start, transactions, imports, reports; at once or when next shown, as above
     void refresh_reports();
+    // Whether the tab of `key` waits for its next show to refresh.
+    bool is_stale(const QString& key) const;
     // Selects the tab configured as start tab in app_settings.
     void select_start_tab();
     void show_help();
@@ -83,7 +87,8 @@ public:
     HelpTab* help_tab = nullptr;
 
 signals:
-    // Emitted after refresh_all/refresh_reports reached the tab of `key`.
+    // Emitted when the tab of `key` has refreshed: at once for the tab on screen, on its
+    // next show for a stale one.
     void tab_refreshed(const QString& key);
 
 private:
@@ -102,7 +107,13 @@ private:
 
     void build_menus();
     QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon);
+    // Refreshes the tab of `key` now if it is on screen, else marks it stale.
     void refresh_tab(const QString& key);
+    void run_refresh(const QString& key);
+    // A shown tab that is stale refreshes once.
+    void refresh_if_stale(int index);
+    // After the bookings tab changed bookings: it shows its own change, the others follow.
+    void bookings_changed();
 
     // Menu actions whose flows belong to other units.
     void start_import_file();
@@ -113,4 +124,5 @@ private:
 
     // key -> the tab's refresh(); tabs with fixed texts have no entry.
     std::map<QString, std::function<void()>> refreshers_;
+    std::set<QString> stale_;
 };
