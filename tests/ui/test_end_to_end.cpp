@@ -188,6 +188,12 @@ struct Figures {
 };
 
 Figures read_figures(MainWindow& window) {
+    // Tabs refresh when shown: look at each as a user would, then go back.
+    QWidget* const current = window.tabs->currentWidget();
+    for (QWidget* tab : {static_cast<QWidget*>(window.start_tab), static_cast<QWidget*>(window.transactions_tab),
+                         static_cast<QWidget*>(window.reports_tab)})
+        window.tabs->setCurrentWidget(tab);
+    window.tabs->setCurrentWidget(current);
     Figures f;
     f.start_count = window.start_tab->transactions_value->text();
     f.start_income = window.start_tab->income_value->text();
@@ -396,6 +402,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
     QVERIFY(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: vereinskonto_2026.csv\nZeilen: 3\nImportiert: 3\n")));
     CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
+    window.open_tab(QStringLiteral("imports"));  // it refreshes when shown
     QCOMPARE(window.imports_tab->table->rowCount(), 2);
     {
         // Each file's bookings carry the account chosen for it.
@@ -430,8 +437,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     const qint64 sport = category_id(QStringLiteral("Freizeit > Sport"));
     QVERIFY(sport > 0);
     QVERIFY(window.categories_tab->table->findItems(QStringLiteral("Sport"), Qt::MatchExactly).size() >= 1);
+    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));  // shows the bookings tab too
     QVERIFY(window.transactions_tab->category_filter->findText(QStringLiteral("Freizeit > Sport")) >= 0);
-    CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     shoot(window, QStringLiteral("tab_kategorien"));
 
     // ---- 4. a rule, applied to the stored bookings ----------------------------------------
@@ -579,6 +586,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
         cash.sort();
         QCOMPARE(cash, (QStringList{QStringLiteral("Bäckerei Sonne"), QStringLiteral("Kiosk am Markt")}));
     }
+    window.open_tab(QStringLiteral("imports"));  // it refreshes when shown
     QCOMPARE(window.imports_tab->table->rowCount(), 3);
 
     // ---- 8. the reports of the current year, with previous year and six months ---------------
