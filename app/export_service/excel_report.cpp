@@ -4,10 +4,15 @@
 #include "app/config.h"
 #include "app/reporting/budget_evaluation.h"
 
+#include "app/text.h"
+
 #include <QDir>
 #include <QHash>
 
+#include <xlsxwriter.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace export_service {
 
@@ -59,6 +64,39 @@ QVariant optional_text(const std::optional<QString>& value) { return value ? QVa
 
 QString text_or_empty(const std::optional<QString>& value) { return value.value_or(QString()); }
 
+// Column A is as wide as its longest name, between its least width and a
+// limit; a longer name wraps inside the limit.
+constexpr double NAME_COLUMN_LIMIT = 60;
+constexpr double NAME_COLUMN_ROW_HEIGHT = 15;
+
+double name_column_width(const QStringList& names, double least) {
+    double widest = 0;
+    for (const QString& name : names) widest = std::max(widest, double(text::code_point_length(name)));
+    // Two characters of room for the cell's padding.
+    return std::clamp(widest + 2, least, NAME_COLUMN_LIMIT);
+}
+
+// Writes a name into column A; a name too long for the column gets a wrapping
+// cell and a row of as many lines as it needs. Call before the row's other cells.
+void write_name_cell(xlsx::Worksheet& sheet, int row, const QString& name, double width, xlsx::Format wrap,
+                     xlsx::Format format = nullptr) {
+    const double length = double(text::code_point_length(name));
+    if (length + 2 <= width) {
+        sheet.write_string(row, 0, name, format);
+        return;
+    }
+    const int lines = int(std::ceil(length / std::max(1.0, width - 2)));
+    worksheet_set_row(sheet.handle(), lxw_row_t(row), NAME_COLUMN_ROW_HEIGHT * lines, nullptr);
+    sheet.write_string(row, 0, name, wrap);
+}
+
+xlsx::FormatSpec wrap_style() {
+    xlsx::FormatSpec wanted;
+    wanted.wrap = true;
+    wanted.v_align = xlsx::FormatSpec::VAlign::Top;
+    return wanted;
+}
+
 void write_header_row(xlsx::Worksheet& sheet, int row, const QStringList& headers, xlsx::Format format) {
     for (int col = 0; col < headers.size(); ++col) sheet.write_string(row, col, headers.at(col), format);
 }
@@ -80,10 +118,14 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.write_string(1, 0, period_line, book.format(subtitle_style()));
     sheet.write_string(2, 0, exported_line, book.format(subtitle_style()));
     write_header_row(sheet, 4, SUMMARY_HEADERS, book.format(header_style()));
+    QStringList names = {SUMMARY_HEADERS.first(), QStringLiteral("Einnahmen gesamt")};
+    for (const reporting::CategorySummaryRow& row : rows) names << row.category_name;
+    const double name_width = name_column_width(names, 24);
+    const xlsx::Format wrap = book.format(wrap_style());
     int r = 5;
     qint64 count_sum = 0;
     for (const reporting::CategorySummaryRow& row : rows) {
-        sheet.write_string(r, 0, row.category_name);
+        write_name_cell(sheet, r, row.category_name, name_width, wrap);
         sheet.write_string(r, 1, kind_label(row.category_kind));
         sheet.write_number(r, 2, row.booking_count);
         sheet.write_number(r, 3, row.total_amount, amount);
@@ -102,7 +144,7 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.write_string(11 + n, 0, QStringLiteral("Saldo"), bold);
     sheet.write_number(11 + n, 1, totals.income_total + totals.expense_total, bold_amount);
     sheet.freeze_panes(5, 0);
-    sheet.set_column(0, 0, 24);
+    sheet.set_column(0, 0, name_width);
     sheet.set_column(1, 1, 14);
     sheet.set_column(2, 2, 12);
     sheet.set_column(3, 3, 16);
@@ -158,16 +200,20 @@ void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
     const xlsx::Format amount = book.format(amount_spec);
     write_header_row(sheet, 0, BUDGET_SHEET_HEADERS, book.format(header_fill_font()));
+    QStringList names;
+    for (const reporting::BudgetSummaryRow& row : rows) names << row.category_name;
+    const double name_width = name_column_width(names, 42);
+    const xlsx::Format wrap = book.format(wrap_style());
     int r = 1;
     for (const reporting::BudgetSummaryRow& row : rows) {
-        sheet.write_string(r, 0, row.category_name);
+        write_name_cell(sheet, r, row.category_name, name_width, wrap);
         const double values[] = {row.month_budget,         row.current_month_actual,   row.current_month_delta,
                                  row.quarter_budget,       row.current_quarter_actual, row.current_quarter_delta,
                                  row.year_budget,          row.current_year_actual,    row.current_year_delta};
         for (int i = 0; i < 9; ++i) sheet.write_number(r, 1 + i, values[i], amount);
         ++r;
     }
-    sheet.set_column(0, 0, 42);
+    sheet.set_column(0, 0, name_width);
     sheet.set_column(1, 9, 14);
 }
 
@@ -181,10 +227,14 @@ void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, co
                 << label + QStringLiteral(" Δ");
     }
     write_header_row(sheet, 0, headers, book.format(header_fill_font()));
+    QStringList names;
+    for (const reporting::BudgetHistoryRow& row : history.rows) names << row.category_name;
+    const double name_width = name_column_width(names, 38);
+    const xlsx::Format wrap = book.format(wrap_style());
     int last_col = int(headers.size()) - 1;
     int r = 1;
     for (const reporting::BudgetHistoryRow& row : history.rows) {
-        sheet.write_string(r, 0, row.category_name);
+        write_name_cell(sheet, r, row.category_name, name_width, wrap);
         int col = 1;
         for (const reporting::BudgetHistoryItem& item : row.history) {
             sheet.write_number(r, col++, item.budget, amount);
@@ -194,7 +244,7 @@ void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, co
         last_col = std::max(last_col, col - 1);
         ++r;
     }
-    sheet.set_column(0, 0, 38);
+    sheet.set_column(0, 0, name_width);
     if (last_col >= 1) sheet.set_column(1, last_col, 14);
 }
 

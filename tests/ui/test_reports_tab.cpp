@@ -390,10 +390,6 @@ private slots:
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(edit, typed);
             QTest::keyClick(edit, Qt::Key_Tab);
-            // Open: Qt's section editing drops a day typed over a selected date.
-            for (const char* tag : {"31.12. into February", "31.12. into January", "29.02. of a leap year", "01.01."}) {
-                QEXPECT_FAIL(tag, "typed day lost by QDateEdit's section editing", Abort);
-            }
             QCOMPARE(edit->date(), expected);
             QCOMPARE(edit->text(), typed);
         }
