@@ -619,9 +619,14 @@ void build_pdf_pie_legend_table(QTextCursor& cursor, const std::vector<reporting
 QString export_summary_to_pdf(const QString& file_path, const std::optional<QString>& date_from,
                               const std::optional<QString>& date_to, const QString& chart_kind,
                               const QString& chart_scope, const std::optional<QStringList>& selected_category_names,
-                              int report_level, std::optional<qint64> account_id) {
+                              int report_level, std::optional<qint64> account_id, const ProgressCallback& progress) {
     const QString value = QStringLiteral("value");
     const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    const qint64 row_total = qint64(summary_rows.size());
+    auto report_progress = [&](qint64 done) {
+        if (progress) progress(done, row_total);
+    };
+    report_progress(0);
     const auto chart_rows = filter_chart_rows(summary_rows, chart_scope, selected_category_names);
     const Totals totals = calculate_totals(summary_rows);
     const QString period_text = make_period_text(optional_text(date_from), optional_text(date_to));
@@ -737,6 +742,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         rendered = render(*doc, charts, report);
         // Every round adds one break or split; a table row can split at most once per page.
         for (int round = 0; round < 1000 && fix_one_page_break(*doc, report.elements, rendered); ++round) {
+            report_progress(0);
             doc = new_document();
             rendered = render(*doc, charts, report);
         }
@@ -755,6 +761,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         lay_out();
     }
     for (int round = 0; round < 3 && keep_chart_together(el, rendered, page_map(*doc)); ++round) lay_out();
+    report_progress(row_total);
     write_pdf(*doc, writer, file_path);
     file.commit();
     return file_path;
