@@ -157,6 +157,44 @@ private slots:
         }
     }
 
+    // Column A is as wide as its longest category path, up to a limit; a longer path wraps.
+    void name_column_fits_its_paths_data() {
+        QTest::addColumn<QStringList>("path");  // main, sub and detail category
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("short names") << QStringList{"Haus"} << 24.0 << false;
+        QTest::newRow("three levels") << QStringList{"Wohnen", "Nebenkosten", "Strom und Gas Vorauszahlung"} << -1.0
+                                      << false;
+        QTest::newRow("beyond the limit")
+            << QStringList{"Versicherungen und Vorsorge", "Altersvorsorge und Rente", "Riester-Vertrag Ehepartner"}
+            << 60.0 << true;
+    }
+    void name_column_fits_its_paths() {
+        QFETCH(QStringList, path);
+        QFETCH(double, width);
+        QFETCH(bool, wraps);
+        std::optional<qint64> parent;
+        for (const QString& name : path) parent = add_category(name, QStringLiteral("expense"), parent);
+        book(QStringLiteral("2025-03-03"), -30.0, *parent);
+        const QString file = folder_->temp_path(QStringLiteral("breite.xlsx"));
+        export_service::export_summary_to_excel(file, MARCH_FROM, MARCH_TO, 3);
+        import_service::XlsxWorkbook workbook(file);
+        const QString full = cell(workbook.read_sheet(0), 6, 1);
+        QVERIFY2(full.endsWith(path.last()), qPrintable(full));
+        if (width < 0) width = double(full.size()) + 2;
+        QVERIFY(full.size() + 2 <= 60 || wraps);
+        const QString x = xml(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const auto m = QRegularExpression(QStringLiteral("<col min=\"1\" max=\"1\" width=\"([\\d.]+)\"")).match(x);
+        QVERIFY(m.hasMatch());
+        QVERIFY2(qAbs(m.captured(1).toDouble() - width) < 1, qPrintable(m.captured(1)));
+        const QString styles = xml(file, QStringLiteral("xl/styles.xml"));
+        const QString xf = export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("A6"))));
+        QCOMPARE(xf.contains(QStringLiteral("wrapText=\"1\"")), wraps);
+        // A wrapped name gets a row tall enough for its lines.
+        const auto row = QRegularExpression(QStringLiteral("<row r=\"6\"[^>]*>")).match(x).captured(0);
+        QCOMPARE(row.contains(QStringLiteral("ht=\"30\"")), wraps);
+    }
+
     void bookings_sheet() {
         const Seed s = seed();
         const QString path = folder_->temp_path(QStringLiteral("bericht.xlsx"));

@@ -53,6 +53,15 @@ void dump(const QString& name, const QString& pdf) {
     run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf, target});
 }
 
+// Every page as PNG into SALDARIUM_SCREENSHOT_DIR, when it is set.
+void save_pages(const QString& name, const QString& pdf) {
+    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    run_tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, QDir(dir).filePath(name)});
+}
+
 // n expense categories with one booking each in March 2025, amounts falling from 2000.
 std::vector<qint64> seed_expenses(int n, const QString& prefix = QStringLiteral("Ausgabe")) {
     std::vector<qint64> ids;
@@ -108,8 +117,8 @@ private slots:
         QVERIFY(pdf_info(path).contains(QStringLiteral("842 x 595 pts")));
         const QStringList pages = page_texts(path);
         QCOMPARE(page_count(path), int(pages.size()));
-        // Page 1 holds title and key figures, page 2 the chart of 18 bars (170 mm high);
-        // 120 rows of about 6.5 mm each need four or five more pages.
+        // Page 1 holds the title block and the first rows, page 2 the chart of 18 bars
+        // (170 mm high); 120 rows of about 6.5 mm each need four or five pages.
         QVERIFY2(pages.size() >= 5 && pages.size() <= 8, qPrintable(QString::number(pages.size())));
         int table_pages = 0;
         for (int i = 0; i < pages.size(); ++i) {
@@ -123,7 +132,13 @@ private slots:
         const QString text = pages.join(QLatin1Char('\n'));
         QVERIFY(text.contains(QStringLiteral("-2.000,45 €")));
         QVERIFY(text.contains(QStringLiteral("Ausgabe 120")));
-        QVERIFY(pages.last().contains(QStringLiteral("Ausgabe 120")));
+        // The table ends on the last page that holds its rows.
+        static const QRegularExpression table_row(QStringLiteral("Ausgabe \\d{3}\\s+Ausgabe\\s+1\\s+-"));
+        int last_table_page = -1;
+        for (int i = 0; i < pages.size(); ++i) {
+            if (table_row.match(pages[i]).hasMatch()) last_table_page = i;
+        }
+        QVERIFY(last_table_page >= 0 && pages[last_table_page].contains(QStringLiteral("Ausgabe 120")));
         QVERIFY(text.contains(export_service::BAR_LIMIT_NOTE.left(40)));
         // Sum of 120 bookings: -(2000*120 - 10*(0+...+119)) - 0.45*120.
         const double expected = -(2000.0 * 120 - 10.0 * (119 * 120 / 2)) - 0.45 * 120;
@@ -146,13 +161,65 @@ private slots:
         const QString text = all_text(path);
         QVERIFY(text.contains(QStringLiteral("Torte / alle Kategorien")));
         QVERIFY(QRegularExpression(QStringLiteral("Kategorie\\s+Buch\\.\\s+Betrag\\s+%")).match(text).hasMatch());
-        QCOMPARE(text.contains(QStringLiteral("Sonstiges")), combined);
+        // The legend and the note above the category table speak of what the pie drew.
+        const QString chart_part = text.left(text.indexOf(QStringLiteral("Kategoriesummen")));
+        QCOMPARE(chart_part.contains(export_service::COMBINED_ROW_NAME), combined);
+        QVERIFY(!chart_part.contains(QStringLiteral("Sonstiges")));
+        QCOMPARE(chart_part.contains(QStringLiteral("zusammengefasst")), combined);
         if (combined) {
-            QVERIFY(text.contains(QStringLiteral("die größten Kategorien und „Sonstiges“")));
+            QVERIFY(chart_part.contains(QStringLiteral("Die Torte zeigt die größten Kategorien und „Weitere Kategorien“.")));
         } else {
-            QVERIFY(text.contains(QStringLiteral("Die Torte zeigt alle dargestellten Kategorien")));
+            QVERIFY(chart_part.contains(QStringLiteral("Die Torte zeigt alle dargestellten Kategorien.")));
         }
         QVERIFY(text.contains(QStringLiteral("Auswertung – 01.03.2025 bis 31.03.2025")));
+    }
+
+    // A bar chart that does not fit below the key figures opens page 2, after
+    // what page 1 holds of the tables; its note stays with it; no page is empty.
+    void bar_chart_pages_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("chart_page");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("5 rows") << 5 << 1 << 2;
+        QTest::newRow("14 rows") << 14 << 2 << 3;
+        QTest::newRow("61 rows") << 61 << 2 << 5;
+    }
+    void bar_chart_pages() {
+        QFETCH(int, rows);
+        QFETCH(int, chart_page);
+        QFETCH(int, pages);
+        seed_expenses(rows);
+        const QString path = folder_->temp_path(QStringLiteral("balken.pdf"));
+        export_service::export_summary_to_pdf(path, MARCH_FROM, MARCH_TO, QStringLiteral("bar"));
+        save_pages(QStringLiteral("pdf_bar_%1").arg(rows), path);
+        const QStringList texts = page_texts(path);
+        QCOMPARE(page_count(path), pages);
+        QCOMPARE(int(texts.size()), pages);
+        const QString chart_title = QStringLiteral("Auswertung – 01.03.2025 bis 31.03.2025");
+        const QString note = rows > 18 ? export_service::BAR_LIMIT_NOTE.left(40)
+                                       : QStringLiteral("Das Balkendiagramm ist für viele Kategorien optimiert");
+        static const QRegularExpression table_row(QStringLiteral("Ausgabe \\d{3}\\s+Ausgabe\\s+1\\s+-"));
+        // Any row of the category or the comparison table.
+        static const QRegularExpression any_row(QStringLiteral("Ausgabe \\d{3}\\s+(Ausgabe\\s+1|-[\\d.]+,\\d\\d €\\s+0,00 €)"));
+        int table_rows = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& page = texts[i];
+            QVERIFY2(page.count(any_row) > 0 || page.contains(chart_title),
+                     qPrintable(QStringLiteral("page %1 holds neither table rows nor the chart").arg(i + 1)));
+            QCOMPARE(page.contains(chart_title), i + 1 == chart_page);
+            QCOMPARE(page.contains(note), i + 1 == chart_page);
+            table_rows += int(page.count(table_row));
+        }
+        QCOMPARE(table_rows, rows);
+        // Page 1 holds the title block and then the category table, as far as it goes.
+        QVERIFY(texts.first().contains(QStringLiteral("Exportiert am: 02.04.2025 14:05:09")));
+        QVERIFY(texts.first().contains(QStringLiteral("Kategoriesummen")));
+        QVERIFY(texts.first().count(table_row) > 0);
+        if (chart_page > 1) {
+            // The chart opens its page, and what page 1 could not hold of the table follows it.
+            QVERIFY(texts[chart_page - 1].trimmed().startsWith(chart_title));
+            QCOMPARE(texts.first().count(table_row) + texts.mid(chart_page - 1).join(QString()).count(table_row), rows);
+        }
     }
 
     void chart_is_vector_graphics() {
@@ -225,7 +292,10 @@ private slots:
         const QString section = text.mid(text.indexOf(QStringLiteral("Budgetübersicht")));
         const QString budget_part = section.left(section.indexOf(QStringLiteral("Vergleich zur Vorperiode")));
         for (size_t i = 0; i < budget_rows.size(); ++i) {
-            QCOMPARE(budget_part.contains(budget_rows[i].category_name + QLatin1Char(' ')), i < 12);
+            // A budget row: the name, then the month's budget (the chart may stand in between, with its labels).
+            const QRegularExpression row(QRegularExpression::escape(budget_rows[i].category_name) +
+                                         QStringLiteral("\\s+100,00 €"));
+            QCOMPARE(budget_part.contains(row), i < 12);
         }
     }
 

@@ -4,10 +4,15 @@
 #include "app/config.h"
 #include "app/reporting/budget_evaluation.h"
 
+#include "app/text.h"
+
 #include <QDir>
 #include <QHash>
 
+#include <xlsxwriter.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace export_service {
 
@@ -55,9 +60,43 @@ Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows) 
 
 namespace {
 
+// Rows between two progress reports.
+constexpr int PROGRESS_ROWS = 2000;
+
 QVariant optional_text(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
 
-QString text_or_empty(const std::optional<QString>& value) { return value.value_or(QString()); }
+// Column A is as wide as its longest name, between its least width and a
+// limit; a longer name wraps inside the limit.
+constexpr double NAME_COLUMN_LIMIT = 60;
+constexpr double NAME_COLUMN_ROW_HEIGHT = 15;
+
+double name_column_width(const QStringList& names, double least) {
+    double widest = 0;
+    for (const QString& name : names) widest = std::max(widest, double(text::code_point_length(name)));
+    // Two characters of room for the cell's padding.
+    return std::clamp(widest + 2, least, NAME_COLUMN_LIMIT);
+}
+
+// Writes a name into column A; a name too long for the column gets a wrapping
+// cell and a row of as many lines as it needs. Call before the row's other cells.
+void write_name_cell(xlsx::Worksheet& sheet, int row, const QString& name, double width, xlsx::Format wrap,
+                     xlsx::Format format = nullptr) {
+    const double length = double(text::code_point_length(name));
+    if (length + 2 <= width) {
+        sheet.write_string(row, 0, name, format);
+        return;
+    }
+    const int lines = int(std::ceil(length / std::max(1.0, width - 2)));
+    worksheet_set_row(sheet.handle(), lxw_row_t(row), NAME_COLUMN_ROW_HEIGHT * lines, nullptr);
+    sheet.write_string(row, 0, name, wrap);
+}
+
+xlsx::FormatSpec wrap_style() {
+    xlsx::FormatSpec wanted;
+    wanted.wrap = true;
+    wanted.v_align = xlsx::FormatSpec::VAlign::Top;
+    return wanted;
+}
 
 void write_header_row(xlsx::Worksheet& sheet, int row, const QStringList& headers, xlsx::Format format) {
     for (int col = 0; col < headers.size(); ++col) sheet.write_string(row, col, headers.at(col), format);
@@ -80,10 +119,14 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.write_string(1, 0, period_line, book.format(subtitle_style()));
     sheet.write_string(2, 0, exported_line, book.format(subtitle_style()));
     write_header_row(sheet, 4, SUMMARY_HEADERS, book.format(header_style()));
+    QStringList names = {SUMMARY_HEADERS.first(), QStringLiteral("Einnahmen gesamt")};
+    for (const reporting::CategorySummaryRow& row : rows) names << row.category_name;
+    const double name_width = name_column_width(names, 24);
+    const xlsx::Format wrap = book.format(wrap_style());
     int r = 5;
     qint64 count_sum = 0;
     for (const reporting::CategorySummaryRow& row : rows) {
-        sheet.write_string(r, 0, row.category_name);
+        write_name_cell(sheet, r, row.category_name, name_width, wrap);
         sheet.write_string(r, 1, kind_label(row.category_kind));
         sheet.write_number(r, 2, row.booking_count);
         sheet.write_number(r, 3, row.total_amount, amount);
@@ -102,14 +145,47 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.write_string(11 + n, 0, QStringLiteral("Saldo"), bold);
     sheet.write_number(11 + n, 1, totals.income_total + totals.expense_total, bold_amount);
     sheet.freeze_panes(5, 0);
-    sheet.set_column(0, 0, 24);
+    sheet.set_column(0, 0, name_width);
     sheet.set_column(1, 1, 14);
     sheet.set_column(2, 2, 12);
     sheet.set_column(3, 3, 16);
 }
 
+// Texts that repeat from row to row (days, currencies, booking texts,
+// categories, "ja"/"nein") are converted to UTF-8 once and written from there;
+// the writer's own conversion would allocate them again in every row.
+class RepeatedTexts {
+public:
+    explicit RepeatedTexts(xlsx::Worksheet& sheet) : sheet_(sheet) {}
+
+    void write(int row, int col, const QString& text, xlsx::Format format) {
+        if (text.isEmpty()) {
+            sheet_.write_blank(row, col, format);
+            return;
+        }
+        if (text.size() > xlsx::MAX_CELL_TEXT) {
+            sheet_.write_string(row, col, text, format);  // clipped by the writer
+            return;
+        }
+        auto it = utf8_.constFind(text);
+        if (it == utf8_.constEnd()) it = utf8_.insert(text, text.toUtf8());
+        if (worksheet_write_string(sheet_.handle(), lxw_row_t(row), lxw_col_t(col), it->constData(), format) !=
+            LXW_NO_ERROR) {
+            sheet_.write_string(row, col, text, format);  // the writer reports the failure
+        }
+    }
+    void write(int row, int col, const std::optional<QString>& text, xlsx::Format format) {
+        write(row, col, text ? *text : QString(), format);
+    }
+
+private:
+    xlsx::Worksheet& sheet_;
+    QHash<QString, QByteArray> utf8_;
+};
+
 void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
-                          const std::vector<reporting::TransactionRow>& rows, const QString& exported_line) {
+                          const std::vector<reporting::TransactionRow>& rows, const QString& exported_line,
+                          const ProgressCallback& progress) {
     xlsx::FormatSpec cell_spec;
     cell_spec.v_align = xlsx::FormatSpec::VAlign::Top;
     cell_spec.wrap = true;
@@ -118,35 +194,50 @@ void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     const xlsx::Format cell = book.format(cell_spec);
     const xlsx::Format amount = book.format(amount_spec);
     const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
+    RepeatedTexts repeated(sheet);
     // Few distinct days among many bookings: format each day once.
     QHash<QString, QString> display_dates;
-    auto display_date = [&](const std::optional<QString>& iso) {
-        if (!iso) return QString();
+    auto write_date = [&](int row, int col, const std::optional<QString>& iso) {
+        if (!iso) {
+            sheet.write_blank(row, col, cell);
+            return;
+        }
         auto it = display_dates.constFind(*iso);
         if (it == display_dates.constEnd()) it = display_dates.insert(*iso, iso_to_display(*iso));
-        return *it;
+        repeated.write(row, col, *it, cell);
+    };
+    auto write_text = [&](int row, int col, const std::optional<QString>& text) {
+        if (text) {
+            sheet.write_string(row, col, *text, cell);
+        } else {
+            sheet.write_blank(row, col, cell);
+        }
     };
 
     sheet.write_string(0, 0, QStringLiteral("Buchungen"), book.format(title_style()));
     sheet.write_string(1, 0, exported_line, book.format(subtitle_style()));
     write_header_row(sheet, 3, DETAIL_HEADERS, book.format(header_style()));
+    const qint64 total = qint64(rows.size());
+    if (progress) progress(0, total);
     int r = 4;
     for (const reporting::TransactionRow& row : rows) {
         sheet.write_number(r, 0, double(row.id), cell);
-        sheet.write_string(r, 1, display_date(row.booking_date), cell);
-        sheet.write_string(r, 2, display_date(row.value_date), cell);
-        sheet.write_string(r, 3, text_or_empty(row.party_name), cell);
-        sheet.write_string(r, 4, text_or_empty(row.party_iban), cell);
-        sheet.write_string(r, 5, text_or_empty(row.party_bic), cell);
-        sheet.write_string(r, 6, text_or_empty(row.booking_text), cell);
-        sheet.write_string(r, 7, text_or_empty(row.purpose), cell);
+        write_date(r, 1, row.booking_date);
+        write_date(r, 2, row.value_date);
+        write_text(r, 3, row.party_name);
+        write_text(r, 4, row.party_iban);
+        write_text(r, 5, row.party_bic);
+        repeated.write(r, 6, row.booking_text, cell);
+        write_text(r, 7, row.purpose);
         sheet.write_number(r, 8, row.amount, amount);
-        sheet.write_string(r, 9, text_or_empty(row.currency), cell);
+        repeated.write(r, 9, row.currency, cell);
         if (row.balance_after) sheet.write_number(r, 10, *row.balance_after, amount);
-        sheet.write_string(r, 11, row.category_name, cell);
-        sheet.write_string(r, 12, row.manual_changed ? yes : no, cell);
+        repeated.write(r, 11, row.category_name, cell);
+        repeated.write(r, 12, row.manual_changed ? yes : no, cell);
         ++r;
+        if (progress && (r - 4) % PROGRESS_ROWS == 0) progress(r - 4, total);
     }
+    if (progress) progress(total, total);
     sheet.freeze_panes(4, 0);
     const double widths[] = {10, 14, 14, 28, 28, 18, 20, 40, 14, 12, 18, 18, 16};
     for (int col = 0; col < 13; ++col) sheet.set_column(col, col, widths[col]);
@@ -158,16 +249,20 @@ void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
     const xlsx::Format amount = book.format(amount_spec);
     write_header_row(sheet, 0, BUDGET_SHEET_HEADERS, book.format(header_fill_font()));
+    QStringList names;
+    for (const reporting::BudgetSummaryRow& row : rows) names << row.category_name;
+    const double name_width = name_column_width(names, 42);
+    const xlsx::Format wrap = book.format(wrap_style());
     int r = 1;
     for (const reporting::BudgetSummaryRow& row : rows) {
-        sheet.write_string(r, 0, row.category_name);
+        write_name_cell(sheet, r, row.category_name, name_width, wrap);
         const double values[] = {row.month_budget,         row.current_month_actual,   row.current_month_delta,
                                  row.quarter_budget,       row.current_quarter_actual, row.current_quarter_delta,
                                  row.year_budget,          row.current_year_actual,    row.current_year_delta};
         for (int i = 0; i < 9; ++i) sheet.write_number(r, 1 + i, values[i], amount);
         ++r;
     }
-    sheet.set_column(0, 0, 42);
+    sheet.set_column(0, 0, name_width);
     sheet.set_column(1, 9, 14);
 }
 
@@ -181,10 +276,14 @@ void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, co
                 << label + QStringLiteral(" Δ");
     }
     write_header_row(sheet, 0, headers, book.format(header_fill_font()));
+    QStringList names;
+    for (const reporting::BudgetHistoryRow& row : history.rows) names << row.category_name;
+    const double name_width = name_column_width(names, 38);
+    const xlsx::Format wrap = book.format(wrap_style());
     int last_col = int(headers.size()) - 1;
     int r = 1;
     for (const reporting::BudgetHistoryRow& row : history.rows) {
-        sheet.write_string(r, 0, row.category_name);
+        write_name_cell(sheet, r, row.category_name, name_width, wrap);
         int col = 1;
         for (const reporting::BudgetHistoryItem& item : row.history) {
             sheet.write_number(r, col++, item.budget, amount);
@@ -194,7 +293,7 @@ void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, co
         last_col = std::max(last_col, col - 1);
         ++r;
     }
-    sheet.set_column(0, 0, 38);
+    sheet.set_column(0, 0, name_width);
     if (last_col >= 1) sheet.set_column(1, last_col, 14);
 }
 
@@ -213,7 +312,7 @@ QString exported_at_line() {
 
 QString export_summary_to_excel(const QString& file_path, const std::optional<QString>& date_from,
                                 const std::optional<QString>& date_to, int report_level,
-                                std::optional<qint64> account_id) {
+                                std::optional<qint64> account_id, const ProgressCallback& progress) {
     xlsx::Workbook book(file_path, true);
     xlsx::Worksheet summary = book.add_worksheet(QStringLiteral("Auswertung"));
     xlsx::Worksheet bookings = book.add_worksheet(QStringLiteral("Buchungen"));
@@ -229,7 +328,7 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
 
     const QString exported = exported_at_line();
     write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);
-    write_bookings_sheet(book, bookings, booking_rows, exported);
+    write_bookings_sheet(book, bookings, booking_rows, exported, progress);
     write_budget_sheet(book, budgets, budget_rows);
     write_budget_history_sheet(book, history, budget_history);
     summary.activate();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -61,10 +62,16 @@ QString report_period_line(const std::optional<QString>& date_from, const std::o
 // "Exportiert am: DD.MM.YYYY HH:MM:SS", local time now.
 QString exported_at_line();
 
-// Writes the four-sheet report workbook; returns the path.
+// Told (done, total) as the work goes on; the answer (go on or not) is ignored
+// by work that cannot stop half-way.
+using ProgressCallback = std::function<bool(qint64, qint64)>;
+
+// Writes the four-sheet report workbook; returns the path. `progress` hears
+// the rows of the bookings sheet written.
 QString export_summary_to_excel(const QString& file_path, const std::optional<QString>& date_from = std::nullopt,
                                 const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
-                                std::optional<qint64> account_id = std::nullopt);
+                                std::optional<qint64> account_id = std::nullopt,
+                                const ProgressCallback& progress = {});
 
 // "saldarium_YYYYMMDD_HHMMSS.<suffix>" from the local time now.
 QString suggest_export_file_name(const QString& suffix);

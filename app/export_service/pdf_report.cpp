@@ -93,6 +93,8 @@ public:
     }
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
+        // A chart pushed to the next page is also offered to the page before: draw it only on its own.
+        if (painter->hasClipping() && !painter->clipBoundingRect().intersects(rect)) return;
         paint_chart_into(*painter, charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt())).chart_input, rect);
     }
 };
@@ -341,10 +343,11 @@ QTextTable* chart_block(Flow& flow, ChartObject& charts, const ChartPlan& plan) 
 
 QString chart_note(const ChartPlan& plan) {
     if (plan.pie) {
-        return QStringLiteral("Die Torte zeigt ") +
-               (plan.prepared.note.isEmpty() ? QStringLiteral("alle dargestellten Kategorien")
-                                             : QStringLiteral("die größten Kategorien und „Sonstiges“")) +
-               QStringLiteral(". Kleinere Kategorien werden für bessere Lesbarkeit zusammengefasst.");
+        // Only a pie that combined rows speaks of combining.
+        if (plan.prepared.note.isEmpty()) return QStringLiteral("Die Torte zeigt alle dargestellten Kategorien.");
+        return QStringLiteral("Die Torte zeigt die größten Kategorien und „%1“. Kleinere Kategorien werden für "
+                              "bessere Lesbarkeit zusammengefasst.")
+            .arg(COMBINED_ROW_NAME);
     }
     return plan.prepared.note.isEmpty() ? QStringLiteral("Das Balkendiagramm ist für viele Kategorien optimiert; "
                                                          "kleine Werte werden in der Tabelle darunter vollständig "
@@ -365,6 +368,7 @@ struct Element {
     double spacer_mm = 0;
     DataTable table;
     bool break_after = false;  // the next element starts a new page
+    bool chart_part = false;   // the chart, its note and their spacers: moved as one
 };
 
 Element paragraph_element(const ParagraphStyle& style, const QString& text) {
@@ -490,6 +494,75 @@ bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements, cons
     return false;
 }
 
+// First and last page of a rendered element.
+struct PageMap {
+    QAbstractTextDocumentLayout* layout;
+    double page_height;
+
+    int page_at(double y) const { return int(std::max(0.0, y) / page_height); }
+    int first_page(const RenderedElement& r) const {
+        if (r.table) return page_at(layout->blockBoundingRect(r.table->cellAt(0, 0).firstCursorPosition().block()).top());
+        return page_at(layout->blockBoundingRect(r.block).top());
+    }
+    int last_page(const RenderedElement& r) const {
+        const QRectF box = r.table ? layout->frameBoundingRect(r.table) : layout->blockBoundingRect(r.block);
+        return page_at(box.bottom() - 1);
+    }
+};
+
+PageMap page_map(QTextDocument& doc) { return {doc.documentLayout(), doc.pageSize().height()}; }
+
+std::optional<size_t> chart_index(const std::vector<Element>& elements) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].kind == Element::Kind::Chart) return i;
+    }
+    return std::nullopt;
+}
+
+// A chart that does not fit below the key figures would leave page 1 all but
+// empty. It moves to where page 1 ends, so that the tables fill page 1 and
+// the chart opens page 2.
+void move_chart_behind_first_page(std::vector<Element>& elements, const std::vector<RenderedElement>& without_chart,
+                                  const PageMap& pages, const std::vector<Element>& section) {
+    size_t k = 0;
+    while (k < elements.size() && pages.first_page(without_chart[k]) == 0) ++k;
+    // A table split at the foot of page 1 goes on below the chart under its heading again.
+    if (k > 0 && k < elements.size() && elements[k].kind == Element::Kind::Table &&
+        elements[k - 1].kind == Element::Kind::Table) {
+        for (size_t j = k - 1; j-- > 0;) {
+            if (elements[j].kind == Element::Kind::Paragraph && elements[j].style == &HEADING) {
+                elements.insert(elements.begin() + long(k),
+                                paragraph_element(HEADING, elements[j].text + QStringLiteral(" (Fortsetzung)")));
+                elements.insert(elements.begin() + long(k) + 1, spacer_element(2));
+                break;
+            }
+        }
+    }
+    elements.insert(elements.begin() + long(k), section.begin(), section.end());
+}
+
+// First and last page of the chart with its note.
+std::pair<int, int> chart_pages(const std::vector<Element>& elements, const std::vector<RenderedElement>& rendered,
+                                const PageMap& pages, size_t chart) {
+    int last = pages.last_page(rendered[chart]);
+    for (size_t j = chart + 1; j < elements.size() && elements[j].chart_part; ++j) {
+        if (elements[j].kind == Element::Kind::Paragraph) last = std::max(last, pages.last_page(rendered[j]));
+    }
+    return {pages.first_page(rendered[chart]), last};
+}
+
+// The chart and its note share one page: a chart that would run over the foot
+// of a page, or leave its note behind, starts on the next one.
+bool keep_chart_together(std::vector<Element>& elements, const std::vector<RenderedElement>& rendered,
+                         const PageMap& pages) {
+    const auto c = chart_index(elements);
+    if (!c || *c == 0 || elements[*c - 1].break_after) return false;
+    const auto [first, last] = chart_pages(elements, rendered, pages, *c);
+    if (first == last) return false;
+    elements[*c - 1].break_after = true;
+    return true;
+}
+
 void write_pdf(QTextDocument& doc, QPdfWriter& writer, const QString& file_path) {
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -546,9 +619,14 @@ void build_pdf_pie_legend_table(QTextCursor& cursor, const std::vector<reporting
 QString export_summary_to_pdf(const QString& file_path, const std::optional<QString>& date_from,
                               const std::optional<QString>& date_to, const QString& chart_kind,
                               const QString& chart_scope, const std::optional<QStringList>& selected_category_names,
-                              int report_level, std::optional<qint64> account_id) {
+                              int report_level, std::optional<qint64> account_id, const ProgressCallback& progress) {
     const QString value = QStringLiteral("value");
     const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    const qint64 row_total = qint64(summary_rows.size());
+    auto report_progress = [&](qint64 done) {
+        if (progress) progress(done, row_total);
+    };
+    report_progress(0);
     const auto chart_rows = filter_chart_rows(summary_rows, chart_scope, selected_category_names);
     const Totals totals = calculate_totals(summary_rows);
     const QString period_text = make_period_text(optional_text(date_from), optional_text(date_to));
@@ -592,6 +670,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         el.push_back(spacer_element(2));
         el.push_back(paragraph_element(SMALL, chart_note(*report.chart)));
         el.push_back(spacer_element(4));
+        for (auto it = el.end() - 4; it != el.end(); ++it) it->chart_part = true;
     }
 
     el.push_back(paragraph_element(HEADING, QStringLiteral("Kategoriesummen")));
@@ -656,13 +735,33 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         }
     }
 
-    std::unique_ptr<QTextDocument> doc = new_document();
-    std::vector<RenderedElement> rendered = render(*doc, charts, report);
-    // Every round adds one break or split; a table row can split at most once per page.
-    for (int round = 0; round < 1000 && fix_one_page_break(*doc, report.elements, rendered); ++round) {
+    std::unique_ptr<QTextDocument> doc;
+    std::vector<RenderedElement> rendered;
+    auto lay_out = [&] {
         doc = new_document();
         rendered = render(*doc, charts, report);
+        // Every round adds one break or split; a table row can split at most once per page.
+        for (int round = 0; round < 1000 && fix_one_page_break(*doc, report.elements, rendered); ++round) {
+            report_progress(0);
+            doc = new_document();
+            rendered = render(*doc, charts, report);
+        }
+    };
+    const std::vector<Element> planned = el;
+    lay_out();
+    if (const auto c = chart_index(el); c && chart_pages(el, rendered, page_map(*doc), *c).second > 0) {
+        std::vector<Element> section;
+        for (const Element& e : planned) {
+            if (e.chart_part) section.push_back(e);
+        }
+        el = planned;
+        std::erase_if(el, [](const Element& e) { return e.chart_part; });
+        lay_out();
+        move_chart_behind_first_page(el, rendered, page_map(*doc), section);
+        lay_out();
     }
+    for (int round = 0; round < 3 && keep_chart_together(el, rendered, page_map(*doc)); ++round) lay_out();
+    report_progress(row_total);
     write_pdf(*doc, writer, file_path);
     file.commit();
     return file_path;

@@ -11,7 +11,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
+#include <QCursor>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace reports_ui;
@@ -119,6 +123,47 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Saldarium")));
         QVERIFY(text.contains(QStringLiteral("Balken / nur Ausgaben")));
         QVERIFY(text.contains(QStringLiteral("Kategoriesummen")));
+    }
+
+    // While an export runs: the wait cursor and the progress dialog with its label;
+    // both are gone when the message comes. Seen from a timer that fires whenever
+    // the export lets the window repaint.
+    void export_shows_cursor_and_progress_data() {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("excel") << false << false << QStringLiteral("Excel-Datei wird erstellt …");
+        QTest::newRow("pdf") << true << false << QStringLiteral("PDF-Datei wird erstellt …");
+        QTest::newRow("excel fails") << false << true << QStringLiteral("Excel-Datei wird erstellt …");
+    }
+    void export_shows_cursor_and_progress() {
+        QFETCH(bool, pdf);
+        QFETCH(bool, fails);
+        QFETCH(QString, label);
+        seed_household();
+        auto tab = make_tab();
+        QString target = folder_->temp_path(pdf ? QStringLiteral("warten.pdf") : QStringLiteral("warten.xlsx"));
+        if (fails) QVERIFY(QDir().mkpath(target));
+        prompts::answer_file(target);
+        bool saw_cursor = false;
+        bool saw_dialog = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, tab.get(), [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            saw_cursor = saw_cursor || (cursor && cursor->shape() == Qt::WaitCursor);
+            const auto* dialog = tab->findChild<QProgressDialog*>(QStringLiteral("work_progress_dialog"));
+            saw_dialog = saw_dialog || (dialog && dialog->labelText().startsWith(label) &&
+                                        dialog->windowModality() == Qt::WindowModal);
+        });
+        watch.start();
+        (pdf ? tab->pdf_button : tab->excel_button)->click();
+        watch.stop();
+        QVERIFY(saw_cursor);
+        QCOMPARE(saw_dialog, !fails);  // a target refused at once leaves no time for progress
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(tab->findChildren<QProgressDialog*>().isEmpty());
+        QCOMPARE(prompts::history().back().kind, fails ? prompts::Kind::Critical : prompts::Kind::Information);
     }
 
     void cancelled_dialog_writes_nothing() {

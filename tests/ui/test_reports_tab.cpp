@@ -390,10 +390,6 @@ private slots:
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(edit, typed);
             QTest::keyClick(edit, Qt::Key_Tab);
-            // Open: Qt's section editing drops a day typed over a selected date.
-            for (const char* tag : {"31.12. into February", "31.12. into January", "29.02. of a leap year", "01.01."}) {
-                QEXPECT_FAIL(tag, "typed day lost by QDateEdit's section editing", Abort);
-            }
             QCOMPARE(edit->date(), expected);
             QCOMPARE(edit->text(), typed);
         }
@@ -401,6 +397,24 @@ private slots:
         tab->refresh_button->click();
         QVERIFY(!tab->stale_label->isVisible());
         QCOMPARE(tab->current_date_from(), std::optional<QString>(expected.toString(Qt::ISODate)));
+    }
+
+    // A typed date that does not exist leaves the field at its date; the calendar stays offered.
+    void impossible_typed_date_keeps_the_held_date() {
+        auto tab = make_tab();
+        select_data(tab->period_combo, QStringLiteral("custom"));
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        QDateEdit* edit = tab->date_from_edit;
+        QVERIFY(edit->calendarPopup());
+        edit->setDate(QDate(2025, 2, 15));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("31.02.2024"));
+        QCOMPARE(edit->date(), QDate(2025, 2, 15));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->date(), QDate(2025, 2, 15));
+        QCOMPARE(edit->text(), QStringLiteral("15.02.2025"));
     }
 
     // Changed dates or account mark the shown figures as out of date until the next refresh.

@@ -4,6 +4,7 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
+#include "app/ui/work_feedback.h"
 
 #include <QFileInfo>
 
@@ -19,12 +20,14 @@ void report_done(QWidget* parent, const QString& written_path) {
                          QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(written_path).absoluteFilePath());
 }
 
-// Runs one export; any failure is shown under `failure_intro` and nothing else happens.
+// Runs one export under a wait cursor and a progress dialog, which are gone
+// before any message; a failure is shown under `failure_intro` and nothing else happens.
 template <typename Export>
-void run_export(QWidget* parent, const QString& failure_intro, Export&& write) {
+void run_export(QWidget* parent, const QString& progress_label, const QString& failure_intro, Export&& write) {
     QString written;
     try {
-        written = write();
+        work_feedback::Progress progress(parent, progress_label, false);
+        written = write(progress.callback());
     } catch (const std::exception& error) {
         prompts::critical(parent, FAILED_TITLE, failure_intro + QLatin1Char('\n') + widgets::error_text(error));
         return;
@@ -47,9 +50,11 @@ void ReportsTab::export_to_excel() {
                                            QStringLiteral("Excel-Dateien (*.xlsx)"));
     if (path.isEmpty()) return;
     path = export_service::with_file_suffix(path, QStringLiteral(".xlsx"));
-    run_export(this, QStringLiteral("Die Excel-Datei konnte nicht erstellt werden:"), [&] {
+    run_export(this, QStringLiteral("Excel-Datei wird erstellt …"),
+               QStringLiteral("Die Excel-Datei konnte nicht erstellt werden:"),
+               [&](const export_service::ProgressCallback& progress) {
         return export_service::export_summary_to_excel(path, current_date_from(), current_date_to(),
-                                                       current_report_level(), current_account_id());
+                                                       current_report_level(), current_account_id(), progress);
     });
 }
 
@@ -59,10 +64,12 @@ void ReportsTab::export_to_pdf() {
                                            QStringLiteral("PDF-Dateien (*.pdf)"));
     if (path.isEmpty()) return;
     path = export_service::with_file_suffix(path, QStringLiteral(".pdf"));
-    run_export(this, QStringLiteral("Die PDF-Datei konnte nicht erstellt werden:"), [&] {
+    run_export(this, QStringLiteral("PDF-Datei wird erstellt …"),
+               QStringLiteral("Die PDF-Datei konnte nicht erstellt werden:"),
+               [&](const export_service::ProgressCallback& progress) {
         return export_service::export_summary_to_pdf(path, current_date_from(), current_date_to(),
                                                      current_chart_kind(), current_chart_scope(),
                                                      selected_chart_categories, current_report_level(),
-                                                     current_account_id());
+                                                     current_account_id(), progress);
     });
 }

@@ -8,6 +8,7 @@
 #include "app/reporting/dashboard.h"
 #include "app/ui/main_window/button_flow_layout.h"
 #include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_panels.h"
@@ -53,11 +54,8 @@ QToolButton* make_help(QWidget* parent, const QString& topic) {
 }
 
 QDateEdit* make_date_edit(const QString& name, const QDate& value, QWidget* parent) {
-    auto* edit = new QDateEdit(value, parent);
+    auto* edit = new DateField(value, parent);
     edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     // Room for the widest date plus the pop-up arrow, whatever the style's padding.
     const int text_width = edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000"));
     edit->setMinimumWidth(text_width + 96);
