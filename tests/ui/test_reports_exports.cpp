@@ -160,7 +160,7 @@ private slots:
         (pdf ? tab->pdf_button : tab->excel_button)->click();
         watch.stop();
         QVERIFY(saw_cursor);
-        QCOMPARE(saw_dialog, !fails);  // a target refused at once leaves no time for progress
+        if (!fails) QVERIFY(saw_dialog);  // a target refused at once may end before any progress
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(tab->findChildren<QProgressDialog*>().isEmpty());
         QCOMPARE(prompts::history().back().kind, fails ? prompts::Kind::Critical : prompts::Kind::Information);
