@@ -78,11 +78,14 @@ void select_rows(QTableView* table, int count) {
     selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
-// Picks the second category of the assign dialog's box, so that the change is real.
 void answer_assign_dialog() {
     prompts::answer_dialog([](QDialog& dialog) {
         auto* assign = qobject_cast<AssignCategoryDialog*>(&dialog);
-        if (assign && assign->category_combo->count() > 1) assign->category_combo->setCurrentIndex(1);
+        // The dialog preselects the bookings' category: take another one, so that the change is real.
+        if (assign && assign->category_combo->count() > 1) {
+            const int current = assign->category_combo->currentIndex();
+            assign->category_combo->setCurrentIndex(current == 1 ? 2 % assign->category_combo->count() : 1);
+        }
         return int(QDialog::Accepted);
     });
 }

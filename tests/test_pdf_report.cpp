@@ -172,6 +172,9 @@ private slots:
             QVERIFY(chart_part.contains(QStringLiteral("Die Torte zeigt alle dargestellten Kategorien.")));
         }
         QVERIFY(text.contains(QStringLiteral("Auswertung – 01.03.2025 bis 31.03.2025")));
+        // Shares the German way, as everywhere in the window.
+        QVERIFY2(QRegularExpression(QStringLiteral("\\d,\\d %")).match(text).hasMatch(), qPrintable(text.left(2000)));
+        QVERIFY(!QRegularExpression(QStringLiteral("\\d\\.\\d%")).match(text).hasMatch());
     }
 
     // A bar chart that does not fit below the key figures opens page 2, after

@@ -3,6 +3,7 @@
 #include "app/export_service/chart_rendering.h"
 #include "app/export_service/excel_report.h"
 #include "app/file_writing.h"
+#include "app/formatting.h"
 #include "app/reporting/budget_evaluation.h"
 #include "app/reporting/period_comparison.h"
 
@@ -258,7 +259,7 @@ QTextTable* data_table(Flow& flow, const DataTable& d) {
 
 QVariant optional_text(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
 
-QString percent_text(double share) { return QString::number(share, 'f', 1) + QLatin1Char('%'); }
+QString percent_text(double share) { return formatting::format_percent(share, 1); }
 
 QTextTable* key_figures(Flow& flow, const Totals& totals, const QString& chart_kind, const QString& chart_scope) {
     QTextTableFormat f = grid_table_format({64, 64, 48, 70}, false, 0.4);
