@@ -70,6 +70,20 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
     return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
 }
 
+std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
+                                             const QStringList& buttons, int default_index, int cancel_index) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == cancel_index ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        QPushButton* button = box->addButton(buttons.at(i), role);
+        button->setProperty("choice_index", i);
+        if (i == default_index) box->setDefaultButton(button);
+        if (i == cancel_index) box->setEscapeButton(button);
+    }
+    return box;
+}
+
 int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
            int default_index, int cancel_index) {
     if (script().on) {
@@ -80,21 +94,12 @@ int choice(QWidget* parent, const QString& title, const QString& text, const QSt
         script().choices.pop_front();
         return answer;
     }
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    std::vector<QAbstractButton*> shown;
-    for (int i = 0; i < buttons.size(); ++i) {
-        const QMessageBox::ButtonRole role = i == cancel_index ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        QPushButton* button = box.addButton(buttons.at(i), role);
-        if (i == default_index) box.setDefaultButton(button);
-        if (i == cancel_index) box.setEscapeButton(button);
-        shown.push_back(button);
-    }
-    box.exec();
-    for (int i = 0; i < int(shown.size()); ++i) {
-        if (box.clickedButton() == shown[size_t(i)]) return i;
-    }
-    return cancel_index;
+    const std::unique_ptr<QMessageBox> box =
+        make_choice_box(parent, title, text, buttons, default_index, cancel_index);
+    box->exec();
+    // Closed without a button (Escape, the window's close box): the cancel answer.
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked ? clicked->property("choice_index").toInt() : cancel_index;
 }
 
 QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -28,6 +29,10 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 // pressed button, or `cancel_index` when the box was closed without one.
 int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
            int default_index, int cancel_index);
+
+// The box choice() shows, built but not shown (for pictures of it).
+std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
+                                             const QStringList& buttons, int default_index, int cancel_index);
 
 // Empty text when the user cancelled.
 QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);

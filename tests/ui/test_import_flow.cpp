@@ -9,6 +9,7 @@
 #include "import_ui_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -378,6 +379,10 @@ private slots:
                 if (!dialog || pressed) continue;
                 QCOMPARE(dialog->labelText().section(QLatin1Char('\n'), 0, 0),
                          QStringLiteral("Buchungen werden importiert …"));
+                if (const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                    dialog->show();
+                    dialog->grab().save(QDir(dir).filePath(QStringLiteral("import_progress.png")));
+                }
                 dialog->cancel();
                 pressed = true;
             }
