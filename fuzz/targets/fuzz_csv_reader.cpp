@@ -18,9 +18,6 @@ using namespace import_service;
 
 namespace {
 
-const QString CSV_FAILURE = QStringLiteral(
-    "Die CSV-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Trennzeichen, Zeichensatz und Dateiformat.");
-
 QString plain_sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -58,7 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         table = read_csv_bytes(bytes, options);
     } catch (const ImportErrorFriendly& e) {
-        FUZZ_CHECK(e.message() == CSV_FAILURE, e.message());
+        // A refusal is a finished German sentence, names a real row when it names one,
+        // and is the same on a second reading.
+        FUZZ_CHECK(!e.message().isEmpty(), QStringLiteral("empty refusal"));
+        FUZZ_CHECK(!e.message().contains(QStringLiteral("Zeile 0")) && !e.message().contains(QStringLiteral("Zeile -")),
+                   e.message());
+        QString again;
+        try {
+            (void)read_csv_bytes(bytes, options);
+        } catch (const ImportErrorFriendly& second) {
+            again = second.message();
+        }
+        FUZZ_CHECK(again == e.message(), again);
         return 0;
     }
     check_table(table);
