@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 WriteError::WriteError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
 
-namespace {
-
 fs::path to_fs_path(const QString& path) {
 #ifdef Q_OS_WIN
     return fs::path(QDir::toNativeSeparators(path).toStdWString());
@@ -31,6 +29,8 @@ fs::path to_fs_path(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
 #endif
 }
+
+namespace {
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <filesystem>
+
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -22,6 +24,9 @@ private:
 };
 
 // Forces the written bytes of an open file to the disk: fsync, or FlushFileBuffers on Windows.
+// The path for std::filesystem: the native bytes on Unix, UTF-16 on Windows.
+std::filesystem::path to_fs_path(const QString& path);
+
 bool flush_to_disk(QFileDevice& file);
 bool flush_to_disk(const QString& path);
 // After a rename the folder entry itself must reach the disk too (no-op on Windows).

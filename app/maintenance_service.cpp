@@ -55,13 +55,7 @@ const QString MSG_CHECK_FAILED = QStringLiteral("Die geschriebene Kopie ist fehl
 
 const QString PREVIOUS_DATABASE_NAME = QStringLiteral("saldarium.vor-wiederherstellung.db");
 
-fs::path to_fs_path(const QString& path) {
-#ifdef Q_OS_WIN
-    return fs::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
+using file_writing::to_fs_path;
 
 bool is_permission_error(const std::error_code& ec) {
     const std::error_condition c = ec.default_error_condition();
