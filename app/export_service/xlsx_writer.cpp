@@ -27,7 +27,8 @@ namespace {
 // A complete workbook is a consistent zip archive; a cut-off one is not.
 bool is_complete_archive(const QString& path) {
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // libzip takes UTF-8 names on every platform (Windows' ANSI code page would garble "Jürgen").
+    zip_t* archive = zip_open(path.toUtf8().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) return false;
     zip_discard(archive);
     return true;
