@@ -48,7 +48,7 @@ QString example_line(const database::Row& booking) {
 
 }  // namespace
 
-RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent)
+RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_all_(std::move(refresh_all_callback)) {
     setObjectName(QStringLiteral("rules_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -121,7 +121,7 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent)
     connect(table, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { show_context_menu(position); });
 
-    refresh();
+    if (fill_now) refresh();
 }
 
 void RulesTab::refresh() {

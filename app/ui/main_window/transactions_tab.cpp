@@ -76,7 +76,7 @@ QPushButton* make_button(QWidget* parent, const QString& object_name, const QStr
 
 }  // namespace
 
-TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent)
+TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_reports_callback_(std::move(refresh_reports_callback)) {
     setObjectName(QStringLiteral("transactions_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -195,7 +195,7 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     layout->addWidget(summary_label);
 
     on_period_preset_changed(false);
-    refresh();
+    if (fill_now) refresh();
     apply_saved_column_order();
     apply_saved_column_visibility();
     apply_saved_column_widths();
