@@ -119,8 +119,8 @@ private:
     void move_sections_to(const QStringList& keys);
     void scroll_to_left_later();
     std::vector<int> selected_rows() const;
-    // The stored rows of these bookings, read within their dates and account
-    // (or within `account_id` when given), so the read stays small.
+    // The stored rows of these bookings, read by id; with `account_id` only
+    // those of that account.
     std::vector<reporting::TransactionRow> read_bookings(const std::vector<qint64>& transaction_ids,
                                                          std::optional<qint64> account_id = std::nullopt) const;
     // The category all these listed bookings have, if they share one and none is split.
