@@ -287,17 +287,18 @@ void RulesTab::apply_rules_to_existing() {
     import_service::RuleApplyResult result;
     {
         // Over many bookings the run and the refresh after it take a while; the
-        // messages below come after the cursor is back.
-        std::optional<work_feedback::WaitCursor> cursor(std::in_place);
+        // messages below come after the progress dialog and the cursor are gone.
+        std::optional<work_feedback::Progress> progress(std::in_place, this,
+                                                        QStringLiteral("Regeln werden angewendet \u2026"), false);
         try {
-            result = import_service::apply_rules_to_existing_transactions();
+            result = import_service::apply_rules_to_existing_transactions(progress->callback());
         } catch (const import_service::RuleEvaluationError& e) {
-            cursor.reset();
+            progress.reset();
             prompts::warning(this, INVALID_EXPRESSION_TITLE,
                              e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
             return;
         } catch (const import_service::ImportErrorFriendly& e) {
-            cursor.reset();
+            progress.reset();
             // For example the database stayed locked by another instance; nothing was changed.
             widgets::show_friendly_error(this, QStringLiteral("Regeln nicht angewendet"), e);
             return;
