@@ -11,6 +11,7 @@
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
@@ -58,11 +59,10 @@ QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd
 
 QDate quarter_start(const QDate& day) { return QDate(day.year(), 3 * ((day.month() - 1) / 3) + 1, 1); }
 
+// A typed date is taken as a whole, not checked section by section against the date shown.
 QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
-    auto* edit = new QDateEdit(date, parent);
+    auto* edit = new DateField(date, parent);
     edit->setObjectName(object_name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     // The style sheet's padding would cut off the year otherwise.
     edit->setMinimumWidth(160);
     return edit;
