@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFont>
 #include <QSplashScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
 
     window->show();
     splash.finish(window.get());
+    // Queued: the window paints first, then the short help opens above it.
+    QTimer::singleShot(0, window.get(), [&window] { window->show_start_help_if_wanted(); });
     app.exec();
     return 0;
 }

@@ -80,6 +80,8 @@ private slots:
     void fallback_category();
     void apply_to_stored_bookings();
     void apply_fails_whole_on_invalid_expression();
+    void apply_reports_progress_data();
+    void apply_reports_progress();
 };
 
 void TestRuleMatching::normalisation_data() {
@@ -303,6 +305,45 @@ void TestRuleMatching::apply_to_stored_bookings() {
     QCOMPARE(result.checked_count, 4);
     QCOMPARE(result.updated_count, 0);
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT SUM(manual_changed) FROM transactions"))->at(0).toInt(), 1);
+}
+
+void TestRuleMatching::apply_reports_progress_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<qint64>>("reported");
+    QTest::newRow("none") << 0 << QList<qint64>{0, 0};
+    QTest::newRow("one step") << 2000 << QList<qint64>{0, 2000};
+    QTest::newRow("steps and rest") << 4500 << QList<qint64>{0, 2000, 4000, 4500};
+}
+
+void TestRuleMatching::apply_reports_progress() {
+    QFETCH(int, count);
+    QFETCH(QList<qint64>, reported);
+    test_support::DataFolder folder;
+    const qint64 unclear = category_id("Ungeklärt");
+    {
+        auto conn = database::get_connection();
+        const qint64 import_id = conn.execute(QStringLiteral(
+            "INSERT INTO imports (imported_at, file_name, file_hash) VALUES ('2026-03-01T10:00:00', 'x', 'h')"));
+        auto insert = conn.prepare(QStringLiteral(
+            "INSERT INTO transactions (import_id, booking_date, party_name, amount, category_id, manual_changed,"
+            " duplicate_hash) VALUES (?, '2026-03-01', 'Tankstelle', -1.0, ?, ?, ?)"));
+        // One changed by hand more: it is not checked, so not counted.
+        for (int i = 0; i <= count; ++i)
+            insert.run({qlonglong(import_id), qlonglong(unclear), i == count ? 1 : 0, QStringLiteral("h%1").arg(i)});
+        conn.commit();
+    }
+    add_rule("party_name", "contains", "Tankstelle", category_id("Tanken"));
+    QList<qint64> done;
+    QList<qint64> totals;
+    const RuleApplyResult result = apply_rules_to_existing_transactions([&](qint64 rows, qint64 total) {
+        done << rows;
+        totals << total;
+        return false;  // not a cancel: the run goes on
+    });
+    QCOMPARE(done, reported);
+    QCOMPARE(totals, QList<qint64>(reported.size(), qint64(count)));
+    QCOMPARE(result.checked_count, count);
+    QCOMPARE(result.updated_count, count);
 }
 
 void TestRuleMatching::apply_fails_whole_on_invalid_expression() {

@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 using namespace reporting_fixture;
 
 namespace {
@@ -54,6 +58,39 @@ QList<qint64> ids_of(const std::vector<reporting::TransactionRow>& rows) {
     return ids;
 }
 
+// The first field in which two rows differ; empty when they are equal.
+QString first_difference(const reporting::TransactionRow& a, const reporting::TransactionRow& b) {
+    const std::pair<const char*, bool> fields[] = {
+        {"id", a.id == b.id},
+        {"import_id", a.import_id == b.import_id},
+        {"account_id", a.account_id == b.account_id},
+        {"account_name", a.account_name == b.account_name},
+        {"booking_date", a.booking_date == b.booking_date},
+        {"value_date", a.value_date == b.value_date},
+        {"party_name", a.party_name == b.party_name},
+        {"party_iban", a.party_iban == b.party_iban},
+        {"party_bic", a.party_bic == b.party_bic},
+        {"booking_text", a.booking_text == b.booking_text},
+        {"purpose", a.purpose == b.purpose},
+        {"amount", a.amount == b.amount},
+        {"currency", a.currency == b.currency},
+        {"balance_after", a.balance_after == b.balance_after},
+        {"manual_changed", a.manual_changed == b.manual_changed},
+        {"category_id", a.category_id == b.category_id},
+        {"category_kind", a.category_kind == b.category_kind},
+        {"level1_name", a.level1_name == b.level1_name},
+        {"level2_name", a.level2_name == b.level2_name},
+        {"level3_name", a.level3_name == b.level3_name},
+        {"category_path", a.category_path == b.category_path},
+        {"split_count", a.split_count == b.split_count},
+        {"category_name", a.category_name == b.category_name},
+    };
+    for (const auto& [name, same] : fields) {
+        if (!same) return QStringLiteral("booking %1: %2").arg(a.id).arg(QLatin1String(name));
+    }
+    return QString();
+}
+
 }  // namespace
 
 class TestTransactionRows : public QObject {
@@ -86,6 +123,7 @@ private slots:
     void rounding_uses_binary_half_even();
     void expanded_entries_fields();
     void split_lookup_beyond_parameter_limit();
+    void rows_by_id_equal_the_listing();
 };
 
 void TestTransactionRows::empty_database_gives_empty_results() {
@@ -700,4 +738,63 @@ void TestTransactionRows::split_lookup_beyond_parameter_limit() {
 }
 
 QTEST_GUILESS_MAIN(TestTransactionRows)
+
+void TestTransactionRows::rows_by_id_equal_the_listing() {
+    test_support::DataFolder folder;
+    const qint64 lebensmittel = category_id(QStringLiteral("Lebensmittel"));
+    const qint64 drogerie = category_id(QStringLiteral("Drogerie"));
+    const qint64 parent = add_category(QStringLiteral("Haus"), QStringLiteral("expense"));
+    const qint64 child = add_category(QStringLiteral("Strom"), QStringLiteral("expense"), parent);
+    const qint64 kasse = database::execute(
+        QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES ('Kasse', '', '', '', 1)"));
+    // More bookings than one batch of ids holds: splits, levels, accounts and gaps vary.
+    for (int i = 0; i < 1300; ++i) {
+        Booking b;
+        b.booking_date = i % 11 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("2024-%1-%2")
+                                                                   .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                                                   .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        if (i % 5 == 0) b.value_date = QStringLiteral("2025-01-01");
+        b.amount = -1.0 - i;
+        b.category_id = i % 4 == 0 ? std::optional<qint64>(child)
+                        : i % 4 == 1 ? std::optional<qint64>(lebensmittel) : std::nullopt;
+        b.account_id = i % 3 == 0 ? std::optional<qint64>(kasse) : i % 3 == 1 ? std::optional<qint64>(999) : 1;
+        b.party_name = QStringLiteral("Partei %1").arg(i);
+        const qint64 id = add_booking(b);
+        if (i % 7 == 0) {
+            add_split(id, 1, lebensmittel, -0.5);
+            add_split(id, 2, drogerie, b.amount + 0.5);
+        }
+    }
+    const std::vector<reporting::TransactionRow> all = reporting::list_transactions();
+    QCOMPARE(all.size(), size_t(1300));
+    std::map<qint64, const reporting::TransactionRow*> by_id;
+    for (const auto& row : all) by_id[row.id] = &row;
+
+    // Every other booking, in no particular order, with repeats and unknown ids.
+    std::vector<qint64> wanted;
+    for (size_t i = 0; i < all.size(); i += 2) wanted.push_back(all[i].id);
+    std::reverse(wanted.begin(), wanted.begin() + qsizetype(wanted.size() / 2));
+    wanted.push_back(wanted.front());
+    wanted.push_back(987654);
+    wanted.push_back(-1);
+
+    const std::vector<reporting::TransactionRow> read = reporting::list_transactions_by_ids(wanted);
+    QCOMPARE(read.size(), size_t(650));
+    std::set<qint64> seen;
+    int split_rows = 0;
+    for (const auto& row : read) {
+        QVERIFY(seen.insert(row.id).second);
+        const auto found = by_id.find(row.id);
+        QVERIFY2(found != by_id.end(), qPrintable(QString::number(row.id)));
+        const QString difference = first_difference(row, *found->second);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        if (row.split_count > 0) ++split_rows;
+    }
+    QVERIFY(split_rows > 0);
+    for (size_t i = 0; i < all.size(); i += 2) QVERIFY(seen.count(all[i].id) == 1);
+
+    QVERIFY(reporting::list_transactions_by_ids({}).empty());
+    QVERIFY(reporting::list_transactions_by_ids({987654}).empty());
+}
+
 #include "test_transaction_rows.moc"

@@ -364,7 +364,7 @@ std::optional<qint64> RuleSet::categorize(const TransactionRecord& record) const
 }
 
 // One pass over the stored bookings in one transaction.
-static RuleApplyResult apply_rules_once() {
+static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
     database::Connection conn = database::get_connection();
     const RuleSet rules(conn);
     const database::Rows bookings = conn.fetch_all(QStringLiteral(
@@ -373,7 +373,11 @@ static RuleApplyResult apply_rules_once() {
         "WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC"));
     RuleApplyResult result;
     database::Statement update = conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"));
+    const qint64 total = qint64(bookings.size());
+    if (progress) progress(0, total);
     for (const auto& booking : bookings) {
+        if (progress && result.checked_count > 0 && result.checked_count % RULE_PROGRESS_STEP == 0)
+            progress(result.checked_count, total);
         ++result.checked_count;
         const std::optional<qint64> category = rules.categorize_by_rules(
             [&](const QString& field) { return record_field_text(booking, field); });
@@ -384,11 +388,12 @@ static RuleApplyResult apply_rules_once() {
         ++result.updated_count;
     }
     conn.commit();
+    if (progress) progress(total, total);
     return result;
 }
 
-RuleApplyResult apply_rules_to_existing_transactions() {
-    return refuse_when_busy([] { return apply_rules_once(); });
+RuleApplyResult apply_rules_to_existing_transactions(const RuleProgress& progress) {
+    return refuse_when_busy([&progress] { return apply_rules_once(progress); });
 }
 
 }  // namespace import_service

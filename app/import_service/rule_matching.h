@@ -67,7 +67,11 @@ bool rule_matches(const Rule& rule, const database::Row& booking);
 
 std::optional<qint64> find_category_id_by_label(database::Connection& conn, const QString& label);
 std::optional<qint64> categorize_transaction(database::Connection& conn, const TransactionRecord& record);
-RuleApplyResult apply_rules_to_existing_transactions();
+// Reports (done, total) at the start, every RULE_PROGRESS_STEP bookings and at the end.
+// The run cannot be cancelled: the callback's return value is ignored.
+using RuleProgress = std::function<bool(qint64 done, qint64 total)>;
+inline constexpr qint64 RULE_PROGRESS_STEP = 2000;
+RuleApplyResult apply_rules_to_existing_transactions(const RuleProgress& progress = {});
 
 // The active rules, the category labels and the fallback category, loaded once
 // on a connection and then applied to many bookings with the same results as

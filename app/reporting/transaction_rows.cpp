@@ -247,58 +247,72 @@ struct BaseResult {
     bool all_selected = false;  // no filter: every booking, so every split part, is wanted
 };
 
-BaseResult query_base_rows(const QString& search_text, std::optional<qint64> category_id,
-                           const std::optional<QString>& date_from, const std::optional<QString>& date_to,
-                           std::optional<qint64> account_id, const QString& date_basis) {
+// One WHERE clause of a listing with its bound values.
+struct WhereClause {
+    QString text;
     database::Params params;
-    const QString where =
-        filter_clause(search_text, category_id, date_from, date_to, account_id, date_basis, params);
+};
+
+// The rows of every clause (one statement each) in list order; all_selected: no clause
+// filters, so every booking is read and the split flag is not needed.
+BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected) {
     BaseResult result;
-    result.all_selected = where.isEmpty();
-    const QString query = QStringLiteral(
+    result.all_selected = all_selected;
+    const QString select = QStringLiteral(
         "SELECT t.id, t.import_id, t.account_id, a.id, a.name, t.booking_date, t.value_date,"
         " t.party_name, t.party_iban, t.party_bic, t.booking_text, t.purpose, t.amount, t.currency,"
         " t.balance_after, t.manual_changed, c.id, c.kind, c.name, p.name, g.name, ")
-        + (result.all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS + where;
+        + (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS;
 
     std::deque<TransactionRow> read;
     std::vector<OrderKey> keys;
     CategoryCache categories;
     AccountNameCache accounts;
     auto conn = open_read_connection();
-    auto st = conn.prepare(query);
-    st.bind(params);
-    while (st.step()) {
-        TransactionRow row;
-        row.id = st.column(0).toLongLong();
-        row.import_id = st.column(1).toLongLong();
-        row.account_id = optional_id(st.column(2));
-        row.account_name = accounts.read(st, 3);
-        row.booking_date = optional_text(st.column(5));
-        row.value_date = optional_text(st.column(6));
-        row.party_name = optional_text(st.column(7));
-        row.party_iban = optional_text(st.column(8));
-        row.party_bic = optional_text(st.column(9));
-        row.booking_text = optional_text(st.column(10));
-        row.purpose = optional_text(st.column(11));
-        row.amount = st.column(12).toDouble();
-        row.currency = optional_text(st.column(13));
-        const QVariant balance = st.column(14);
-        if (!balance.isNull()) row.balance_after = balance.toDouble();
-        row.manual_changed = st.column(15).toInt();
-        const CategoryInfo& category = categories.read(st, 16);
-        row.category_id = category.id;
-        row.category_kind = category.kind;
-        row.level1_name = category.levels.level1_name;
-        row.level2_name = category.levels.level2_name;
-        row.level3_name = category.levels.level3_name;
-        row.category_path = category.levels.category_path;
-        if (st.column(21).toLongLong() != 0) result.split_candidates.push_back(row.id);
-        keys.push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
-        read.push_back(std::move(row));
+    for (const WhereClause& clause : clauses) {
+        auto st = conn.prepare(select + clause.text);
+        st.bind(clause.params);
+        while (st.step()) {
+            TransactionRow row;
+            row.id = st.column(0).toLongLong();
+            row.import_id = st.column(1).toLongLong();
+            row.account_id = optional_id(st.column(2));
+            row.account_name = accounts.read(st, 3);
+            row.booking_date = optional_text(st.column(5));
+            row.value_date = optional_text(st.column(6));
+            row.party_name = optional_text(st.column(7));
+            row.party_iban = optional_text(st.column(8));
+            row.party_bic = optional_text(st.column(9));
+            row.booking_text = optional_text(st.column(10));
+            row.purpose = optional_text(st.column(11));
+            row.amount = st.column(12).toDouble();
+            row.currency = optional_text(st.column(13));
+            const QVariant balance = st.column(14);
+            if (!balance.isNull()) row.balance_after = balance.toDouble();
+            row.manual_changed = st.column(15).toInt();
+            const CategoryInfo& category = categories.read(st, 16);
+            row.category_id = category.id;
+            row.category_kind = category.kind;
+            row.level1_name = category.levels.level1_name;
+            row.level2_name = category.levels.level2_name;
+            row.level3_name = category.levels.level3_name;
+            row.category_path = category.levels.category_path;
+            if (st.column(21).toLongLong() != 0) result.split_candidates.push_back(row.id);
+            keys.push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
+            read.push_back(std::move(row));
+        }
     }
     result.rows = sorted_by_keys(std::move(read), keys);
     return result;
+}
+
+BaseResult query_base_rows(const QString& search_text, std::optional<qint64> category_id,
+                           const std::optional<QString>& date_from, const std::optional<QString>& date_to,
+                           std::optional<qint64> account_id, const QString& date_basis) {
+    WhereClause clause;
+    clause.text = filter_clause(search_text, category_id, date_from, date_to, account_id, date_basis, clause.params);
+    const bool all_selected = clause.text.isEmpty();
+    return query_rows({clause}, all_selected);
 }
 
 // The slim row the evaluations need.
@@ -650,11 +664,10 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
     return rows;
 }
 
-std::vector<TransactionRow> list_transactions(const QString& search_text, std::optional<qint64> category_id,
-                                              const std::optional<QString>& date_from,
-                                              const std::optional<QString>& date_to,
-                                              std::optional<qint64> account_id, const QString& date_basis) {
-    BaseResult base = query_base_rows(search_text, category_id, date_from, date_to, account_id, date_basis);
+namespace {
+
+// The account fallback and the category column, with the split parts where a booking has any.
+std::vector<TransactionRow> completed_rows(BaseResult&& base) {
     const auto splits = split_rows_for(base.all_selected, !base.rows.empty(), base.split_candidates);
     for (auto& row : base.rows) {
         if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
@@ -668,6 +681,39 @@ std::vector<TransactionRow> list_transactions(const QString& search_text, std::o
         }
     }
     return std::move(base.rows);
+}
+
+// Ids per statement: well below SQLite's smallest default limit on bound parameters (999).
+constexpr size_t ID_BATCH_SIZE = 500;
+
+}  // namespace
+
+std::vector<TransactionRow> list_transactions(const QString& search_text, std::optional<qint64> category_id,
+                                              const std::optional<QString>& date_from,
+                                              const std::optional<QString>& date_to,
+                                              std::optional<qint64> account_id, const QString& date_basis) {
+    return completed_rows(query_base_rows(search_text, category_id, date_from, date_to, account_id, date_basis));
+}
+
+std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids) {
+    std::vector<qint64> unique_ids = ids;
+    std::sort(unique_ids.begin(), unique_ids.end());
+    unique_ids.erase(std::unique(unique_ids.begin(), unique_ids.end()), unique_ids.end());
+    if (unique_ids.empty()) return {};
+    std::vector<WhereClause> clauses;
+    for (size_t start = 0; start < unique_ids.size(); start += ID_BATCH_SIZE) {
+        const size_t count = std::min(ID_BATCH_SIZE, unique_ids.size() - start);
+        WhereClause clause;
+        QString placeholders;
+        placeholders.reserve(qsizetype(count * 2));
+        for (size_t i = 0; i < count; ++i) {
+            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            clause.params << unique_ids[start + i];
+        }
+        clause.text = QStringLiteral(" WHERE t.id IN (") + placeholders + QStringLiteral(")");
+        clauses.push_back(std::move(clause));
+    }
+    return completed_rows(query_rows(clauses, false));
 }
 
 }  // namespace reporting

@@ -119,4 +119,8 @@ std::vector<TransactionRow> list_transactions(
     std::optional<qint64> account_id = std::nullopt,
     const QString& date_basis = QStringLiteral("booking"));
 
+// The bookings of `ids` exactly as list_transactions lists them (split parts included),
+// in list order; unknown ids are left out, repeated ids count once.
+std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids);
+
 }  // namespace reporting

@@ -40,6 +40,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -352,9 +354,8 @@ private slots:
 
     void tabs_fill_on_their_first_show_data() {
         QTest::addColumn<QString>("key");
-        QTest::newRow("categories") << "categories";
-        QTest::newRow("budgets") << "budgets";
-        QTest::newRow("imports") << "imports";
+        for (const char* key : {"categories", "budgets", "imports", "transactions", "rules", "reports"})
+            QTest::newRow(key) << QString::fromLatin1(key);
     }
     void tabs_fill_on_their_first_show() {
         QFETCH(QString, key);
@@ -362,26 +363,46 @@ private slots:
                                          " VALUES ('konto.csv', 'abc', '2026-03-17 10:00:00', 0)"));
         database::execute(QStringLiteral("INSERT INTO budgets(category_id, amount, period_type, active)"
                                          " SELECT id, 100.0, 'monthly', 1 FROM categories LIMIT 1"));
+        database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id)"
+                                         " SELECT 'party_name', 'contains', 'rewe', id FROM categories LIMIT 1"));
+        bookings_fixture::add_booking(bookings_fixture::Booking{});
         MainWindow window;
-        QTableWidget* table = key == QLatin1String("categories") ? window.categories_tab->table
-                              : key == QLatin1String("budgets")  ? window.budgets_tab->table
-                                                                 : window.imports_tab->table;
+        // Whether the tab shows what is stored.
+        const std::map<QString, std::function<bool()>> filled{
+            {QStringLiteral("categories"), [&window] { return window.categories_tab->table->rowCount() > 0; }},
+            {QStringLiteral("budgets"), [&window] { return window.budgets_tab->table->rowCount() > 0; }},
+            {QStringLiteral("imports"), [&window] { return window.imports_tab->table->rowCount() > 0; }},
+            {QStringLiteral("transactions"), [&window] { return window.transactions_tab->model->rowCount() > 0; }},
+            {QStringLiteral("rules"), [&window] { return window.rules_tab->table->rowCount() > 0; }},
+            {QStringLiteral("reports"), [&window] { return !window.reports_tab->summary_label->text().isEmpty(); }},
+        };
         QVERIFY(window.is_stale(key));
-        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(!filled.at(key)());
         QSignalSpy spy(&window, &MainWindow::tab_refreshed);
         window.open_tab(key);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), key);
         QVERIFY(!window.is_stale(key));
-        QVERIFY(table->rowCount() > 0);
+        QVERIFY(filled.at(key)());
     }
 
+    void start_tab_other_than_start_is_filled_at_once_data() {
+        QTest::addColumn<QString>("key");
+        for (const char* key : {"categories", "transactions", "rules"}) QTest::newRow(key) << QString::fromLatin1(key);
+    }
     void start_tab_other_than_start_is_filled_at_once() {
-        set_start_tab(QStringLiteral("categories"));
+        QFETCH(QString, key);
+        bookings_fixture::add_booking(bookings_fixture::Booking{});
+        database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id)"
+                                         " SELECT 'party_name', 'contains', 'rewe', id FROM categories LIMIT 1"));
+        set_start_tab(key);
         MainWindow window;
-        QCOMPARE(window.tabs->currentWidget(), window.categories_tab);
-        QVERIFY(!window.is_stale(QStringLiteral("categories")));
-        QVERIFY(window.categories_tab->table->rowCount() > 0);
+        QCOMPARE(window.tabs->currentIndex(), tab_index_for_key(key));
+        QVERIFY(!window.is_stale(key));
+        const int rows = key == QLatin1String("categories") ? window.categories_tab->table->rowCount()
+                         : key == QLatin1String("rules")    ? window.rules_tab->table->rowCount()
+                                                            : window.transactions_tab->model->rowCount();
+        QVERIFY(rows > 0);
     }
 
     void about_box() {
@@ -407,20 +428,34 @@ private slots:
         QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("HelpDialog"));
     }
 
-    void help_on_start_shows_the_dialog_during_construction() {
+    void help_on_start_shows_the_dialog_after_the_window_data() {
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("wanted") << true;
+        QTest::newRow("not wanted") << false;
+    }
+    void help_on_start_shows_the_dialog_after_the_window() {
+        QFETCH(bool, wanted);
         settings_service::AppSettings s;
-        s.show_help_on_start = true;
+        s.show_help_on_start = wanted;
         settings_service::save_app_settings(s);
-        bool shown_before_window = false;
-        prompts::answer_dialog([&shown_before_window](QDialog& dialog) {
-            // The main window is still being built: it is not visible yet.
-            shown_before_window = dialog.parentWidget() && !dialog.parentWidget()->isVisible();
+        bool parent_visible = false;
+        prompts::answer_dialog([&parent_visible](QDialog& dialog) {
+            parent_visible = dialog.parentWidget() && dialog.parentWidget()->isVisible();
             return int(QDialog::Accepted);
         });
         MainWindow window;
+        // Building the window opens nothing.
+        QVERIFY(prompts::history().empty());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.show_start_help_if_wanted();
+        if (!wanted) {
+            QVERIFY(prompts::history().empty());
+            return;
+        }
         QCOMPARE(prompts::history().size(), size_t(1));
         QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("HelpDialog"));
-        QVERIFY(shown_before_window);
+        QVERIFY(parent_visible);
     }
 
     void settings_cancelled_stores_nothing() {

@@ -22,9 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -500,6 +502,39 @@ private slots:
 
         tab->apply_rules_to_existing();
         QCOMPARE(last_shown().text, QStringLiteral("Geprüfte Buchungen: 3\nNeu zugeordnet oder geändert: 0"));
+    }
+
+    void apply_shows_cursor_and_progress() {
+        const qint64 fallback = crf::category_id(QStringLiteral("Ungeklärt"));
+        const qint64 fuel = crf::category_id(QStringLiteral("Tanken"));
+        const qint64 a = crf::book(fallback, QStringLiteral("Tankstelle Nord"));
+        crf::add_rule(fuel, QStringLiteral("Tankstelle"));
+        make_tab();
+        bool saw_cursor = false;
+        bool saw_dialog = false;
+        bool saw_cancel = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, tab.get(), [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            saw_cursor = saw_cursor || (cursor && cursor->shape() == Qt::WaitCursor);
+            const auto* dialog = tab->findChild<QProgressDialog*>(QStringLiteral("work_progress_dialog"));
+            if (!dialog) return;
+            saw_dialog = saw_dialog || (dialog->labelText().startsWith(QStringLiteral("Regeln werden angewendet …")) &&
+                                        dialog->windowModality() == Qt::WindowModal);
+            saw_cancel = saw_cancel || dialog->findChild<QPushButton*>() != nullptr;
+        });
+        watch.start();
+        tab->apply_button->click();
+        watch.stop();
+        QVERIFY(saw_cursor);
+        QVERIFY(saw_dialog);
+        QVERIFY(!saw_cancel);
+        // The result box comes after the dialog and the cursor are gone.
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(tab->findChildren<QProgressDialog*>().isEmpty());
+        QCOMPARE(last_shown().title, QStringLiteral("Regeln angewendet"));
+        QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {a}), fuel);
     }
 
     void dialog_refuses_without_an_active_category() {

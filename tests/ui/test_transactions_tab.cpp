@@ -416,6 +416,40 @@ private slots:
         QVERIFY(listed(tab).contains(no_booking_day));
     }
 
+    // A typed date arrives as typed, whatever date the field held before.
+    void typed_dates_are_taken_as_typed_data() {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("31.12. into February") << QDate(2025, 2, 15) << "31.12.2023" << QDate(2023, 12, 31);
+        QTest::newRow("29.02. of a leap year") << QDate(2025, 3, 15) << "29.02.2024" << QDate(2024, 2, 29);
+        QTest::newRow("30.04. into January") << QDate(2025, 1, 31) << "30.04.2025" << QDate(2025, 4, 30);
+    }
+    void typed_dates_are_taken_as_typed() {
+        QFETCH(QDate, before);
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        test_support::DataFolder folder;
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        choose_period(tab, QStringLiteral("custom"));
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        for (QDateEdit* edit : {tab.date_from_edit, tab.date_to_edit}) {
+            edit->setDate(before);
+            edit->setFocus();
+            edit->setCurrentSection(QDateTimeEdit::DaySection);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCOMPARE(edit->date(), expected);
+            QCOMPARE(edit->text(), typed);
+        }
+        QCOMPARE(tab.date_from_edit->objectName(), QStringLiteral("transactions_date_from"));
+        QCOMPARE(tab.date_to_edit->objectName(), QStringLiteral("transactions_date_to"));
+        const QString iso = expected.toString(Qt::ISODate);
+        QCOMPARE(tab._period_bounds(), std::make_pair(std::optional<QString>(iso), std::optional<QString>(iso)));
+    }
+
     void category_filter_matches_own_category_and_parts() {
         test_support::DataFolder folder;
         const qint64 food = category_id(QStringLiteral("Lebensmittel"));

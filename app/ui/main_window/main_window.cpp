@@ -114,8 +114,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addPermanentWidget(data_folder, 1);
 
     select_start_tab();
+}
 
-    // Runs inside construction on purpose: the short help shows before the window.
+void MainWindow::show_start_help_if_wanted() {
     if (app_settings.show_help_on_start) show_help();
 }
 
@@ -155,8 +156,10 @@ TutorialTab* MainWindow::create_tutorial_tab() {
 }
 
 TransactionsTab* MainWindow::create_transactions_tab() {
-    auto* tab = new TransactionsTab([this] { bookings_changed(); }, this);
+    // Filled on its first show.
+    auto* tab = new TransactionsTab([this] { bookings_changed(); }, this, false);
     refreshers_[QStringLiteral("transactions")] = [tab] { tab->refresh(); };
+    stale_.insert(QStringLiteral("transactions"));
     return named(tab, QStringLiteral("transactions"));
 }
 
@@ -177,8 +180,10 @@ BudgetsTab* MainWindow::create_budgets_tab() {
 }
 
 RulesTab* MainWindow::create_rules_tab() {
-    auto* tab = new RulesTab([this] { refresh_all(); }, this);
+    // Filled on its first show.
+    auto* tab = new RulesTab([this] { refresh_all(); }, this, false);
     refreshers_[QStringLiteral("rules")] = [tab] { tab->refresh(); };
+    stale_.insert(QStringLiteral("rules"));
     return named(tab, QStringLiteral("rules"));
 }
 
@@ -191,8 +196,10 @@ ImportsTab* MainWindow::create_imports_tab() {
 }
 
 ReportsTab* MainWindow::create_reports_tab() {
-    auto* tab = new ReportsTab(this);
+    // Filled on its first show.
+    auto* tab = new ReportsTab(this, false);
     refreshers_[QStringLiteral("reports")] = [tab] { tab->refresh(); };
+    stale_.insert(QStringLiteral("reports"));
     return named(tab, QStringLiteral("reports"));
 }
 

@@ -70,6 +70,9 @@ public:
     // Selects the tab configured as start tab in app_settings.
     void select_start_tab();
     void show_help();
+    // The short help when the settings ask for it at start. Called once the
+    // window is on screen, so the help opens on top of it.
+    void show_start_help_if_wanted();
     void show_about();
     void open_settings();
     void create_manual_booking_template();

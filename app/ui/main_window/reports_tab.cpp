@@ -87,7 +87,7 @@ void select_data(QComboBox* combo, const QVariant& data) {
 
 }  // namespace
 
-ReportsTab::ReportsTab(QWidget* parent) : QWidget(parent) {
+ReportsTab::ReportsTab(QWidget* parent, bool fill_now) : QWidget(parent) {
     setObjectName(QStringLiteral("reports_tab"));
     // Labels and the chart's frame inside the white panels take the panel's white,
     // not the page grey of the application's QWidget rule.
@@ -138,7 +138,7 @@ ReportsTab::ReportsTab(QWidget* parent) : QWidget(parent) {
     QTimer::singleShot(0, this, [this] { apply_saved_report_panel_layout(); });
     connect(report_splitter, &QSplitter::splitterMoved, this, [this] { save_report_splitter_sizes(); });
 
-    refresh();
+    if (fill_now) refresh();
 }
 
 void ReportsTab::build_filter_row(QVBoxLayout* layout) {

@@ -36,7 +36,8 @@ inline const QString STALE_NOTE = QStringLiteral("Anzeige nicht aktuell – bitt
 class ReportsTab : public QWidget {
     Q_OBJECT
 public:
-    explicit ReportsTab(QWidget* parent = nullptr);
+    // fill_now false: the owner fills the tab later (the main window on its first show).
+    explicit ReportsTab(QWidget* parent = nullptr, bool fill_now = true);
 
     // ---- filters -----------------------------------------------------------
     QString current_period_mode() const;

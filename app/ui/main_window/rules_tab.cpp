@@ -48,7 +48,7 @@ QString example_line(const database::Row& booking) {
 
 }  // namespace
 
-RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent)
+RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_all_(std::move(refresh_all_callback)) {
     setObjectName(QStringLiteral("rules_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -121,7 +121,7 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent)
     connect(table, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { show_context_menu(position); });
 
-    refresh();
+    if (fill_now) refresh();
 }
 
 void RulesTab::refresh() {
@@ -287,17 +287,18 @@ void RulesTab::apply_rules_to_existing() {
     import_service::RuleApplyResult result;
     {
         // Over many bookings the run and the refresh after it take a while; the
-        // messages below come after the cursor is back.
-        std::optional<work_feedback::WaitCursor> cursor(std::in_place);
+        // messages below come after the progress dialog and the cursor are gone.
+        std::optional<work_feedback::Progress> progress(std::in_place, this,
+                                                        QStringLiteral("Regeln werden angewendet \u2026"), false);
         try {
-            result = import_service::apply_rules_to_existing_transactions();
+            result = import_service::apply_rules_to_existing_transactions(progress->callback());
         } catch (const import_service::RuleEvaluationError& e) {
-            cursor.reset();
+            progress.reset();
             prompts::warning(this, INVALID_EXPRESSION_TITLE,
                              e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
             return;
         } catch (const import_service::ImportErrorFriendly& e) {
-            cursor.reset();
+            progress.reset();
             // For example the database stayed locked by another instance; nothing was changed.
             widgets::show_friendly_error(this, QStringLiteral("Regeln nicht angewendet"), e);
             return;

@@ -21,7 +21,8 @@ class QToolButton;
 class RulesTab : public QWidget {
     Q_OBJECT
 public:
-    explicit RulesTab(std::function<void()> refresh_all_callback, QWidget* parent = nullptr);
+    // fill_now false: the owner fills the tab later (the main window on its first show).
+    explicit RulesTab(std::function<void()> refresh_all_callback, QWidget* parent = nullptr, bool fill_now = true);
 
     void refresh();
     std::optional<qint64> selected_rule_id() const;

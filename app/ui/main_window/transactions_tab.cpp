@@ -11,6 +11,7 @@
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
@@ -58,11 +59,10 @@ QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd
 
 QDate quarter_start(const QDate& day) { return QDate(day.year(), 3 * ((day.month() - 1) / 3) + 1, 1); }
 
+// A typed date is taken as a whole, not checked section by section against the date shown.
 QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
-    auto* edit = new QDateEdit(date, parent);
+    auto* edit = new DateField(date, parent);
     edit->setObjectName(object_name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     // The style sheet's padding would cut off the year otherwise.
     edit->setMinimumWidth(160);
     return edit;
@@ -76,7 +76,7 @@ QPushButton* make_button(QWidget* parent, const QString& object_name, const QStr
 
 }  // namespace
 
-TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent)
+TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent, bool fill_now)
     : QWidget(parent), refresh_reports_callback_(std::move(refresh_reports_callback)) {
     setObjectName(QStringLiteral("transactions_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -195,7 +195,7 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     layout->addWidget(summary_label);
 
     on_period_preset_changed(false);
-    refresh();
+    if (fill_now) refresh();
     apply_saved_column_order();
     apply_saved_column_visibility();
     apply_saved_column_widths();
@@ -466,35 +466,12 @@ void TransactionsTab::split_selected_transaction() {
 
 std::vector<reporting::TransactionRow> TransactionsTab::read_bookings(const std::vector<qint64>& transaction_ids,
                                                                       std::optional<qint64> account_id) const {
-    if (transaction_ids.empty()) return {};
-    // The listed rows give each booking's day and account; a filter on them
-    // lets the query use the booking-day index instead of reading every booking.
-    QString first_day, last_day;  // ISO texts; empty until the first booking
-    std::optional<qint64> common_account;
-    bool bounded = true, one_account = true;
-    for (const qint64 id : transaction_ids) {
-        const reporting::TransactionRow* row = model->find(id);
-        if (!row || !row->booking_date || row->booking_date->isEmpty()) {
-            bounded = false;
-            one_account = false;
-            break;
-        }
-        const QString& day = *row->booking_date;
-        if (first_day.isEmpty() || day < first_day) first_day = day;
-        if (last_day.isEmpty() || day > last_day) last_day = day;
-        if (!row->account_id || (common_account && *common_account != *row->account_id)) one_account = false;
-        common_account = row->account_id;
-    }
-    if ((!account_id || *account_id == 0) && one_account) account_id = common_account;
-    const std::optional<QString> from = bounded ? std::optional<QString>(first_day) : std::nullopt;
-    const std::optional<QString> to = bounded ? std::optional<QString>(last_day) : std::nullopt;
-    std::vector<reporting::TransactionRow> read =
-        reporting::list_transactions(QString(), std::nullopt, from, to, account_id);
-    const QSet<qint64> wanted(transaction_ids.begin(), transaction_ids.end());
+    std::vector<reporting::TransactionRow> read = reporting::list_transactions_by_ids(transaction_ids);
+    if (!account_id || *account_id == 0) return read;
     std::vector<reporting::TransactionRow> result;
-    result.reserve(transaction_ids.size());
+    result.reserve(read.size());
     for (reporting::TransactionRow& row : read) {
-        if (wanted.contains(row.id)) result.push_back(std::move(row));
+        if (row.account_id == account_id) result.push_back(std::move(row));
     }
     return result;
 }

@@ -33,7 +33,9 @@ public:
     // Period presets of the period box, in box order: display text, key.
     static const std::vector<std::pair<QString, QString>> PERIOD_PRESETS;
 
-    explicit TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent = nullptr);
+    // fill_now false: the owner fills the tab later (the main window on its first show).
+    explicit TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent = nullptr,
+                             bool fill_now = true);
 
     // ---- filters and table
     void refresh();
@@ -117,8 +119,8 @@ private:
     void move_sections_to(const QStringList& keys);
     void scroll_to_left_later();
     std::vector<int> selected_rows() const;
-    // The stored rows of these bookings, read within their dates and account
-    // (or within `account_id` when given), so the read stays small.
+    // The stored rows of these bookings, read by id; with `account_id` only
+    // those of that account.
     std::vector<reporting::TransactionRow> read_bookings(const std::vector<qint64>& transaction_ids,
                                                          std::optional<qint64> account_id = std::nullopt) const;
     // The category all these listed bookings have, if they share one and none is split.
