@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QCursor>
 #include <QtTest>
 
 #include <functional>
@@ -379,7 +380,18 @@ private slots:
         QVERIFY(window.is_stale(key));
         QVERIFY(!filled.at(key)());
         QSignalSpy spy(&window, &MainWindow::tab_refreshed);
+        // The fill runs under the wait cursor, seen by a timer while it lets the window repaint.
+        bool saw_cursor = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&saw_cursor] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            saw_cursor = saw_cursor || (cursor && cursor->shape() == Qt::WaitCursor);
+        });
+        watch.start(0);
         window.open_tab(key);
+        watch.stop();
+        QVERIFY(saw_cursor);
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), key);
         QVERIFY(!window.is_stale(key));

@@ -16,6 +16,7 @@
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/prompts.h"
+#include "app/ui/work_feedback.h"
 #include "app/ui/style.h"
 
 #include <QAction>
@@ -223,6 +224,8 @@ QWidget* MainWindow::tab_widget_for_key(const QString& key) const {
 void MainWindow::run_refresh(const QString& key) {
     stale_.erase(key);
     auto it = refreshers_.find(key);
+    // A first fill reads every booking: the cursor says the window is at work.
+    const work_feedback::WaitCursor busy;
     if (it != refreshers_.end() && it->second) it->second();
     emit tab_refreshed(key);
 }

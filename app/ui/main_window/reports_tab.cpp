@@ -14,6 +14,7 @@
 #include "app/ui/main_window/reports_panels.h"
 #include "app/ui/main_window/reports_tables.h"
 #include "app/ui/main_window/widgets.h"
+#include "app/ui/work_feedback.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -187,7 +188,10 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
 
     connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
     connect(level_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(refresh_button, &QPushButton::clicked, this, [this] {
+        const work_feedback::WaitCursor busy;
+        refresh();
+    });
     connect(reset_button, &QPushButton::clicked, this, [this] { reset_filters(); });
     connect(excel_button, &QPushButton::clicked, this, [this] { export_to_excel(); });
     connect(pdf_button, &QPushButton::clicked, this, [this] { export_to_pdf(); });
@@ -262,7 +266,10 @@ void ReportsTab::build_comparison_row(QVBoxLayout* layout) {
     connect(compare_combo, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(budget_view_combo, &QComboBox::currentIndexChanged, this, [this] { refresh_budget_table(); });
     connect(history_combo, &QComboBox::currentIndexChanged, this, [this] { refresh_history_table(); });
-    connect(secondary_refresh_button, &QPushButton::clicked, this, [this] { refresh_secondary_panels(); });
+    connect(secondary_refresh_button, &QPushButton::clicked, this, [this] {
+        const work_feedback::WaitCursor busy;
+        refresh_secondary_panels();
+    });
 }
 
 // ---- filters ---------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
+#include "app/ui/work_feedback.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -116,10 +117,16 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
 
     filter_button = make_button(this, QStringLiteral("transactions_filter_button"), QStringLiteral("Filtern"),
                                 QStringLiteral("success"));
-    connect(filter_button, &QPushButton::clicked, this, &TransactionsTab::refresh);
+    connect(filter_button, &QPushButton::clicked, this, [this] {
+        const work_feedback::WaitCursor busy;
+        refresh();
+    });
     reset_button = make_button(this, QStringLiteral("transactions_reset_button"),
                                QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"));
-    connect(reset_button, &QPushButton::clicked, this, &TransactionsTab::reset_filters);
+    connect(reset_button, &QPushButton::clicked, this, [this] {
+        const work_feedback::WaitCursor busy;
+        reset_filters();
+    });
 
     filter_row->addWidget(search_edit, 1);
     filter_row->addWidget(category_filter);
