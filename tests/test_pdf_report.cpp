@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "app/reporting.h"
 #include "reporting_fixture.h"
+#include "export_test_support.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ private slots:
     void cleanup() { appclock::reset(); }
 
     void empty_database_gives_title_block_and_empty_table() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         const QString path = folder_->temp_path(QStringLiteral("leer.pdf"));
         QCOMPARE(export_service::export_summary_to_pdf(path), path);
         const QString info = pdf_info(path);
@@ -110,6 +112,7 @@ private slots:
     }
 
     void long_category_table_repeats_its_header_on_every_page() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         seed_expenses(120);
         const QString path = folder_->temp_path(QStringLiteral("lang.pdf"));
         export_service::export_summary_to_pdf(path, MARCH_FROM, MARCH_TO, QStringLiteral("bar"));
@@ -152,6 +155,7 @@ private slots:
         QTest::newRow("8 rows") << 8 << false;
     }
     void pie_chart_with_legend() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         QFETCH(int, rows);
         QFETCH(bool, combined);
         seed_expenses(rows);
@@ -188,6 +192,7 @@ private slots:
         QTest::newRow("61 rows") << 61 << 2 << 5;
     }
     void bar_chart_pages() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         QFETCH(int, rows);
         QFETCH(int, chart_page);
         QFETCH(int, pages);
@@ -226,6 +231,7 @@ private slots:
     }
 
     void chart_is_vector_graphics() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         seed_expenses(5);
         for (const QString& kind : {QStringLiteral("pie"), QStringLiteral("bar")}) {
             const QString path = folder_->temp_path(kind + QStringLiteral(".pdf"));
@@ -238,6 +244,7 @@ private slots:
     }
 
     void bar_chart_limits_and_table_lists_all() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         seed_expenses(25);
         const QString path = folder_->temp_path(QStringLiteral("balken.pdf"));
         export_service::export_summary_to_pdf(path, MARCH_FROM, MARCH_TO, QStringLiteral("bar"));
@@ -250,6 +257,7 @@ private slots:
     }
 
     void few_bars_get_the_short_note() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         seed_expenses(3);
         const QString path = folder_->temp_path(QStringLiteral("balken3.pdf"));
         export_service::export_summary_to_pdf(path, MARCH_FROM, MARCH_TO, QStringLiteral("bar"));
@@ -257,6 +265,7 @@ private slots:
     }
 
     void scope_and_selection_only_change_the_chart() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         seed_expenses(3);
         const qint64 salary = add_category(QStringLiteral("Gehalt"), QStringLiteral("income"));
         book(QStringLiteral("2025-03-05"), 3100.0, salary);
@@ -281,6 +290,7 @@ private slots:
     }
 
     void budget_table_shows_first_twelve() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         const auto ids = seed_expenses(15);
         for (qint64 id : ids) add_budget(id, 100.0);
         const QString path = folder_->temp_path(QStringLiteral("budget.pdf"));
@@ -303,6 +313,7 @@ private slots:
     }
 
     void comparison_only_with_both_bounds() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         const qint64 food = add_category(QStringLiteral("Essen"), QStringLiteral("expense"));
         book(QStringLiteral("2025-03-10"), -120.0, food);
         book(QStringLiteral("2025-02-10"), -80.0, food);
@@ -324,6 +335,7 @@ private slots:
     }
 
     void account_filter_applies_everywhere() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         const qint64 other = database::execute(QStringLiteral("INSERT INTO accounts (name, active) VALUES ('Kasse', 1)"));
         const qint64 food = add_category(QStringLiteral("Essen"), QStringLiteral("expense"));
         book(QStringLiteral("2025-03-10"), -120.0, food, 1);
@@ -347,6 +359,7 @@ private slots:
     }
 
     void missing_folders_are_created_and_files_replaced() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         const QString path = folder_->temp_path(QStringLiteral("neu/unter/bericht.pdf"));
         export_service::export_summary_to_pdf(path);
         QCOMPARE(page_count(path), 1);

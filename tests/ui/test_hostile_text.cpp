@@ -310,6 +310,7 @@ private slots:
     }
 
     void literal_in_the_exports() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         ReportsTab tab;
         tab.resize(1600, 1100);
         const QString pdf = folder_->temp_path(QStringLiteral("bericht.pdf"));

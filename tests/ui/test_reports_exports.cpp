@@ -101,6 +101,7 @@ private slots:
     }
 
     void pdf_export() {
+        EXPORT_TEST_REQUIRE_POPPLER();
         seed_household();
         auto tab = make_tab();
         select_data(tab->chart_type_combo, QStringLiteral("bar"));
