@@ -2,6 +2,7 @@
 
 #include "app/export_service/chart_rendering.h"
 #include "app/export_service/excel_report.h"
+#include "app/export_service/pdf_layout.h"
 #include "app/file_writing.h"
 #include "app/formatting.h"
 #include "app/reporting/budget_evaluation.h"
@@ -25,51 +26,11 @@
 #include <stdexcept>
 
 namespace export_service {
+using namespace pdf_layout;
 namespace {
 
-// Fixed lengths of QTextDocument are in 1/96 inch and scaled to the paint device.
-double mm(double v) { return v / 25.4 * 96.0; }
-double pt(double v) { return v / 72.0 * 96.0; }
-
-const QColor GRID_COLOR(QStringLiteral("#D0D7DE"));
-const QColor HEADER_BACKGROUND(QStringLiteral("#1F4E78"));
-const QColor ROW_ALT(QStringLiteral("#F7F9FC"));
 const QColor LEGEND_ROW_ALT(QStringLiteral("#F8FAFC"));
 const QColor KEY_FIGURES_BACKGROUND(QStringLiteral("#F8FAFC"));
-
-QTextCharFormat text_format(double points, bool bold = false, const QColor& color = Qt::black) {
-    QTextCharFormat f;
-    // Helvetica's metrics where available (Arial on Windows, Liberation Sans on Linux).
-    f.setFontFamilies({QStringLiteral("Helvetica"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("DejaVu Sans")});
-    f.setFontPointSize(points);
-    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    f.setForeground(color);
-    return f;
-}
-
-QTextBlockFormat block_format(double line_height_pt = 0, Qt::Alignment align = Qt::AlignLeft) {
-    QTextBlockFormat b;
-    b.setAlignment(align);
-    if (line_height_pt > 0) b.setLineHeight(pt(line_height_pt), QTextBlockFormat::FixedHeight);
-    return b;
-}
-
-// Paragraph styles: the three standard ones and the two derived from body text.
-struct ParagraphStyle {
-    double size;
-    double line_height;
-    bool bold;
-    QColor color;
-    Qt::Alignment align;
-    double space_before;
-    double space_after;
-};
-const ParagraphStyle TITLE{18, 22, true, Qt::black, Qt::AlignHCenter, 0, 6};
-const ParagraphStyle BODY{10, 12, false, Qt::black, Qt::AlignLeft, 0, 0};
-const ParagraphStyle HEADING{14, 18, true, Qt::black, Qt::AlignLeft, 6, 3};
-const ParagraphStyle SUBTITLE{9, 12, false, QColor(QStringLiteral("#555555")), Qt::AlignLeft, 0, 0};
-const ParagraphStyle SMALL{8, 10, false, QColor(QStringLiteral("#475569")), Qt::AlignLeft, 0, 0};
 
 // The chart, drawn by the renderer straight into the page: vector graphics.
 constexpr int CHART_OBJECT_TYPE = QTextFormat::UserObject + 1;
@@ -99,163 +60,6 @@ public:
         paint_chart_into(*painter, charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt())).chart_input, rect);
     }
 };
-
-// Writes the document from top to bottom. A table always leaves an empty
-// block behind it; the next spacer or paragraph takes that block over.
-class Flow {
-public:
-    explicit Flow(QTextDocument& doc) : doc_(doc), cursor_(&doc) {}
-
-    QTextBlock paragraph(const ParagraphStyle& style, const QString& text) {
-        QTextBlockFormat b = block_format(style.line_height, style.align);
-        b.setTopMargin(pt(style.space_before));
-        b.setBottomMargin(pt(style.space_after));
-        begin_block(b, text_format(style.size, style.bold, style.color));
-        cursor_.insertText(text, text_format(style.size, style.bold, style.color));
-        return cursor_.block();
-    }
-
-    QTextBlock spacer(double height_mm) {
-        QTextBlockFormat b;
-        b.setLineHeight(mm(height_mm), QTextBlockFormat::FixedHeight);
-        begin_block(b, text_format(1));
-        return cursor_.block();
-    }
-
-    // A block of no height that starts a new page. (A page break after a table
-    // adds an empty page when the table already ends at the foot of one.)
-    void page_break() {
-        QTextBlockFormat b;
-        b.setLineHeight(1, QTextBlockFormat::FixedHeight);
-        b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        begin_block(b, text_format(1));
-    }
-
-    // A block holding only an inline object.
-    QTextBlock object_block(const QTextCharFormat& object_format, Qt::Alignment align) {
-        QTextBlockFormat b = block_format(0, align);
-        begin_block(b, text_format(1));
-        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), object_format);
-        return cursor_.block();
-    }
-
-    QTextTable* table(int rows, int cols, const QTextTableFormat& format) {
-        if (fresh_) {
-            // Two tables in a row: the block between them takes no room.
-            QTextBlockFormat b;
-            b.setLineHeight(1, QTextBlockFormat::FixedHeight);
-            cursor_.setBlockFormat(b);
-        }
-        QTextTable* t = cursor_.insertTable(rows, cols, format);
-        cursor_ = doc_.rootFrame()->lastCursorPosition();
-        fresh_ = true;
-        return t;
-    }
-
-    void finish() {
-        if (fresh_) {
-            QTextBlockFormat b;
-            b.setLineHeight(1, QTextBlockFormat::FixedHeight);
-            cursor_.setBlockFormat(b);
-        }
-    }
-
-private:
-    void begin_block(const QTextBlockFormat& b, const QTextCharFormat& c) {
-        if (fresh_) {
-            cursor_.setBlockFormat(b);
-            cursor_.setBlockCharFormat(c);
-        } else {
-            cursor_.insertBlock(b, c);
-        }
-        fresh_ = false;
-    }
-
-    QTextDocument& doc_;
-    QTextCursor cursor_;
-    bool fresh_ = true;
-};
-
-QTextTableFormat grid_table_format(const std::vector<double>& widths_mm, bool header, double border_pt = 0.25) {
-    QTextTableFormat f;
-    QList<QTextLength> widths;
-    for (double w : widths_mm) widths << QTextLength(QTextLength::FixedLength, mm(w));
-    f.setColumnWidthConstraints(widths);
-    f.setCellSpacing(0);
-    f.setCellPadding(0);
-    f.setBorderCollapse(true);
-    f.setBorder(pt(border_pt));
-    f.setBorderBrush(GRID_COLOR);
-    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    f.setMargin(0);
-    f.setAlignment(Qt::AlignLeft);
-    if (header) f.setHeaderRowCount(1);
-    return f;
-}
-
-struct CellLook {
-    QColor background = Qt::white;
-    double pad_left = 6, pad_right = 6, pad_top = 3, pad_bottom = 3;
-    double border_pt = 0.25;
-    QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignTop;
-};
-
-// Cells do not wrap, except names (`may_wrap`), which break at blanks rather
-// than run into the next column when they are wider than it.
-void set_cell(QTextTable* table, int row, int col, const QString& text, const CellLook& look,
-              const QTextCharFormat& char_format, Qt::Alignment align, double line_height_pt = 0,
-              bool may_wrap = false) {
-    QTextTableCell cell = table->cellAt(row, col);
-    QTextTableCellFormat f = cell.format().toTableCellFormat();
-    f.setBackground(look.background);
-    f.setLeftPadding(pt(look.pad_left));
-    f.setRightPadding(pt(look.pad_right));
-    f.setTopPadding(pt(look.pad_top));
-    f.setBottomPadding(pt(look.pad_bottom));
-    f.setBorder(pt(look.border_pt));
-    f.setBorderBrush(GRID_COLOR);
-    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    f.setVerticalAlignment(look.valign);
-    cell.setFormat(f);
-    QTextCursor c = cell.firstCursorPosition();
-    // No setBlockCharFormat here: the first block's char format is the cell's format.
-    QTextBlockFormat b = block_format(line_height_pt, align);
-    b.setNonBreakableLines(!may_wrap);
-    c.setBlockFormat(b);
-    if (!text.isEmpty()) c.insertText(text, char_format);
-}
-
-struct DataTable {
-    QStringList headers;
-    std::vector<QStringList> rows;
-    std::vector<double> widths_mm;
-    std::set<int> right_aligned;
-    double font_pt = 10;
-    double line_height_pt = 0;
-    double header_pad_tb = 3;
-};
-
-QTextTable* data_table(Flow& flow, const DataTable& d) {
-    const int cols = int(d.headers.size());
-    QTextTable* t = flow.table(int(d.rows.size()) + 1, cols, grid_table_format(d.widths_mm, true));
-    const QTextCharFormat header_font = text_format(d.font_pt, true, Qt::white);
-    const QTextCharFormat body_font = text_format(d.font_pt);
-    CellLook header_look;
-    header_look.background = HEADER_BACKGROUND;
-    header_look.pad_top = header_look.pad_bottom = d.header_pad_tb;
-    for (int c = 0; c < cols; ++c) {
-        set_cell(t, 0, c, d.headers.at(c), header_look, header_font, Qt::AlignLeft, d.line_height_pt, c == 0);
-    }
-    for (size_t r = 0; r < d.rows.size(); ++r) {
-        CellLook look;
-        look.background = r % 2 == 0 ? QColor(Qt::white) : ROW_ALT;
-        for (int c = 0; c < cols; ++c) {
-            set_cell(t, int(r) + 1, c, d.rows[r].value(c), look, body_font,
-                     d.right_aligned.count(c) ? Qt::AlignRight : Qt::AlignLeft, d.line_height_pt, c == 0);
-        }
-    }
-    return t;
-}
 
 QVariant optional_text(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
 
@@ -391,11 +195,6 @@ Element table_element(DataTable table) {
     return e;
 }
 
-struct RenderedElement {
-    QTextBlock block;             // paragraphs, spacers, the bar chart
-    QTextTable* table = nullptr;  // tables, key figures, the pie
-};
-
 struct Report {
     std::vector<Element> elements;
     Totals totals;
@@ -495,24 +294,6 @@ bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements, cons
     return false;
 }
 
-// First and last page of a rendered element.
-struct PageMap {
-    QAbstractTextDocumentLayout* layout;
-    double page_height;
-
-    int page_at(double y) const { return int(std::max(0.0, y) / page_height); }
-    int first_page(const RenderedElement& r) const {
-        if (r.table) return page_at(layout->blockBoundingRect(r.table->cellAt(0, 0).firstCursorPosition().block()).top());
-        return page_at(layout->blockBoundingRect(r.block).top());
-    }
-    int last_page(const RenderedElement& r) const {
-        const QRectF box = r.table ? layout->frameBoundingRect(r.table) : layout->blockBoundingRect(r.block);
-        return page_at(box.bottom() - 1);
-    }
-};
-
-PageMap page_map(QTextDocument& doc) { return {doc.documentLayout(), doc.pageSize().height()}; }
-
 std::optional<size_t> chart_index(const std::vector<Element>& elements) {
     for (size_t i = 0; i < elements.size(); ++i) {
         if (elements[i].kind == Element::Kind::Chart) return i;
@@ -562,29 +343,6 @@ bool keep_chart_together(std::vector<Element>& elements, const std::vector<Rende
     if (first == last) return false;
     elements[*c - 1].break_after = true;
     return true;
-}
-
-void write_pdf(QTextDocument& doc, QPdfWriter& writer, const QString& file_path) {
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        throw std::runtime_error(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
-                                     .arg(QDir::toNativeSeparators(file_path))
-                                     .toStdString());
-    }
-    const double page_height = doc.pageSize().height();
-    const double page_width = doc.pageSize().width();
-    for (int page = 0; page < doc.pageCount(); ++page) {
-        if (page > 0) writer.newPage();
-        painter.save();
-        painter.translate(0, -page * page_height);
-        doc.drawContents(&painter, QRectF(0, page * page_height, page_width, page_height));
-        painter.restore();
-    }
-    if (!painter.end()) {
-        throw std::runtime_error(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
-                                     .arg(QDir::toNativeSeparators(file_path))
-                                     .toStdString());
-    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Dates of statement files: the strptime-style pattern table and the ISO 8601 fallback.
 #include "app/import_service/errors.h"
-#include "app/import_service/transaction_record.h"
+#include "app/import_service/field_parsing.h"
 #include "app/text.h"
 
 #include <QDate>

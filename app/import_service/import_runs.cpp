@@ -5,6 +5,7 @@
 #include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/import_accounts.h"
+#include "app/import_service/import_pipeline.h"
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
 #include "app/import_service/digest_set.h"
@@ -17,12 +18,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
 #include <future>
 #include <thread>
 
@@ -51,21 +49,6 @@ QList<qint64> ids_of(const database::Rows& rows) {
 }
 
 QVariant optional_variant(const std::optional<qint64>& v) { return v ? QVariant(qlonglong(*v)) : QVariant(); }
-
-// Everything about one row that needs no database: built on a second thread
-// while the first one stores the rows before it. Failures are kept and raised
-// only where the row-by-row run would raise them.
-struct PreparedRow {
-    TransactionRecord record;
-    sha256::Digest hash{};
-    std::optional<qint64> category;
-    QByteArray json;       // the stored JSON text, UTF-8
-    QByteArray texts;      // the eight text columns, UTF-8, one after the other
-    int text_end[8] = {};  // where each of them ends in `texts`
-    char hash_hex[64] = {};
-    std::exception_ptr record_error;    // parsing failed: raised at this row
-    std::exception_ptr category_error;  // a rule failed: raised only if the row is stored
-};
 
 // The booking insert. Its texts are bound from the prepared row, without a
 // copy. (Several rows per statement measured slower: SQLite then keeps a
@@ -111,38 +94,6 @@ private:
     database::Statement statement_;
 };
 
-void prepare_row(const RecordColumns& columns, const QStringList& row, const ImportOptions& options,
-                 const RuleSet& rules, QByteArray& scratch, PreparedRow& out) {
-    try {
-        out.record = build_transaction_record(columns.cells(row), options);
-    } catch (...) {
-        out.record_error = std::current_exception();
-        return;
-    }
-    try {
-        out.category = rules.categorize(out.record);
-    } catch (...) {
-        out.category_error = std::current_exception();
-    }
-    try {
-        out.hash = duplicate_hash_digest(out.record, scratch);
-        sha256::to_hex(out.hash, out.hash_hex);
-        append_transaction_record_json_utf8(out.json, out.record);
-        const TransactionRecord& r = out.record;
-        const QString* texts[8] = {r.booking_date ? &*r.booking_date : nullptr,
-                                   r.value_date ? &*r.value_date : nullptr,
-                                   &r.party_name, &r.party_iban, &r.party_bic, &r.booking_text, &r.purpose,
-                                   &r.currency};
-        for (int slot = 0; slot < 8; ++slot) {
-            if (texts[slot]) append_utf8(out.texts, *texts[slot]);
-            out.text_end[slot] = int(out.texts.size());
-        }
-    } catch (...) {
-        // Out of memory: on the worker thread nothing may escape; the run ends at this row.
-        out.record_error = std::current_exception();
-    }
-}
-
 // Into an empty table the unique hash index is built once after the rows,
 // from sorted keys, instead of row by row in random order (a third of the
 // inserts' time on a large first import). Meanwhile the run's own hash set
@@ -168,113 +119,6 @@ private:
     inline static const QString SQL =
         QStringLiteral("CREATE UNIQUE INDEX idx_transactions_duplicate_hash ON transactions(duplicate_hash)");
     bool deferred_ = false;
-};
-
-// Prepares the rows in order on a worker thread, at most LEAD rows ahead of
-// the consumer, in a ring of slots reused once the consumer is done with
-// them. Without enough rows to be worth a thread, prepares inline.
-class RowPipeline {
-public:
-    RowPipeline(const ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
-                const RuleSet& inline_rules, std::unique_ptr<RuleSet> worker_rules)
-        : table_(table), columns_(columns), options_(options), inline_rules_(inline_rules),
-          worker_rules_(std::move(worker_rules)), slots_(RING) {
-        if (!worker_rules_) return;
-        try {
-            worker_ = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
-            worker_rules_.reset();  // no thread to be had: prepare inline
-        }
-    }
-    ~RowPipeline() {
-        if (worker_.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                stop_ = true;
-            }
-            changed_.notify_all();
-            worker_.join();
-        }
-    }
-    RowPipeline(const RowPipeline&) = delete;
-    RowPipeline& operator=(const RowPipeline&) = delete;
-
-    // Row i, prepared. Rows are asked for in order; the one before is done with.
-    PreparedRow& get(size_t i) {
-        PreparedRow& slot = slots_[i % RING];
-        if (!worker_rules_) {
-            prepare(i, inline_rules_, scratch_, slot);
-            return slot;
-        }
-        if (i >= ready_seen_ || i >= published_consumed_ + LEAD / 2) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            consumed_ = i;
-            published_consumed_ = i;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return ready_ > i; });
-            ready_seen_ = ready_;
-        }
-        return slot;
-    }
-
-private:
-    static constexpr size_t LEAD = 4096;
-    static constexpr size_t BATCH = 256;
-    static constexpr size_t RING = LEAD + 2 * BATCH;  // a slot is reused only after its row was consumed
-
-    void prepare(size_t i, const RuleSet& rules, QByteArray& scratch, PreparedRow& slot) {
-        // Reset, keeping the buffers' memory for the next row.
-        slot.record = TransactionRecord();
-        slot.category.reset();
-        slot.json.resize(0);
-        slot.texts.resize(0);
-        slot.record_error = nullptr;
-        slot.category_error = nullptr;
-        prepare_row(columns_, table_.rows[i], options_, rules, scratch, slot);
-    }
-
-    void work() {
-        QByteArray scratch;
-        const size_t n = table_.rows.size();
-        size_t i = 0;
-        while (i < n) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || i + BATCH <= consumed_ + LEAD; });
-                if (stop_) return;
-            }
-            const size_t end = std::min(n, i + BATCH);
-            bool failed = false;
-            for (; i < end && !failed; ++i) {
-                PreparedRow& slot = slots_[i % RING];
-                prepare(i, *worker_rules_, scratch, slot);
-                failed = bool(slot.record_error);  // the run ends at this row
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                ready_ = failed ? n : i;
-            }
-            changed_.notify_all();
-            if (failed) return;
-        }
-    }
-
-    const ImportTable& table_;
-    const RecordColumns& columns_;
-    const ImportOptions& options_;
-    const RuleSet& inline_rules_;
-    std::unique_ptr<RuleSet> worker_rules_;
-    std::vector<PreparedRow> slots_;
-    QByteArray scratch_;
-    std::thread worker_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    size_t ready_ = 0;     // rows [0, ready_) are prepared (guarded)
-    size_t consumed_ = 0;  // rows [0, consumed_) are done with (guarded)
-    bool stop_ = false;    // (guarded)
-    // Consumer side only.
-    size_t ready_seen_ = 0;
-    size_t published_consumed_ = 0;
 };
 
 }  // namespace
