@@ -1,7 +1,7 @@
 #pragma once
-// Bookings, split parts and categories written straight into the test
-// database with bound SQL, for the bookings tab tests.
-#include "app/database.h"
+// The bookings tab tests' defaults over the shared seeding helpers: a booking on
+// 2026-01-15 of -10,00 in the first account, its value day the booking day.
+#include "support/seeding.h"
 
 #include <QString>
 #include <QVariant>
@@ -10,37 +10,28 @@
 
 namespace bookings_fixture {
 
-inline QVariant opt(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
-inline QVariant opt(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
-inline QVariant opt(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
+using seeding::opt;
 
-inline qint64 default_account_id() {
-    return database::fetch_one(QStringLiteral("SELECT MIN(id) FROM accounts"))->at(0).toLongLong();
-}
+inline qint64 default_account_id() { return seeding::first_account_id().value_or(0); }
 
 inline qint64 add_account(const QString& name) {
     return database::execute(
         QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES (?, '', '', '', 1)"), {name});
 }
 
-inline qint64 category_id(const QString& name) {
-    auto row = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1"), {name});
-    return row ? row->at(0).toLongLong() : 0;
-}
+// 0 when no category has that name.
+inline qint64 category_id(const QString& name) { return seeding::category_id(name, 0); }
 
+// Active; level 2 under a parent, else 1.
 inline qint64 add_category(const QString& name, const QString& kind, std::optional<qint64> parent_id = std::nullopt) {
-    return database::execute(
-        QStringLiteral("INSERT INTO categories (name, kind, active, parent_id, level) VALUES (?, ?, 1, ?, ?)"),
-        {name, kind, opt(parent_id), parent_id ? 2 : 1});
+    return seeding::add_category(name, kind, parent_id, 1, parent_id ? 2 : 1);
 }
 
+// The first import, created for the first account when there is none.
 inline qint64 test_import_id() {
-    auto row = database::fetch_one(QStringLiteral("SELECT MIN(id) FROM imports"));
-    if (row && !row->at(0).isNull()) return row->at(0).toLongLong();
-    return database::execute(
-        QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id) VALUES (?, ?, ?, ?)"),
-        {QStringLiteral("2026-01-01T10:00:00"), QStringLiteral("test.csv"), QString(64, QLatin1Char('0')),
-         default_account_id()});
+    if (const auto id = seeding::first_import_id()) return *id;
+    return seeding::add_import(QStringLiteral("2026-01-01T10:00:00"), QStringLiteral("test.csv"),
+                               QString(64, QLatin1Char('0')), default_account_id());
 }
 
 struct Booking {
@@ -61,14 +52,22 @@ struct Booking {
 inline qint64 add_booking(const Booking& b) {
     static qint64 counter = 0;
     ++counter;
-    const std::optional<QString> value_date = b.value_date ? b.value_date : b.booking_date;
-    return database::execute(
-        QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name,"
-                       " party_iban, party_bic, booking_text, purpose, amount, currency, balance_after, category_id,"
-                       " manual_changed, duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, ?, ?)"),
-        {test_import_id(), b.account_id ? *b.account_id : default_account_id(), opt(b.booking_date), opt(value_date),
-         opt(b.party_name), opt(b.party_iban), opt(b.party_bic), opt(b.booking_text), opt(b.purpose), b.amount,
-         opt(b.balance_after), opt(b.category_id), b.manual_changed, QStringLiteral("fixture-%1").arg(counter)});
+    seeding::Booking row;
+    row.import_id = test_import_id();
+    row.account_id = b.account_id ? *b.account_id : default_account_id();
+    row.booking_date = b.booking_date;
+    row.value_date = b.value_date ? b.value_date : b.booking_date;
+    row.party_name = b.party_name;
+    row.party_iban = b.party_iban;
+    row.party_bic = b.party_bic;
+    row.booking_text = b.booking_text;
+    row.purpose = b.purpose;
+    row.amount = b.amount;
+    row.balance_after = b.balance_after;
+    row.category_id = b.category_id;
+    row.manual_changed = b.manual_changed;
+    row.duplicate_hash = QStringLiteral("fixture-%1").arg(counter);
+    return seeding::add_booking(row);
 }
 
 inline qint64 book(const QString& date, double amount, std::optional<qint64> category = std::nullopt,
@@ -81,11 +80,10 @@ inline qint64 book(const QString& date, double amount, std::optional<qint64> cat
     return add_booking(b);
 }
 
+// Leaves the booking's own category alone; the note is stored as given.
 inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category, double amount,
                         const QString& note = QString()) {
-    return database::execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id,"
-                                            " amount, note) VALUES (?, ?, ?, ?, ?)"),
-                             {transaction_id, split_order, category, amount, note});
+    return seeding::add_split(transaction_id, split_order, category, amount, note);
 }
 
 inline qint64 split_count(qint64 transaction_id) {

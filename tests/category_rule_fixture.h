@@ -1,7 +1,7 @@
 #pragma once
-// Bookings, split parts, budgets, categories and rules written straight into
-// the test database, for the category and rule tests.
-#include "app/database.h"
+// The category and rule tests' defaults over the shared seeding helpers: a
+// booking on 2024-03-01 of -10,00 without account, its value day the booking day.
+#include "support/seeding.h"
 
 #include <QString>
 #include <QVariant>
@@ -10,36 +10,33 @@
 
 namespace crf {
 
-inline QVariant opt(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
+inline QVariant opt(std::optional<qint64> v) { return seeding::opt(v); }
 
 inline qint64 scalar(const QString& sql, const database::Params& params = {}) {
     const auto row = database::fetch_one(sql, params);
     return row ? row->at(0).toLongLong() : -1;
 }
 
-inline qint64 category_id(const QString& name) {
-    return scalar(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1"), {name});
-}
+// -1 when no category has that name.
+inline qint64 category_id(const QString& name) { return seeding::category_id(name, -1); }
 
 inline qint64 add_category(const QString& name, const QString& kind = QStringLiteral("expense"),
                            std::optional<qint64> parent_id = std::nullopt, int active = 1, int level = 1) {
-    return database::execute(
-        QStringLiteral("INSERT INTO categories (name, kind, active, parent_id, level) VALUES (?, ?, ?, ?, ?)"),
-        {name, kind, active, opt(parent_id), level});
+    return seeding::add_category(name, kind, parent_id, active, level);
 }
 
+// The first import, created without account when there is none.
 inline qint64 import_id() {
-    const auto row = database::fetch_one(QStringLiteral("SELECT MIN(id) FROM imports"));
-    if (row && !row->at(0).isNull()) return row->at(0).toLongLong();
-    return database::execute(QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash) VALUES "
-                                            "('2024-01-01T10:00:00', 'test.csv', 'abc')"));
+    if (const auto id = seeding::first_import_id()) return *id;
+    return seeding::add_import(QStringLiteral("2024-01-01T10:00:00"), QStringLiteral("test.csv"),
+                               QStringLiteral("abc"), std::nullopt);
 }
 
 struct Booking {
     QString booking_date = QStringLiteral("2024-03-01");
     double amount = -10.0;
     std::optional<qint64> category_id;
-    QString party_name;
+    QString party_name;  // a null text is stored as NULL
     QString purpose;
     QString booking_text;
     int manual_changed = 0;
@@ -48,13 +45,19 @@ struct Booking {
 inline qint64 add_booking(const Booking& b) {
     static qint64 counter = 0;
     ++counter;
-    auto text = [](const QString& s) { return s.isNull() ? QVariant() : QVariant(s); };
-    return database::execute(
-        QStringLiteral("INSERT INTO transactions (import_id, booking_date, value_date, party_name, booking_text, "
-                       "purpose, amount, currency, category_id, manual_changed, duplicate_hash) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, ?)"),
-        {import_id(), b.booking_date, b.booking_date, text(b.party_name), text(b.booking_text), text(b.purpose),
-         b.amount, opt(b.category_id), b.manual_changed, QStringLiteral("h-%1").arg(counter)});
+    auto text = [](const QString& t) { return t.isNull() ? std::nullopt : std::optional<QString>(t); };
+    seeding::Booking row;
+    row.import_id = import_id();
+    row.booking_date = b.booking_date;
+    row.value_date = b.booking_date;
+    row.party_name = text(b.party_name);
+    row.booking_text = text(b.booking_text);
+    row.purpose = text(b.purpose);
+    row.amount = b.amount;
+    row.category_id = b.category_id;
+    row.manual_changed = b.manual_changed;
+    row.duplicate_hash = QStringLiteral("h-%1").arg(counter);
+    return seeding::add_booking(row);
 }
 
 inline qint64 book(std::optional<qint64> category, const QString& purpose = QString(),
@@ -79,9 +82,7 @@ inline qint64 split_booking(qint64 first_category, qint64 second_category) {
 }
 
 inline qint64 add_budget(qint64 category, double amount = 100.0) {
-    return database::execute(
-        QStringLiteral("INSERT INTO budgets (category_id, amount, period_type, active) VALUES (?, ?, 'monthly', 1)"),
-        {category, amount});
+    return seeding::add_budget(category, amount, QStringLiteral("monthly"), 1);
 }
 
 inline qint64 add_rule(qint64 category, const QString& pattern, int priority = 100, int active = 1,

@@ -1,7 +1,7 @@
 #pragma once
-// Small helpers for the reporting tests: bookings, splits, categories and
-// budgets written straight into the test database with bound SQL.
-#include "app/database.h"
+// The reporting tests' defaults over the shared seeding helpers: bookings in
+// account 1 with no value day unless given, imports for account 1.
+#include "support/seeding.h"
 
 #include <QString>
 #include <QVariant>
@@ -10,29 +10,23 @@
 
 namespace reporting_fixture {
 
-inline QVariant opt(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
-inline QVariant opt(std::optional<qint64> v) { return v ? QVariant(*v) : QVariant(); }
+using seeding::opt;
 
 inline qint64 add_import(std::optional<qint64> account_id = 1,
                          const QString& imported_at = QStringLiteral("2024-01-01T10:00:00")) {
     static int counter = 0;
     ++counter;
-    return database::execute(
-        QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id) VALUES (?, ?, ?, ?)"),
-        {imported_at, QStringLiteral("datei_%1.csv").arg(counter), QStringLiteral("%1").arg(counter, 64, 10, QLatin1Char('0')),
-         opt(account_id)});
+    return seeding::add_import(imported_at, QStringLiteral("datei_%1.csv").arg(counter),
+                               QStringLiteral("%1").arg(counter, 64, 10, QLatin1Char('0')), account_id);
 }
 
-inline qint64 category_id(const QString& name) {
-    auto row = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1"), {name});
-    return row ? row->at(0).toLongLong() : 0;
-}
+// 0 when no category has that name.
+inline qint64 category_id(const QString& name) { return seeding::category_id(name, 0); }
 
+// Always level 1, even under a parent.
 inline qint64 add_category(const QString& name, const QString& kind, std::optional<qint64> parent_id = std::nullopt,
                            int active = 1) {
-    return database::execute(
-        QStringLiteral("INSERT INTO categories (name, kind, active, parent_id, level) VALUES (?, ?, ?, ?, 1)"),
-        {name, kind, active, opt(parent_id)});
+    return seeding::add_category(name, kind, parent_id, active, 1);
 }
 
 struct Booking {
@@ -46,27 +40,28 @@ struct Booking {
     std::optional<QString> booking_text;
     std::optional<QString> party_iban;
     std::optional<QString> party_bic;
-    std::optional<qint64> import_id;
+    std::optional<qint64> import_id;  // defaults to the first import, created when there is none
 };
 
 inline qint64 add_booking(const Booking& b) {
     static qint64 counter = 0;
     ++counter;
-    static qint64 default_import = 0;
-    qint64 import_id = b.import_id.value_or(0);
-    if (import_id == 0) {
-        auto row = database::fetch_one(QStringLiteral("SELECT MIN(id) FROM imports"));
-        if (!row || row->at(0).isNull()) default_import = add_import();
-        else default_import = row->at(0).toLongLong();
-        import_id = default_import;
-    }
-    return database::execute(
-        QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name,"
-                       " party_iban, party_bic, booking_text, purpose, amount, currency, category_id, duplicate_hash)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?)"),
-        {import_id, opt(b.account_id), opt(b.booking_date), opt(b.value_date), opt(b.party_name),
-         opt(b.party_iban), opt(b.party_bic), opt(b.booking_text), opt(b.purpose), b.amount,
-         opt(b.category_id), QStringLiteral("hash-%1").arg(counter)});
+    seeding::Booking row;
+    row.import_id = b.import_id.value_or(0);
+    if (row.import_id == 0) row.import_id = seeding::first_import_id().value_or(0);
+    if (row.import_id == 0) row.import_id = add_import();
+    row.account_id = b.account_id;
+    row.booking_date = b.booking_date;
+    row.value_date = b.value_date;
+    row.party_name = b.party_name;
+    row.party_iban = b.party_iban;
+    row.party_bic = b.party_bic;
+    row.booking_text = b.booking_text;
+    row.purpose = b.purpose;
+    row.amount = b.amount;
+    row.category_id = b.category_id;
+    row.duplicate_hash = QStringLiteral("hash-%1").arg(counter);
+    return seeding::add_booking(row);
 }
 
 // Shorthand: a booking on one day (booking and value date equal).
@@ -86,17 +81,12 @@ inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category,
                         const std::optional<QString>& note = std::nullopt) {
     database::execute(QStringLiteral("UPDATE transactions SET category_id = NULL, manual_changed = 1 WHERE id = ?"),
                       {transaction_id});
-    return database::execute(
-        QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note)"
-                       " VALUES (?, ?, ?, ?, ?)"),
-        {transaction_id, split_order, category, amount, opt(note)});
+    return seeding::add_split(transaction_id, split_order, category, amount, note);
 }
 
 inline qint64 add_budget(qint64 category, double amount, const QString& period_type = QStringLiteral("monthly"),
                          int active = 1) {
-    return database::execute(
-        QStringLiteral("INSERT INTO budgets (category_id, amount, period_type, active) VALUES (?, ?, ?, ?)"),
-        {category, amount, period_type, active});
+    return seeding::add_budget(category, amount, period_type, active);
 }
 
 }  // namespace reporting_fixture

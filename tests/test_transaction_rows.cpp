@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -690,12 +692,12 @@ void TestTransactionRows::split_lookup_beyond_parameter_limit() {
     const qint64 lebensmittel = category_id(QStringLiteral("Lebensmittel"));
     const qint64 drogerie = category_id(QStringLiteral("Drogerie"));
     const qint64 import_id = add_import();
-    // More split bookings than SQLite's limit on bound parameters (250000 on Debian).
-    const int limit = [&] {
-        database::Connection conn(folder.db_path(), false);
-        return sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-    }();
-    const int count = limit + 1000;
+    // More split bookings than one lookup statement takes; production takes the
+    // connection's limit on bound parameters (250000 on Debian), the test a small batch.
+    const int limit = 40;
+    reporting::_set_split_lookup_batch_size(limit);
+    const auto restore = qScopeGuard([] { reporting::_set_split_lookup_batch_size(0); });
+    const int count = limit + 7;
     {
         auto conn = database::get_connection();
         auto insert_tx = conn.prepare(QStringLiteral(

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -459,7 +460,14 @@ std::map<qint64, std::vector<SplitPartRow>> all_split_rows() {
     return result;
 }
 
+// Set by tests only; 0 means the connection's limit.
+std::atomic<int> split_lookup_batch_size{0};
+
 }  // namespace
+
+void _set_split_lookup_batch_size(int ids_per_statement) {
+    split_lookup_batch_size.store(std::max(0, ids_per_statement));
+}
 
 std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
     const std::vector<qint64>& transaction_ids) {
@@ -469,7 +477,9 @@ std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
     CategoryCache categories;
     auto conn = open_read_connection();
     // One statement per batch of ids, each within the connection's limit on bound parameters.
-    const int limit = std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const int override_size = split_lookup_batch_size.load();
+    const int limit = override_size > 0 ? override_size
+                                        : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
     const size_t batch_size = size_t(limit);
     for (size_t start = 0; start < transaction_ids.size(); start += batch_size) {
         const size_t count = std::min(batch_size, transaction_ids.size() - start);

@@ -94,6 +94,10 @@ std::vector<TransactionRow> _base_transaction_rows(
 std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
     const std::vector<qint64>& transaction_ids);
 
+// For tests: ids per statement of the split-part lookup; 0 (the default) takes the
+// connection's limit on bound parameters, which is what production uses.
+void _set_split_lookup_batch_size(int ids_per_statement);
+
 QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
                                  const std::optional<QString>& level2_name,
                                  const std::optional<QString>& level3_name,
