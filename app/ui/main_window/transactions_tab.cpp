@@ -6,6 +6,7 @@
 #include "app/help_content.h"
 #include "app/reporting/category_tree.h"
 #include "app/reporting/transaction_rows.h"
+#include "app/reports_view_service.h"
 #include "app/text.h"
 #include "app/transaction_edit_service.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
@@ -43,22 +44,7 @@
 
 namespace cols = transactions_columns;
 
-const std::vector<std::pair<QString, QString>> TransactionsTab::PERIOD_PRESETS = {
-    {QStringLiteral("Alle"), QStringLiteral("all")},
-    {QStringLiteral("Aktueller Monat"), QStringLiteral("current_month")},
-    {QStringLiteral("Letzter Monat"), QStringLiteral("last_month")},
-    {QStringLiteral("Aktuelles Quartal"), QStringLiteral("current_quarter")},
-    {QStringLiteral("Letztes Quartal"), QStringLiteral("last_quarter")},
-    {QStringLiteral("Aktuelles Jahr"), QStringLiteral("current_year")},
-    {QStringLiteral("Letztes Jahr"), QStringLiteral("last_year")},
-    {QStringLiteral("Benutzerdefiniert"), QStringLiteral("custom")},
-};
-
 namespace {
-
-QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
-
-QDate quarter_start(const QDate& day) { return QDate(day.year(), 3 * ((day.month() - 1) / 3) + 1, 1); }
 
 // A typed date is taken as a whole, not checked section by section against the date shown.
 QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
@@ -107,7 +93,9 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     auto* period_label = new QLabel(QStringLiteral("Zeitraum"), this);
     period_combo = new QComboBox(this);
     period_combo->setObjectName(QStringLiteral("transactions_period_combo"));
-    for (const auto& [label, key] : PERIOD_PRESETS) period_combo->addItem(label, key);
+    for (const reports_view::PeriodPreset& preset : reports_view::PERIOD_PRESETS) {
+        period_combo->addItem(preset.label, preset.key);
+    }
     connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
 
     custom_range_label = new QLabel(QStringLiteral("von / bis"), this);
@@ -283,28 +271,8 @@ void TransactionsTab::on_period_preset_changed(bool trigger_refresh) {
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> TransactionsTab::_period_bounds() const {
-    const QString mode = current_period_mode();
-    const QDate today = appclock::today();
-    if (mode == QLatin1String("custom")) {
-        QString first = iso(date_from_edit->date());
-        QString last = iso(date_to_edit->date());
-        if (last < first) std::swap(first, last);
-        return {first, last};
-    }
-    if (mode == QLatin1String("current_month")) return {iso(QDate(today.year(), today.month(), 1)), iso(today)};
-    if (mode == QLatin1String("last_month")) {
-        const QDate first_of_month(today.year(), today.month(), 1);
-        return {iso(first_of_month.addMonths(-1)), iso(first_of_month.addDays(-1))};
-    }
-    if (mode == QLatin1String("current_quarter")) return {iso(quarter_start(today)), iso(today)};
-    if (mode == QLatin1String("last_quarter")) {
-        const QDate last_day = quarter_start(today).addDays(-1);
-        return {iso(quarter_start(last_day)), iso(last_day)};
-    }
-    if (mode == QLatin1String("current_year")) return {iso(QDate(today.year(), 1, 1)), iso(today)};
-    if (mode == QLatin1String("last_year"))
-        return {iso(QDate(today.year() - 1, 1, 1)), iso(QDate(today.year() - 1, 12, 31))};
-    return {std::nullopt, std::nullopt};
+    return reports_view::period_bounds(current_period_mode(), appclock::today(), date_from_edit->date(),
+                                       date_to_edit->date());
 }
 
 std::optional<QString> TransactionsTab::current_date_from() const { return _period_bounds().first; }
