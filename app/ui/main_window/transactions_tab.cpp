@@ -1,7 +1,6 @@
 #include "app/ui/main_window/transactions_tab.h"
 
 #include "app/clock.h"
-#include "app/database.h"
 #include "app/formatting.h"
 #include "app/help_content.h"
 #include "app/reporting/category_tree.h"
@@ -9,12 +8,12 @@
 #include "app/reports_view_service.h"
 #include "app/text.h"
 #include "app/transaction_edit_service.h"
+#include "app/transactions_columns.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
-#include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -561,7 +560,7 @@ QStringList TransactionsTab::column_order_keys() const {
 }
 
 void TransactionsTab::save_column_order() {
-    database::set_setting(cols::COLUMN_ORDER_SETTING_KEY, cols::dump_key_list(column_order_keys()));
+    cols::save_column_order(column_order_keys());
 }
 
 void TransactionsTab::move_sections_to(const QStringList& keys) {
@@ -581,8 +580,7 @@ void TransactionsTab::move_sections_to(const QStringList& keys) {
 }
 
 void TransactionsTab::apply_saved_column_order() {
-    const QStringList order =
-        cols::target_order(cols::parse_key_list(database::get_setting(cols::COLUMN_ORDER_SETTING_KEY)));
+    const QStringList order = cols::load_column_order();
     if (order.isEmpty()) return;
     move_sections_to(order);
 }
@@ -608,26 +606,17 @@ void TransactionsTab::save_column_widths() {
     std::vector<int> widths;
     for (int column = 0; column < cols::column_count(); ++column)
         widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
-    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+    cols::save_column_widths(widths);
 }
 
 void TransactionsTab::save_column_width(int logical_index) {
     if (logical_index < 0 || logical_index >= cols::column_count()) return;
     // The other columns keep what the user gave them; their fitted widths are not the user's.
-    const std::map<QString, int> stored =
-        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
-    std::vector<int> widths;
-    for (int column = 0; column < cols::column_count(); ++column) {
-        const auto it = stored.find(cols::COLUMNS[size_t(column)].key);
-        widths.push_back(it == stored.end() ? 0 : std::max(0, it->second));
-    }
-    widths[size_t(logical_index)] = table->horizontalHeader()->sectionSize(logical_index);
-    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+    cols::save_column_width(logical_index, table->horizontalHeader()->sectionSize(logical_index));
 }
 
 void TransactionsTab::apply_saved_column_widths() {
-    const std::map<QString, int> widths =
-        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
+    const std::map<QString, int> widths = cols::load_column_widths();
     if (widths.empty()) return;
     LayoutChange change(*this);
     for (int column = 0; column < cols::column_count(); ++column) {
@@ -643,11 +632,11 @@ void TransactionsTab::save_column_visibility() {
     for (int column = 0; column < cols::column_count(); ++column) {
         if (table->isColumnHidden(column)) hidden << cols::COLUMNS[size_t(column)].key;
     }
-    database::set_setting(cols::COLUMN_SETTING_KEY, cols::dump_key_list(hidden));
+    cols::save_hidden_columns(hidden);
 }
 
 void TransactionsTab::apply_saved_column_visibility() {
-    const QStringList stored = cols::parse_key_list(database::get_setting(cols::COLUMN_SETTING_KEY));
+    const QStringList stored = cols::load_hidden_columns();
     const QSet<QString> hidden(stored.begin(), stored.end());
     LayoutChange change(*this);
     for (int column = 0; column < cols::column_count(); ++column)
