@@ -1,7 +1,9 @@
 // The bookings table's columns: cell texts and sort keys, and reading and
-// writing the stored layout.
+// writing the stored layout, also through the settings table.
+#include "app/database.h"
 #include "app/reporting/transaction_rows.h"
-#include "app/ui/main_window/transactions_columns.h"
+#include "app/transactions_columns.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -151,6 +153,42 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("\"manual_changed\": 0}")));
     }
 
+    // The layout goes through the settings table: stored and read back, one
+    // width changed without touching the others, unreadable text ignored.
+    void stored_layout() {
+        test_support::DataFolder folder;
+        QVERIFY(cols::load_column_order().isEmpty());
+        QVERIFY(cols::load_column_widths().empty());
+        QVERIFY(cols::load_hidden_columns().isEmpty());
+
+        cols::save_column_order({QStringLiteral("amount"), QStringLiteral("id")});
+        const QStringList order = cols::load_column_order();
+        QCOMPARE(order.size(), 15);
+        QCOMPARE(order.mid(0, 3), QStringList({"amount", "id", "account_name"}));
+
+        cols::save_hidden_columns({QStringLiteral("party_iban"), QStringLiteral("party_bic")});
+        QCOMPARE(cols::load_hidden_columns(), QStringList({"party_iban", "party_bic"}));
+
+        std::vector<int> widths(15, 0);
+        widths[0] = 70;
+        widths[9] = 112;
+        cols::save_column_widths(widths);
+        cols::save_column_width(cols::column_index(QStringLiteral("purpose")), 300);
+        cols::save_column_width(15, 999);  // no such column: nothing stored
+        cols::save_column_width(-1, 999);
+        const std::map<QString, int> stored = cols::load_column_widths();
+        QCOMPARE(int(stored.size()), 15);
+        QCOMPARE(stored.at(QStringLiteral("id")), 70);
+        QCOMPARE(stored.at(QStringLiteral("amount")), 112);
+        QCOMPARE(stored.at(QStringLiteral("purpose")), 300);
+        QCOMPARE(stored.at(QStringLiteral("account_name")), 0);
+
+        database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, QStringLiteral("{broken"));
+        QVERIFY(cols::load_column_widths().empty());
+        cols::save_column_width(0, 80);  // nothing readable to keep: the others are 0
+        QCOMPARE(cols::load_column_widths().at(QStringLiteral("id")), 80);
+        QCOMPARE(cols::load_column_widths().at(QStringLiteral("amount")), 0);
+    }
 };
 
 QTEST_MAIN(TestTransactionsColumns)

@@ -4,10 +4,10 @@
 #include "app/database.h"
 #include "app/help_content.h"
 #include "app/import_service.h"
+#include "app/transactions_columns.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
-#include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/prompts.h"
@@ -346,20 +346,15 @@ private slots:
         QTest::addColumn<QString>("preset");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        const QDate feb15(2026, 2, 15), mar31(2026, 3, 31), leap(2024, 3, 31), aug(2026, 8, 20);
+        // One row per preset: the box reaches the shared bounds (their date arithmetic: test_period_bounds).
+        const QDate feb15(2026, 2, 15);
         QTest::newRow("all") << feb15 << "all" << QString() << QString();
         QTest::newRow("15.02. last quarter") << feb15 << "last_quarter" << "2025-10-01" << "2025-12-31";
         QTest::newRow("15.02. last month") << feb15 << "last_month" << "2026-01-01" << "2026-01-31";
-        QTest::newRow("31.03. last month") << mar31 << "last_month" << "2026-02-01" << "2026-02-28";
-        QTest::newRow("31.03.2024 last month") << leap << "last_month" << "2024-02-01" << "2024-02-29";
-        QTest::newRow("31.03. last quarter") << mar31 << "last_quarter" << "2025-10-01" << "2025-12-31";
         QTest::newRow("15.02. current month") << feb15 << "current_month" << "2026-02-01" << "2026-02-15";
         QTest::newRow("15.02. current quarter") << feb15 << "current_quarter" << "2026-01-01" << "2026-02-15";
-        QTest::newRow("20.08. current quarter") << aug << "current_quarter" << "2026-07-01" << "2026-08-20";
-        QTest::newRow("20.08. last quarter") << aug << "last_quarter" << "2026-04-01" << "2026-06-30";
         QTest::newRow("current year") << feb15 << "current_year" << "2026-01-01" << "2026-02-15";
         QTest::newRow("last year") << feb15 << "last_year" << "2025-01-01" << "2025-12-31";
-        QTest::newRow("january last month") << QDate(2026, 1, 10) << "last_month" << "2025-12-01" << "2025-12-31";
     }
     void period_bounds() {
         QFETCH(QDate, today);

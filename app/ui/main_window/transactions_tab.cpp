@@ -1,19 +1,19 @@
 #include "app/ui/main_window/transactions_tab.h"
 
 #include "app/clock.h"
-#include "app/database.h"
 #include "app/formatting.h"
 #include "app/help_content.h"
 #include "app/reporting/category_tree.h"
 #include "app/reporting/transaction_rows.h"
+#include "app/reports_view_service.h"
 #include "app/text.h"
 #include "app/transaction_edit_service.h"
+#include "app/transactions_columns.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
-#include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -43,22 +43,7 @@
 
 namespace cols = transactions_columns;
 
-const std::vector<std::pair<QString, QString>> TransactionsTab::PERIOD_PRESETS = {
-    {QStringLiteral("Alle"), QStringLiteral("all")},
-    {QStringLiteral("Aktueller Monat"), QStringLiteral("current_month")},
-    {QStringLiteral("Letzter Monat"), QStringLiteral("last_month")},
-    {QStringLiteral("Aktuelles Quartal"), QStringLiteral("current_quarter")},
-    {QStringLiteral("Letztes Quartal"), QStringLiteral("last_quarter")},
-    {QStringLiteral("Aktuelles Jahr"), QStringLiteral("current_year")},
-    {QStringLiteral("Letztes Jahr"), QStringLiteral("last_year")},
-    {QStringLiteral("Benutzerdefiniert"), QStringLiteral("custom")},
-};
-
 namespace {
-
-QString iso(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
-
-QDate quarter_start(const QDate& day) { return QDate(day.year(), 3 * ((day.month() - 1) / 3) + 1, 1); }
 
 // A typed date is taken as a whole, not checked section by section against the date shown.
 QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
@@ -107,7 +92,9 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     auto* period_label = new QLabel(QStringLiteral("Zeitraum"), this);
     period_combo = new QComboBox(this);
     period_combo->setObjectName(QStringLiteral("transactions_period_combo"));
-    for (const auto& [label, key] : PERIOD_PRESETS) period_combo->addItem(label, key);
+    for (const reports_view::PeriodPreset& preset : reports_view::PERIOD_PRESETS) {
+        period_combo->addItem(preset.label, preset.key);
+    }
     connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
 
     custom_range_label = new QLabel(QStringLiteral("von / bis"), this);
@@ -283,28 +270,8 @@ void TransactionsTab::on_period_preset_changed(bool trigger_refresh) {
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> TransactionsTab::_period_bounds() const {
-    const QString mode = current_period_mode();
-    const QDate today = appclock::today();
-    if (mode == QLatin1String("custom")) {
-        QString first = iso(date_from_edit->date());
-        QString last = iso(date_to_edit->date());
-        if (last < first) std::swap(first, last);
-        return {first, last};
-    }
-    if (mode == QLatin1String("current_month")) return {iso(QDate(today.year(), today.month(), 1)), iso(today)};
-    if (mode == QLatin1String("last_month")) {
-        const QDate first_of_month(today.year(), today.month(), 1);
-        return {iso(first_of_month.addMonths(-1)), iso(first_of_month.addDays(-1))};
-    }
-    if (mode == QLatin1String("current_quarter")) return {iso(quarter_start(today)), iso(today)};
-    if (mode == QLatin1String("last_quarter")) {
-        const QDate last_day = quarter_start(today).addDays(-1);
-        return {iso(quarter_start(last_day)), iso(last_day)};
-    }
-    if (mode == QLatin1String("current_year")) return {iso(QDate(today.year(), 1, 1)), iso(today)};
-    if (mode == QLatin1String("last_year"))
-        return {iso(QDate(today.year() - 1, 1, 1)), iso(QDate(today.year() - 1, 12, 31))};
-    return {std::nullopt, std::nullopt};
+    return reports_view::period_bounds(current_period_mode(), appclock::today(), date_from_edit->date(),
+                                       date_to_edit->date());
 }
 
 std::optional<QString> TransactionsTab::current_date_from() const { return _period_bounds().first; }
@@ -593,7 +560,7 @@ QStringList TransactionsTab::column_order_keys() const {
 }
 
 void TransactionsTab::save_column_order() {
-    database::set_setting(cols::COLUMN_ORDER_SETTING_KEY, cols::dump_key_list(column_order_keys()));
+    cols::save_column_order(column_order_keys());
 }
 
 void TransactionsTab::move_sections_to(const QStringList& keys) {
@@ -613,8 +580,7 @@ void TransactionsTab::move_sections_to(const QStringList& keys) {
 }
 
 void TransactionsTab::apply_saved_column_order() {
-    const QStringList order =
-        cols::target_order(cols::parse_key_list(database::get_setting(cols::COLUMN_ORDER_SETTING_KEY)));
+    const QStringList order = cols::load_column_order();
     if (order.isEmpty()) return;
     move_sections_to(order);
 }
@@ -640,26 +606,17 @@ void TransactionsTab::save_column_widths() {
     std::vector<int> widths;
     for (int column = 0; column < cols::column_count(); ++column)
         widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
-    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+    cols::save_column_widths(widths);
 }
 
 void TransactionsTab::save_column_width(int logical_index) {
     if (logical_index < 0 || logical_index >= cols::column_count()) return;
     // The other columns keep what the user gave them; their fitted widths are not the user's.
-    const std::map<QString, int> stored =
-        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
-    std::vector<int> widths;
-    for (int column = 0; column < cols::column_count(); ++column) {
-        const auto it = stored.find(cols::COLUMNS[size_t(column)].key);
-        widths.push_back(it == stored.end() ? 0 : std::max(0, it->second));
-    }
-    widths[size_t(logical_index)] = table->horizontalHeader()->sectionSize(logical_index);
-    database::set_setting(cols::COLUMN_WIDTHS_SETTING_KEY, cols::dump_widths(widths));
+    cols::save_column_width(logical_index, table->horizontalHeader()->sectionSize(logical_index));
 }
 
 void TransactionsTab::apply_saved_column_widths() {
-    const std::map<QString, int> widths =
-        cols::parse_widths(database::get_setting(cols::COLUMN_WIDTHS_SETTING_KEY));
+    const std::map<QString, int> widths = cols::load_column_widths();
     if (widths.empty()) return;
     LayoutChange change(*this);
     for (int column = 0; column < cols::column_count(); ++column) {
@@ -675,11 +632,11 @@ void TransactionsTab::save_column_visibility() {
     for (int column = 0; column < cols::column_count(); ++column) {
         if (table->isColumnHidden(column)) hidden << cols::COLUMNS[size_t(column)].key;
     }
-    database::set_setting(cols::COLUMN_SETTING_KEY, cols::dump_key_list(hidden));
+    cols::save_hidden_columns(hidden);
 }
 
 void TransactionsTab::apply_saved_column_visibility() {
-    const QStringList stored = cols::parse_key_list(database::get_setting(cols::COLUMN_SETTING_KEY));
+    const QStringList stored = cols::load_hidden_columns();
     const QSet<QString> hidden(stored.begin(), stored.end());
     LayoutChange change(*this);
     for (int column = 0; column < cols::column_count(); ++column)

@@ -30,9 +30,6 @@ struct TransactionRow;
 class TransactionsTab : public QWidget {
     Q_OBJECT
 public:
-    // Period presets of the period box, in box order: display text, key.
-    static const std::vector<std::pair<QString, QString>> PERIOD_PRESETS;
-
     // fill_now false: the owner fills the tab later (the main window on its first show).
     explicit TransactionsTab(std::function<void()> refresh_reports_callback, QWidget* parent = nullptr,
                              bool fill_now = true);

@@ -1,5 +1,6 @@
-#include "app/ui/main_window/transactions_columns.h"
+#include "app/transactions_columns.h"
 
+#include "app/database.h"
 #include "app/formatting.h"
 #include "app/json_text.h"
 #include "app/text.h"
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 namespace transactions_columns {
@@ -214,5 +216,33 @@ QString dump_widths(const std::vector<int>& widths) {
     }
     return json_text::dump(json_text::Value(std::move(object)));
 }
+
+QStringList load_column_order() {
+    return target_order(parse_key_list(database::get_setting(COLUMN_ORDER_SETTING_KEY)));
+}
+
+void save_column_order(const QStringList& keys) { database::set_setting(COLUMN_ORDER_SETTING_KEY, dump_key_list(keys)); }
+
+std::map<QString, int> load_column_widths() { return parse_widths(database::get_setting(COLUMN_WIDTHS_SETTING_KEY)); }
+
+void save_column_widths(const std::vector<int>& widths) {
+    database::set_setting(COLUMN_WIDTHS_SETTING_KEY, dump_widths(widths));
+}
+
+void save_column_width(int column, int width) {
+    if (column < 0 || column >= column_count()) return;
+    const std::map<QString, int> stored = load_column_widths();
+    std::vector<int> widths;
+    for (const Column& each : COLUMNS) {
+        const auto it = stored.find(each.key);
+        widths.push_back(it == stored.end() ? 0 : std::max(0, it->second));
+    }
+    widths[size_t(column)] = width;
+    save_column_widths(widths);
+}
+
+QStringList load_hidden_columns() { return parse_key_list(database::get_setting(COLUMN_SETTING_KEY)); }
+
+void save_hidden_columns(const QStringList& keys) { database::set_setting(COLUMN_SETTING_KEY, dump_key_list(keys)); }
 
 }  // namespace transactions_columns
