@@ -8,7 +8,7 @@
 #include <QtTest>
 
 using export_service::ChartScene;
-using export_service::ChartSpec;
+using export_service::ChartInput;
 using export_service::ChartVariant;
 using export_service::SceneText;
 using reporting::CategorySummaryRow;
@@ -34,13 +34,13 @@ std::vector<CategorySummaryRow> many_rows(int n, double largest = 5000.0, double
     return rows;
 }
 
-ChartSpec spec_of(const std::vector<CategorySummaryRow>& rows, bool pie, ChartVariant variant,
+ChartInput input_of(const std::vector<CategorySummaryRow>& rows, bool pie, ChartVariant variant,
                   const QString& title = QString()) {
-    return export_service::chart_spec_for_rows(rows, pie ? QStringLiteral("pie") : QStringLiteral("bar"), variant,
+    return export_service::chart_input_for_rows(rows, pie ? QStringLiteral("pie") : QStringLiteral("bar"), variant,
                                                title);
 }
 
-ChartScene screen_scene(const ChartSpec& chart_input, QSizeF inches = QSizeF(9.0, 6.0)) {
+ChartScene screen_scene(const ChartInput& chart_input, QSizeF inches = QSizeF(9.0, 6.0)) {
     static QImage probe = [] {
         QImage image(1, 1, QImage::Format_RGB32);
         image.setDotsPerMeterX(3937);  // 100 dpi
@@ -221,7 +221,7 @@ private slots:
     void first_slice_and_first_bar_have_their_colour() {
         const auto rows = many_rows(6);
         {
-            const auto raster = export_service::render_chart_raster(spec_of(rows, true, ChartVariant::Image, "T"));
+            const auto raster = export_service::render_chart_raster(input_of(rows, true, ChartVariant::Image, "T"));
             QVERIFY(!raster.scene.wedges.empty());
             const auto& w = raster.scene.wedges.front();
             // The first slice starts at 12 o'clock and runs counter-clockwise: its middle is up and to the left.
@@ -234,7 +234,7 @@ private slots:
         {
             const auto image = export_service::build_chart_image(rows, "bar", "T");
             QCOMPARE(image.colors.first(), QStringLiteral("#C62828"));
-            const auto raster = export_service::render_chart_raster(spec_of(rows, false, ChartVariant::Image, "T"));
+            const auto raster = export_service::render_chart_raster(input_of(rows, false, ChartVariant::Image, "T"));
             const QRectF bar = raster.scene.bars.front().rect.translated(-raster.offset);
             QVERIFY(bar.center().y() < raster.scene.bars.back().rect.translated(-raster.offset).center().y());
             QCOMPARE(raster.image.pixelColor(bar.center().toPoint()).name(), QStringLiteral("#c62828"));
@@ -243,19 +243,19 @@ private slots:
 
     void pie_combines_beyond_the_palette() {
         // 20 rows: one colour each. 30 rows: 19 slices and one combined slice in its own colour.
-        const ChartScene twenty = screen_scene(spec_of(many_rows(20), true, ChartVariant::Screen), QSizeF(8, 8));
+        const ChartScene twenty = screen_scene(input_of(many_rows(20), true, ChartVariant::Screen), QSizeF(8, 8));
         QCOMPARE(int(twenty.wedges.size()), 20);
         QCOMPARE(twenty.combined_from, -1);
         const auto rows = many_rows(30);
-        const ChartSpec spec = spec_of(rows, true, ChartVariant::Screen);
-        const ChartScene scene = screen_scene(spec, QSizeF(8, 8));
+        const ChartInput input = input_of(rows, true, ChartVariant::Screen);
+        const ChartScene scene = screen_scene(input, QSizeF(8, 8));
         QCOMPARE(int(scene.wedges.size()), 20);
         QCOMPARE(scene.combined_from, 19);
         QSet<QRgb> seen;
         for (const auto& w : scene.wedges) seen.insert(w.color.rgb());
         QCOMPARE(seen.size(), 20);
         QCOMPARE(scene.wedges.back().color, QColor(export_service::COMBINED_ROW_COLOR));
-        const QStringList colors = export_service::chart_colors(spec);
+        const QStringList colors = export_service::chart_colors(input);
         QCOMPARE(colors.size(), 30);
         QCOMPARE(colors.at(18), export_service::pie_color(18));
         QCOMPARE(colors.at(19), export_service::COMBINED_ROW_COLOR);
@@ -283,8 +283,8 @@ private slots:
     void screen_bars_combine_beyond_the_height() {
         QFETCH(int, rows);
         QFETCH(double, height_in);
-        const ChartSpec spec = spec_of(many_rows(rows), false, ChartVariant::Screen);
-        const ChartScene scene = screen_scene(spec, QSizeF(6, height_in));
+        const ChartInput input = input_of(many_rows(rows), false, ChartVariant::Screen);
+        const ChartScene scene = screen_scene(input, QSizeF(6, height_in));
         const std::vector<QRectF> labels = rects_of(scene, SceneText::Role::Category);
         QVERIFY(!overlaps_any(labels));
         for (const QRectF& r : labels) QVERIFY(QRectF(QPointF(0, 0), scene.figure).contains(r));
@@ -300,9 +300,9 @@ private slots:
     void pie_percentage_threshold_differs_by_variant() {
         // 6 % slice: labelled on screen (threshold 5), not in the image (threshold 7.0).
         const std::vector<CategorySummaryRow> rows = {row("A", -60.0), row("B", -34.0), row("C", -6.0)};
-        const ChartScene screen = screen_scene(spec_of(rows, true, ChartVariant::Screen), QSizeF(6, 6));
+        const ChartScene screen = screen_scene(input_of(rows, true, ChartVariant::Screen), QSizeF(6, 6));
         QCOMPARE(screen.texts_of(SceneText::Role::Percentage), (QStringList{"60,0 %", "34,0 %", "6,0 %"}));
-        const auto image = export_service::render_chart_raster(spec_of(rows, true, ChartVariant::Image, "Titel"));
+        const auto image = export_service::render_chart_raster(input_of(rows, true, ChartVariant::Image, "Titel"));
         QCOMPARE(image.scene.texts_of(SceneText::Role::Percentage), (QStringList{"60,0 %", "34,0 %"}));
         QCOMPARE(image.scene.texts_of(SceneText::Role::Title), QStringList{"Titel"});
         QCOMPARE(screen.count(SceneText::Role::Title), 0);
@@ -331,7 +331,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QStringList, expected);
         const auto data = screen ? many_rows(rows) : many_rows(rows, 3000, 170);
-        const ChartSpec chart_input = spec_of(data, false, screen ? ChartVariant::Screen : ChartVariant::Image, "T");
+        const ChartInput chart_input = input_of(data, false, screen ? ChartVariant::Screen : ChartVariant::Image, "T");
         const ChartScene scene = screen ? screen_scene(chart_input) : export_service::render_chart_raster(chart_input).scene;
         QCOMPARE(scene.texts_of(SceneText::Role::Value), expected);
         QVERIFY(!overlaps_any(rects_of(scene, SceneText::Role::Value)));
@@ -345,7 +345,7 @@ private slots:
         for (double t : {-1000.0, 900.0, -500.0, -330.0, -319.0, -300.0, -200.0, 100.0, -50.0, -10.0}) {
             rows.push_back(row(QStringLiteral("R%1").arg(rows.size()), t));
         }
-        const ChartScene scene = screen_scene(spec_of(rows, false, ChartVariant::Screen));
+        const ChartScene scene = screen_scene(input_of(rows, false, ChartVariant::Screen));
         QCOMPARE(scene.texts_of(SceneText::Role::Value),
                  (QStringList{"-1.000,00 €", "900,00 €", "-500,00 €", "-330,00 €"}));
     }
@@ -353,11 +353,11 @@ private slots:
     void value_range_leaves_room_left_of_zero() {
         const std::vector<CategorySummaryRow> rows = {row("A", 2000.0), row("B", 500.0)};
         const double image_pad = std::max(2000 * 0.32, 350.0);
-        const auto image = export_service::render_chart_raster(spec_of(rows, false, ChartVariant::Image, "T")).scene;
+        const auto image = export_service::render_chart_raster(input_of(rows, false, ChartVariant::Image, "T")).scene;
         QVERIFY(qAbs(image.value_min - (-2.1 * image_pad)) < 1e-9);
         QVERIFY(qAbs(image.value_max - (2000 + image_pad)) < 1e-9);
         const double screen_pad = std::max(2000 * 0.4, 420.0);
-        const ChartScene screen = screen_scene(spec_of(rows, false, ChartVariant::Screen));
+        const ChartScene screen = screen_scene(input_of(rows, false, ChartVariant::Screen));
         QVERIFY(qAbs(screen.value_min - (-3.15 * screen_pad)) < 1e-9);
         QVERIFY(qAbs(screen.value_max - (2000 + 1.22 * screen_pad)) < 1e-9);
         // The zero line sits where 0 is on the axis.
@@ -367,9 +367,9 @@ private slots:
     void bar_labels_are_shortened_per_variant() {
         const QString long_name = QStringLiteral("Versicherungen > Kfz > Haftpflicht und Kasko");
         const std::vector<CategorySummaryRow> rows = {row(long_name, -100.0)};
-        const auto image = export_service::render_chart_raster(spec_of(rows, false, ChartVariant::Image, "T")).scene;
+        const auto image = export_service::render_chart_raster(input_of(rows, false, ChartVariant::Image, "T")).scene;
         QCOMPARE(image.texts_of(SceneText::Role::Category), QStringList{long_name.left(25) + QStringLiteral("…")});
-        const ChartScene screen = screen_scene(spec_of(rows, false, ChartVariant::Screen));
+        const ChartScene screen = screen_scene(input_of(rows, false, ChartVariant::Screen));
         QCOMPARE(screen.texts_of(SceneText::Role::Category), QStringList{formatting::shorten_label(long_name, 30)});
         QCOMPARE(image.texts_of(SceneText::Role::AxisLabel), QStringList{"Betrag in €"});
     }
@@ -390,7 +390,7 @@ private slots:
         data.front().category_name = QStringLiteral("Eine sehr lange Kategorie > Unterkategorie > Detail");
         const bool pie = kind == QLatin1String("pie");
         const auto raster = export_service::render_chart_raster(
-            spec_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025")));
+            input_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025")));
         const QRectF image_rect(QPointF(0, 0), QSizeF(raster.image.size()));
         for (const SceneText& t : raster.scene.texts) {
             QVERIFY2(image_rect.contains(t.rect.translated(-raster.offset)), qPrintable(t.text));
@@ -402,15 +402,15 @@ private slots:
         }
         QVERIFY(!overlaps_any(rects_of(raster.scene, SceneText::Role::Value)));
         dump(QStringLiteral("clip_%1_%2").arg(kind).arg(rows), export_service::render_chart_png(
-            spec_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025"))));
+            input_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025"))));
     }
 
     void axis_ticks_are_german_numbers() {
         const std::vector<CategorySummaryRow> rows = {row("A", -15000.0), row("B", 100000.0)};
         for (ChartVariant variant : {ChartVariant::Screen, ChartVariant::Image}) {
-            const ChartSpec spec = spec_of(rows, false, variant, "T");
-            const ChartScene scene = variant == ChartVariant::Screen ? screen_scene(spec)
-                                                                     : export_service::render_chart_raster(spec).scene;
+            const ChartInput input = input_of(rows, false, variant, "T");
+            const ChartScene scene = variant == ChartVariant::Screen ? screen_scene(input)
+                                                                     : export_service::render_chart_raster(input).scene;
             const QStringList ticks = scene.texts_of(SceneText::Role::Tick);
             QVERIFY(!ticks.isEmpty());
             bool thousands = false;
@@ -425,10 +425,10 @@ private slots:
     }
 
     void empty_screen_chart_shows_message() {
-        const ChartScene scene = screen_scene(spec_of({}, true, ChartVariant::Screen));
+        const ChartScene scene = screen_scene(input_of({}, true, ChartVariant::Screen));
         QCOMPARE(scene.texts_of(SceneText::Role::Message), QStringList{"Keine Daten für das Diagramm vorhanden."});
         QVERIFY(scene.wedges.empty() && !scene.axes);
-        const ChartScene bars = screen_scene(spec_of({}, false, ChartVariant::Screen));
+        const ChartScene bars = screen_scene(input_of({}, false, ChartVariant::Screen));
         QCOMPARE(bars.count(SceneText::Role::Message), 1);
         QVERIFY(bars.bars.empty() && !bars.axes);
     }

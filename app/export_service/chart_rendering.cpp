@@ -76,7 +76,7 @@ QString chart_scope_label(const QString& chart_scope) {
     return chart_scope;
 }
 
-QStringList chart_colors(const ChartSpec& chart_input) {
+QStringList chart_colors(const ChartInput& chart_input) {
     QStringList colors;
     const int n = int(chart_input.totals.size());
     const int combined_from = n > PIE_SLICE_LIMIT ? PIE_SLICE_LIMIT - 1 : n;
@@ -232,7 +232,7 @@ void layout_empty(ChartScene& scene, const Measurer& m) {
                                     Qt::black, Qt::AlignCenter | Qt::TextWordWrap));
 }
 
-void layout_pie(ChartScene& scene, const ChartSpec& chart_input, const Measurer& m) {
+void layout_pie(ChartScene& scene, const ChartInput& chart_input, const Measurer& m) {
     const double W = scene.figure.width();
     const double H = scene.figure.height();
     const bool image = chart_input.variant == ChartVariant::Image;
@@ -327,7 +327,7 @@ constexpr double SCREEN_PAD_PX = 6.0;
 // The category labels take at most this share of the width; the rest is for the bars.
 constexpr double SCREEN_LABEL_SHARE = 0.4;
 
-void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer& m) {
+void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measurer& m) {
     const bool image = chart_input.variant == ChartVariant::Image;
     const BarParams p = image ? BarParams{0.48, 16, 0.0, 0.32, 350.0, 2.1, 1.0, 0.1, 0.88, QColor("#8893A5")}
                               : BarParams{0.46, 28, 0.08, 0.4, 420.0, 3.15, 1.22, 0.18, 0.92, QColor("#9aa9bf")};
@@ -502,7 +502,7 @@ void layout_bars(ChartScene& scene, const ChartSpec& chart_input, const Measurer
 
 }  // namespace
 
-ChartScene layout_chart(const ChartSpec& chart_input, const QSizeF& figure_px, double dpi, QPaintDevice* device) {
+ChartScene layout_chart(const ChartInput& chart_input, const QSizeF& figure_px, double dpi, QPaintDevice* device) {
     ChartScene scene;
     scene.figure = figure_px;
     scene.dpi = dpi;
@@ -593,7 +593,7 @@ QImage figure_image(const QSize& size) {
 }
 }  // namespace
 
-RasterChart render_chart_raster(const ChartSpec& chart_input) {
+RasterChart render_chart_raster(const ChartInput& chart_input) {
     const QSizeF inches = image_figure_inches(chart_input.pie, int(chart_input.totals.size()));
     const QSizeF figure(inches.width() * IMAGE_DPI, inches.height() * IMAGE_DPI);
     QImage probe = figure_image(QSize(1, 1));
@@ -610,7 +610,7 @@ RasterChart render_chart_raster(const ChartSpec& chart_input) {
     return result;
 }
 
-QByteArray render_chart_png(const ChartSpec& chart_input) {
+QByteArray render_chart_png(const ChartInput& chart_input) {
     const RasterChart chart = render_chart_raster(chart_input);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -621,7 +621,7 @@ QByteArray render_chart_png(const ChartSpec& chart_input) {
     return bytes;
 }
 
-void paint_chart_into(QPainter& painter, const ChartSpec& chart_input, const QRectF& target) {
+void paint_chart_into(QPainter& painter, const ChartInput& chart_input, const QRectF& target) {
     QPaintDevice* device = painter.device();
     const double dpi = device ? double(device->logicalDpiX()) : IMAGE_DPI;
     const QSizeF inches = image_figure_inches(chart_input.pie, int(chart_input.totals.size()));
@@ -701,9 +701,9 @@ PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummary
     return result;
 }
 
-ChartSpec chart_spec_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
+ChartInput chart_input_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                               ChartVariant variant, const QString& title) {
-    ChartSpec chart_input;
+    ChartInput chart_input;
     chart_input.pie = chart_kind == QLatin1String("pie");
     chart_input.variant = variant;
     chart_input.title = title;
@@ -716,7 +716,7 @@ ChartSpec chart_spec_for_rows(const std::vector<reporting::CategorySummaryRow>& 
 
 ChartImage build_chart_image(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                              const QString& title) {
-    const ChartSpec chart_input = chart_spec_for_rows(rows, chart_kind, ChartVariant::Image, title);
+    const ChartInput chart_input = chart_input_for_rows(rows, chart_kind, ChartVariant::Image, title);
     ChartImage image;
     image.png = render_chart_png(chart_input);
     const QSizeF placement = image_placement_mm(chart_input.pie, int(rows.size()));

@@ -48,7 +48,7 @@ QString chart_scope_label(const QString& chart_scope);
 enum class ChartVariant { Screen, Image };
 
 // What to draw: the rows as given, no filtering and no reordering.
-struct ChartSpec {
+struct ChartInput {
     bool pie = false;
     ChartVariant variant = ChartVariant::Image;
     QStringList labels;          // full category names
@@ -57,7 +57,7 @@ struct ChartSpec {
 };
 
 // One per input row; rows folded into a pie's combined slice get its colour.
-QStringList chart_colors(const ChartSpec& chart_input);
+QStringList chart_colors(const ChartInput& chart_input);
 
 // Figure size in inches and placement size in the PDF in millimetres.
 QSizeF image_figure_inches(bool pie, int row_count);
@@ -117,7 +117,7 @@ struct ChartScene {
 
 // Lays the chart out for a figure of `figure_px` device pixels at `dpi` pixels
 // per inch; text is measured on `device`.
-ChartScene layout_chart(const ChartSpec& chart_input, const QSizeF& figure_px, double dpi, QPaintDevice* device);
+ChartScene layout_chart(const ChartInput& chart_input, const QSizeF& figure_px, double dpi, QPaintDevice* device);
 // Paints a scene with the painter's current transform (figure origin at 0,0).
 void paint_scene(QPainter& painter, const ChartScene& scene);
 
@@ -128,12 +128,12 @@ struct RasterChart {
     ChartScene scene;
     QPointF offset;
 };
-RasterChart render_chart_raster(const ChartSpec& chart_input);
+RasterChart render_chart_raster(const ChartInput& chart_input);
 // The same as PNG bytes.
-QByteArray render_chart_png(const ChartSpec& chart_input);
+QByteArray render_chart_png(const ChartInput& chart_input);
 // Paints the image variant into `target` (device pixels of the painter's
 // device), scaled uniformly to fit and centred horizontally: vector output for the PDF.
-void paint_chart_into(QPainter& painter, const ChartSpec& chart_input, const QRectF& target);
+void paint_chart_into(QPainter& painter, const ChartInput& chart_input, const QRectF& target);
 
 // Rows of the chart: totals of at least 0.0001 in absolute value, by scope
 // ("expense": negative totals, "income": positive, else all) and by the
@@ -157,7 +157,7 @@ PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummary
 inline const QString BAR_LIMIT_NOTE = QStringLiteral(
     "Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen Summen stehen in der Tabelle darunter.");
 
-ChartSpec chart_spec_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
+ChartInput chart_input_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                               ChartVariant variant, const QString& title = QString());
 
 struct ChartImage {

@@ -18,31 +18,31 @@ namespace export_service {
 
 QString kind_label(const QString& kind) { return formatting::label_kind(kind); }
 
-xlsx::FormatSpec header_fill_font() {
-    xlsx::FormatSpec wanted;
+xlsx::CellStyle header_fill_font() {
+    xlsx::CellStyle wanted;
     wanted.fill_color = HEADER_FILL;
     wanted.bold = true;
     wanted.font_color = HEADER_FONT_COLOR;
     return wanted;
 }
 
-xlsx::FormatSpec header_style() {
-    xlsx::FormatSpec wanted = header_fill_font();
-    wanted.h_align = xlsx::FormatSpec::HAlign::Center;
-    wanted.v_align = xlsx::FormatSpec::VAlign::Center;
+xlsx::CellStyle header_style() {
+    xlsx::CellStyle wanted = header_fill_font();
+    wanted.h_align = xlsx::CellStyle::HAlign::Center;
+    wanted.v_align = xlsx::CellStyle::VAlign::Center;
     wanted.bottom_border_color = THIN_BORDER_COLOR;
     return wanted;
 }
 
-xlsx::FormatSpec title_style() {
-    xlsx::FormatSpec wanted;
+xlsx::CellStyle title_style() {
+    xlsx::CellStyle wanted;
     wanted.bold = true;
     wanted.font_size = TITLE_FONT_SIZE;
     return wanted;
 }
 
-xlsx::FormatSpec subtitle_style() {
-    xlsx::FormatSpec wanted;
+xlsx::CellStyle subtitle_style() {
+    xlsx::CellStyle wanted;
     wanted.italic = true;
     wanted.font_color = SUBTITLE_FONT_COLOR;
     return wanted;
@@ -91,10 +91,10 @@ void write_name_cell(xlsx::Worksheet& sheet, int row, const QString& name, doubl
     sheet.write_string(row, 0, name, wrap);
 }
 
-xlsx::FormatSpec wrap_style() {
-    xlsx::FormatSpec wanted;
+xlsx::CellStyle wrap_style() {
+    xlsx::CellStyle wanted;
     wanted.wrap = true;
-    wanted.v_align = xlsx::FormatSpec::VAlign::Top;
+    wanted.v_align = xlsx::CellStyle::VAlign::Top;
     return wanted;
 }
 
@@ -105,15 +105,15 @@ void write_header_row(xlsx::Worksheet& sheet, int row, const QStringList& header
 void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
                          const std::vector<reporting::CategorySummaryRow>& rows, const QString& period_line,
                          const QString& exported_line) {
-    xlsx::FormatSpec amount_spec;
-    amount_spec.num_format = AMOUNT_FORMAT;
-    xlsx::FormatSpec bold_spec;
-    bold_spec.bold = true;
-    xlsx::FormatSpec bold_amount_spec = amount_spec;
-    bold_amount_spec.bold = true;
-    const xlsx::Format amount = book.format(amount_spec);
-    const xlsx::Format bold = book.format(bold_spec);
-    const xlsx::Format bold_amount = book.format(bold_amount_spec);
+    xlsx::CellStyle amount_style;
+    amount_style.num_format = AMOUNT_FORMAT;
+    xlsx::CellStyle bold_style;
+    bold_style.bold = true;
+    xlsx::CellStyle bold_amount_style = amount_style;
+    bold_amount_style.bold = true;
+    const xlsx::Format amount = book.format(amount_style);
+    const xlsx::Format bold = book.format(bold_style);
+    const xlsx::Format bold_amount = book.format(bold_amount_style);
 
     sheet.write_string(0, 0, QStringLiteral("Saldarium"), book.format(title_style()));
     sheet.write_string(1, 0, period_line, book.format(subtitle_style()));
@@ -186,13 +186,13 @@ private:
 void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
                           const std::vector<reporting::TransactionRow>& rows, const QString& exported_line,
                           const ProgressCallback& progress) {
-    xlsx::FormatSpec cell_spec;
-    cell_spec.v_align = xlsx::FormatSpec::VAlign::Top;
-    cell_spec.wrap = true;
-    xlsx::FormatSpec amount_spec = cell_spec;
-    amount_spec.num_format = AMOUNT_FORMAT;
-    const xlsx::Format cell = book.format(cell_spec);
-    const xlsx::Format amount = book.format(amount_spec);
+    xlsx::CellStyle cell_style;
+    cell_style.v_align = xlsx::CellStyle::VAlign::Top;
+    cell_style.wrap = true;
+    xlsx::CellStyle amount_style = cell_style;
+    amount_style.num_format = AMOUNT_FORMAT;
+    const xlsx::Format cell = book.format(cell_style);
+    const xlsx::Format amount = book.format(amount_style);
     const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
     RepeatedTexts repeated(sheet);
     // Few distinct days among many bookings: format each day once.
@@ -245,9 +245,9 @@ void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
 
 void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
                         const std::vector<reporting::BudgetSummaryRow>& rows) {
-    xlsx::FormatSpec amount_spec;
-    amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
-    const xlsx::Format amount = book.format(amount_spec);
+    xlsx::CellStyle amount_style;
+    amount_style.num_format = BUDGET_AMOUNT_FORMAT;
+    const xlsx::Format amount = book.format(amount_style);
     write_header_row(sheet, 0, BUDGET_SHEET_HEADERS, book.format(header_fill_font()));
     QStringList names;
     for (const reporting::BudgetSummaryRow& row : rows) names << row.category_name;
@@ -267,9 +267,9 @@ void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
 }
 
 void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, const reporting::BudgetHistory& history) {
-    xlsx::FormatSpec amount_spec;
-    amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
-    const xlsx::Format amount = book.format(amount_spec);
+    xlsx::CellStyle amount_style;
+    amount_style.num_format = BUDGET_AMOUNT_FORMAT;
+    const xlsx::Format amount = book.format(amount_style);
     QStringList headers{QStringLiteral("Kategorie")};
     for (const QString& label : history.labels) {
         headers << label + QStringLiteral(" Budget") << label + QStringLiteral(" Ist")

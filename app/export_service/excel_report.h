@@ -44,10 +44,10 @@ inline constexpr std::uint32_t HEADER_FONT_COLOR = 0xFFFFFF;
 inline constexpr double TITLE_FONT_SIZE = 14;
 inline constexpr std::uint32_t SUBTITLE_FONT_COLOR = 0x666666;
 inline constexpr std::uint32_t THIN_BORDER_COLOR = 0xD9D9D9;
-xlsx::FormatSpec header_fill_font();  // HEADER_FILL + HEADER_FONT
-xlsx::FormatSpec header_style();      // plus centred and THIN_BORDER
-xlsx::FormatSpec title_style();
-xlsx::FormatSpec subtitle_style();
+xlsx::CellStyle header_fill_font();  // HEADER_FILL + HEADER_FONT
+xlsx::CellStyle header_style();      // plus centred and THIN_BORDER
+xlsx::CellStyle title_style();
+xlsx::CellStyle subtitle_style();
 
 struct Totals {
     double income_total = 0;   // sum of the positive row totals

@@ -48,19 +48,19 @@ QString export_manual_bookings_template(const QString& file_path, const QStringL
     xlsx::Worksheet notes = book.add_worksheet(QStringLiteral("Hinweise"));
     xlsx::Worksheet lists = book.add_worksheet(QStringLiteral("Listen"));
 
-    xlsx::FormatSpec header_spec = header_fill_font();
-    header_spec.v_align = xlsx::FormatSpec::VAlign::Center;
-    header_spec.bottom_border_color = THIN_BORDER_COLOR;
-    xlsx::FormatSpec border_spec;
-    border_spec.bottom_border_color = THIN_BORDER_COLOR;
-    xlsx::FormatSpec date_spec = border_spec;
-    date_spec.num_format = QStringLiteral("DD.MM.YYYY");
-    xlsx::FormatSpec amount_spec = border_spec;
-    amount_spec.num_format = BUDGET_AMOUNT_FORMAT;
-    const xlsx::Format header = book.format(header_spec);
-    const xlsx::Format border = book.format(border_spec);
-    const xlsx::Format date = book.format(date_spec);
-    const xlsx::Format amount = book.format(amount_spec);
+    xlsx::CellStyle header_style = header_fill_font();
+    header_style.v_align = xlsx::CellStyle::VAlign::Center;
+    header_style.bottom_border_color = THIN_BORDER_COLOR;
+    xlsx::CellStyle border_style;
+    border_style.bottom_border_color = THIN_BORDER_COLOR;
+    xlsx::CellStyle date_style = border_style;
+    date_style.num_format = QStringLiteral("DD.MM.YYYY");
+    xlsx::CellStyle amount_style = border_style;
+    amount_style.num_format = BUDGET_AMOUNT_FORMAT;
+    const xlsx::Format header = book.format(header_style);
+    const xlsx::Format border = book.format(border_style);
+    const xlsx::Format date = book.format(date_style);
+    const xlsx::Format amount = book.format(amount_style);
 
     const double widths[] = {14, 14, 28, 18, 34, 12, 10, 22, 28, 24, 14};
     for (int col = 0; col < TEMPLATE_HEADERS.size(); ++col) {

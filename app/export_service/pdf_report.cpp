@@ -42,7 +42,7 @@ class ChartObject : public QObject, public QTextObjectInterface {
 
 public:
     struct Entry {
-        ChartSpec chart_input;
+        ChartInput chart_input;
         QSizeF size_mm;
     };
     std::vector<Entry> charts;
@@ -88,7 +88,7 @@ QTextTable* key_figures(Flow& flow, const Totals& totals, const QString& chart_k
     return t;
 }
 
-QTextCharFormat chart_object_format(ChartObject& charts, const ChartSpec& chart_input, const QSizeF& size_mm) {
+QTextCharFormat chart_object_format(ChartObject& charts, const ChartInput& chart_input, const QSizeF& size_mm) {
     charts.charts.push_back({chart_input, size_mm});
     QTextCharFormat f = text_format(1);
     f.setObjectType(CHART_OBJECT_TYPE);
@@ -99,7 +99,7 @@ QTextCharFormat chart_object_format(ChartObject& charts, const ChartSpec& chart_
 struct ChartPlan {
     PdfChartRows prepared;
     bool pie = false;
-    ChartSpec chart_input;
+    ChartInput chart_input;
 };
 
 ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_rows, const QString& chart_kind,
@@ -107,7 +107,7 @@ ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_row
     ChartPlan plan;
     plan.prepared = prepare_pdf_chart_rows(chart_rows, chart_kind);
     plan.pie = chart_kind == QLatin1String("pie");
-    plan.chart_input = chart_spec_for_rows(plan.prepared.rows, chart_kind, ChartVariant::Image,
+    plan.chart_input = chart_input_for_rows(plan.prepared.rows, chart_kind, ChartVariant::Image,
                                     QStringLiteral("Auswertung – ") + period_text);
     return plan;
 }

@@ -48,7 +48,7 @@ QString clip_text(const QString& text) {
 
 }  // namespace
 
-QString FormatSpec::key() const {
+QString CellStyle::key() const {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(int(bold))
         .arg(int(italic))
@@ -149,7 +149,7 @@ Worksheet Workbook::add_worksheet(const QString& name) {
     return Worksheet(sheet);
 }
 
-Format Workbook::format(const FormatSpec& wanted) {
+Format Workbook::format(const CellStyle& wanted) {
     const QString key = wanted.key();
     auto it = formats_.find(key);
     if (it != formats_.end()) return it->second;
@@ -167,9 +167,9 @@ Format Workbook::format(const FormatSpec& wanted) {
         format_set_bottom_color(f, lxw_color_t(*wanted.bottom_border_color));
     }
     if (!wanted.num_format.isEmpty()) format_set_num_format(f, wanted.num_format.toUtf8().constData());
-    if (wanted.h_align == FormatSpec::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
-    if (wanted.v_align == FormatSpec::VAlign::Top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
-    if (wanted.v_align == FormatSpec::VAlign::Center) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (wanted.h_align == CellStyle::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
+    if (wanted.v_align == CellStyle::VAlign::Top) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    if (wanted.v_align == CellStyle::VAlign::Center) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
     if (wanted.wrap) format_set_text_wrap(f);
     formats_.emplace(key, f);
     return f;

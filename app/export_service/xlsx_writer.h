@@ -20,7 +20,7 @@ struct lxw_format;
 namespace export_service::xlsx {
 
 // Cell look. Colours are 0xRRGGBB.
-struct FormatSpec {
+struct CellStyle {
     bool bold = false;
     bool italic = false;
     std::optional<double> font_size;
@@ -75,7 +75,7 @@ public:
     Workbook& operator=(const Workbook&) = delete;
 
     Worksheet add_worksheet(const QString& name);
-    Format format(const FormatSpec& wanted);  // one library format per distinct look
+    Format format(const CellStyle& wanted);  // one library format per distinct look
     // Writes the file; throws std::runtime_error with a German message on
     // failure, and then the target is as it was.
     void close();

@@ -93,7 +93,7 @@ ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void ChartCanvas::set_chart(const export_service::ChartSpec& chart) {
+void ChartCanvas::set_chart(const export_service::ChartInput& chart) {
     chart_ = chart;
     scene_dirty_ = true;
     update();
@@ -211,7 +211,7 @@ void ReportsTab::update_chart() {
     table_box->setVisible(false);
     chart_box->setTitle(QStringLiteral("Diagramm"));
 
-    export_service::ChartSpec chart;
+    export_service::ChartInput chart;
     chart.pie = kind == QLatin1String("pie");
     chart.variant = export_service::ChartVariant::Screen;
 

@@ -27,8 +27,8 @@ class ChartCanvas : public QWidget {
 public:
     explicit ChartCanvas(QWidget* parent = nullptr);
 
-    void set_chart(const export_service::ChartSpec& chart);
-    const export_service::ChartSpec& chart() const { return chart_; }
+    void set_chart(const export_service::ChartInput& chart);
+    const export_service::ChartInput& chart() const { return chart_; }
     // The layout for the current size, computed when first needed after a change.
     const export_service::ChartScene& scene() const;
 
@@ -40,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    export_service::ChartSpec chart_;
+    export_service::ChartInput chart_;
     mutable export_service::ChartScene scene_;
     mutable bool scene_dirty_ = true;
 };
