@@ -78,10 +78,12 @@ int cmd_list(const QStringList& args) {
     QElapsedTimer timer;
     timer.start();
     const auto rows = reporting::list_transactions(
-        bench::option(args, QStringLiteral("--search")).value_or(QString()),
-        id_option(args, QStringLiteral("--category-id")), text_option(args, QStringLiteral("--from")),
-        text_option(args, QStringLiteral("--to")), id_option(args, QStringLiteral("--account-id")),
-        basis_option(args));
+        {.search_text = bench::option(args, QStringLiteral("--search")).value_or(QString()),
+         .category_id = id_option(args, QStringLiteral("--category-id")),
+         .date_from = text_option(args, QStringLiteral("--from")),
+         .date_to = text_option(args, QStringLiteral("--to")),
+         .account_id = id_option(args, QStringLiteral("--account-id")),
+         .date_basis = basis_option(args)});
     const qint64 ms = timer.elapsed();
     for (const auto& r : rows) {
         print_fields({QString::number(r.id), QString::number(r.import_id), id_field(r.account_id), r.account_name,

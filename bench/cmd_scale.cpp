@@ -123,7 +123,7 @@ int cmd_app_startup(const QStringList& args) {
         QTableView& table = *tab.table;
         timer.restart();
         std::vector<reporting::TransactionRow> rows = reporting::list_transactions(
-            QString(), std::nullopt, tab.current_date_from(), tab.current_date_to(), std::nullopt);
+            {.date_from = tab.current_date_from(), .date_to = tab.current_date_to()});
         const qint64 query_ms = timer.elapsed();
         const size_t row_count = rows.size();
         timer.restart();

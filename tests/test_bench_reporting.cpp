@@ -59,7 +59,7 @@ void TestBenchReporting::seeded_data_and_output_formats() {
     }
 
     lines = run_bench(folder, {QStringLiteral("list"), QStringLiteral("--account-id"), QStringLiteral("2")});
-    QCOMPARE(lines.size(), qsizetype(reporting::list_transactions(QString(), std::nullopt, std::nullopt, std::nullopt, 2).size()) + 1);
+    QCOMPARE(lines.size(), qsizetype(reporting::list_transactions({.account_id = 2}).size()) + 1);
     QCOMPARE(lines.first().split(QLatin1Char('\t')).size(), 23);
 
     lines = run_bench(folder, {QStringLiteral("budgets"), QStringLiteral("--to"), QStringLiteral("2024-03-15")});

@@ -186,7 +186,7 @@ void RestoreValidationTest::migrates_an_old_schema() {
     QVERIFY(schema_objects(QStringLiteral("table")).contains(QStringLiteral("transaction_splits")));
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 2);
     QCOMPARE(booking_sum(), -19.75);
-    const auto rows = reporting::list_transactions(QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    const auto rows = reporting::list_transactions();
     QCOMPARE(rows.size(), size_t(2));
     const auto summary = reporting::category_summary(std::nullopt, std::nullopt, 1);
     QVERIFY(!summary.empty());

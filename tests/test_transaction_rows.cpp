@@ -162,10 +162,10 @@ void TestTransactionRows::two_queries_whatever_the_number_of_bookings() {
     QCOMPARE(statements_run_by([&] { reporting::category_summary(from); }), 2);
     add_bookings(300);
     QCOMPARE(statements_run_by([] { reporting::list_transactions(); }), 2);
-    QCOMPARE(statements_run_by([&] { reporting::list_transactions(QStringLiteral("a"), std::nullopt, from); }), 1);
+    QCOMPARE(statements_run_by([&] { reporting::list_transactions({.search_text = QStringLiteral("a"), .date_from = from}); }), 1);
     QCOMPARE(statements_run_by([] { reporting::category_summary(std::nullopt, std::nullopt, 1); }), 2);
-    QCOMPARE(statements_run_by([&] { reporting::_expanded_entries(QString(), std::nullopt, from); }), 2);
-    QCOMPARE(statements_run_by([] { reporting::_expanded_entries(QStringLiteral("x")); }), 1);
+    QCOMPARE(statements_run_by([&] { reporting::_expanded_entries({.date_from = from}); }), 2);
+    QCOMPARE(statements_run_by([] { reporting::_expanded_entries({.search_text = QStringLiteral("x")}); }), 1);
 }
 
 void TestTransactionRows::date_column_expression() {
@@ -404,15 +404,15 @@ void TestTransactionRows::category_filter_finds_split_parts_only_exact() {
     book(QStringLiteral("2024-01-03"), -20, sport);
     book(QStringLiteral("2024-01-04"), -20, lebensmittel);
 
-    const auto rows = reporting::list_transactions(QString(), freizeit);
+    const auto rows = reporting::list_transactions({.category_id = freizeit});
     QCOMPARE(ids_of(rows), (QList<qint64>{split, own}));
     // The entries of a split booking found by one part still carry all its parts.
-    const auto entries = reporting::_expanded_entries(QString(), freizeit);
+    const auto entries = reporting::_expanded_entries({.category_id = freizeit});
     QCOMPARE(entries.size(), size_t(3));
     QVERIFY(entries[0].is_split);
     QCOMPARE(entries[0].amount, -45.0);
     // The id 0 does not filter.
-    QCOMPARE(reporting::list_transactions(QString(), 0).size(), size_t(4));
+    QCOMPARE(reporting::list_transactions({.category_id = 0}).size(), size_t(4));
 }
 
 void TestTransactionRows::value_date_basis_moves_booking_to_next_month() {
@@ -434,12 +434,12 @@ void TestTransactionRows::value_date_basis_moves_booking_to_next_month() {
     const QString feb_from = QStringLiteral("2024-02-01"), feb_to = QStringLiteral("2024-02-29");
     const QString value = QStringLiteral("value");
 
-    QCOMPARE(ids_of(reporting::list_transactions(QString(), std::nullopt, feb_from, feb_to, std::nullopt, value)),
+    QCOMPARE(ids_of(reporting::list_transactions({.date_from = feb_from, .date_to = feb_to, .date_basis = value})),
              (QList<qint64>{no_value_id, moved_id}));
-    QVERIFY(reporting::list_transactions(QString(), std::nullopt, jan_from, jan_to, std::nullopt, value).empty());
-    QCOMPARE(ids_of(reporting::list_transactions(QString(), std::nullopt, jan_from, jan_to)),
+    QVERIFY(reporting::list_transactions({.date_from = jan_from, .date_to = jan_to, .date_basis = value}).empty());
+    QCOMPARE(ids_of(reporting::list_transactions({.date_from = jan_from, .date_to = jan_to})),
              (QList<qint64>{moved_id}));
-    QCOMPARE(ids_of(reporting::list_transactions(QString(), std::nullopt, feb_from, feb_to)),
+    QCOMPARE(ids_of(reporting::list_transactions({.date_from = feb_from, .date_to = feb_to})),
              (QList<qint64>{no_value_id}));
 
     const auto feb_value = reporting::category_summary(feb_from, feb_to, 3, std::nullopt, value);
@@ -450,7 +450,7 @@ void TestTransactionRows::value_date_basis_moves_booking_to_next_month() {
     QCOMPARE(jan_booking.size(), size_t(1));
     QCOMPARE(jan_booking[0].total_amount, -60.0);
     // The entry keeps its booking day, also when selected by value date.
-    const auto entries = reporting::_expanded_entries(QString(), std::nullopt, feb_from, feb_to, std::nullopt, value);
+    const auto entries = reporting::_expanded_entries({.date_from = feb_from, .date_to = feb_to, .date_basis = value});
     QCOMPARE(entries.back().booking_date, std::optional<QString>(QStringLiteral("2024-01-31")));
 }
 
@@ -464,11 +464,11 @@ void TestTransactionRows::bounds_are_inclusive() {
     undated.amount = -9;
     const qint64 undated_id = add_booking(undated);
     const QString d = QStringLiteral("2024-03-10");
-    QCOMPARE(ids_of(reporting::list_transactions(QString(), std::nullopt, d, d)), (QList<qint64>{day2, day}));
-    QCOMPARE(reporting::list_transactions(QString(), std::nullopt, d).size(), size_t(3));
-    QCOMPARE(reporting::list_transactions(QString(), std::nullopt, std::nullopt, d).size(), size_t(3));
+    QCOMPARE(ids_of(reporting::list_transactions({.date_from = d, .date_to = d})), (QList<qint64>{day2, day}));
+    QCOMPARE(reporting::list_transactions({.date_from = d}).size(), size_t(3));
+    QCOMPARE(reporting::list_transactions({.date_to = d}).size(), size_t(3));
     // Undated bookings only without bounds, and then last.
-    const auto all = reporting::list_transactions(QString(), std::nullopt, QString(), QString());
+    const auto all = reporting::list_transactions({.date_from = QString(), .date_to = QString()});
     QCOMPARE(all.size(), size_t(5));
     QCOMPARE(all.back().id, undated_id);
 }
@@ -520,7 +520,7 @@ void TestTransactionRows::search() {
     add_booking(empty);
 
     QStringList found;
-    for (const auto& row : reporting::list_transactions(search)) found << row.party_name.value_or(QString());
+    for (const auto& row : reporting::list_transactions({.search_text = search})) found << row.party_name.value_or(QString());
     QCOMPARE(found, expected);
 }
 
@@ -562,13 +562,12 @@ void TestTransactionRows::order_and_fallback_texts() {
     QCOMPARE(rows[0].currency, std::optional<QString>(QStringLiteral("EUR")));
     QVERIFY(!rows[0].balance_after);
     // The order does not depend on the date basis.
-    QCOMPARE(ids_of(reporting::list_transactions(QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                 QStringLiteral("value"))),
+    QCOMPARE(ids_of(reporting::list_transactions({.date_basis = QStringLiteral("value")})),
              ids_of(rows));
     // Account filter; 0 does not filter.
-    QCOMPARE(ids_of(reporting::list_transactions(QString(), std::nullopt, std::nullopt, std::nullopt, kasse)),
+    QCOMPARE(ids_of(reporting::list_transactions({.account_id = kasse})),
              (QList<qint64>{t1}));
-    QCOMPARE(reporting::list_transactions(QString(), std::nullopt, std::nullopt, std::nullopt, 0).size(), size_t(5));
+    QCOMPARE(reporting::list_transactions({.account_id = 0}).size(), size_t(5));
     const auto entries = reporting::_expanded_entries();
     QCOMPARE(entries[1].account_name, QStringLiteral("Ohne Konto"));
     QCOMPARE(entries[1].category_kind, QStringLiteral("neutral"));

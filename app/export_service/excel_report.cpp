@@ -321,7 +321,7 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     const QString value = QStringLiteral("value");
 
     const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
-    const auto booking_rows = reporting::list_transactions(QString(), std::nullopt, date_from, date_to, account_id);
+    const auto booking_rows = reporting::list_transactions({.date_from = date_from, .date_to = date_to, .account_id = account_id});
     const auto budget_rows = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
     const auto budget_history =
         reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);

@@ -72,13 +72,10 @@ const QString BOOKING_JOINS =
     QStringLiteral(" FROM transactions t LEFT JOIN accounts a ON a.id = t.account_id") + CATEGORY_JOINS;
 
 // The WHERE clause of the common filters; values go into `params`, never into the text.
-QString filter_clause(const QString& search_text, std::optional<qint64> category_id,
-                      const std::optional<QString>& date_from, const std::optional<QString>& date_to,
-                      std::optional<qint64> account_id, const QString& date_basis,
-                      database::Params& params) {
+QString filter_clause(const BookingFilter& filter, database::Params& params) {
     QStringList conditions;
-    if (!search_text.isEmpty()) {
-        const QString pattern = QStringLiteral("%") + text::trim(search_text) + QStringLiteral("%");
+    if (!filter.search_text.isEmpty()) {
+        const QString pattern = QStringLiteral("%") + text::trim(filter.search_text) + QStringLiteral("%");
         QStringList fields;
         for (const char* field : {"party_name", "party_iban", "party_bic", "booking_text", "purpose"}) {
             fields << QStringLiteral("COALESCE(t.%1, '') LIKE ?").arg(QLatin1String(field));
@@ -86,26 +83,26 @@ QString filter_clause(const QString& search_text, std::optional<qint64> category
         }
         conditions << QStringLiteral("(") + fields.join(QStringLiteral(" OR ")) + QStringLiteral(")");
     }
-    if (is_given(category_id)) {
+    if (is_given(filter.category_id)) {
         // An IN list rather than a correlated EXISTS: SQLite answers the EXISTS through the
         // category index once per booking, the list once per query (both sides then use an index).
         conditions << QStringLiteral(
             "(t.category_id = ? OR t.id IN (SELECT fs.transaction_id FROM transaction_splits fs"
             " WHERE fs.category_id = ?))");
-        params << *category_id << *category_id;
+        params << *filter.category_id << *filter.category_id;
     }
-    const QString date_expr = _date_column_expr(date_basis);
-    if (is_given(date_from)) {
+    const QString date_expr = _date_column_expr(filter.date_basis);
+    if (is_given(filter.date_from)) {
         conditions << date_expr + QStringLiteral(" >= ?");
-        params << *date_from;
+        params << *filter.date_from;
     }
-    if (is_given(date_to)) {
+    if (is_given(filter.date_to)) {
         conditions << date_expr + QStringLiteral(" <= ?");
-        params << *date_to;
+        params << *filter.date_to;
     }
-    if (is_given(account_id)) {
+    if (is_given(filter.account_id)) {
         conditions << QStringLiteral("t.account_id = ?");
-        params << *account_id;
+        params << *filter.account_id;
     }
     if (conditions.isEmpty()) return QString();
     return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -307,11 +304,9 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
     return result;
 }
 
-BaseResult query_base_rows(const QString& search_text, std::optional<qint64> category_id,
-                           const std::optional<QString>& date_from, const std::optional<QString>& date_to,
-                           std::optional<qint64> account_id, const QString& date_basis) {
+BaseResult query_base_rows(const BookingFilter& filter) {
     WhereClause clause;
-    clause.text = filter_clause(search_text, category_id, date_from, date_to, account_id, date_basis, clause.params);
+    clause.text = filter_clause(filter, clause.params);
     const bool all_selected = clause.text.isEmpty();
     return query_rows({clause}, all_selected);
 }
@@ -335,13 +330,9 @@ struct EntryBases {
 };
 
 // `totals_only`: the caller needs neither the account name nor the booking day.
-void query_entry_bases(const QString& search_text, std::optional<qint64> category_id,
-                       const std::optional<QString>& date_from, const std::optional<QString>& date_to,
-                       std::optional<qint64> account_id, const QString& date_basis, bool totals_only,
-                       EntryBases& out) {
+void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases& out) {
     database::Params params;
-    const QString where =
-        filter_clause(search_text, category_id, date_from, date_to, account_id, date_basis, params);
+    const QString where = filter_clause(filter, params);
     out.all_selected = where.isEmpty();
     const QString split_flag = out.all_selected ? QStringLiteral("1") : HAS_SPLITS_COLUMN;
     const QString query =
@@ -400,13 +391,8 @@ QString _date_column_expr(const QString& date_basis) {
     return QStringLiteral("t.booking_date");
 }
 
-std::vector<TransactionRow> _base_transaction_rows(const QString& search_text,
-                                                   std::optional<qint64> category_id,
-                                                   const std::optional<QString>& date_from,
-                                                   const std::optional<QString>& date_to,
-                                                   std::optional<qint64> account_id,
-                                                   const QString& date_basis) {
-    return query_base_rows(search_text, category_id, date_from, date_to, account_id, date_basis).rows;
+std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter) {
+    return query_base_rows(filter).rows;
 }
 
 namespace {
@@ -563,12 +549,9 @@ void visit_entries(const EntryBases& data, const std::map<qint64, std::vector<Sp
 
 }  // namespace
 
-std::vector<ReportEntry> _expanded_entries(const QString& search_text, std::optional<qint64> category_id,
-                                           const std::optional<QString>& date_from,
-                                           const std::optional<QString>& date_to,
-                                           std::optional<qint64> account_id, const QString& date_basis) {
+std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter) {
     EntryBases data;
-    query_entry_bases(search_text, category_id, date_from, date_to, account_id, date_basis, false, data);
+    query_entry_bases(filter, false, data);
     const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
     const QString neutral = QStringLiteral("neutral");
 
@@ -599,7 +582,8 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
                                                  const QString& date_basis) {
     // The entries of _expanded_entries, visited in place rather than copied into records.
     EntryBases data;
-    query_entry_bases(QString(), std::nullopt, date_from, date_to, account_id, date_basis, true, data);
+    query_entry_bases({.date_from = date_from, .date_to = date_to, .account_id = account_id, .date_basis = date_basis},
+                      true, data);
     const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
 
     struct Group {
@@ -698,11 +682,8 @@ constexpr size_t ID_BATCH_SIZE = 500;
 
 }  // namespace
 
-std::vector<TransactionRow> list_transactions(const QString& search_text, std::optional<qint64> category_id,
-                                              const std::optional<QString>& date_from,
-                                              const std::optional<QString>& date_to,
-                                              std::optional<qint64> account_id, const QString& date_basis) {
-    return completed_rows(query_base_rows(search_text, category_id, date_from, date_to, account_id, date_basis));
+std::vector<TransactionRow> list_transactions(const BookingFilter& filter) {
+    return completed_rows(query_base_rows(filter));
 }
 
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids) {

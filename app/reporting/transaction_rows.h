@@ -82,13 +82,17 @@ inline const QString PATH_SEPARATOR = QStringLiteral(" > ");
 // "value" -> COALESCE(t.value_date, t.booking_date), anything else -> t.booking_date.
 QString _date_column_expr(const QString& date_basis = QStringLiteral("booking"));
 
-// Common filters: empty text, absent value and id 0 do not filter.
-std::vector<TransactionRow> _base_transaction_rows(
-    const QString& search_text = QString(), std::optional<qint64> category_id = std::nullopt,
-    const std::optional<QString>& date_from = std::nullopt,
-    const std::optional<QString>& date_to = std::nullopt,
-    std::optional<qint64> account_id = std::nullopt,
-    const QString& date_basis = QStringLiteral("booking"));
+// The common filters of the booking lists; an empty text, an absent value and id 0 do not filter.
+struct BookingFilter {
+    QString search_text{};
+    std::optional<qint64> category_id{};
+    std::optional<QString> date_from{};
+    std::optional<QString> date_to{};
+    std::optional<qint64> account_id{};
+    QString date_basis = QStringLiteral("booking");  // see _date_column_expr
+};
+
+std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter = {});
 
 // Split parts per booking id, in split order; no query for an empty list.
 std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
@@ -103,12 +107,7 @@ QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
                                  const std::optional<QString>& level3_name,
                                  const QString& category_path, int report_level);
 
-std::vector<ReportEntry> _expanded_entries(
-    const QString& search_text = QString(), std::optional<qint64> category_id = std::nullopt,
-    const std::optional<QString>& date_from = std::nullopt,
-    const std::optional<QString>& date_to = std::nullopt,
-    std::optional<qint64> account_id = std::nullopt,
-    const QString& date_basis = QStringLiteral("booking"));
+std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter = {});
 
 std::vector<CategorySummaryRow> category_summary(
     const std::optional<QString>& date_from = std::nullopt,
@@ -116,12 +115,7 @@ std::vector<CategorySummaryRow> category_summary(
     std::optional<qint64> account_id = std::nullopt,
     const QString& date_basis = QStringLiteral("booking"));
 
-std::vector<TransactionRow> list_transactions(
-    const QString& search_text = QString(), std::optional<qint64> category_id = std::nullopt,
-    const std::optional<QString>& date_from = std::nullopt,
-    const std::optional<QString>& date_to = std::nullopt,
-    std::optional<qint64> account_id = std::nullopt,
-    const QString& date_basis = QStringLiteral("booking"));
+std::vector<TransactionRow> list_transactions(const BookingFilter& filter = {});
 
 // The bookings of `ids` exactly as list_transactions lists them (split parts included),
 // in list order; unknown ids are left out, repeated ids count once.

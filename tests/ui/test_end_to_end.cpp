@@ -406,7 +406,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(window.imports_tab->table->rowCount(), 2);
     {
         // Each file's bookings carry the account chosen for it.
-        const auto rows = reporting::list_transactions(QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        const auto rows = reporting::list_transactions();
         QCOMPARE(int(rows.size()), 10);
         for (const auto& row : rows) {
             const QString purpose = row.purpose.value_or(QString());
@@ -459,11 +459,11 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QVERIFY2(handler_problems.isEmpty(), qPrintable(handler_problems.join('\n')));
     QCOMPARE(window.rules_tab->table->rowCount(), 1);
     // A rule changes nothing until it is applied.
-    QCOMPARE(reporting::list_transactions(QString(), sport, std::nullopt, std::nullopt, std::nullopt).size(), size_t(0));
+    QCOMPARE(reporting::list_transactions({.category_id = sport}).size(), size_t(0));
     QTest::mouseClick(window.rules_tab->apply_button, Qt::LeftButton);
     QCOMPARE(last_shown().title, QStringLiteral("Regeln angewendet"));
     QCOMPARE(last_shown().text, QStringLiteral("Geprüfte Buchungen: 10\nNeu zugeordnet oder geändert: 2"));
-    QCOMPARE(reporting::list_transactions(QString(), sport, std::nullopt, std::nullopt, std::nullopt).size(), size_t(2));
+    QCOMPARE(reporting::list_transactions({.category_id = sport}).size(), size_t(2));
     CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     QVERIFY(window.reports_tab->detail_table->findItems(QStringLiteral("Freizeit > Sport"), Qt::MatchContains).size()
             + window.reports_tab->detail_table->findItems(QStringLiteral("Sport"), Qt::MatchExactly).size() >= 1);
@@ -683,7 +683,7 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(imports->rowCount(), 3);
     CHECK_FIGURES(window, year);
     QCOMPARE(read_figures(window), before_deletion);
-    QCOMPARE(reporting::list_transactions(QString(), sport, std::nullopt, std::nullopt, std::nullopt).size(), size_t(2));
+    QCOMPARE(reporting::list_transactions({.category_id = sport}).size(), size_t(2));
 
     // ---- every tab once, for the walk-through -------------------------------------------------
     if (!screenshot_dir().isEmpty()) {

@@ -204,8 +204,11 @@ void TransactionsTab::refresh() {
     const auto [date_from, date_to] = _period_bounds();
     // Queried before the table is touched: a failing query leaves the old content.
     std::vector<reporting::TransactionRow> rows =
-        reporting::list_transactions(text::trim(search_edit->text()), category_filter->current_category_id(),
-                                     date_from, date_to, account_filter->current_account_id());
+        reporting::list_transactions({.search_text = text::trim(search_edit->text()),
+                                      .category_id = category_filter->current_category_id(),
+                                      .date_from = date_from,
+                                      .date_to = date_to,
+                                      .account_id = account_filter->current_account_id()});
     // The reset ends the selection; the same bookings are selected again by id, wherever they are now.
     const widgets::RowId id_of_row = [this](int row) -> std::optional<qint64> { return model->transaction_id(row); };
     const widgets::SelectionById selection = widgets::remember_selection(table, id_of_row);
