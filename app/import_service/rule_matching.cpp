@@ -384,7 +384,9 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
         const QVariant current = booking.value(QStringLiteral("category_id"));
         const bool differs = !category || current.isNull() || current.toLongLong() != *category;
         if (!differs) continue;
-        update.run({category ? QVariant(*category) : QVariant(), booking.value(QStringLiteral("id"))});
+        // A booking without category that stays without one still counts, but needs no write.
+        if (category || !current.isNull())
+            update.run({category ? QVariant(*category) : QVariant(), booking.value(QStringLiteral("id"))});
         ++result.updated_count;
     }
     conn.commit();
