@@ -122,14 +122,15 @@ QString from_url(const QUrl& url) {
 
 std::optional<QByteArray> find(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
-    const QByteArray spelled = QFile::encodeName(path);
-    if (present(spelled)) return spelled;
     {
+        // Bytes we were given win, even over a file that is really named with U+FFFD.
         Remembered& names = remembered();
         const QMutexLocker lock(&names.mutex);
         const auto it = names.bytes.constFind(path);
         if (it != names.bytes.constEnd() && present(*it)) return *it;
     }
+    const QByteArray spelled = QFile::encodeName(path);
+    if (present(spelled)) return spelled;
     if (!path.contains(QChar::ReplacementCharacter)) return std::nullopt;
     // Component by component: the ones that exist as spelled are taken as
     // they are, a lossy one is looked up in its folder.

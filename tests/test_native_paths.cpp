@@ -275,6 +275,19 @@ private slots:
         QCOMPARE(native_paths::from_url(QUrl(QStringLiteral("https://example.org/a.csv"))), QString());
     }
 
+    void given_bytes_win_over_a_name_spelled_with_the_replacement_character() {
+        // One file really named with U+FFFD (in UTF-8), one in Latin-1: the same text.
+        const QString spelled = write_raw("Ums\xef\xbf\xbdtze.csv", "utf-8");
+        QVERIFY(!write_raw("Ums\xe4tze.csv", "latin-1").isEmpty());
+        QVERIFY(QFileInfo::exists(spelled));
+        QCOMPARE(native_paths::find(spelled), std::optional<QByteArray>(root_ + "/Ums\xef\xbf\xbdtze.csv"));
+        const QString given = native_paths::from_native(root_ + "/Ums\xe4tze.csv");
+        QCOMPARE(given, spelled);
+        QFile file;
+        QCOMPARE(native_paths::open_for_reading(file, given), QFileDevice::NoError);
+        QCOMPARE(file.readAll(), QByteArray("latin-1"));
+    }
+
     void refuses_a_pipe_with_a_lossy_name() {
         const QByteArray raw = root_ + "/Ums\xe4tze.csv";
         QVERIFY(::mkfifo(raw.constData(), 0600) == 0);
