@@ -6,40 +6,16 @@
 #include "app/ui/lock_wait.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/widgets.h"
-#include "app/ui/prompts.h"
 #include "app/ui/qt_translations.h"
+#include "app/ui/start_up.h"
 #include "app/ui/style.h"
 
-#include <QDir>
 #include <QFont>
 #include <QSplashScreen>
 #include <QTimer>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
-
-namespace {
-
-// Start-up cannot go on without its data folder and database: say which
-// folder and why, and stop before the main window exists.
-int fail_start(QSplashScreen& splash, const QString& intro, const QString& folder, const QString& error) {
-    splash.close();
-    QString text = intro;
-    if (!folder.isEmpty()) text += QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(folder);
-    text += QStringLiteral("\n\nFehler: ") + error
-        + QStringLiteral("\n\nDie Anwendung wird beendet.");
-    const QString title = config::APP_DISPLAY_NAME + QStringLiteral(" kann nicht starten");
-    // Unattended runs (scripts, tests) get the box's content on stderr instead of a box nobody can close.
-    if (qEnvironmentVariableIsSet("SALDARIUM_NONINTERACTIVE_ERRORS")) {
-        std::fputs(qUtf8Printable(title + QStringLiteral("\n") + text + QStringLiteral("\n")), stderr);
-        return 1;
-    }
-    prompts::critical(nullptr, title, text);
-    return 1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // The application evaluates no command line: Qt sees the program name only.
@@ -70,29 +46,22 @@ int main(int argc, char** argv) {
     try {
         data_dir = config::get_data_dir();
     } catch (const std::exception& error) {
-        return fail_start(splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."), QString(),
-                          widgets::error_text(error));
+        return start_up::fail_start(&splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."),
+                                    QString(), widgets::error_text(error));
     }
     try {
         database::init_db();
     } catch (const std::exception& error) {
-        return fail_start(splash, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."), data_dir,
-                          widgets::error_text(error));
+        return start_up::fail_start(&splash, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."),
+                                    data_dir, widgets::error_text(error));
     }
 
     branding::show_splash_message(app, splash, QStringLiteral("Oberfläche wird aufgebaut \u2026"));
     // Building the window reads the database; a lock held by another instance
     // or a full disk ends in the start-up box, never in an abort.
-    std::unique_ptr<MainWindow> window;
-    try {
-        window = std::make_unique<MainWindow>();
-    } catch (const std::exception& error) {
-        return fail_start(splash, QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden."), data_dir,
-                          widgets::error_text(error));
-    } catch (...) {
-        return fail_start(splash, QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden."), data_dir,
-                          QStringLiteral("Unbekannter Fehler"));
-    }
+    const std::unique_ptr<MainWindow> window =
+        start_up::build_main_window(&splash, data_dir, [] { return std::make_unique<MainWindow>(); });
+    if (!window) return 1;
     window->setWindowIcon(branding::get_brand_icon());
 
     branding::show_splash_message(app, splash,

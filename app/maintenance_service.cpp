@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/database.h"
 #include "app/file_writing.h"
+#include "app/native_paths.h"
 #include "app/text.h"
 
 #include <QCoreApplication>
@@ -55,8 +56,6 @@ const QString MSG_CHECK_FAILED = QStringLiteral("Die geschriebene Kopie ist fehl
 
 const QString PREVIOUS_DATABASE_NAME = QStringLiteral("saldarium.vor-wiederherstellung.db");
 
-using file_writing::to_fs_path;
-
 bool is_permission_error(const std::error_code& ec) {
     const std::error_condition c = ec.default_error_condition();
     return c == std::errc::permission_denied || c == std::errc::operation_not_permitted ||
@@ -69,7 +68,7 @@ bool is_permission_errno(int error_number) {
 
 bool same_file(const QString& a, const QString& b) {
     std::error_code ec;
-    const bool equivalent = fs::equivalent(to_fs_path(a), to_fs_path(b), ec);
+    const bool equivalent = fs::equivalent(native_paths::filesystem_path(a), native_paths::filesystem_path(b), ec);
     return !ec && equivalent;
 }
 
@@ -93,8 +92,8 @@ QString last_ending(const QString& path) {
 }
 
 bool has_sqlite_header(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (native_paths::open_for_reading(file, path) != QFileDevice::NoError) return false;
     static const QByteArray header("SQLite format 3\0", 16);
     return file.read(16) == header;
 }
@@ -192,9 +191,9 @@ void snapshot_into(database::Connection& source, const QString& target) {
 // Copies the bytes of a file into the new file `target` (created with the
 // user's normal file mode). Throws CopyFailure.
 void copy_bytes(const QString& source, const QString& target) {
-    QFile in(source);
+    QFile in;
     errno = 0;
-    if (!in.open(QIODevice::ReadOnly)) throw CopyFailure{0, errno ? errno : EACCES};
+    if (native_paths::open_for_reading(in, source) != QFileDevice::NoError) throw CopyFailure{0, errno ? errno : EACCES};
     QFile out(target);
     errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw CopyFailure{0, errno ? errno : EACCES};
@@ -359,8 +358,9 @@ QString create_database_backup(const QString& target_path) {
 }
 
 QString restore_database_from_backup(const QString& source_path) {
-    const QFileInfo source(source_path);
-    if (!source.exists()) throw MaintenanceErrorFriendly(MSG_SOURCE_MISSING);
+    // Found by its bytes on the disk: a name that is no UTF-8 reaches us decoded lossily.
+    const std::optional<native_paths::Status> source = native_paths::status(source_path);
+    if (!source) throw MaintenanceErrorFriendly(MSG_SOURCE_MISSING);
     static const QStringList accepted = {QStringLiteral(".db"), QStringLiteral(".bak"), QStringLiteral(".sqlite"),
                                          QStringLiteral(".sqlite3")};
     if (!accepted.contains(last_ending(source_path))) throw MaintenanceErrorFriendly(MSG_WRONG_ENDING);
@@ -369,7 +369,7 @@ QString restore_database_from_backup(const QString& source_path) {
     const QString db_path = config::get_db_path();
     if (same_file(source_path, db_path)) throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(MSG_SAME_FILE));
     // Only a regular file: a FIFO or a device would block or never end.
-    if (!source.isFile() || !has_sqlite_header(source_path)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+    if (!source->is_file || !has_sqlite_header(source_path)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
 
     // A linked database file is restored into the file the link points to.
     const QString db_file = real_file(db_path);
@@ -387,7 +387,7 @@ QString restore_database_from_backup(const QString& source_path) {
     TempFile temp{QDir(db_folder).filePath(
         QStringLiteral(".saldarium_restore_%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)))};
     prepare_restore_copy(source_path, temp.path);
-    set_modification_time(temp.path, source.lastModified());
+    set_modification_time(temp.path, source->modified);
     if (!file_writing::flush_to_disk(temp.path)) {
         throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(QStringLiteral("Die Kopie konnte nicht gespeichert werden.")));
     }

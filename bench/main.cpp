@@ -2,6 +2,8 @@
 // on the data folder given by LOCALAPPDATA, like the application.
 #include "bench/bench.h"
 
+#include "app/native_paths.h"
+
 #include <QApplication>
 #include <QTextStream>
 
@@ -78,7 +80,13 @@ int main(int argc, char** argv) {
     // Offscreen unless the caller chose a platform: the harness never needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#if defined(Q_OS_WIN)
     QStringList args = app.arguments().mid(1);
+#else
+    // From the bytes: a file name that is no UTF-8 must still open.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << native_paths::from_native(QByteArray(argv[i]));
+#endif
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
         return bench::print_help();
     }

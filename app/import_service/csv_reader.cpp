@@ -4,6 +4,7 @@
 #include "app/import_service/errors.h"
 #include "app/import_service/statement_rows.h"
 #include "app/import_service/transaction_record.h"
+#include "app/native_paths.h"
 #include "app/text.h"
 
 #include <QFile>
@@ -436,8 +437,10 @@ std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separ
 
 void check_statement_file(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists()) throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
-    if (info.isDir() || !info.isFile()) {
+    // Found by its bytes on the disk: a name that is no UTF-8 reaches us decoded lossily.
+    const std::optional<native_paths::Status> status = native_paths::status(path);
+    if (!status) throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
+    if (status->is_dir || !status->is_file) {
         throw ImportErrorFriendly(QStringLiteral("„%1“ ist keine gewöhnliche Datei (z. B. ein Ordner oder ein "
                                                  "Gerät) und kann nicht importiert werden.")
                                       .arg(info.fileName()));
@@ -445,7 +448,7 @@ void check_statement_file(const QString& path) {
     const QString suffix = info.suffix().toLower();
     const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
                           suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
-    if (!workbook && info.size() > MAX_CSV_BYTES) {
+    if (!workbook && status->size > MAX_CSV_BYTES) {
         throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ ist größer als 200 MB und wird nicht eingelesen. "
                                                  "Bitte exportieren Sie einen kürzeren Zeitraum.")
                                       .arg(info.fileName()));
@@ -468,14 +471,14 @@ QString read_error_text(QFileDevice::FileError error) {
 
 QByteArray read_statement_bytes(const QString& path) {
     check_statement_file(path);
-    QFile file(path);
-    auto refuse = [&] {
+    QFile file;
+    auto refuse = [&](QFileDevice::FileError error) {
         throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden: %2")
-                                      .arg(QFileInfo(path).fileName(), read_error_text(file.error())));
+                                      .arg(QFileInfo(path).fileName(), read_error_text(error)));
     };
-    if (!file.open(QIODevice::ReadOnly)) refuse();
+    if (const QFileDevice::FileError error = native_paths::open_for_reading(file, path)) refuse(error);
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) refuse();
+    if (file.error() != QFileDevice::NoError) refuse(file.error());
     return bytes;
 }
 

@@ -12,6 +12,7 @@
 #include "app/import_service/sha256.h"
 #include "app/import_service/statement_files.h"
 #include "app/import_service/transaction_record.h"
+#include "app/native_paths.h"
 
 #include <QFile>
 #include <QHash>
@@ -38,7 +39,7 @@ const QString FILE_NOT_FOUND = QStringLiteral("Die ausgewählte Datei wurde nich
 
 // Only regular files of a bounded size; a pipe would block here, a device never end.
 QByteArray read_existing_file(const QString& path) {
-    if (!QFileInfo::exists(path)) throw ImportErrorFriendly(FILE_NOT_FOUND);
+    if (!native_paths::exists(path)) throw ImportErrorFriendly(FILE_NOT_FOUND);
     return read_statement_bytes(path);
 }
 

@@ -6,6 +6,7 @@
 #include "app/import_service/statement_booking.h"
 #include "app/import_service/xlsx_reader.h"
 #include "app/import_service/zip_members.h"
+#include "app/native_paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,8 @@ QString suffix_of(const QString& path) { return QFileInfo(path).suffix().toLower
 
 // The start of the file, for telling MT940 text apart.
 QByteArray head_of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    QFile file;
+    if (native_paths::open_for_reading(file, path) != QFileDevice::NoError) return QByteArray();
     return file.read(4096);
 }
 
@@ -92,9 +93,11 @@ bool is_standard_statement_file(const QString& path) {
 
 StandardStatement read_standard_statement(const QString& path) {
     const QString file_name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.exists()) throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!native_paths::exists(path)) {
+        throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
+    }
+    QFile file;
+    if (native_paths::open_for_reading(file, path) != QFileDevice::NoError) {
         fail_file(file_name, QString(), QStringLiteral("Die Datei lässt sich nicht öffnen."));
     }
     if (file.size() > XlsxLimits{}.max_uncompressed_bytes) {

@@ -5,6 +5,7 @@
 #include "app/import_service/option_settings.h"
 #include "app/import_service/standard_statements.h"
 #include "app/import_service/xlsx_reader.h"
+#include "app/native_paths.h"
 #include "app/text.h"
 
 #include <QFileInfo>
@@ -124,7 +125,7 @@ ImportTable prepare_import_table(const QString& path, const std::optional<Import
 }
 
 ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::optional<ImportOptions>& options) {
-    if (!QFileInfo::exists(file_path)) {
+    if (!native_paths::exists(file_path)) {
         throw ImportErrorFriendly(QStringLiteral("Die ausgewählte Datei wurde nicht gefunden."));
     }
     const ImportOptions used = options ? *options : load_import_options();

@@ -1,10 +1,10 @@
 #include "app/import_service/xlsx_reader.h"
 
 #include "app/json_text.h"
+#include "app/native_paths.h"
 
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -523,9 +523,10 @@ struct XlsxWorkbook::Impl {
 XlsxWorkbook::XlsxWorkbook(const QString& path, const XlsxLimits& limits) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
     // Checked before opening: opening a FIFO would already block.
-    if (!QFileInfo(path).isFile()) fail(QStringLiteral("not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot open"));
+    const std::optional<native_paths::Status> status = native_paths::status(path);
+    if (!status || !status->is_file) fail(QStringLiteral("not a regular file"));
+    QFile file;
+    if (native_paths::open_for_reading(file, path) != QFileDevice::NoError) fail(QStringLiteral("cannot open"));
     if (file.size() > limits.max_uncompressed_bytes) fail(QStringLiteral("file too large"));
     impl_->file_bytes = file.readAll();
     zip_error_t error;

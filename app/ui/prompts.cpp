@@ -1,5 +1,7 @@
 #include "app/ui/prompts.h"
 
+#include "app/native_paths.h"
+
 #include <QFileDialog>
 #include <QMetaObject>
 #include <QPushButton>
@@ -104,7 +106,10 @@ int choice(QWidget* parent, const QString& title, const QString& text, const QSt
 
 QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (script().on) return next_file(Kind::OpenFile, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    // As a URL: a name that is no UTF-8 keeps its bytes, so that it can be opened.
+    const QUrl chosen = QFileDialog::getOpenFileUrl(parent, caption, dir.isEmpty() ? QUrl() : QUrl::fromLocalFile(dir),
+                                                    filter, nullptr, {}, {QStringLiteral("file")});
+    return native_paths::from_url(chosen);
 }
 
 QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) {

@@ -1,0 +1,51 @@
+#include "app/ui/start_up.h"
+
+#include "app/config.h"
+#include "app/ui/main_window/main_window.h"
+#include "app/ui/main_window/widgets.h"
+#include "app/ui/prompts.h"
+
+#include <QDir>
+#include <QSplashScreen>
+
+#include <cstdio>
+#include <exception>
+
+namespace start_up {
+
+QString error_title() { return config::APP_DISPLAY_NAME + QStringLiteral(" kann nicht starten"); }
+
+QString error_text(const QString& intro, const QString& folder, const QString& error) {
+    QString text = intro;
+    if (!folder.isEmpty()) text += QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(folder);
+    text += QStringLiteral("\n\nFehler: ") + error + QStringLiteral("\n\nDie Anwendung wird beendet.");
+    return text;
+}
+
+int fail_start(QSplashScreen* splash, const QString& intro, const QString& folder, const QString& error) {
+    if (splash) splash->close();
+    const QString title = error_title();
+    const QString text = error_text(intro, folder, error);
+    // A box nobody can close would hang scripts and tests.
+    if (qEnvironmentVariableIsSet("SALDARIUM_NONINTERACTIVE_ERRORS")) {
+        std::fputs(qUtf8Printable(title + QStringLiteral("\n") + text + QStringLiteral("\n")), stderr);
+        return 1;
+    }
+    prompts::critical(nullptr, title, text);
+    return 1;
+}
+
+std::unique_ptr<MainWindow> build_main_window(QSplashScreen* splash, const QString& data_dir,
+                                              const std::function<std::unique_ptr<MainWindow>()>& build) {
+    const QString intro = QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden.");
+    try {
+        return build();
+    } catch (const std::exception& error) {
+        fail_start(splash, intro, data_dir, widgets::error_text(error));
+    } catch (...) {
+        fail_start(splash, intro, data_dir, QStringLiteral("Unbekannter Fehler"));
+    }
+    return nullptr;
+}
+
+}  // namespace start_up

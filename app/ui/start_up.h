@@ -1,0 +1,28 @@
+#pragma once
+// The start-up error box, and building the main window so that any error
+// during its construction ends in that box instead of an abort.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class QSplashScreen;
+
+namespace start_up {
+
+// "Saldarium kann nicht starten"
+QString error_title();
+// The stage that failed, the data folder (left out when empty) and the error.
+QString error_text(const QString& intro, const QString& folder, const QString& error);
+
+// Closes the splash screen (may be null) and shows the box; unattended runs
+// (SALDARIUM_NONINTERACTIVE_ERRORS set) get its content on stderr instead.
+// Returns the program's exit code.
+int fail_start(QSplashScreen* splash, const QString& intro, const QString& folder, const QString& error);
+
+// The window made by `build`; when that throws anything, the start-up box, and null.
+std::unique_ptr<MainWindow> build_main_window(QSplashScreen* splash, const QString& data_dir,
+                                              const std::function<std::unique_ptr<MainWindow>()>& build);
+
+}  // namespace start_up
