@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -53,6 +54,21 @@ inline void select_id(QTableWidget* table, qint64 id, const char* not_listed) {
     const int row = widget_reading::row_with_id(table, id);
     QVERIFY2(row >= 0, not_listed);
     table->setCurrentCell(row, 0);
+}
+
+// The texts of a menu's entries, "|" for a separator.
+inline QStringList menu_texts(const QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    return texts;
+}
+
+// Double-clicks a table cell as a user would. Press first: the view only
+// accepts a double click on the index it saw pressed.
+inline void double_click_cell(QTableWidget* table, int row, int column) {
+    const QRect cell = table->visualItemRect(table->item(row, column));
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // Saves a picture of the widget for looking at, only when SALDARIUM_SCREENSHOT_DIR is set.

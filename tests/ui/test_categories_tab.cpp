@@ -557,10 +557,9 @@ private slots:
         std::unique_ptr<QMenu> menu(tab->build_context_menu(cell.center()));
         QVERIFY(menu);
         QCOMPARE(tab->table->currentRow(), row);
-        QStringList texts;
-        for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        QCOMPARE(texts, (QStringList{"Kategorie bearbeiten", "Kategorie deaktivieren", "Kategorien zusammenführen", "|",
-                                     "Kategorie löschen"}));
+        QCOMPARE(widget_test::menu_texts(menu.get()),
+                 (QStringList{"Kategorie bearbeiten", "Kategorie deaktivieren", "Kategorien zusammenführen", "|",
+                              "Kategorie löschen"}));
         menu->findChild<QAction*>(QStringLiteral("deactivate_category_action"))->trigger();
         QCOMPARE(reporting::get_category_by_id(id)->active, 0);
 
@@ -571,10 +570,7 @@ private slots:
 
         // A double click edits that row's category.
         prompts::answer_dialog([](QDialog&) { return int(QDialog::Rejected); });
-        const QRect again = tab->table->visualItemRect(tab->table->item(row_with_id(tab->table, id), 2));
-        // Press first: the view only accepts a double click on the index it saw pressed.
-        QTest::mousePress(tab->table->viewport(), Qt::LeftButton, {}, again.center());
-        QTest::mouseDClick(tab->table->viewport(), Qt::LeftButton, {}, again.center());
+        widget_test::double_click_cell(tab->table, row_with_id(tab->table, id), 2);
         QTRY_VERIFY(!prompts::history().empty());
         QCOMPARE(last_shown().kind, prompts::Kind::Dialog);
         QCOMPARE(last_shown().title, QStringLiteral("Kategorie bearbeiten"));

@@ -554,10 +554,9 @@ private slots:
         const QRect cell = tab->table->visualItemRect(tab->table->item(row_with_id(tab->table, id), 2));
         std::unique_ptr<QMenu> menu(tab->build_context_menu(cell.center()));
         QVERIFY(menu);
-        QStringList texts;
-        for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        QCOMPARE(texts, (QStringList{"Regel bearbeiten", "Regel kopieren", "Regel testen", "|", "Regel aktiv/inaktiv",
-                                     "Priorität +", "Priorität -", "|", "Regel löschen"}));
+        QCOMPARE(widget_test::menu_texts(menu.get()),
+                 (QStringList{"Regel bearbeiten", "Regel kopieren", "Regel testen", "|", "Regel aktiv/inaktiv",
+                              "Priorität +", "Priorität -", "|", "Regel löschen"}));
         menu->findChild<QAction*>(QStringLiteral("priority_up_action"))->trigger();
         QCOMPARE(rule_service::get_rule(id)->priority, 110);
 
@@ -566,9 +565,7 @@ private slots:
         QVERIFY(!none);
 
         prompts::answer_dialog([](QDialog&) { return int(QDialog::Rejected); });
-        const QRect again = tab->table->visualItemRect(tab->table->item(row_with_id(tab->table, id), 2));
-        QTest::mousePress(tab->table->viewport(), Qt::LeftButton, {}, again.center());
-        QTest::mouseDClick(tab->table->viewport(), Qt::LeftButton, {}, again.center());
+        widget_test::double_click_cell(tab->table, row_with_id(tab->table, id), 2);
         QTRY_VERIFY(!prompts::history().empty());
         QCOMPARE(last_shown().dialog_class, QStringLiteral("AddRuleDialog"));
         QCOMPARE(last_shown().title, QStringLiteral("Regel bearbeiten"));
