@@ -34,39 +34,22 @@ inline qint64 test_import_id() {
                                QString(64, QLatin1Char('0')), default_account_id());
 }
 
-struct Booking {
-    std::optional<QString> booking_date = QStringLiteral("2026-01-15");
-    std::optional<QString> value_date;  // defaults to the booking day
-    double amount = -10.0;
-    std::optional<qint64> category_id;
-    std::optional<qint64> account_id;   // defaults to the default account
-    std::optional<QString> party_name;
-    std::optional<QString> party_iban;
-    std::optional<QString> party_bic;
-    std::optional<QString> booking_text;
-    std::optional<QString> purpose;
-    std::optional<double> balance_after;
-    int manual_changed = 0;
+// Booked on 2026-01-15 for -10,00; when stored, an unset account is the
+// default account and an unset value day is the booking day.
+struct Booking : seeding::Booking {
+    Booking() {
+        booking_date = QStringLiteral("2026-01-15");
+        amount = -10.0;
+    }
 };
 
 inline qint64 add_booking(const Booking& b) {
     static qint64 counter = 0;
-    ++counter;
-    seeding::Booking row;
-    row.import_id = test_import_id();
-    row.account_id = b.account_id ? *b.account_id : default_account_id();
-    row.booking_date = b.booking_date;
-    row.value_date = b.value_date ? b.value_date : b.booking_date;
-    row.party_name = b.party_name;
-    row.party_iban = b.party_iban;
-    row.party_bic = b.party_bic;
-    row.booking_text = b.booking_text;
-    row.purpose = b.purpose;
-    row.amount = b.amount;
-    row.balance_after = b.balance_after;
-    row.category_id = b.category_id;
-    row.manual_changed = b.manual_changed;
-    row.duplicate_hash = QStringLiteral("fixture-%1").arg(counter);
+    seeding::Booking row = b;
+    if (row.import_id == 0) row.import_id = test_import_id();
+    if (!row.account_id) row.account_id = default_account_id();
+    if (!row.value_date) row.value_date = row.booking_date;
+    row.duplicate_hash = QStringLiteral("fixture-%1").arg(++counter);
     return seeding::add_booking(row);
 }
 

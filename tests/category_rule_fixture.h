@@ -32,31 +32,24 @@ inline qint64 import_id() {
                                QStringLiteral("abc"), std::nullopt);
 }
 
-struct Booking {
-    QString booking_date = QStringLiteral("2024-03-01");
-    double amount = -10.0;
-    std::optional<qint64> category_id;
-    QString party_name;  // a null text is stored as NULL
-    QString purpose;
-    QString booking_text;
-    int manual_changed = 0;
+// Booked on 2024-03-01 for -10,00 without account; the value day is the
+// booking day, and a null text is stored as NULL.
+struct Booking : seeding::Booking {
+    Booking() {
+        booking_date = QStringLiteral("2024-03-01");
+        amount = -10.0;
+    }
 };
 
 inline qint64 add_booking(const Booking& b) {
     static qint64 counter = 0;
-    ++counter;
-    auto text = [](const QString& t) { return t.isNull() ? std::nullopt : std::optional<QString>(t); };
-    seeding::Booking row;
-    row.import_id = import_id();
-    row.booking_date = b.booking_date;
-    row.value_date = b.booking_date;
-    row.party_name = text(b.party_name);
-    row.booking_text = text(b.booking_text);
-    row.purpose = text(b.purpose);
-    row.amount = b.amount;
-    row.category_id = b.category_id;
-    row.manual_changed = b.manual_changed;
-    row.duplicate_hash = QStringLiteral("h-%1").arg(counter);
+    seeding::Booking row = b;
+    for (auto* text : {&row.booking_date, &row.party_name, &row.booking_text, &row.purpose}) {
+        if (*text && (*text)->isNull()) text->reset();
+    }
+    if (row.import_id == 0) row.import_id = import_id();
+    if (!row.value_date) row.value_date = row.booking_date;
+    row.duplicate_hash = QStringLiteral("h-%1").arg(++counter);
     return seeding::add_booking(row);
 }
 

@@ -29,38 +29,18 @@ inline qint64 add_category(const QString& name, const QString& kind, std::option
     return seeding::add_category(name, kind, parent_id, active, 1);
 }
 
-struct Booking {
-    std::optional<QString> booking_date;
-    std::optional<QString> value_date;
-    double amount = 0.0;
-    std::optional<qint64> category_id;
-    std::optional<qint64> account_id = 1;
-    std::optional<QString> party_name;
-    std::optional<QString> purpose;
-    std::optional<QString> booking_text;
-    std::optional<QString> party_iban;
-    std::optional<QString> party_bic;
-    std::optional<qint64> import_id;  // defaults to the first import, created when there is none
+// In account 1; stored in the first import (created when there is none)
+// unless an import is given.
+struct Booking : seeding::Booking {
+    Booking() { account_id = 1; }
 };
 
 inline qint64 add_booking(const Booking& b) {
     static qint64 counter = 0;
-    ++counter;
-    seeding::Booking row;
-    row.import_id = b.import_id.value_or(0);
+    seeding::Booking row = b;
     if (row.import_id == 0) row.import_id = seeding::first_import_id().value_or(0);
     if (row.import_id == 0) row.import_id = add_import();
-    row.account_id = b.account_id;
-    row.booking_date = b.booking_date;
-    row.value_date = b.value_date;
-    row.party_name = b.party_name;
-    row.party_iban = b.party_iban;
-    row.party_bic = b.party_bic;
-    row.booking_text = b.booking_text;
-    row.purpose = b.purpose;
-    row.amount = b.amount;
-    row.category_id = b.category_id;
-    row.duplicate_hash = QStringLiteral("hash-%1").arg(counter);
+    row.duplicate_hash = QStringLiteral("hash-%1").arg(++counter);
     return seeding::add_booking(row);
 }
 

@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/import_service.h"
+#include "support/friendly_errors.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -12,14 +13,7 @@ using namespace import_service;
 
 namespace {
 
-QString friendly_message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ImportErrorFriendly& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using import_errors::friendly_message;
 
 QString bank_fixture(const QString& name) { return test_support::fixture_path(QStringLiteral("banks/") + name); }
 

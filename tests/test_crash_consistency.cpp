@@ -5,6 +5,7 @@
 #include "app/import_service.h"
 #include "app/maintenance_service.h"
 #include "harden_support.h"
+#include "support/stored_runs.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
@@ -314,12 +315,7 @@ void CrashConsistencyTest::killed_restore() {
     QFETCH(qint64, amount);
     // The backup: a database of its own with many bookings, so that copying takes a while.
     DataFolder source_folder;
-    {
-        database::Connection conn = database::get_connection();
-        const qint64 run = harden::insert_run(conn, QStringLiteral("sicherung.csv"), BACKUP_BOOKINGS);
-        harden::insert_bookings(conn, run, BACKUP_BOOKINGS, QStringLiteral("s-"));
-        conn.commit();
-    }
+    stored_runs::add(QStringLiteral("sicherung.csv"), BACKUP_BOOKINGS, QStringLiteral("s-"));
     const QString backup_fingerprint = harden::fingerprint();
     const QString backup = source_folder.temp_path(QStringLiteral("saldarium_backup.db"));
     QVERIFY(QFile::copy(source_folder.db_path(), backup));
@@ -349,23 +345,13 @@ void CrashConsistencyTest::killed_restore() {
 // the old file behind; a restore right after must not let it touch the backup.
 void CrashConsistencyTest::restore_after_killed_write() {
     DataFolder source_folder;
-    {
-        database::Connection conn = database::get_connection();
-        const qint64 run = harden::insert_run(conn, QStringLiteral("sicherung.csv"), 5000);
-        harden::insert_bookings(conn, run, 5000, QStringLiteral("s-"));
-        conn.commit();
-    }
+    stored_runs::add(QStringLiteral("sicherung.csv"), 5000, QStringLiteral("s-"));
     const QString backup_fingerprint = harden::fingerprint();
     const QString backup = source_folder.temp_path(QStringLiteral("saldarium_backup.db"));
     QVERIFY(QFile::copy(source_folder.db_path(), backup));
 
     DataFolder folder;
-    {
-        database::Connection conn = database::get_connection();
-        const qint64 run = harden::insert_run(conn, QStringLiteral("bestand.csv"), STORED_BOOKINGS);
-        harden::insert_bookings(conn, run, STORED_BOOKINGS, QStringLiteral("b-"));
-        conn.commit();
-    }
+    stored_runs::add(QStringLiteral("bestand.csv"), STORED_BOOKINGS, QStringLiteral("b-"));
     const Outcome outcome = run_child({QStringLiteral("delete-imports"), QStringLiteral("1")}, Trigger::DbWritten, 0, folder);
     QVERIFY2(outcome.killed, qPrintable(outcome.output));
     QVERIFY(QFileInfo::exists(folder.db_path() + QStringLiteral("-journal")));

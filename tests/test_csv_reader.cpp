@@ -1,5 +1,7 @@
 // Reading delimited statement files into the import table.
 #include "app/import_service.h"
+#include "support/friendly_errors.h"
+#include "support/seeding.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -10,23 +12,12 @@ using namespace import_service;
 
 namespace {
 
-const QByteArray BANK_HEADER =
-    "Bezeichnung Auftragskonto;IBAN Auftragskonto;BIC Auftragskonto;Bankname Auftragskonto;Buchungstag;"
-    "Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;BIC (SWIFT-Code) Zahlungsbeteiligter;"
-    "Buchungstext;Verwendungszweck;Betrag;Waehrung;Saldo nach Buchung;Bemerkung;Kategorie;Steuerrelevant;"
-    "Glaeubiger ID;Mandatsreferenz";
+using seeding::BANK_HEADER;
 
 const QString CSV_MESSAGE = QStringLiteral(
     "Die CSV-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Trennzeichen, Zeichensatz und Dateiformat.");
 
-QString friendly_message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ImportErrorFriendly& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using import_errors::friendly_message;
 
 ImportOptions auto_options() {
     ImportOptions o;

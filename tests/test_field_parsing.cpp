@@ -1,5 +1,6 @@
 // Dates, amounts, records, their stored JSON text and the duplicate hash.
 #include "app/import_service.h"
+#include "support/friendly_errors.h"
 
 #include <QtTest>
 
@@ -19,14 +20,7 @@ ImportOptions with(const QString& date_format = "auto", const QString& decimal =
     return o;
 }
 
-QString friendly_message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ImportErrorFriendly& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using import_errors::friendly_message;
 
 QMap<QString, QString> template_row() {
     return {{"booking_date", "17.03.2026"}, {"value_date", "17.03.2026"}, {"party_name", "  Bäckerei Muster "},

@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/maintenance_service.h"
 #include "reporting_fixture.h"
+#include "support/friendly_errors.h"
 #include "support/locked_folder.h"
 #include "support/test_support.h"
 
@@ -16,14 +17,7 @@ using namespace reporting_fixture;
 
 namespace {
 
-QString friendly_message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MaintenanceErrorFriendly& e) {
-        return e.message();
-    }
-    return QStringLiteral("<kein Fehler>");
-}
+using maintenance_errors::friendly_message;
 
 const QString WRONG_ENDING = QStringLiteral(
     "Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");

@@ -7,6 +7,7 @@
 #include "app/maintenance_service.h"
 #include "app/reporting.h"
 #include "harden_support.h"
+#include "support/friendly_errors.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -22,14 +23,7 @@ using test_support::DataFolder;
 
 namespace {
 
-QString friendly_message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MaintenanceErrorFriendly& e) {
-        return e.message();
-    }
-    return QStringLiteral("<kein Fehler>");
-}
+using maintenance_errors::friendly_message;
 
 const QString NOT_OURS = QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: ");
 

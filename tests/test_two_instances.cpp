@@ -5,6 +5,7 @@
 #include "app/import_service.h"
 #include "app/maintenance_service.h"
 #include "harden_support.h"
+#include "support/stored_runs.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -153,12 +154,7 @@ void TwoInstancesTest::lock_held_by_other_instance() {
 // restore: its rollback journal must never be applied to the restored file.
 void TwoInstancesTest::restore_beside_interrupted_instance() {
     DataFolder backup_folder;
-    {
-        database::Connection conn = database::get_connection();
-        const qint64 run = harden::insert_run(conn, QStringLiteral("sicherung.csv"), 3000);
-        harden::insert_bookings(conn, run, 3000, QStringLiteral("s-"));
-        conn.commit();
-    }
+    stored_runs::add(QStringLiteral("sicherung.csv"), 3000, QStringLiteral("s-"));
     const QString backup_fingerprint = harden::fingerprint();
     const QString backup = backup_folder.temp_path(QStringLiteral("saldarium_backup.db"));
     QVERIFY(QFile::copy(backup_folder.db_path(), backup));

@@ -3,6 +3,7 @@
 // budgets straight into the test database with bound SQL. Nothing here has a
 // hidden default: every column a test relies on is passed in.
 #include "app/database.h"
+#include "app/reporting/transaction_rows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,21 +55,10 @@ inline qint64 add_category(const QString& name, const QString& kind, std::option
         {name, kind, active, opt(parent_id), level});
 }
 
-// Every column of a stored booking; an absent value is stored as NULL.
-struct Booking {
-    qint64 import_id = 0;
-    std::optional<qint64> account_id;
-    std::optional<QString> booking_date;
-    std::optional<QString> value_date;
-    std::optional<QString> party_name;
-    std::optional<QString> party_iban;
-    std::optional<QString> party_bic;
-    std::optional<QString> booking_text;
-    std::optional<QString> purpose;
-    double amount = 0.0;
-    std::optional<double> balance_after;
-    std::optional<qint64> category_id;
-    int manual_changed = 0;
+// A booking as the bookings table lists it, plus the hash that marks it as
+// imported. Only stored columns are written (an absent value as NULL, no
+// currency as EUR); what the list derives (id, names, paths, split count) is not.
+struct Booking : reporting::TransactionRow {
     QString duplicate_hash;
 };
 
@@ -76,10 +66,11 @@ inline qint64 add_booking(const Booking& b) {
     return database::execute(
         QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name,"
                        " party_iban, party_bic, booking_text, purpose, amount, currency, balance_after, category_id,"
-                       " manual_changed, duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, ?, ?)"),
+                       " manual_changed, duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {b.import_id, opt(b.account_id), opt(b.booking_date), opt(b.value_date), opt(b.party_name),
-         opt(b.party_iban), opt(b.party_bic), opt(b.booking_text), opt(b.purpose), b.amount, opt(b.balance_after),
-         opt(b.category_id), b.manual_changed, b.duplicate_hash});
+         opt(b.party_iban), opt(b.party_bic), opt(b.booking_text), opt(b.purpose), b.amount,
+         b.currency.value_or(QStringLiteral("EUR")), opt(b.balance_after), opt(b.category_id), b.manual_changed,
+         b.duplicate_hash});
 }
 
 inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category, double amount,

@@ -40,6 +40,9 @@ inline int row_with(const QTableView* table, int column, const QString& text) {
     return -1;
 }
 
+// Row whose first column shows the id; -1 if none.
+inline int row_with_id(const QTableView* table, qint64 id) { return row_with(table, 0, QString::number(id)); }
+
 // First row with a cell containing `text`; -1 if none.
 inline int row_containing(const QTableView* table, const QString& text) {
     const QAbstractItemModel* model = table->model();

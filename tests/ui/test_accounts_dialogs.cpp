@@ -5,6 +5,7 @@
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
 #include "support/widget_reading.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,14 +48,8 @@ class TestAccountsDialogs : public QObject {
     Q_OBJECT
     std::unique_ptr<test_support::DataFolder> folder_;
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
-    }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { folder_ = widget_test::start_test_with_folder(); }
 
     void add_dialog_new_and_blank_name() {
         AddAccountDialog dialog;

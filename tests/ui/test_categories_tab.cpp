@@ -11,6 +11,7 @@
 #include "category_rule_fixture.h"
 #include "support/test_support.h"
 #include "support/widget_reading.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,20 +30,11 @@
 
 namespace {
 
-int row_of(const QTableWidget* table, qint64 id) { return widget_reading::row_with(table, 0, QString::number(id)); }
-
 using widget_reading::column_texts;
-
 using widget_reading::combo_texts;
-
-// Presses OK the way a user would; the dialog's own validation decides.
-int press_ok(QDialog& dialog) {
-    auto* box = dialog.findChild<QDialogButtonBox*>();
-    box->button(QDialogButtonBox::Ok)->click();
-    return dialog.result();
-}
-
-const prompts::Shown& last_shown() { return prompts::history().back(); }
+using widget_reading::row_with_id;
+using widget_test::last_shown;
+using widget_test::press_ok;
 
 }  // namespace
 
@@ -61,21 +53,11 @@ class TestCategoriesTab : public QObject {
         });
         tab->resize(1200, 760);
     }
-    void select(qint64 id) {
-        const int row = row_of(tab->table, id);
-        QVERIFY2(row >= 0, "category not listed");
-        tab->table->setCurrentCell(row, 0);
-    }
+    void select(qint64 id) { widget_test::select_id(tab->table, id, "category not listed"); }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() {
-        prompts::clear();
-        folder = std::make_unique<test_support::DataFolder>();
-    }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { folder = widget_test::start_test_with_folder(); }
     void cleanup() { tab.reset(); }
 
     void layout_and_default_order() {
@@ -155,7 +137,7 @@ private slots:
         QCOMPARE(row->kind, QStringLiteral("income"));
         QCOMPARE(crf::scalar(QStringLiteral("SELECT level FROM categories WHERE id = ?"), {created}), 3);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT active FROM categories WHERE id = ?"), {created}), 1);
-        const int table_row = row_of(tab->table, created);
+        const int table_row = row_with_id(tab->table, created);
         QCOMPARE(tab->table->item(table_row, 3)->text(), QStringLiteral("Bouldern"));
 
         // Editing the top category offers neither itself nor its descendants as parent.
@@ -398,7 +380,7 @@ private slots:
         QVERIFY(prompts::history().empty());  // no question
         QCOMPARE(reporting::get_category_by_id(top)->active, 0);
         QCOMPARE(reporting::get_category_by_id(child)->active, 1);
-        QCOMPARE(tab->table->item(row_of(tab->table, top), 6)->text(), QStringLiteral("nein"));
+        QCOMPARE(tab->table->item(row_with_id(tab->table, top), 6)->text(), QStringLiteral("nein"));
     }
 
     void delete_refusal_names_the_uses_data() {
@@ -455,7 +437,7 @@ private slots:
         tab->delete_category();
         QVERIFY(!reporting::get_category_by_id(id));
         QCOMPARE(refresh_all_calls, 1);
-        QCOMPARE(row_of(tab->table, id), -1);
+        QCOMPARE(row_with_id(tab->table, id), -1);
     }
 
     void merge_moves_bookings_and_rules() {
@@ -570,15 +552,14 @@ private slots:
         make_tab();
         tab->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
-        const int row = row_of(tab->table, id);
+        const int row = row_with_id(tab->table, id);
         const QRect cell = tab->table->visualItemRect(tab->table->item(row, 1));
         std::unique_ptr<QMenu> menu(tab->build_context_menu(cell.center()));
         QVERIFY(menu);
         QCOMPARE(tab->table->currentRow(), row);
-        QStringList texts;
-        for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        QCOMPARE(texts, (QStringList{"Kategorie bearbeiten", "Kategorie deaktivieren", "Kategorien zusammenführen", "|",
-                                     "Kategorie löschen"}));
+        QCOMPARE(widget_test::menu_texts(menu.get()),
+                 (QStringList{"Kategorie bearbeiten", "Kategorie deaktivieren", "Kategorien zusammenführen", "|",
+                              "Kategorie löschen"}));
         menu->findChild<QAction*>(QStringLiteral("deactivate_category_action"))->trigger();
         QCOMPARE(reporting::get_category_by_id(id)->active, 0);
 
@@ -589,10 +570,7 @@ private slots:
 
         // A double click edits that row's category.
         prompts::answer_dialog([](QDialog&) { return int(QDialog::Rejected); });
-        const QRect again = tab->table->visualItemRect(tab->table->item(row_of(tab->table, id), 2));
-        // Press first: the view only accepts a double click on the index it saw pressed.
-        QTest::mousePress(tab->table->viewport(), Qt::LeftButton, {}, again.center());
-        QTest::mouseDClick(tab->table->viewport(), Qt::LeftButton, {}, again.center());
+        widget_test::double_click_cell(tab->table, row_with_id(tab->table, id), 2);
         QTRY_VERIFY(!prompts::history().empty());
         QCOMPARE(last_shown().kind, prompts::Kind::Dialog);
         QCOMPARE(last_shown().title, QStringLiteral("Kategorie bearbeiten"));

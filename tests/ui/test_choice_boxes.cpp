@@ -6,6 +6,7 @@
 #include "app/ui/style.h"
 #include "reporting_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -27,14 +28,8 @@ class TestChoiceBoxes : public QObject {
     Q_OBJECT
     std::unique_ptr<test_support::DataFolder> folder_;
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
-    }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { folder_ = widget_test::start_test_with_folder(); }
 
     void category_box_lists_active_paths_in_order() {
         const qint64 food = reporting_fixture::add_category(QStringLiteral("zz Essen"), QStringLiteral("expense"));

@@ -2,6 +2,7 @@
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/prompts.h"
 #include "app/ui/style.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -11,11 +12,8 @@
 class TestHelpButtons : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() { prompts::clear(); }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { widget_test::start_test(); }
 
     void button_shows_topic_data() {
         QTest::addColumn<QString>("topic");

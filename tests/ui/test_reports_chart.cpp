@@ -11,6 +11,7 @@
 #include "app/ui/style.h"
 #include "reports_ui_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -78,12 +79,7 @@ ShownTab show_in_main_window_size(const QString& chart_kind) {
     return shown;
 }
 
-void save_shot(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    widget->grab().save(QDir(dir).filePath(name));
-}
+using widget_test::save_shot;
 
 void set_custom_period(ReportsTab& tab, const QDate& from, const QDate& to) {
     tab.date_from_edit->setDate(from);
@@ -99,13 +95,9 @@ private:
     std::unique_ptr<test_support::DataFolder> folder_;
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
         fix_clock();
     }
     void cleanup() { appclock::reset(); }

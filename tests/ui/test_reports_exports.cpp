@@ -7,6 +7,7 @@
 #include "export_test_support.h"
 #include "reports_ui_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,13 +43,9 @@ private:
     std::unique_ptr<test_support::DataFolder> folder_;
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
         appclock::set_fixed(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)));
     }
     void cleanup() { appclock::reset(); }
@@ -146,22 +143,11 @@ private slots:
         QString target = folder_->temp_path(pdf ? QStringLiteral("warten.pdf") : QStringLiteral("warten.xlsx"));
         if (fails) QVERIFY(QDir().mkpath(target));
         prompts::answer_file(target);
-        bool saw_cursor = false;
-        bool saw_dialog = false;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, tab.get(), [&] {
-            const QCursor* cursor = QApplication::overrideCursor();
-            saw_cursor = saw_cursor || (cursor && cursor->shape() == Qt::WaitCursor);
-            const auto* dialog = tab->findChild<QProgressDialog*>(QStringLiteral("work_progress_dialog"));
-            saw_dialog = saw_dialog || (dialog && dialog->labelText().startsWith(label) &&
-                                        dialog->windowModality() == Qt::WindowModal);
+        const auto seen = widget_test::watch_busy(tab.get(), label, [&] {
+            (pdf ? tab->pdf_button : tab->excel_button)->click();
         });
-        watch.start();
-        (pdf ? tab->pdf_button : tab->excel_button)->click();
-        watch.stop();
-        QVERIFY(saw_cursor);
-        if (!fails) QVERIFY(saw_dialog);  // a target refused at once may end before any progress
+        QVERIFY(seen.wait_cursor);
+        if (!fails) QVERIFY(seen.progress_dialog);  // a target refused at once may end before any progress
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(tab->findChildren<QProgressDialog*>().isEmpty());
         QCOMPARE(prompts::history().back().kind, fails ? prompts::Kind::Critical : prompts::Kind::Information);

@@ -14,6 +14,7 @@
 #include "reports_ui_fixture.h"
 #include "support/test_support.h"
 #include "support/widget_reading.h"
+#include "support/widget_test.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -96,12 +97,7 @@ QStringList controls_outside(const ReportsTab& tab, int width) {
     return outside;
 }
 
-void save_shot(QWidget* widget, const QString& name) {
-    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    widget->grab().save(QDir(dir).filePath(name));
-}
+using widget_test::save_shot;
 
 }  // namespace
 
@@ -111,13 +107,9 @@ private:
     std::unique_ptr<test_support::DataFolder> folder_;
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
         fix_clock();
     }
     void cleanup() { appclock::reset(); }

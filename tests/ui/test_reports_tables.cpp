@@ -7,6 +7,7 @@
 #include "app/ui/style.h"
 #include "reports_ui_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -49,13 +50,9 @@ private:
     std::unique_ptr<test_support::DataFolder> folder_;
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
         fix_clock();
     }
     void cleanup() { appclock::reset(); }

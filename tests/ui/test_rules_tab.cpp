@@ -12,6 +12,7 @@
 #include "category_rule_fixture.h"
 #include "support/test_support.h"
 #include "support/widget_reading.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +36,7 @@
 
 namespace {
 
-int row_of(const QTableWidget* table, qint64 id) { return widget_reading::row_with(table, 0, QString::number(id)); }
+using widget_reading::row_with_id;
 
 QStringList row_texts(QTableWidget* table, int row) {
     QStringList texts;
@@ -43,14 +44,11 @@ QStringList row_texts(QTableWidget* table, int row) {
     return texts;
 }
 
-int press_ok(QDialog& dialog) {
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    return dialog.result();
-}
+using widget_test::press_ok;
 
 void choose(QComboBox* combo, const QVariant& data) { combo->setCurrentIndex(combo->findData(data)); }
 
-const prompts::Shown& last_shown() { return prompts::history().back(); }
+using widget_test::last_shown;
 
 qint64 add_two_condition_rule(qint64 category) {
     return database::execute(
@@ -80,21 +78,11 @@ class TestRulesTab : public QObject {
         });
         tab->resize(1500, 760);
     }
-    void select(qint64 id) {
-        const int row = row_of(tab->table, id);
-        QVERIFY2(row >= 0, "rule not listed");
-        tab->table->setCurrentCell(row, 0);
-    }
+    void select(qint64 id) { widget_test::select_id(tab->table, id, "rule not listed"); }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() {
-        prompts::clear();
-        folder = std::make_unique<test_support::DataFolder>();
-    }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { folder = widget_test::start_test_with_folder(); }
     void cleanup() { tab.reset(); }
 
     void layout_listing_and_links() {
@@ -234,7 +222,7 @@ private slots:
         QCOMPARE(row->at(3).toString(), QString());
         QCOMPARE(row->at(4).toString(), QStringLiteral("ALDI; LIDL"));
         QCOMPARE(row->at(5).toInt(), 120);
-        QCOMPARE(tab->table->item(row_of(tab->table, id), 3)->text(), QString());
+        QCOMPARE(tab->table->item(row_with_id(tab->table, id), 3)->text(), QString());
     }
 
     void edit_keeps_an_inactive_target_data() {
@@ -341,7 +329,7 @@ private slots:
         QVERIFY(prompts::history().empty());
         QCOMPARE(rule_service::get_rule(low)->priority, 115);
         QCOMPARE(tab->selected_rule_id(), std::optional<qint64>(low));
-        QCOMPARE(tab->table->currentRow(), row_of(tab->table, low));
+        QCOMPARE(tab->table->currentRow(), row_with_id(tab->table, low));
         QCOMPARE(tab->table->selectionModel()->selectedRows().size(), 1);
         tab->toggle_button->click();
         QCOMPARE(rule_service::get_rule(low)->active, 0);
@@ -351,7 +339,7 @@ private slots:
         database::execute(QStringLiteral("DELETE FROM rules WHERE id = ?"), {low});
         tab->refresh();
         QCOMPARE(tab->selected_rule_id(), std::nullopt);
-        QVERIFY(row_of(tab->table, high) >= 0);
+        QVERIFY(row_with_id(tab->table, high) >= 0);
     }
 
     void copy_toggle_priority_and_delete() {
@@ -363,7 +351,7 @@ private slots:
         select(id);
         tab->priority_down_button->click();
         QCOMPARE(rule_service::get_rule(id)->priority, 1);
-        QCOMPARE(tab->table->item(row_of(tab->table, id), 6)->text(), QStringLiteral("1"));
+        QCOMPARE(tab->table->item(row_with_id(tab->table, id), 6)->text(), QStringLiteral("1"));
         select(id);
         tab->priority_up_button->click();
         QCOMPARE(rule_service::get_rule(id)->priority, 11);
@@ -380,7 +368,7 @@ private slots:
         select(copy);
         tab->toggle_button->click();
         QCOMPARE(rule_service::get_rule(copy)->active, 0);
-        QCOMPARE(tab->table->item(row_of(tab->table, copy), 1)->text(), QStringLiteral("nein"));
+        QCOMPARE(tab->table->item(row_with_id(tab->table, copy), 1)->text(), QStringLiteral("nein"));
 
         const size_t shown_before = prompts::history().size();
         select(copy);
@@ -510,26 +498,11 @@ private slots:
         const qint64 a = crf::book(fallback, QStringLiteral("Tankstelle Nord"));
         crf::add_rule(fuel, QStringLiteral("Tankstelle"));
         make_tab();
-        bool saw_cursor = false;
-        bool saw_dialog = false;
-        bool saw_cancel = false;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, tab.get(), [&] {
-            const QCursor* cursor = QApplication::overrideCursor();
-            saw_cursor = saw_cursor || (cursor && cursor->shape() == Qt::WaitCursor);
-            const auto* dialog = tab->findChild<QProgressDialog*>(QStringLiteral("work_progress_dialog"));
-            if (!dialog) return;
-            saw_dialog = saw_dialog || (dialog->labelText().startsWith(QStringLiteral("Regeln werden angewendet …")) &&
-                                        dialog->windowModality() == Qt::WindowModal);
-            saw_cancel = saw_cancel || dialog->findChild<QPushButton*>() != nullptr;
-        });
-        watch.start();
-        tab->apply_button->click();
-        watch.stop();
-        QVERIFY(saw_cursor);
-        QVERIFY(saw_dialog);
-        QVERIFY(!saw_cancel);
+        const auto seen = widget_test::watch_busy(tab.get(), QStringLiteral("Regeln werden angewendet …"),
+                                                  [&] { tab->apply_button->click(); });
+        QVERIFY(seen.wait_cursor);
+        QVERIFY(seen.progress_dialog);
+        QVERIFY(!seen.cancel_button);
         // The result box comes after the dialog and the cursor are gone.
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(tab->findChildren<QProgressDialog*>().isEmpty());
@@ -578,13 +551,12 @@ private slots:
         tab->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
         tab->table->setCurrentCell(-1, -1);
-        const QRect cell = tab->table->visualItemRect(tab->table->item(row_of(tab->table, id), 2));
+        const QRect cell = tab->table->visualItemRect(tab->table->item(row_with_id(tab->table, id), 2));
         std::unique_ptr<QMenu> menu(tab->build_context_menu(cell.center()));
         QVERIFY(menu);
-        QStringList texts;
-        for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        QCOMPARE(texts, (QStringList{"Regel bearbeiten", "Regel kopieren", "Regel testen", "|", "Regel aktiv/inaktiv",
-                                     "Priorität +", "Priorität -", "|", "Regel löschen"}));
+        QCOMPARE(widget_test::menu_texts(menu.get()),
+                 (QStringList{"Regel bearbeiten", "Regel kopieren", "Regel testen", "|", "Regel aktiv/inaktiv",
+                              "Priorität +", "Priorität -", "|", "Regel löschen"}));
         menu->findChild<QAction*>(QStringLiteral("priority_up_action"))->trigger();
         QCOMPARE(rule_service::get_rule(id)->priority, 110);
 
@@ -593,9 +565,7 @@ private slots:
         QVERIFY(!none);
 
         prompts::answer_dialog([](QDialog&) { return int(QDialog::Rejected); });
-        const QRect again = tab->table->visualItemRect(tab->table->item(row_of(tab->table, id), 2));
-        QTest::mousePress(tab->table->viewport(), Qt::LeftButton, {}, again.center());
-        QTest::mouseDClick(tab->table->viewport(), Qt::LeftButton, {}, again.center());
+        widget_test::double_click_cell(tab->table, row_with_id(tab->table, id), 2);
         QTRY_VERIFY(!prompts::history().empty());
         QCOMPARE(last_shown().dialog_class, QStringLiteral("AddRuleDialog"));
         QCOMPARE(last_shown().title, QStringLiteral("Regel bearbeiten"));

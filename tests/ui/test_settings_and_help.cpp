@@ -7,6 +7,7 @@
 #include "app/ui/prompts.h"
 #include "app/ui/style.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +20,8 @@
 class TestSettingsAndHelp : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() { prompts::clear(); }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { widget_test::start_test(); }
 
     void settings_dialog_shows_record_data() {
         QTest::addColumn<QString>("start_tab");

@@ -6,6 +6,7 @@
 #include "app/ui/style.h"
 #include "bookings_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,11 +53,8 @@ void press_ok(SplitTransactionDialog& dialog) {
 class TestSplitDialog : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() { prompts::clear(); }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { widget_test::start_test(); }
 
     void layout_and_labels() {
         test_support::DataFolder folder;

@@ -5,6 +5,7 @@
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
 #include "reporting_fixture.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -42,14 +43,8 @@ class TestStartTab : public QObject {
     Q_OBJECT
     std::unique_ptr<test_support::DataFolder> folder_;
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
-    void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
-    }
+    void initTestCase() { widget_test::start_program(); }
+    void init() { folder_ = widget_test::start_test_with_folder(); }
 
     void welcome_card_layout() {
         StartTabHarness h;
