@@ -11,6 +11,7 @@
 #include "app/transactions_columns.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
@@ -315,10 +316,14 @@ void TransactionsTab::assign_category_to_selection() {
                              QStringLiteral("Bitte zuerst mindestens eine Buchung markieren."));
         return;
     }
-    AssignCategoryDialog dialog(this);
-    if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
-    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    const std::optional<qint64> category_id = dialog.selected_category_id();
+    std::optional<qint64> category_id;
+    // The dialog lists the categories from the database.
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie setzen"), [&] {
+            AssignCategoryDialog dialog(this);
+            if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
+            if (prompts::exec_dialog(dialog) == QDialog::Accepted) category_id = dialog.selected_category_id();
+        }))
+        return;
     if (!category_id) return;
     apply_category_to_transaction_ids(ids, *category_id);
 }
@@ -346,17 +351,23 @@ void TransactionsTab::assign_category_to_filtered() {
     const auto answer =
         prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    AssignCategoryDialog dialog(this);
-    if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
-    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    const std::optional<qint64> category_id = dialog.selected_category_id();
+    std::optional<qint64> category_id;
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen"), [&] {
+            AssignCategoryDialog dialog(this);
+            if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
+            if (prompts::exec_dialog(dialog) == QDialog::Accepted) category_id = dialog.selected_category_id();
+        }))
+        return;
     if (!category_id) return;
     apply_category_to_transaction_ids(ids, *category_id);
 }
 
 void TransactionsTab::apply_category_to_transaction_ids(const std::vector<qint64>& transaction_ids,
                                                         qint64 category_id) {
-    transaction_edit_service::apply_category_to_transaction_ids(transaction_ids, category_id);
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie setzen"), [&] {
+            transaction_edit_service::apply_category_to_transaction_ids(transaction_ids, category_id);
+        }))
+        return;
     after_edit(transaction_ids);
 }
 
@@ -379,7 +390,11 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     menu.setObjectName(QStringLiteral("transactions_row_menu"));
     QMenu* category_menu = menu.addMenu(QStringLiteral("Kategorie setzen"));
     category_menu->setObjectName(QStringLiteral("transactions_row_menu_categories"));
-    for (const reporting::CategoryRow& category : reporting::list_categories_for_combo()) {
+    std::vector<reporting::CategoryRow> categories;
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie setzen"),
+                            [&] { categories = reporting::list_categories_for_combo(); }))
+        return;
+    for (const reporting::CategoryRow& category : categories) {
         QAction* action = category_menu->addAction(category.name.value_or(category.path));
         action->setData(QVariant::fromValue<qlonglong>(category.id));
         const qint64 category_id = category.id;
@@ -411,7 +426,9 @@ void TransactionsTab::delete_selected_transactions() {
         QStringLiteral("Sollen %1 ausgewählte Buchung(en) dauerhaft gelöscht werden?").arg(ids.size()),
         QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    transaction_edit_service::delete_transactions(ids);
+    if (!guarded_slots::run(this, QStringLiteral("Buchung(en) löschen"),
+                            [&] { transaction_edit_service::delete_transactions(ids); }))
+        return;
     after_edit(ids);
 }
 
@@ -422,19 +439,23 @@ void TransactionsTab::split_selected_transaction() {
                              QStringLiteral("Bitte genau eine Buchung auswählen, die aufgeteilt werden soll."));
         return;
     }
-    // Read afresh, among the bookings of the account now chosen in the filter.
-    const std::vector<reporting::TransactionRow> candidates =
-        read_bookings(ids, account_filter->current_account_id());
-    const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                    [&](const reporting::TransactionRow& row) { return row.id == ids.front(); });
-    if (found == candidates.end()) {
-        prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
-                         QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
-        return;
-    }
-    SplitTransactionDialog dialog(*found, this);
-    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
+    const bool split = guarded_slots::run(this, QStringLiteral("Buchung aufteilen"), [&] {
+        // Read afresh, among the bookings of the account now chosen in the filter.
+        const std::vector<reporting::TransactionRow> candidates =
+            read_bookings(ids, account_filter->current_account_id());
+        const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                        [&](const reporting::TransactionRow& row) { return row.id == ids.front(); });
+        if (found == candidates.end()) {
+            prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
+                             QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
+            return false;
+        }
+        SplitTransactionDialog dialog(*found, this);
+        if (prompts::exec_dialog(dialog) != QDialog::Accepted) return false;
+        transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
+        return true;
+    });
+    if (!split) return;
     after_edit(ids);
 }
 
