@@ -12,6 +12,7 @@
 #include "app/ui/dialogs/add_category_dialog.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/guarded_application.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/budgets_tab.h"
 #include "app/ui/main_window/categories_tab.h"
@@ -162,6 +163,13 @@ Scene make_scene(const QString& key) {
     throw std::logic_error("unknown scene");
 }
 
+// Throws the error of the kind it was given in its event.
+class Thrower : public QObject {
+public:
+    QString kind;
+    bool event(QEvent* e) override;
+};
+
 void throw_error(const QString& kind) {
     if (kind == QLatin1String("import")) throw import_service::ImportErrorFriendly(QStringLiteral("Datei unlesbar."));
     if (kind == QLatin1String("maintenance"))
@@ -173,6 +181,11 @@ void throw_error(const QString& kind) {
         throw database::Error(SQLITE_CONSTRAINT, QStringLiteral("UNIQUE constraint failed"));
     if (kind == QLatin1String("runtime")) throw std::runtime_error("kaputt");
     throw 7;
+}
+
+bool Thrower::event(QEvent* e) {
+    if (e->type() == QEvent::User) throw_error(kind);
+    return QObject::event(e);
 }
 
 }  // namespace
@@ -238,6 +251,30 @@ private slots:
     void the_title_is_the_action_without_one() {
         QVERIFY(!guarded_slots::run(nullptr, ACTION, [] { throw_error(QStringLiteral("busy")); }));
         QCOMPARE(prompts::history().back().title, ACTION);
+    }
+
+    // What a slot let escape still never shows SQLite's text for a lock.
+    void escaped_errors_are_shown_the_same_way_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("busy") << "busy" << GuardedApplication::GUARD_ACTION << import_service::DATABASE_BUSY_MESSAGE;
+        QTest::newRow("import") << "import" << GuardedApplication::GUARD_ACTION << "Datei unlesbar.";
+        QTest::newRow("other error")
+            << "runtime" << widgets::UNEXPECTED_ERROR_TITLE
+            << widgets::unexpected_error_text(GuardedApplication::GUARD_ACTION, QStringLiteral("kaputt"));
+    }
+    void escaped_errors_are_shown_the_same_way() {
+        QFETCH(QString, error);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        Thrower thrower;
+        thrower.kind = error;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(prompts::history().size(), size_t(1));
+        QCOMPARE(prompts::history().front().title, title);
+        QCOMPARE(prompts::history().front().text, text);
     }
 
     void what_completes_shows_nothing_data() {
@@ -321,6 +358,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGuardedSlots)
+int main(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    TestGuardedSlots test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "test_guarded_slots.moc"
