@@ -46,6 +46,9 @@ namespace cols = transactions_columns;
 
 namespace {
 
+// The layout is stored at each change; a refused write keeps the layout on screen.
+const QString COLUMN_LAYOUT_ACTION = QStringLiteral("Spaltenanordnung speichern");
+
 // A typed date is taken as a whole, not checked section by section against the date shown.
 QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
     auto* edit = new DateField(date, parent);
@@ -581,7 +584,7 @@ QStringList TransactionsTab::column_order_keys() const {
 }
 
 void TransactionsTab::save_column_order() {
-    cols::save_column_order(column_order_keys());
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] { cols::save_column_order(column_order_keys()); });
 }
 
 void TransactionsTab::move_sections_to(const QStringList& keys) {
@@ -627,13 +630,15 @@ void TransactionsTab::save_column_widths() {
     std::vector<int> widths;
     for (int column = 0; column < cols::column_count(); ++column)
         widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
-    cols::save_column_widths(widths);
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] { cols::save_column_widths(widths); });
 }
 
 void TransactionsTab::save_column_width(int logical_index) {
     if (logical_index < 0 || logical_index >= cols::column_count()) return;
     // The other columns keep what the user gave them; their fitted widths are not the user's.
-    cols::save_column_width(logical_index, table->horizontalHeader()->sectionSize(logical_index));
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] {
+        cols::save_column_width(logical_index, table->horizontalHeader()->sectionSize(logical_index));
+    });
 }
 
 void TransactionsTab::apply_saved_column_widths() {
@@ -653,7 +658,7 @@ void TransactionsTab::save_column_visibility() {
     for (int column = 0; column < cols::column_count(); ++column) {
         if (table->isColumnHidden(column)) hidden << cols::COLUMNS[size_t(column)].key;
     }
-    cols::save_hidden_columns(hidden);
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] { cols::save_hidden_columns(hidden); });
 }
 
 void TransactionsTab::apply_saved_column_visibility() {
