@@ -56,7 +56,8 @@ QString database_content() {
                                QLatin1Char('"');
         for (const database::Row& row : database::fetch_all(QStringLiteral("SELECT * FROM ") + quoted)) {
             QStringList values;
-            for (const QVariant& value : row.values()) values << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+            for (const QVariant& value : row.values())
+                values << (value.isNull() ? QStringLiteral("NULL") : value.toString());
             lines << values.join(QLatin1Char('|'));
         }
     }

@@ -221,10 +221,11 @@ void CategoriesTab::edit_category() {
                          QStringLiteral("Unterkategorien sind maximal bis Ebene 3 erlaubt."));
         return;
     }
-    if (!guarded_slots::run(
-            this,
-            write_action(QStringLiteral("Kategorie bearbeiten"), QStringLiteral("Kategorie konnte nicht gespeichert werden")),
-            [&] { category_service::update_category(c.id, data.name, data.kind, data.active, data.parent_id, level); }))
+    const guarded_slots::Action action = write_action(QStringLiteral("Kategorie bearbeiten"),
+                                                      QStringLiteral("Kategorie konnte nicht gespeichert werden"));
+    if (!guarded_slots::run(this, action, [&] {
+            category_service::update_category(c.id, data.name, data.kind, data.active, data.parent_id, level);
+        }))
         return;
     changed();
 }
@@ -335,13 +336,13 @@ void CategoriesTab::delete_category() {
                           QStringLiteral("Soll die Kategorie '") + c.path + QStringLiteral("' wirklich gelöscht werden?"),
                           QMessageBox::No) != QMessageBox::Yes)
         return;
-    const bool deleted = guarded_slots::run(
-        this, write_action(QStringLiteral("Kategorie löschen"), QStringLiteral("Kategorie konnte nicht gelöscht werden")),
-        [&] {
-            if (category_service::delete_category(c.id)) return true;
-            show_usage(this, category_service::category_usage(c.id));
-            return false;
-        });
+    const guarded_slots::Action action =
+        write_action(QStringLiteral("Kategorie löschen"), QStringLiteral("Kategorie konnte nicht gelöscht werden"));
+    const bool deleted = guarded_slots::run(this, action, [&] {
+        if (category_service::delete_category(c.id)) return true;
+        show_usage(this, category_service::category_usage(c.id));
+        return false;
+    });
     if (!deleted) return;
     changed();
 }
