@@ -1,8 +1,9 @@
 #pragma once
 // The application object. Its notify() is the last-resort guard around event
-// delivery: whatever an event handler or slot throws is caught here, shown as
-// an unexpected error, and the application goes on. No exception ever
-// crosses the Qt event loop.
+// delivery: whatever an event handler or slot lets escape is caught here and
+// shown, and the application goes on. No exception ever crosses the Qt event
+// loop. Slots handle their errors themselves (guarded_slots); this guard only
+// catches what one of them missed.
 #include <QApplication>
 
 class GuardedApplication : public QApplication {

@@ -3,6 +3,7 @@
 #include "app/account_service.h"
 #include "app/import_service/column_assignment.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 
@@ -152,7 +153,9 @@ void ImportOptionsDialog::manage_accounts() {
 }
 
 void ImportOptionsDialog::reset_column_assignments() {
-    import_service::reset_column_assignments();
+    if (!guarded_slots::run(this, QStringLiteral("Spaltenzuordnung zurücksetzen"),
+                            [] { import_service::reset_column_assignments(); }))
+        return;
     reset_assignments_button->setEnabled(false);
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/dialogs/import_preview_dialog.h"
 
 #include "app/import_service/statement_files.h"
+#include "app/transactions_columns.h"
 #include "app/ui/main_window/widgets.h"
 
 #include <QHBoxLayout>
@@ -10,24 +11,22 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-const std::vector<std::pair<QString, QString>> PREVIEW_COLUMN_LABELS = {
-    {QStringLiteral("booking_date"), QStringLiteral("Buchungstag")},
-    {QStringLiteral("value_date"), QStringLiteral("Valutadatum")},
-    {QStringLiteral("party_name"), QStringLiteral("Name Zahlungsbeteiligter")},
-    {QStringLiteral("party_iban"), QStringLiteral("IBAN Zahlungsbeteiligter")},
-    {QStringLiteral("party_bic"), QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter")},
-    {QStringLiteral("booking_text"), QStringLiteral("Buchungstext")},
-    {QStringLiteral("purpose"), QStringLiteral("Verwendungszweck")},
-    {QStringLiteral("amount"), QStringLiteral("Betrag")},
-    {QStringLiteral("currency"), QStringLiteral("Währung")},
-    {QStringLiteral("balance_after"), QStringLiteral("Saldo nach Buchung")},
+namespace {
+
+// The booking fields of the file shown under the bookings table's own headers.
+const QStringList LABELLED_COLUMNS = {
+    QStringLiteral("booking_date"), QStringLiteral("value_date"),   QStringLiteral("party_name"),
+    QStringLiteral("party_iban"),   QStringLiteral("party_bic"),    QStringLiteral("booking_text"),
+    QStringLiteral("purpose"),      QStringLiteral("amount"),       QStringLiteral("currency"),
+    QStringLiteral("balance_after"),
 };
 
+}  // namespace
+
 QString preview_column_label(const QString& column) {
-    for (const auto& [key, label] : PREVIEW_COLUMN_LABELS) {
-        if (key == column) return label;
-    }
-    return column;
+    const int index = transactions_columns::column_index(column);
+    if (index < 0 || !LABELLED_COLUMNS.contains(column)) return column;
+    return transactions_columns::COLUMNS[size_t(index)].header;
 }
 
 namespace {

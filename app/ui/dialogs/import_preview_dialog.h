@@ -5,15 +5,11 @@
 
 #include <QDialog>
 
-#include <utility>
-#include <vector>
-
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 // German headers of the internal bank columns; other columns keep their names.
-extern const std::vector<std::pair<QString, QString>> PREVIEW_COLUMN_LABELS;
 QString preview_column_label(const QString& column);
 
 class ImportPreviewDialog : public QDialog {

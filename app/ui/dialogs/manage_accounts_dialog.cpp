@@ -1,6 +1,7 @@
 #include "app/ui/dialogs/manage_accounts_dialog.h"
 
 #include "app/ui/dialogs/add_account_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 
@@ -105,7 +106,10 @@ void ManageAccountsDialog::create_account() {
     AddAccountDialog dialog(this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const auto data = dialog.get_data();
-    account_service::create_account(data.name, data.iban, data.bic, data.note, data.active);
+    if (!guarded_slots::run(this, QStringLiteral("Konto anlegen"), [&] {
+            account_service::create_account(data.name, data.iban, data.bic, data.note, data.active);
+        }))
+        return;
     refresh();
 }
 
@@ -118,7 +122,10 @@ void ManageAccountsDialog::edit_account() {
     AddAccountDialog dialog(this, account);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const auto data = dialog.get_data();
-    account_service::update_account(account->id, data.name, data.iban, data.bic, data.note, data.active);
+    if (!guarded_slots::run(this, QStringLiteral("Konto bearbeiten"), [&] {
+            account_service::update_account(account->id, data.name, data.iban, data.bic, data.note, data.active);
+        }))
+        return;
     refresh();
 }
 
@@ -128,7 +135,11 @@ void ManageAccountsDialog::delete_account() {
         show_no_selection(this);
         return;
     }
-    const auto [ok, message] = account_service::delete_account(account->id);
+    std::pair<bool, QString> deleted;
+    if (!guarded_slots::run(this, QStringLiteral("Konto löschen"),
+                            [&] { deleted = account_service::delete_account(account->id); }))
+        return;
+    const auto& [ok, message] = deleted;
     if (!ok) {
         prompts::warning(this, QStringLiteral("Löschen nicht möglich"), message);
         return;

@@ -4,6 +4,7 @@
 #include "app/formatting.h"
 #include "app/text.h"
 #include "app/ui/dialogs/add_budget_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -198,7 +199,10 @@ void BudgetsTab::add_budget() {
     AddBudgetDialog dialog(this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const AddBudgetDialog::Data data = dialog.get_data();
-    budget_service::upsert_budget(data.category_id, data.amount, data.period_type, data.active, data.note);
+    if (!guarded_slots::run(this, QStringLiteral("Budget anlegen"), [&] {
+            budget_service::upsert_budget(data.category_id, data.amount, data.period_type, data.active, data.note);
+        }))
+        return;
     if (refresh_all_) refresh_all_();
 }
 
@@ -212,8 +216,11 @@ void BudgetsTab::edit_budget() {
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     const AddBudgetDialog::Data data = dialog.get_data();
     // The edited budget itself, also when another category was chosen.
-    budget_service::update_budget(budget->id, data.category_id, data.amount, data.period_type, data.active,
-                                  data.note);
+    if (!guarded_slots::run(this, QStringLiteral("Budget bearbeiten"), [&] {
+            budget_service::update_budget(budget->id, data.category_id, data.amount, data.period_type, data.active,
+                                          data.note);
+        }))
+        return;
     if (refresh_all_) refresh_all_();
 }
 
@@ -227,6 +234,7 @@ void BudgetsTab::delete_budget() {
         prompts::question(this, QStringLiteral("Budget löschen"),
                           QStringLiteral("Budget für '%1' löschen?").arg(budget->category_path));
     if (answer != QMessageBox::Yes) return;
-    budget_service::delete_budget(budget->id);
+    if (!guarded_slots::run(this, QStringLiteral("Budget löschen"), [&] { budget_service::delete_budget(budget->id); }))
+        return;
     if (refresh_all_) refresh_all_();
 }

@@ -1,11 +1,11 @@
 #include "app/ui/main_window/categories_tab.h"
 
 #include "app/category_service.h"
-#include "app/database.h"
 #include "app/formatting.h"
 #include "app/reporting/category_tree.h"
 #include "app/text.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/button_flow_layout.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
@@ -47,6 +47,11 @@ QString usage_text(const category_service::CategoryUsage& u) {
     if (u.budget_count > 0) parts << QStringLiteral("%1 Budget(s)").arg(u.budget_count);
     return QStringLiteral("Die Kategorie kann nicht gelöscht werden, weil sie noch verwendet wird in: ") +
            parts.join(QStringLiteral(", ")) + QStringLiteral(".\nBitte ändern oder entfernen Sie zuerst diese Zuordnungen.");
+}
+
+// A refusal of the database itself (a constraint, a trigger) is shown under the title.
+guarded_slots::Action write_action(const QString& name, const QString& failure_title) {
+    return guarded_slots::Action(name, failure_title).with_database_text();
 }
 
 void show_usage(QWidget* parent, const category_service::CategoryUsage& usage) {
@@ -182,12 +187,10 @@ void CategoriesTab::add_category() {
         prompts::warning(this, MISSING_NAME_TITLE, MISSING_NAME_TEXT);
         return;
     }
-    try {
-        category_service::create_category(data.name, data.kind, data.parent_id);
-    } catch (const database::Error& e) {
-        prompts::warning(this, QStringLiteral("Kategorie konnte nicht angelegt werden"), widgets::error_text(e));
+    if (!guarded_slots::run(this, write_action(QStringLiteral("Kategorie anlegen"),
+                                               QStringLiteral("Kategorie konnte nicht angelegt werden")),
+                            [&] { category_service::create_category(data.name, data.kind, data.parent_id); }))
         return;
-    }
     changed();
 }
 
@@ -218,12 +221,12 @@ void CategoriesTab::edit_category() {
                          QStringLiteral("Unterkategorien sind maximal bis Ebene 3 erlaubt."));
         return;
     }
-    try {
-        category_service::update_category(c.id, data.name, data.kind, data.active, data.parent_id, level);
-    } catch (const database::Error& e) {
-        prompts::warning(this, QStringLiteral("Kategorie konnte nicht gespeichert werden"), widgets::error_text(e));
+    const guarded_slots::Action action = write_action(QStringLiteral("Kategorie bearbeiten"),
+                                                      QStringLiteral("Kategorie konnte nicht gespeichert werden"));
+    if (!guarded_slots::run(this, action, [&] {
+            category_service::update_category(c.id, data.name, data.kind, data.active, data.parent_id, level);
+        }))
         return;
-    }
     changed();
 }
 
@@ -233,7 +236,9 @@ void CategoriesTab::deactivate_category() {
         prompts::information(this, NO_SELECTION_TITLE, NO_SELECTION_TEXT);
         return;
     }
-    category_service::deactivate_category(current->category.id);
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie deaktivieren"),
+                            [&] { category_service::deactivate_category(current->category.id); }))
+        return;
     changed();
 }
 
@@ -286,7 +291,10 @@ void CategoriesTab::merge_category() {
         QMessageBox::Yes)
         return;
 
-    const category_service::MergeResult result = category_service::merge_category(source->category.id, target->id);
+    category_service::MergeResult result;
+    if (!guarded_slots::run(this, QStringLiteral("Kategorien zusammenführen"),
+                            [&] { result = category_service::merge_category(source->category.id, target->id); }))
+        return;
     switch (result.status) {
     case category_service::MergeStatus::Merged:
         break;
@@ -328,15 +336,14 @@ void CategoriesTab::delete_category() {
                           QStringLiteral("Soll die Kategorie '") + c.path + QStringLiteral("' wirklich gelöscht werden?"),
                           QMessageBox::No) != QMessageBox::Yes)
         return;
-    try {
-        if (!category_service::delete_category(c.id)) {
-            show_usage(this, category_service::category_usage(c.id));
-            return;
-        }
-    } catch (const database::Error& e) {
-        prompts::warning(this, QStringLiteral("Kategorie konnte nicht gelöscht werden"), widgets::error_text(e));
-        return;
-    }
+    const guarded_slots::Action action =
+        write_action(QStringLiteral("Kategorie löschen"), QStringLiteral("Kategorie konnte nicht gelöscht werden"));
+    const bool deleted = guarded_slots::run(this, action, [&] {
+        if (category_service::delete_category(c.id)) return true;
+        show_usage(this, category_service::category_usage(c.id));
+        return false;
+    });
+    if (!deleted) return;
     changed();
 }
 

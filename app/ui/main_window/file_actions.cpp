@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/maintenance_service.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 
@@ -16,17 +17,7 @@ namespace {
 // unexpected errors of `action`. False when the action must stop.
 template <typename Call>
 bool run_maintenance(QWidget* parent, const QString& title, const QString& action, Call&& call) {
-    try {
-        call();
-        return true;
-    } catch (const maintenance_service::MaintenanceErrorFriendly& error) {
-        widgets::show_friendly_error(parent, title, error.message());
-    } catch (const std::exception& error) {
-        widgets::show_unexpected_error(parent, action, error);
-    } catch (...) {
-        widgets::show_unexpected_error(parent, action, QString());
-    }
-    return false;
+    return guarded_slots::run(parent, {action, title}, std::forward<Call>(call));
 }
 
 }  // namespace

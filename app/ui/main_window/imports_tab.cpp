@@ -3,6 +3,7 @@
 #include "app/formatting.h"
 #include "app/import_service.h"
 #include "app/text.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -171,13 +172,9 @@ void ImportsTab::delete_selected_imports() {
         return;
     }
     std::pair<int, int> deleted;
-    try {
-        deleted = import_service::delete_imports(ids);
-    } catch (const import_service::ImportErrorFriendly& e) {
-        // For example the database stayed locked by another instance; nothing was deleted.
-        widgets::show_friendly_error(this, QStringLiteral("Importe nicht gelöscht"), e);
+    if (!guarded_slots::run(this, {QStringLiteral("Importe löschen"), QStringLiteral("Importe nicht gelöscht")},
+                            [&] { deleted = import_service::delete_imports(ids); }))
         return;
-    }
     const auto [deleted_imports, deleted_transactions] = deleted;
     if (refresh_all_) refresh_all_();
     prompts::information(this, QStringLiteral("Importe gelöscht"),

@@ -4,6 +4,7 @@
 #include "app/ui/branding.h"
 #include "app/ui/dialogs/help_dialog.h"
 #include "app/ui/dialogs/settings_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/budgets_tab.h"
 #include "app/ui/main_window/categories_tab.h"
 #include "app/ui/main_window/file_actions.h"
@@ -345,8 +346,11 @@ void MainWindow::open_settings() {
     // The stored settings, not our snapshot: the reports tab may have changed the chart type.
     SettingsDialog dialog(settings_service::load_app_settings(), this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    settings_service::save_app_settings(dialog.get_data());
-    app_settings = settings_service::load_app_settings();
+    if (!guarded_slots::run(this, QStringLiteral("Einstellungen speichern"), [&] {
+            settings_service::save_app_settings(dialog.get_data());
+            app_settings = settings_service::load_app_settings();
+        }))
+        return;
     reports_tab->set_chart_kind(app_settings.default_chart_type);
     // The window stays where the user is; the start tab applies at the next start.
     prompts::information(this, QStringLiteral("Einstellungen gespeichert"),

@@ -1,6 +1,7 @@
 #include "app/ui/main_window/reports_panels.h"
 #include "app/ui/main_window/reports_tables.h"
 
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/widgets.h"
@@ -94,6 +95,8 @@ void DraggableGroupBox::dropEvent(QDropEvent* event) {
 // ---- the Reports tab's panel area ----------------------------------------------
 
 namespace {
+
+const QString PANEL_LAYOUT_ACTION = QStringLiteral("Anordnung der Bereiche speichern");
 
 const QString PANEL_TOOLTIP = QStringLiteral(
     "Mit gedrückter linker Maustaste am Titel ziehen, um dieses Feld links, mittig oder rechts anzuordnen.");
@@ -241,7 +244,7 @@ void ReportsTab::reorder_report_panels(const QString& source_key, const QString&
     order.removeAll(source_key);
     order.insert(order.indexOf(target_key), source_key);
     insert_panels(order);
-    reports_view::save_panel_order(order);
+    if (!guarded_slots::run(this, PANEL_LAYOUT_ACTION, [&] { reports_view::save_panel_order(order); })) return;
     save_report_splitter_sizes();
 }
 
@@ -250,7 +253,9 @@ void ReportsTab::apply_saved_report_panel_layout() {
     apply_saved_report_splitter_sizes();
 }
 
-void ReportsTab::save_report_splitter_sizes() { reports_view::save_splitter_sizes(report_splitter->sizes()); }
+void ReportsTab::save_report_splitter_sizes() {
+    guarded_slots::run(this, PANEL_LAYOUT_ACTION, [&] { reports_view::save_splitter_sizes(report_splitter->sizes()); });
+}
 
 void ReportsTab::apply_saved_report_splitter_sizes() {
     // Widths stored from a larger window or a narrower drag are raised to readable ones.

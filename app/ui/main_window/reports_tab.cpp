@@ -13,6 +13,7 @@
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_panels.h"
 #include "app/ui/main_window/reports_tables.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/work_feedback.h"
 
@@ -322,9 +323,12 @@ void ReportsTab::set_chart_kind(const QString& chart_kind) {
 }
 
 void ReportsTab::on_chart_type_changed() {
-    settings_service::AppSettings settings = settings_service::load_app_settings();
-    settings.default_chart_type = current_chart_kind();
-    settings_service::save_app_settings(settings);
+    // The chart follows the choice even when it cannot be stored.
+    guarded_slots::run(this, QStringLiteral("Diagrammart speichern"), [&] {
+        settings_service::AppSettings settings = settings_service::load_app_settings();
+        settings.default_chart_type = current_chart_kind();
+        settings_service::save_app_settings(settings);
+    });
     update_chart();
 }
 

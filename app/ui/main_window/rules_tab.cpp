@@ -5,6 +5,7 @@
 #include "app/rule_service.h"
 #include "app/text.h"
 #include "app/ui/dialogs/add_rule_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/button_flow_layout.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
@@ -199,7 +200,8 @@ std::optional<qint64> RulesTab::require_selection() {
 void RulesTab::add_rule() {
     AddRuleDialog dialog(this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    rule_service::create_rule(dialog.get_data());
+    if (!guarded_slots::run(this, QStringLiteral("Regel anlegen"), [&] { rule_service::create_rule(dialog.get_data()); }))
+        return;
     refresh();
 }
 
@@ -215,18 +217,23 @@ void RulesTab::edit_rule() {
     }
     AddRuleDialog dialog(this, rule);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    if (!rule_service::update_rule(*id, dialog.get_data())) prompts::warning(this, not_found_title, not_found_text);
+    bool updated = false;
+    if (!guarded_slots::run(this, QStringLiteral("Regel bearbeiten"),
+                            [&] { updated = rule_service::update_rule(*id, dialog.get_data()); }))
+        return;
+    if (!updated) prompts::warning(this, not_found_title, not_found_text);
     refresh();
 }
 
 void RulesTab::duplicate_rule() {
     const auto id = require_selection();
     if (!id) return;
-    if (!rule_service::duplicate_rule(*id)) {
-        refresh();
+    bool copied = false;
+    if (!guarded_slots::run(this, QStringLiteral("Regel kopieren"),
+                            [&] { copied = rule_service::duplicate_rule(*id).has_value(); }))
         return;
-    }
     refresh();
+    if (!copied) return;
     prompts::information(this, QStringLiteral("Regel kopiert"),
                          QStringLiteral("Die ausgewählte Regel wurde als neue Regel dupliziert."));
 }
@@ -247,12 +254,9 @@ void RulesTab::test_rule() {
         return;
     }
     rule_service::RuleTestResult result;
-    try {
-        result = rule_service::test_rule(*rule);
-    } catch (const import_service::RuleEvaluationError& e) {
-        prompts::warning(this, INVALID_EXPRESSION_TITLE, e.message());
+    if (!guarded_slots::run(this, {QStringLiteral("Regel testen"), INVALID_EXPRESSION_TITLE},
+                            [&] { result = rule_service::test_rule(*rule); }))
         return;
-    }
     QStringList lines = {QStringLiteral("Treffer insgesamt: %1").arg(result.total), QString(),
                          QStringLiteral("Beispiele:")};
     if (result.examples.empty()) lines << QStringLiteral("Keine Treffer im aktuellen Datenbestand.");
@@ -263,14 +267,17 @@ void RulesTab::test_rule() {
 void RulesTab::toggle_rule_active() {
     const auto id = require_selection();
     if (!id) return;
-    rule_service::toggle_rule_active(*id);
+    if (!guarded_slots::run(this, QStringLiteral("Regel aktiv/inaktiv"), [&] { rule_service::toggle_rule_active(*id); }))
+        return;
     refresh();
 }
 
 void RulesTab::shift_priority(int step) {
     const auto id = require_selection();
     if (!id) return;
-    rule_service::shift_priority(*id, step);
+    if (!guarded_slots::run(this, step > 0 ? QStringLiteral("Priorität +") : QStringLiteral("Priorität -"),
+                            [&] { rule_service::shift_priority(*id, step); }))
+        return;
     refresh();
 }
 
@@ -285,27 +292,24 @@ void RulesTab::apply_rules_to_existing() {
         return;
     }
     import_service::RuleApplyResult result;
-    {
-        // Over many bookings the run and the refresh after it take a while; the
-        // messages below come after the progress dialog and the cursor are gone.
-        std::optional<work_feedback::Progress> progress(std::in_place, this,
-                                                        QStringLiteral("Regeln werden angewendet \u2026"), false);
-        try {
-            result = import_service::apply_rules_to_existing_transactions(progress->callback());
-        } catch (const import_service::RuleEvaluationError& e) {
-            progress.reset();
-            prompts::warning(this, INVALID_EXPRESSION_TITLE,
-                             e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
-            return;
-        } catch (const import_service::ImportErrorFriendly& e) {
-            progress.reset();
-            // For example the database stayed locked by another instance; nothing was changed.
-            widgets::show_friendly_error(this, QStringLiteral("Regeln nicht angewendet"), e);
-            return;
-        }
-        if (refresh_all_) refresh_all_();
-        else refresh();
-    }
+    const bool applied = guarded_slots::run(
+        this, {QStringLiteral("Regeln auf bestehende Buchungen anwenden"), QStringLiteral("Regeln nicht angewendet")},
+        [&] {
+            try {
+                // Over many bookings the run and the refresh after it take a while; every
+                // message comes after the progress dialog and the cursor are gone.
+                work_feedback::Progress progress(this, QStringLiteral("Regeln werden angewendet \u2026"), false);
+                result = import_service::apply_rules_to_existing_transactions(progress.callback());
+                if (refresh_all_) refresh_all_();
+                else refresh();
+            } catch (const import_service::RuleEvaluationError& e) {
+                prompts::warning(this, INVALID_EXPRESSION_TITLE,
+                                 e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));
+                return false;
+            }
+            return true;
+        });
+    if (!applied) return;
     prompts::information(this, QStringLiteral("Regeln angewendet"),
                          QStringLiteral("Geprüfte Buchungen: %1\nNeu zugeordnet oder geändert: %2")
                              .arg(result.checked_count)
@@ -315,7 +319,7 @@ void RulesTab::apply_rules_to_existing() {
 void RulesTab::delete_rule() {
     const auto id = require_selection();
     if (!id) return;
-    rule_service::delete_rule(*id);
+    if (!guarded_slots::run(this, QStringLiteral("Regel löschen"), [&] { rule_service::delete_rule(*id); })) return;
     refresh();
 }
 

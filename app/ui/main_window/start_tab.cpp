@@ -11,6 +11,7 @@
 #include "app/ui/dialogs/column_assignment_dialog.h"
 #include "app/ui/dialogs/import_options_dialog.h"
 #include "app/ui/dialogs/import_preview_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 #include "app/ui/work_feedback.h"
@@ -49,22 +50,11 @@ const QStringList BENEFITS{
     QStringLiteral("Für Vereine und Privatpersonen"),
 };
 
-// Runs one service call of the import flow. Friendly errors are shown under
-// the import title, everything else as an unexpected error naming the step.
-// Returns false when the flow must end.
+// Runs one service call of the import flow; what it can explain is shown
+// under the import title. Returns false when the flow must end.
 template <typename Step>
 bool run_step(QWidget* parent, const QString& action, Step&& step) {
-    try {
-        step();
-        return true;
-    } catch (const import_service::ImportErrorFriendly& error) {
-        widgets::show_friendly_error(parent, IMPORT_FAILED_TITLE, error.message());
-    } catch (const std::exception& error) {
-        widgets::show_unexpected_error(parent, action, error);
-    } catch (...) {
-        widgets::show_unexpected_error(parent, action, QString());
-    }
-    return false;
+    return guarded_slots::run(parent, {action, IMPORT_FAILED_TITLE}, std::forward<Step>(step));
 }
 
 QLabel* value_label_with_name(const widgets::MetricCard& card, const QString& name) {
@@ -258,7 +248,10 @@ void StartTab::import_file() {
     const ImportOptions options = options_dialog.get_data();
     const std::optional<qint64> account_id = options_dialog.selected_account_id();
     // Remembered at once: the choice stays even if the flow ends before importing.
-    if (options_dialog.should_remember()) save_import_options(options);
+    if (options_dialog.should_remember() &&
+        !run_step(this, QStringLiteral("Importoptionen speichern"), [&] { save_import_options(options); })) {
+        return;
+    }
 
     ImportConflictInfo conflict;
     if (!run_step(this, QStringLiteral("Importkonflikte prüfen"), [&] { conflict = get_import_conflict_info(path); })) {

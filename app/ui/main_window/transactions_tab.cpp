@@ -11,6 +11,7 @@
 #include "app/transactions_columns.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
@@ -44,6 +45,9 @@
 namespace cols = transactions_columns;
 
 namespace {
+
+// The layout is stored at each change; a refused write keeps the layout on screen.
+const QString COLUMN_LAYOUT_ACTION = QStringLiteral("Spaltenanordnung speichern");
 
 // A typed date is taken as a whole, not checked section by section against the date shown.
 QDateEdit* make_date_edit(QWidget* parent, const QString& object_name, const QDate& date) {
@@ -318,10 +322,14 @@ void TransactionsTab::assign_category_to_selection() {
                              QStringLiteral("Bitte zuerst mindestens eine Buchung markieren."));
         return;
     }
-    AssignCategoryDialog dialog(this);
-    if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
-    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    const std::optional<qint64> category_id = dialog.selected_category_id();
+    std::optional<qint64> category_id;
+    // The dialog lists the categories from the database.
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie setzen"), [&] {
+            AssignCategoryDialog dialog(this);
+            if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
+            if (prompts::exec_dialog(dialog) == QDialog::Accepted) category_id = dialog.selected_category_id();
+        }))
+        return;
     if (!category_id) return;
     apply_category_to_transaction_ids(ids, *category_id);
 }
@@ -349,17 +357,23 @@ void TransactionsTab::assign_category_to_filtered() {
     const auto answer =
         prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    AssignCategoryDialog dialog(this);
-    if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
-    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    const std::optional<qint64> category_id = dialog.selected_category_id();
+    std::optional<qint64> category_id;
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen"), [&] {
+            AssignCategoryDialog dialog(this);
+            if (const auto current = shared_category(ids)) dialog.preselect_category(*current);
+            if (prompts::exec_dialog(dialog) == QDialog::Accepted) category_id = dialog.selected_category_id();
+        }))
+        return;
     if (!category_id) return;
     apply_category_to_transaction_ids(ids, *category_id);
 }
 
 void TransactionsTab::apply_category_to_transaction_ids(const std::vector<qint64>& transaction_ids,
                                                         qint64 category_id) {
-    transaction_edit_service::apply_category_to_transaction_ids(transaction_ids, category_id);
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie setzen"), [&] {
+            transaction_edit_service::apply_category_to_transaction_ids(transaction_ids, category_id);
+        }))
+        return;
     after_edit(transaction_ids);
 }
 
@@ -382,7 +396,11 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     menu.setObjectName(QStringLiteral("transactions_row_menu"));
     QMenu* category_menu = menu.addMenu(QStringLiteral("Kategorie setzen"));
     category_menu->setObjectName(QStringLiteral("transactions_row_menu_categories"));
-    for (const reporting::CategoryRow& category : reporting::list_categories_for_combo()) {
+    std::vector<reporting::CategoryRow> categories;
+    if (!guarded_slots::run(this, QStringLiteral("Kategorie setzen"),
+                            [&] { categories = reporting::list_categories_for_combo(); }))
+        return;
+    for (const reporting::CategoryRow& category : categories) {
         QAction* action = category_menu->addAction(category.name.value_or(category.path));
         action->setData(QVariant::fromValue<qlonglong>(category.id));
         const qint64 category_id = category.id;
@@ -414,7 +432,9 @@ void TransactionsTab::delete_selected_transactions() {
         QStringLiteral("Sollen %1 ausgewählte Buchung(en) dauerhaft gelöscht werden?").arg(ids.size()),
         QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    transaction_edit_service::delete_transactions(ids);
+    if (!guarded_slots::run(this, QStringLiteral("Buchung(en) löschen"),
+                            [&] { transaction_edit_service::delete_transactions(ids); }))
+        return;
     after_edit(ids);
 }
 
@@ -425,19 +445,23 @@ void TransactionsTab::split_selected_transaction() {
                              QStringLiteral("Bitte genau eine Buchung auswählen, die aufgeteilt werden soll."));
         return;
     }
-    // Read afresh, among the bookings of the account now chosen in the filter.
-    const std::vector<reporting::TransactionRow> candidates =
-        read_bookings(ids, account_filter->current_account_id());
-    const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                    [&](const reporting::TransactionRow& row) { return row.id == ids.front(); });
-    if (found == candidates.end()) {
-        prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
-                         QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
-        return;
-    }
-    SplitTransactionDialog dialog(*found, this);
-    if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
+    const bool split = guarded_slots::run(this, QStringLiteral("Buchung aufteilen"), [&] {
+        // Read afresh, among the bookings of the account now chosen in the filter.
+        const std::vector<reporting::TransactionRow> candidates =
+            read_bookings(ids, account_filter->current_account_id());
+        const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                        [&](const reporting::TransactionRow& row) { return row.id == ids.front(); });
+        if (found == candidates.end()) {
+            prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
+                             QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
+            return false;
+        }
+        SplitTransactionDialog dialog(*found, this);
+        if (prompts::exec_dialog(dialog) != QDialog::Accepted) return false;
+        transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
+        return true;
+    });
+    if (!split) return;
     after_edit(ids);
 }
 
@@ -563,7 +587,7 @@ QStringList TransactionsTab::column_order_keys() const {
 }
 
 void TransactionsTab::save_column_order() {
-    cols::save_column_order(column_order_keys());
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] { cols::save_column_order(column_order_keys()); });
 }
 
 void TransactionsTab::move_sections_to(const QStringList& keys) {
@@ -609,13 +633,15 @@ void TransactionsTab::save_column_widths() {
     std::vector<int> widths;
     for (int column = 0; column < cols::column_count(); ++column)
         widths.push_back(table->isColumnHidden(column) ? 0 : table->horizontalHeader()->sectionSize(column));
-    cols::save_column_widths(widths);
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] { cols::save_column_widths(widths); });
 }
 
 void TransactionsTab::save_column_width(int logical_index) {
     if (logical_index < 0 || logical_index >= cols::column_count()) return;
     // The other columns keep what the user gave them; their fitted widths are not the user's.
-    cols::save_column_width(logical_index, table->horizontalHeader()->sectionSize(logical_index));
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] {
+        cols::save_column_width(logical_index, table->horizontalHeader()->sectionSize(logical_index));
+    });
 }
 
 void TransactionsTab::apply_saved_column_widths() {
@@ -635,7 +661,7 @@ void TransactionsTab::save_column_visibility() {
     for (int column = 0; column < cols::column_count(); ++column) {
         if (table->isColumnHidden(column)) hidden << cols::COLUMNS[size_t(column)].key;
     }
-    cols::save_hidden_columns(hidden);
+    guarded_slots::run(this, COLUMN_LAYOUT_ACTION, [&] { cols::save_hidden_columns(hidden); });
 }
 
 void TransactionsTab::apply_saved_column_visibility() {
