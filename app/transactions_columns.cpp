@@ -162,6 +162,76 @@ QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* c
 
 bool align_right(int column) { return column == AMOUNT || column == BALANCE_AFTER; }
 
+SortKind sort_kind(int column) {
+    switch (column) {
+    case ID:
+    case SPLIT_COUNT:
+    case MANUAL_CHANGED:
+        return SortKind::integer;
+    case AMOUNT:
+    case BALANCE_AFTER:
+        return SortKind::real;
+    case BOOKING_DATE:
+    case VALUE_DATE:
+        return SortKind::text;
+    default:
+        return SortKind::folded_text;
+    }
+}
+
+qint64 sort_integer(const reporting::TransactionRow& row, int column) {
+    switch (column) {
+    case ID:
+        return row.id;
+    case SPLIT_COUNT:
+        return row.split_count;
+    case MANUAL_CHANGED:
+        return row.manual_changed != 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+double sort_real(const reporting::TransactionRow& row, int column) {
+    switch (column) {
+    case AMOUNT:
+        return row.amount;
+    case BALANCE_AFTER:
+        return row.balance_after ? *row.balance_after : -std::numeric_limits<double>::infinity();
+    default:
+        return 0.0;
+    }
+}
+
+const QString& sort_text(const reporting::TransactionRow& row, int column) {
+    static const QString empty;
+    const auto of = [](const std::optional<QString>& value) -> const QString& { return value ? *value : empty; };
+    switch (column) {
+    case ACCOUNT_NAME:
+        return row.account_name;
+    case BOOKING_DATE:
+        return of(row.booking_date);
+    case VALUE_DATE:
+        return of(row.value_date);
+    case PARTY_NAME:
+        return of(row.party_name);
+    case PARTY_IBAN:
+        return of(row.party_iban);
+    case PARTY_BIC:
+        return of(row.party_bic);
+    case BOOKING_TEXT:
+        return of(row.booking_text);
+    case PURPOSE:
+        return of(row.purpose);
+    case CURRENCY:
+        return of(row.currency);
+    case CATEGORY_NAME:
+        return row.category_name;
+    default:
+        return empty;
+    }
+}
+
 QStringList parse_key_list(const QVariant& stored) {
     const auto document = parse_json(stored);
     if (!document || !document->isArray()) return {};

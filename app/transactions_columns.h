@@ -59,6 +59,15 @@ QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* c
 // Amounts are right-aligned.
 bool align_right(int column);
 
+// The same order as sort_key, without a QVariant per cell: a column sorts by
+// an integer, a number, a text as stored or a text folded (text::case_fold).
+enum class SortKind { integer, real, text, folded_text };
+SortKind sort_kind(int column);
+qint64 sort_integer(const reporting::TransactionRow& row, int column);
+double sort_real(const reporting::TransactionRow& row, int column);
+// The text of a text column before folding; empty where the row has none.
+const QString& sort_text(const reporting::TransactionRow& row, int column);
+
 // ---- stored layout ---------------------------------------------------------
 // Parse a stored text; anything unreadable or of the wrong JSON form gives
 // an empty result.

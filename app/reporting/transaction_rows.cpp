@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -251,6 +252,24 @@ struct WhereClause {
     database::Params params;
 };
 
+// Texts that repeat from booking to booking (days, payees, IBANs, booking
+// texts, currencies) are kept once and shared by the rows: fewer allocations
+// while reading, less memory per row, and less to free when the list goes.
+class SharedTexts {
+public:
+    std::optional<QString> read(const database::Statement& st, int column) {
+        const QVariant value = st.column(column);
+        if (value.isNull()) return std::nullopt;
+        QString text = value.toString();
+        const auto it = texts_.constFind(text);
+        if (it != texts_.constEnd()) return *it;
+        texts_.insert(text);
+        return text;
+    }
+private:
+    QSet<QString> texts_;
+};
+
 // The rows of every clause (one statement each) in list order; all_selected: no clause
 // filters, so every booking is read and the split flag is not needed.
 BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected) {
@@ -266,6 +285,7 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
     std::vector<OrderKey> keys;
     CategoryCache categories;
     AccountNameCache accounts;
+    SharedTexts texts;
     auto conn = open_read_connection();
     for (const WhereClause& clause : clauses) {
         auto st = conn.prepare(select + clause.text);
@@ -276,15 +296,15 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
             row.import_id = st.column(1).toLongLong();
             row.account_id = optional_id(st.column(2));
             row.account_name = accounts.read(st, 3);
-            row.booking_date = optional_text(st.column(5));
-            row.value_date = optional_text(st.column(6));
-            row.party_name = optional_text(st.column(7));
-            row.party_iban = optional_text(st.column(8));
-            row.party_bic = optional_text(st.column(9));
-            row.booking_text = optional_text(st.column(10));
+            row.booking_date = texts.read(st, 5);
+            row.value_date = texts.read(st, 6);
+            row.party_name = texts.read(st, 7);
+            row.party_iban = texts.read(st, 8);
+            row.party_bic = texts.read(st, 9);
+            row.booking_text = texts.read(st, 10);
             row.purpose = optional_text(st.column(11));
             row.amount = st.column(12).toDouble();
-            row.currency = optional_text(st.column(13));
+            row.currency = texts.read(st, 13);
             const QVariant balance = st.column(14);
             if (!balance.isNull()) row.balance_after = balance.toDouble();
             row.manual_changed = st.column(15).toInt();

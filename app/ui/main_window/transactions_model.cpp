@@ -2,67 +2,160 @@
 
 #include "app/ui/main_window/transactions_columns.h"
 #include "app/text.h"
-#include "app/ui/main_window/widgets.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numeric>
 
 namespace cols = transactions_columns;
 
 namespace {
 
-template <typename Key, typename Less>
-void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction, Less less) {
+template <typename Key>
+void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction) {
     if (direction == Qt::AscendingOrder) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[size_t(a)], keys[size_t(b)]); });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[size_t(b)], keys[size_t(a)]); });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     }
 }
 
-template <typename Key, typename Convert>
-std::vector<Key> typed(const std::vector<QVariant>& keys, Convert convert) {
-    std::vector<Key> out;
-    out.reserve(keys.size());
-    for (const QVariant& key : keys) out.push_back(convert(key));
-    return out;
+// Stable counting sort by rank: equal ranks keep their current order in both directions.
+void stable_sort_by_rank(std::vector<int>& order, const std::vector<quint32>& ranks, quint32 rank_count,
+                         Qt::SortOrder direction) {
+    const bool ascending = direction == Qt::AscendingOrder;
+    std::vector<size_t> start(size_t(rank_count) + 1, 0);
+    for (const int stored : order) {
+        const quint32 rank = ranks[size_t(stored)];
+        ++start[size_t(ascending ? rank : rank_count - 1 - rank) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> sorted(order.size());
+    for (const int stored : order) {
+        const quint32 rank = ranks[size_t(stored)];
+        sorted[start[size_t(ascending ? rank : rank_count - 1 - rank)]++] = stored;
+    }
+    order = std::move(sorted);
 }
 
-// Stable, by widgets::sort_key_less. A column's keys are all of one kind, and
-// keys of one kind compare as that function compares them; typed copies only
-// save its type checks and copies in every comparison (a sort of 100,000 texts
-// took over a second).
-void sort_order(std::vector<int>& order, const std::vector<QVariant>& keys, Qt::SortOrder direction) {
-    auto all_of_type = [&](std::initializer_list<int> types) {
-        return std::all_of(keys.begin(), keys.end(), [&](const QVariant& key) {
-            return std::find(types.begin(), types.end(), key.typeId()) != types.end();
-        });
-    };
-    if (all_of_type({QMetaType::Int, QMetaType::LongLong})) {
-        stable_sort_by(order, typed<qint64>(keys, [](const QVariant& k) { return k.toLongLong(); }), direction,
-                       std::less<qint64>());
-    } else if (all_of_type({QMetaType::Double})) {
-        stable_sort_by(order, typed<double>(keys, [](const QVariant& k) { return k.toDouble(); }), direction,
-                       std::less<double>());
-    } else if (all_of_type({QMetaType::QString})) {
-        stable_sort_by(order, typed<QString>(keys, [](const QVariant& k) { return k.toString(); }), direction,
-                       [](const QString& a, const QString& b) { return text::compare_code_points(a, b) < 0; });
-    } else {
-        stable_sort_by(order, keys, direction, widgets::sort_key_less);
+// Up to three code units of `text` from `at` as one number that orders like
+// text::compare_code_points: 21 bits each, 0 past the end (a shorter text
+// first), else the unit moved so that surrogates (code points beyond the BMP)
+// come after every other unit, plus one.
+quint64 text_word(const QString& text, qsizetype at) {
+    quint64 word = 0;
+    for (qsizetype i = at; i < at + 3; ++i) {
+        quint64 slot = 0;
+        if (i < text.size()) {
+            const char16_t c = text.at(i).unicode();
+            const char16_t moved = c < 0xD800 ? c : (c >= 0xE000 ? char16_t(c - 0x800) : char16_t(c + 0x2000));
+            slot = quint64(moved) + 1;
+        }
+        word = (word << 21) | slot;
     }
+    return word;
+}
+
+// Sorts distinct texts (by index) as text::compare_code_points does: by three
+// code units at a time, each round over one contiguous array of numbers, then
+// each group of equal units by the next three.
+void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QString>& texts, qsizetype at) {
+    const size_t count = size_t(last - first);
+    if (count < 2) return;
+    if (count <= 8) {
+        std::sort(first, last, [&](quint32 a, quint32 b) { return text::compare_code_points(texts[a], texts[b]) < 0; });
+        return;
+    }
+    std::vector<std::pair<quint64, quint32>> words(count);
+    for (size_t i = 0; i < count; ++i) words[i] = {text_word(texts[first[i]], at), first[i]};
+    std::sort(words.begin(), words.end());
+    for (size_t i = 0; i < count; ++i) first[i] = words[i].second;
+    constexpr quint64 last_slot = (quint64(1) << 21) - 1;
+    for (size_t start = 0; start < count;) {
+        size_t end = start + 1;
+        while (end < count && words[end].first == words[start].first) ++end;
+        // Equal up to the end of the texts: equal, nothing left to order.
+        if (end - start > 1 && (words[start].first & last_slot) != 0)
+            sort_distinct_texts(first + start, first + end, texts, at + 3);
+        start = end;
+    }
+}
+
+// Ranks of the rows' texts, folded or as stored: equal keys, equal ranks, in
+// the order widgets::sort_key_less gives texts (by code points). Rows mostly
+// share their texts (see list_transactions), so each shared text is folded
+// once; only these distinct texts are sorted.
+quint32 text_ranks(const std::vector<reporting::TransactionRow>& rows, int column, bool fold,
+                   std::vector<quint32>& ranks) {
+    QHash<const QChar*, quint32> distinct_of_data;  // a shared text's characters -> index into keys
+    std::vector<QString> keys;
+    std::vector<qsizetype> sizes;  // of the stored texts
+    std::vector<quint32> key_of_row(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString& value = cols::sort_text(rows[i], column);
+        const auto found = distinct_of_data.constFind(value.constData());
+        if (found != distinct_of_data.constEnd() && sizes[*found] == value.size()) {
+            key_of_row[i] = *found;
+            continue;
+        }
+        const auto index = quint32(keys.size());
+        keys.push_back(fold ? text::case_fold(value) : value);
+        sizes.push_back(value.size());
+        distinct_of_data.insert(value.constData(), index);
+        key_of_row[i] = index;
+    }
+    std::vector<quint32> by_key(keys.size());
+    std::iota(by_key.begin(), by_key.end(), 0);
+    sort_distinct_texts(by_key.data(), by_key.data() + by_key.size(), keys, 0);
+    // Texts that are equal but not shared sit side by side now and get one rank.
+    std::vector<quint32> rank_of_key(keys.size());
+    quint32 rank = 0;
+    for (size_t position = 0; position < by_key.size(); ++position) {
+        if (position > 0 && keys[by_key[position]] != keys[by_key[position - 1]]) ++rank;
+        rank_of_key[by_key[position]] = rank;
+    }
+    ranks.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) ranks[i] = rank_of_key[key_of_row[i]];
+    return keys.empty() ? 0 : rank + 1;
 }
 
 }  // namespace
+
+void TransactionsModel::rows_changed() {
+    index_by_id_.clear();
+    index_valid_ = false;
+    sort_keys_ = SortKeys();
+}
+
+const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
+    if (sort_keys_.column == column) return sort_keys_;
+    SortKeys keys;
+    keys.column = column;
+    switch (cols::sort_kind(column)) {
+    case cols::SortKind::integer:
+        keys.integers.reserve(rows_.size());
+        for (const auto& row : rows_) keys.integers.push_back(cols::sort_integer(row, column));
+        break;
+    case cols::SortKind::real:
+        keys.reals.reserve(rows_.size());
+        for (const auto& row : rows_) keys.reals.push_back(cols::sort_real(row, column));
+        break;
+    case cols::SortKind::text:
+    case cols::SortKind::folded_text:
+        keys.rank_count =
+            text_ranks(rows_, column, cols::sort_kind(column) == cols::SortKind::folded_text, keys.ranks);
+        break;
+    }
+    sort_keys_ = std::move(keys);
+    return sort_keys_;
+}
 
 void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
-    index_by_id_.clear();
-    index_valid_ = false;
+    rows_changed();
     endResetModel();
 }
 
@@ -98,6 +191,7 @@ void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh
         changed.push_back(*it);
     }
     if (changed.empty()) return;
+    sort_keys_ = SortKeys();
     const std::vector<int> shown = shown_row_of();
     std::vector<int> rows;
     rows.reserve(changed.size());
@@ -149,8 +243,7 @@ void TransactionsModel::remove_ids(const std::vector<qint64>& ids) {
     }
     rows_ = std::move(kept);
     for (int& stored : order_) stored = new_index[size_t(stored)];
-    index_by_id_.clear();
-    index_valid_ = false;
+    rows_changed();
 }
 
 double TransactionsModel::total_amount() const {
@@ -197,14 +290,22 @@ QVariant TransactionsModel::headerData(int section, Qt::Orientation orientation,
 
 void TransactionsModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= cols::column_count() || order_.empty()) return;
-    // One key per booking, each distinct text folded once.
-    cols::TextCache cache;
-    std::vector<QVariant> keys(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) keys[i] = cols::sort_key(rows_[i], column, &cache);
+    const SortKeys& keys = sort_keys(column);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> sorted = order_;
-    sort_order(sorted, keys, order);
+    switch (cols::sort_kind(column)) {
+    case cols::SortKind::integer:
+        stable_sort_by(sorted, keys.integers, order);
+        break;
+    case cols::SortKind::real:
+        stable_sort_by(sorted, keys.reals, order);
+        break;
+    case cols::SortKind::text:
+    case cols::SortKind::folded_text:
+        stable_sort_by_rank(sorted, keys.ranks, keys.rank_count, order);
+        break;
+    }
     // Move the view's persistent indexes (selection, current cell) with their bookings.
     std::vector<int> new_row_of(rows_.size());
     for (size_t shown = 0; shown < sorted.size(); ++shown) new_row_of[size_t(sorted[shown])] = int(shown);

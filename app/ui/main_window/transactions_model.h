@@ -48,8 +48,21 @@ private:
     // The shown row of each stored row.
     std::vector<int> shown_row_of() const;
 
+    // The sort keys of one column, one per stored row: kept for the next sort
+    // by the same column (the other direction, a second click) until the rows change.
+    struct SortKeys {
+        int column = -1;  // -1: none built
+        std::vector<qint64> integers;
+        std::vector<double> reals;
+        std::vector<quint32> ranks;  // texts: position among the distinct keys in ascending order
+        quint32 rank_count = 0;
+    };
+    const SortKeys& sort_keys(int column);
+    void rows_changed();
+
     std::vector<reporting::TransactionRow> rows_;
     std::vector<int> order_;  // shown row -> index into rows_
+    SortKeys sort_keys_;
     mutable QHash<qint64, int> index_by_id_;
     mutable bool index_valid_ = false;
 };

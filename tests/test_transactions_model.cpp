@@ -1,0 +1,139 @@
+// The bookings model's sorting: every column, both directions, again after a
+// sort by the same column and after an edit, gives the order of a plain
+// stable sort by the column's sort key (widgets::sort_key_less).
+#include "app/text.h"
+#include "app/transactions_columns.h"
+#include "app/ui/main_window/transactions_model.h"
+#include "app/ui/main_window/widgets.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <numeric>
+
+namespace cols = transactions_columns;
+
+namespace {
+
+// Texts that sort apart only by case folding, by code points beyond the BMP,
+// by a prefix, by a long shared beginning or by "ß"; equal texts both shared
+// and as separate copies.
+std::vector<reporting::TransactionRow> tricky_rows() {
+    const QString shared = QStringLiteral("Miete Wohnung");
+    const QStringList texts = {
+        QStringLiteral("Miete Wohnung"), QStringLiteral("miete wohnung"), QStringLiteral("MIETE"),
+        QStringLiteral("Miete"), QStringLiteral("Mie"), QStringLiteral("Miet"), QString(),
+        QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("strasse 1"),
+        QString::fromUtf16(u"\U0001F600 Smiley"), QString::fromUtf16(u"\uFF21 breit"), QString::fromUtf16(u"\uE000"),
+        QStringLiteral("Buchung 10 Ref 1"), QStringLiteral("Buchung 1 Ref 10"), QStringLiteral("Buchung 1 Ref 1"),
+        QStringLiteral("Buchung 100 Ref 1"), QStringLiteral("Buchung 1 Ref 1 "), QStringLiteral("Äpfel"),
+        QStringLiteral("äpfel"), QStringLiteral("Zebra"), QString(QChar(0)), QStringLiteral("abc"),
+        QStringLiteral("abcdef"), QStringLiteral("abd")};
+    std::vector<reporting::TransactionRow> rows;
+    for (int i = 0; i < 120; ++i) {
+        reporting::TransactionRow row;
+        row.id = 1000 - i * 7 % 113;
+        const QString text = texts.at(i % texts.size());
+        const bool share = i % 4 == 0 && text == shared;
+        row.purpose = share ? shared : QString(text.constData(), text.size());
+        row.party_name = texts.at(i * 5 % texts.size());
+        if (i % 6 != 0) row.booking_text = texts.at(i * 7 % texts.size());
+        row.account_name = i % 3 == 0 ? QStringLiteral("Giro") : QStringLiteral("giro");
+        if (i % 5 != 0) row.booking_date = QStringLiteral("2024-0%1-1%2").arg(1 + i % 9).arg(i % 10);
+        if (i % 4 != 0) row.value_date = row.booking_date;
+        row.amount = (i % 9) * 1.5 - 4;
+        if (i % 7 != 0) row.balance_after = (i % 11) * 10.0;
+        row.currency = i % 2 ? QStringLiteral("EUR") : QStringLiteral("eur");
+        row.split_count = i % 3;
+        row.manual_changed = i % 4 == 1 ? 1 : 0;
+        row.category_name = texts.at(i * 3 % texts.size());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The ids in the order a stable sort by sort_key gives, starting from `ids`.
+QList<qint64> expected_order(const std::vector<reporting::TransactionRow>& rows, QList<qint64> ids,
+                                   int column, Qt::SortOrder order) {
+    auto key_of = [&](qint64 id) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
+        return cols::sort_key(*row, column);
+    };
+    std::stable_sort(ids.begin(), ids.end(), [&](qint64 a, qint64 b) {
+        return order == Qt::AscendingOrder ? widgets::sort_key_less(key_of(a), key_of(b))
+                                           : widgets::sort_key_less(key_of(b), key_of(a));
+    });
+    return ids;
+}
+
+QList<qint64> shown_ids(const TransactionsModel& model) {
+    QList<qint64> ids;
+    for (int row = 0; row < model.rowCount(); ++row) ids.push_back(model.transaction_id(row));
+    return ids;
+}
+
+}  // namespace
+
+class TestTransactionsModel : public QObject {
+    Q_OBJECT
+private slots:
+    void sorts_like_the_sort_keys_data() {
+        QTest::addColumn<int>("column");
+        for (int column = 0; column < cols::column_count(); ++column)
+            QTest::newRow(qPrintable(cols::COLUMNS[size_t(column)].key)) << column;
+    }
+
+    void sorts_like_the_sort_keys() {
+        QFETCH(int, column);
+        // Ids must be unique for the lookup by id.
+        std::vector<reporting::TransactionRow> rows = tricky_rows();
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].id = qint64(5000 - i * 37 % 1000);
+        TransactionsModel model;
+        model.set_rows(rows);
+        // From a mixed order: first by another column, then by this one, each direction twice.
+        model.sort(column == 8 ? 4 : 8, Qt::AscendingOrder);
+        for (const Qt::SortOrder order :
+             {Qt::AscendingOrder, Qt::AscendingOrder, Qt::DescendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+            const QList<qint64> before = shown_ids(model);
+            model.sort(column, order);
+            QCOMPARE(shown_ids(model), expected_order(rows, before, column, order));
+        }
+        // An edit changes the keys: the next sort uses the new ones.
+        reporting::TransactionRow edited = rows[3];
+        edited.purpose = QStringLiteral("AAA zuerst");
+        edited.party_name = QStringLiteral("AAA zuerst");
+        edited.category_name = QStringLiteral("AAA zuerst");
+        edited.amount = -1e6;
+        edited.split_count = -1;
+        model.update_rows({edited});
+        rows[3] = edited;
+        const QList<qint64> before = shown_ids(model);
+        model.sort(column, Qt::AscendingOrder);
+        QCOMPARE(shown_ids(model), expected_order(rows, before, column, Qt::AscendingOrder));
+    }
+
+    void typed_keys_agree_with_the_sort_key() {
+        for (const reporting::TransactionRow& row : tricky_rows()) {
+            for (int column = 0; column < cols::column_count(); ++column) {
+                const QVariant key = cols::sort_key(row, column);
+                switch (cols::sort_kind(column)) {
+                case cols::SortKind::integer:
+                    QCOMPARE(cols::sort_integer(row, column), key.toLongLong());
+                    break;
+                case cols::SortKind::real:
+                    QCOMPARE(cols::sort_real(row, column), key.toDouble());
+                    break;
+                case cols::SortKind::text:
+                    QCOMPARE(cols::sort_text(row, column), key.toString());
+                    break;
+                case cols::SortKind::folded_text:
+                    QCOMPARE(text::case_fold(cols::sort_text(row, column)), key.toString());
+                    break;
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransactionsModel)
+#include "test_transactions_model.moc"
