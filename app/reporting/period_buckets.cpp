@@ -99,30 +99,21 @@ struct BoundaryCounts {
 
 BoundaryCounts value_boundaries(const std::vector<SummaryPeriod>& periods, const std::optional<QString>& from,
                                 const std::optional<QString>& to, std::optional<qint64> account_id) {
-    const QString date_expr = _date_column_expr(QStringLiteral("value"));
-    QString query = QStringLiteral("SELECT COUNT(*), COUNT(") + date_expr + QStringLiteral(")");
-    database::Params params;
+    static const QString VALUE_DATE = _date_column_expr(QStringLiteral("value"));
+    // ?1 to ?3: the bookings' filter (NULL lets every booking through); then two bounds per period.
+    QString query = QStringLiteral("SELECT COUNT(*), COUNT(") + VALUE_DATE + QStringLiteral(")");
+    database::Params params{from ? QVariant(*from) : QVariant(), to ? QVariant(*to) : QVariant(),
+                            account_id && *account_id != 0 ? QVariant(*account_id) : QVariant()};
     for (const SummaryPeriod& period : periods) {
-        query += QStringLiteral(", SUM(") + date_expr + QStringLiteral(" > ?), SUM(") + date_expr +
-                 QStringLiteral(" >= ?)");
+        const int next = int(params.size()) + 1;
+        query += QStringLiteral(", SUM(") + VALUE_DATE + QStringLiteral(" > ?%1)").arg(QString::number(next)) +
+                 QStringLiteral(", SUM(") + VALUE_DATE + QStringLiteral(" >= ?%1)").arg(QString::number(next + 1));
         params << (is_given(period.date_to) ? QVariant(*period.date_to) : QVariant())
                << (is_given(period.date_from) ? QVariant(*period.date_from) : QVariant());
     }
-    query += QStringLiteral(" FROM transactions t");
-    QStringList conditions;
-    if (from) {
-        conditions << date_expr + QStringLiteral(" >= ?");
-        params << *from;
-    }
-    if (to) {
-        conditions << date_expr + QStringLiteral(" <= ?");
-        params << *to;
-    }
-    if (account_id && *account_id != 0) {
-        conditions << QStringLiteral("t.account_id = ?");
-        params << *account_id;
-    }
-    if (!conditions.isEmpty()) query += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    query += QStringLiteral(" FROM transactions t WHERE (?1 IS NULL OR ") + VALUE_DATE +
+             QStringLiteral(" >= ?1) AND (?2 IS NULL OR ") + VALUE_DATE +
+             QStringLiteral(" <= ?2) AND (?3 IS NULL OR t.account_id = ?3)");
 
     BoundaryCounts counts;
     const auto row = database::fetch_one(query, params);
