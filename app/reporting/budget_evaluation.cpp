@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/formatting.h"
+#include "app/reporting/period_buckets.h"
 #include "app/text.h"
 
 #include <QDateTime>
@@ -158,12 +159,16 @@ PeriodBounds _year_bounds(const QDate& reference) { return {QDate(reference.year
 std::map<QString, std::vector<CategorySummaryRow>> _summaries_for_periods(
     const std::vector<std::pair<QString, PeriodBounds>>& periods, std::optional<qint64> account_id,
     const QString& date_basis) {
-    std::map<QString, std::vector<CategorySummaryRow>> summaries;
+    std::vector<QString> names;
+    std::vector<SummaryPeriod> wanted;
     for (const auto& [name, bounds] : periods) {
-        if (summaries.count(name)) continue;
-        summaries[name] = category_summary(bounds.first.toString(Qt::ISODate), bounds.last.toString(Qt::ISODate),
-                                           3, account_id, date_basis);
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(name);
+        wanted.push_back({bounds.first.toString(Qt::ISODate), bounds.last.toString(Qt::ISODate), 3});
     }
+    auto rows = category_summaries(wanted, account_id, date_basis);
+    std::map<QString, std::vector<CategorySummaryRow>> summaries;
+    for (size_t i = 0; i < names.size(); ++i) summaries[names[i]] = std::move(rows[i]);
     return summaries;
 }
 
@@ -180,29 +185,40 @@ double _aggregate_actual_for_budget(const QString& category_path,
     return formatting::round_cents(expense ? -total : total);
 }
 
+std::vector<std::pair<QString, PeriodBounds>> _budget_periods(const QDate& anchor) {
+    return {{QStringLiteral("current_month"), _month_bounds(anchor)},
+            {QStringLiteral("previous_month"), _month_bounds(_shift_month(anchor, -1))},
+            {QStringLiteral("current_quarter"), _quarter_bounds(anchor)},
+            {QStringLiteral("previous_quarter"), _quarter_bounds(_shift_quarter(anchor, -1))},
+            {QStringLiteral("current_year"), _year_bounds(anchor)}};
+}
+
 std::vector<BudgetSummaryRow> budget_summary(const std::optional<QString>& /*date_from*/,
                                              const std::optional<QString>& date_to, int /*report_level*/,
                                              std::optional<qint64> account_id, const QString& date_basis) {
     const auto budgets = list_budget_rows(false);
     if (budgets.empty()) return {};
-
     const QDate anchor = _resolve_budget_anchor_date(date_to, account_id, date_basis);
+    return _budget_rows(budgets, anchor, _summaries_for_periods(_budget_periods(anchor), account_id, date_basis));
+}
+
+std::vector<BudgetSummaryRow> _budget_rows(const std::vector<BudgetRow>& budgets, const QDate& anchor,
+                                           const std::map<QString, std::vector<CategorySummaryRow>>& summaries) {
+    if (budgets.empty()) return {};
     const PeriodBounds current_month = _month_bounds(anchor);
     const PeriodBounds previous_month = _month_bounds(_shift_month(anchor, -1));
     const PeriodBounds current_quarter = _quarter_bounds(anchor);
     const PeriodBounds previous_quarter = _quarter_bounds(_shift_quarter(anchor, -1));
-    const PeriodBounds current_year = _year_bounds(anchor);
-    auto summaries = _summaries_for_periods({{QStringLiteral("current_month"), current_month},
-                                             {QStringLiteral("previous_month"), previous_month},
-                                             {QStringLiteral("current_quarter"), current_quarter},
-                                             {QStringLiteral("previous_quarter"), previous_quarter},
-                                             {QStringLiteral("current_year"), current_year}},
-                                            account_id, date_basis);
-    const auto& cm = summaries[QStringLiteral("current_month")];
-    const auto& pm = summaries[QStringLiteral("previous_month")];
-    const auto& cq = summaries[QStringLiteral("current_quarter")];
-    const auto& pq = summaries[QStringLiteral("previous_quarter")];
-    const auto& cy = summaries[QStringLiteral("current_year")];
+    const auto rows_of = [&summaries](const QString& name) -> const std::vector<CategorySummaryRow>& {
+        static const std::vector<CategorySummaryRow> none;
+        const auto found = summaries.find(name);
+        return found != summaries.end() ? found->second : none;
+    };
+    const auto& cm = rows_of(QStringLiteral("current_month"));
+    const auto& pm = rows_of(QStringLiteral("previous_month"));
+    const auto& cq = rows_of(QStringLiteral("current_quarter"));
+    const auto& pq = rows_of(QStringLiteral("previous_quarter"));
+    const auto& cy = rows_of(QStringLiteral("current_year"));
 
     const QString anchor_text = anchor.toString(Qt::ISODate);
     const QString current_month_label = month_label(current_month.first);
@@ -246,30 +262,48 @@ std::vector<BudgetSummaryRow> budget_summary(const std::optional<QString>& /*dat
     return rows;
 }
 
+HistoryPlan _history_plan(const QString& mode, std::optional<int> periods, const QDate& anchor) {
+    HistoryPlan plan;
+    plan.quarters = mode == QLatin1String("quarters");
+    int count = (periods && *periods != 0) ? *periods : (plan.quarters ? 4 : 6);
+    count = std::clamp(count, 1, plan.quarters ? 8 : 12);
+    for (int i = count - 1; i >= 0; --i) {
+        const PeriodBounds bounds = plan.quarters ? _quarter_bounds(_shift_quarter(anchor, -i))
+                                                  : _month_bounds(_shift_month(anchor, -i));
+        const QString label = plan.quarters ? quarter_label(bounds.first) : month_label(bounds.first);
+        plan.periods.emplace_back(label, bounds);
+    }
+    return plan;
+}
+
 BudgetHistory budget_history_summary(const QString& mode, std::optional<int> periods,
                                      const std::optional<QString>& date_to, std::optional<qint64> account_id,
                                      const QString& date_basis) {
-    BudgetHistory history;
     const auto budgets = list_budget_rows(false);
     if (budgets.empty()) {
+        BudgetHistory history;
         history.mode = mode;
         return history;
     }
     const QDate anchor = _resolve_budget_anchor_date(date_to, account_id, date_basis);
-    const bool quarters = mode == QLatin1String("quarters");
-    history.mode = quarters ? QStringLiteral("quarters") : QStringLiteral("months");
-    int count = (periods && *periods != 0) ? *periods : (quarters ? 4 : 6);
-    count = std::clamp(count, 1, quarters ? 8 : 12);
+    const HistoryPlan plan = _history_plan(mode, periods, anchor);
+    return _history_from_summaries(budgets, anchor, plan,
+                                   _summaries_for_periods(plan.periods, account_id, date_basis));
+}
 
-    std::vector<std::pair<QString, PeriodBounds>> period_list;
-    for (int i = count - 1; i >= 0; --i) {
-        const PeriodBounds bounds = quarters ? _quarter_bounds(_shift_quarter(anchor, -i))
-                                             : _month_bounds(_shift_month(anchor, -i));
-        const QString label = quarters ? quarter_label(bounds.first) : month_label(bounds.first);
-        history.labels << label;
-        period_list.emplace_back(label, bounds);
-    }
-    auto summaries = _summaries_for_periods(period_list, account_id, date_basis);
+BudgetHistory _history_from_summaries(const std::vector<BudgetRow>& budgets, const QDate& anchor,
+                                      const HistoryPlan& plan,
+                                      const std::map<QString, std::vector<CategorySummaryRow>>& summaries) {
+    BudgetHistory history;
+    const bool quarters = plan.quarters;
+    history.mode = quarters ? QStringLiteral("quarters") : QStringLiteral("months");
+    for (const auto& [label, bounds] : plan.periods) history.labels << label;
+    static const std::vector<CategorySummaryRow> none;
+    const auto rows_of = [&summaries](const QString& label) -> const std::vector<CategorySummaryRow>& {
+        const auto found = summaries.find(label);
+        return found != summaries.end() ? found->second : none;
+    };
+    const auto& period_list = plan.periods;
 
     const QString anchor_text = anchor.toString(Qt::ISODate);
     for (const auto& budget : budgets) {
@@ -288,7 +322,7 @@ BudgetHistory budget_history_summary(const QString& mode, std::optional<int> per
             BudgetHistoryItem item;
             item.label = label;
             item.budget = formatting::round_cents(period_budget);
-            item.actual = _aggregate_actual_for_budget(budget.category_path, summaries[label], kind);
+            item.actual = _aggregate_actual_for_budget(budget.category_path, rows_of(label), kind);
             item.delta = delta(item.actual, period_budget);
             row.history.push_back(item);
         }

@@ -111,7 +111,7 @@ PeriodBounds _quarter_bounds(const QDate& reference);
 QDate _shift_quarter(const QDate& reference, int quarters);
 PeriodBounds _year_bounds(const QDate& reference);  // 1 January up to the reference day
 
-// One level-3 summary per named period.
+// One level-3 summary per named period, all from one read of the bookings.
 std::map<QString, std::vector<CategorySummaryRow>> _summaries_for_periods(
     const std::vector<std::pair<QString, PeriodBounds>>& periods, std::optional<qint64> account_id,
     const QString& date_basis);
@@ -120,5 +120,19 @@ std::map<QString, std::vector<CategorySummaryRow>> _summaries_for_periods(
 double _aggregate_actual_for_budget(const QString& category_path,
                                     const std::vector<CategorySummaryRow>& summary_rows,
                                     const QString& category_kind);
+
+// budget_summary and budget_history_summary in two steps: the periods they need, then
+// their rows from the level-3 summaries of those periods (by name, see _summaries_for_periods).
+std::vector<std::pair<QString, PeriodBounds>> _budget_periods(const QDate& anchor);
+std::vector<BudgetSummaryRow> _budget_rows(const std::vector<BudgetRow>& budgets, const QDate& anchor,
+                                           const std::map<QString, std::vector<CategorySummaryRow>>& summaries);
+struct HistoryPlan {
+    bool quarters = false;
+    std::vector<std::pair<QString, PeriodBounds>> periods;  // by label, oldest first
+};
+HistoryPlan _history_plan(const QString& mode, std::optional<int> periods, const QDate& anchor);
+BudgetHistory _history_from_summaries(const std::vector<BudgetRow>& budgets, const QDate& anchor,
+                                      const HistoryPlan& plan,
+                                      const std::map<QString, std::vector<CategorySummaryRow>>& summaries);
 
 }  // namespace reporting

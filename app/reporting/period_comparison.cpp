@@ -1,7 +1,7 @@
 #include "app/reporting/period_comparison.h"
 
 #include "app/formatting.h"
-#include "app/reporting/transaction_rows.h"
+#include "app/reporting/period_buckets.h"
 #include "app/text.h"
 
 #include <QDate>
@@ -28,9 +28,8 @@ QString key_of(const QString& name, const QString& kind) { return name + QChar(0
 
 }  // namespace
 
-PeriodComparison compare_periods(const QString& date_from, const QString& date_to, int report_level,
-                                 const QString& mode, std::optional<qint64> account_id,
-                                 const QString& date_basis) {
+ComparedPeriods _compared_periods(const QString& date_from, const QString& date_to, const QString& mode) {
+    ComparedPeriods periods;
     QDate start = required_date(date_from);
     QDate end = required_date(date_to);
     if (end < start) std::swap(start, end);
@@ -55,11 +54,33 @@ PeriodComparison compare_periods(const QString& date_from, const QString& date_t
         compare_end = start.addDays(-1);
         compare_start = compare_end.addDays(-(days - 1));
     }
+    periods.previous_year = previous_year;
+    periods.start = start;
+    periods.end = end;
+    periods.compare_start = compare_start;
+    periods.compare_end = compare_end;
+    return periods;
+}
 
-    const auto current = category_summary(start.toString(Qt::ISODate), end.toString(Qt::ISODate), report_level,
-                                          account_id, date_basis);
-    const auto compare = category_summary(compare_start.toString(Qt::ISODate), compare_end.toString(Qt::ISODate),
-                                          report_level, account_id, date_basis);
+PeriodComparison compare_periods(const QString& date_from, const QString& date_to, int report_level,
+                                 const QString& mode, std::optional<qint64> account_id,
+                                 const QString& date_basis) {
+    const ComparedPeriods periods = _compared_periods(date_from, date_to, mode);
+    const auto summaries = category_summaries(
+        {{periods.start.toString(Qt::ISODate), periods.end.toString(Qt::ISODate), report_level},
+         {periods.compare_start.toString(Qt::ISODate), periods.compare_end.toString(Qt::ISODate), report_level}},
+        account_id, date_basis);
+    return _comparison_from_summaries(periods, mode, summaries[0], summaries[1]);
+}
+
+PeriodComparison _comparison_from_summaries(const ComparedPeriods& periods, const QString& mode,
+                                            const std::vector<CategorySummaryRow>& current,
+                                            const std::vector<CategorySummaryRow>& compare) {
+    const bool previous_year = periods.previous_year;
+    const QDate& start = periods.start;
+    const QDate& end = periods.end;
+    const QDate& compare_start = periods.compare_start;
+    const QDate& compare_end = periods.compare_end;
 
     struct Pair {
         QString name;

@@ -1,5 +1,8 @@
 #pragma once
 // Category totals of a period against the period before or the same dates a year earlier.
+#include "app/reporting/transaction_rows.h"
+
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -29,5 +32,20 @@ PeriodComparison compare_periods(const QString& date_from, const QString& date_t
                                  const QString& mode = QStringLiteral("previous_period"),
                                  std::optional<qint64> account_id = std::nullopt,
                                  const QString& date_basis = QStringLiteral("booking"));
+
+// The two periods of a comparison; throws std::invalid_argument for a date that is not ISO.
+struct ComparedPeriods {
+    bool previous_year = false;
+    QDate start;
+    QDate end;
+    QDate compare_start;
+    QDate compare_end;
+};
+ComparedPeriods _compared_periods(const QString& date_from, const QString& date_to, const QString& mode);
+
+// The comparison from the level summaries of the two periods.
+PeriodComparison _comparison_from_summaries(const ComparedPeriods& periods, const QString& mode,
+                                            const std::vector<CategorySummaryRow>& current,
+                                            const std::vector<CategorySummaryRow>& compare);
 
 }  // namespace reporting

@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/formatting.h"
+#include "app/reporting/report_figures.h"
 #include "app/reporting/transaction_rows.h"
 #include "app/settings_service.h"
 #include "app/text.h"
@@ -336,12 +337,44 @@ void ReportsTab::mark_out_of_date() {
     if (stale_label) stale_label->setVisible(true);
 }
 
+// The table fills of reports_tables.cpp, from figures already computed.
+void show_comparison_figures(ReportsTab& tab, const std::optional<reporting::PeriodComparison>& figures);
+void show_budget_figures(ReportsTab& tab, const std::vector<reporting::BudgetSummaryRow>& rows);
+void show_history_figures(ReportsTab& tab, const std::optional<reporting::BudgetHistory>& figures);
+
+namespace {
+
+// What the tab's filters ask of one refresh; the evaluations select by value date.
+reporting::ReportRequest figures_request(const ReportsTab& tab, bool with_summary) {
+    reporting::ReportRequest request;
+    request.with_summary = with_summary;
+    request.date_from = tab.current_date_from();
+    request.date_to = tab.current_date_to();
+    request.report_level = tab.current_report_level();
+    request.account_id = tab.current_account_id();
+    request.date_basis = QStringLiteral("value");
+    request.compare_mode = tab.current_compare_mode();
+    request.history_mode = tab.current_history_view();
+    if (request.history_mode != QLatin1String("none")) {
+        request.history_periods = request.history_mode == QLatin1String("quarters") ? 4 : 6;
+    }
+    return request;
+}
+
+void show_secondary_figures(ReportsTab& tab, const reporting::ReportFigures& figures) {
+    show_comparison_figures(tab, figures.comparison);
+    show_budget_figures(tab, figures.budgets);
+    show_history_figures(tab, figures.history);
+}
+
+}  // namespace
+
 void ReportsTab::refresh() {
     const auto [date_from, date_to] = _period_bounds();
     account_combo->reload_items();
-    current_summary_rows =
-        reporting::category_summary(date_from, date_to, current_report_level(), current_account_id(),
-                                    QStringLiteral("value"));
+    // Summary, comparison, budgets and history from one read of the bookings.
+    reporting::ReportFigures figures = reporting::report_figures(figures_request(*this, true));
+    current_summary_rows = std::move(figures.summary);
 
     detail_table->setSortingEnabled(false);
     detail_table->clearContents();
@@ -376,7 +409,7 @@ void ReportsTab::refresh() {
     detail_table->setSortingEnabled(true);
 
     update_chart();
-    refresh_secondary_panels();
+    show_secondary_figures(*this, figures);
     stale_label->setVisible(false);
 }
 
@@ -395,9 +428,7 @@ void ReportsTab::reset_filters() {
 }
 
 void ReportsTab::refresh_secondary_panels() {
-    refresh_comparison_table();
-    refresh_budget_table();
-    refresh_history_table();
+    show_secondary_figures(*this, reporting::report_figures(figures_request(*this, false)));
 }
 
 void ReportsTab::build_lower_groups(QVBoxLayout* layout) {

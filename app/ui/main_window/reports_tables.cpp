@@ -15,6 +15,11 @@
 
 using reporting::BudgetSummaryRow;
 
+// Used by the tab's refresh too, which computes all figures in one read.
+void show_comparison_figures(ReportsTab& tab, const std::optional<reporting::PeriodComparison>& figures);
+void show_budget_figures(ReportsTab& tab, const std::vector<reporting::BudgetSummaryRow>& rows);
+void show_history_figures(ReportsTab& tab, const std::optional<reporting::BudgetHistory>& figures);
+
 BudgetView budget_view_for(const QString& view, const BudgetSummaryRow& first) {
     const QString anchor = formatting::format_date_display(first.anchor_date);
     const QString prefix = QStringLiteral("Budgetkontrolle nach Valutadatum. Stichtag %1. ").arg(anchor);
@@ -109,6 +114,19 @@ void ReportsTab::refresh_comparison_table() {
     const QString mode = current_compare_mode();
     const std::optional<QString> date_from = current_date_from();
     const std::optional<QString> date_to = current_date_to();
+    std::optional<reporting::PeriodComparison> comparison;
+    if (mode != QLatin1String("none") && date_from && date_to) {
+        comparison = reporting::compare_periods(*date_from, *date_to, current_report_level(), mode,
+                                                current_account_id(), QStringLiteral("value"));
+    }
+    show_comparison_figures(*this, comparison);
+}
+
+void show_comparison_figures(ReportsTab& tab, const std::optional<reporting::PeriodComparison>& figures) {
+    QTableWidget* compare_table = tab.compare_table;
+    QLabel* compare_info_label = tab.compare_info_label;
+    QGroupBox* compare_group = tab.compare_group;
+    const QString mode = tab.current_compare_mode();
     compare_table->setSortingEnabled(false);
     compare_table->setRowCount(0);
     if (mode == QLatin1String("none")) {
@@ -117,15 +135,14 @@ void ReportsTab::refresh_comparison_table() {
         compare_group->setVisible(false);
         return;
     }
-    if (!date_from || !date_to) {
+    if (!figures) {
         compare_info_label->setText(QStringLiteral(
             "Für den Periodenvergleich bitte oben einen Zeitraum auswählen oder auf 'Benutzerdefiniert' wechseln. "
             "Grundlage ist das Valutadatum (mit Fallback auf Buchungstag)."));
         compare_group->setVisible(true);
         return;
     }
-    const reporting::PeriodComparison comparison = reporting::compare_periods(
-        *date_from, *date_to, current_report_level(), mode, current_account_id(), QStringLiteral("value"));
+    const reporting::PeriodComparison& comparison = *figures;
     const int count = std::min(int(comparison.rows.size()), COMPARISON_ROW_LIMIT);
     compare_info_label->setText(QStringLiteral("Aktuell: %1 | Vergleich: %2 (%3)")
                                     .arg(comparison.current_label, comparison.compare_label, comparison.mode_label));
@@ -146,8 +163,14 @@ void ReportsTab::refresh_comparison_table() {
 }
 
 void ReportsTab::refresh_budget_table() {
-    const std::vector<BudgetSummaryRow> rows = reporting::budget_summary(
-        current_date_from(), current_date_to(), current_report_level(), current_account_id(), QStringLiteral("value"));
+    show_budget_figures(*this, reporting::budget_summary(current_date_from(), current_date_to(), current_report_level(),
+                                                         current_account_id(), QStringLiteral("value")));
+}
+
+void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& rows) {
+    QTableWidget* budget_table = tab.budget_table;
+    QLabel* budget_info_label = tab.budget_info_label;
+    DraggableGroupBox* budget_box = tab.budget_box;
     budget_table->setSortingEnabled(false);
     budget_table->setRowCount(0);
     budget_box->setVisible(true);
@@ -157,7 +180,7 @@ void ReportsTab::refresh_budget_table() {
         budget_table->resizeColumnsToContents();  // whole headers also without rows
         return;
     }
-    const BudgetView view = budget_view_for(current_budget_view(), rows.front());
+    const BudgetView view = budget_view_for(tab.current_budget_view(), rows.front());
     budget_info_label->setText(view.label);
     budget_table->setColumnCount(int(view.columns.size()));
     QStringList headers;
@@ -188,18 +211,31 @@ void ReportsTab::refresh_budget_table() {
 
 void ReportsTab::refresh_history_table() {
     const QString view = current_history_view();
+    std::optional<reporting::BudgetHistory> history;
+    if (view != QLatin1String("none")) {
+        history = reporting::budget_history_summary(view, view == QLatin1String("quarters") ? 4 : 6,
+                                                    current_date_to(), current_account_id(), QStringLiteral("value"));
+    }
+    show_history_figures(*this, history);
+}
+
+void show_history_figures(ReportsTab& tab, const std::optional<reporting::BudgetHistory>& figures) {
+    QTableWidget* history_table = tab.history_table;
+    QLabel* history_info_label = tab.history_info_label;
+    QGroupBox* history_group = tab.history_group;
+    QWidget* content = tab.content;
+    const QString view = tab.current_history_view();
     history_table->setSortingEnabled(false);
     history_table->setRowCount(0);
     history_table->setColumnCount(0);
-    if (view == QLatin1String("none")) {
+    if (view == QLatin1String("none") || !figures) {
         history_group->setVisible(false);
         history_info_label->setText(QStringLiteral("Kein Verlauf aktiv."));
         content->updateGeometry();
         return;
     }
     const bool quarters = view == QLatin1String("quarters");
-    const reporting::BudgetHistory history = reporting::budget_history_summary(
-        view, quarters ? 4 : 6, current_date_to(), current_account_id(), QStringLiteral("value"));
+    const reporting::BudgetHistory& history = *figures;
     if (history.rows.empty()) {
         history_group->setVisible(true);
         history_info_label->setText(QStringLiteral("Noch keine Budgetdaten für den Verlauf vorhanden."));
