@@ -34,7 +34,8 @@ void check(sqlite3* db, int rc) {
 }
 
 // ---- waiting for another process's lock ----
-constexpr std::chrono::milliseconds BUSY_LIMIT{5000};
+constexpr std::chrono::milliseconds DEFAULT_BUSY_LIMIT{5000};
+std::atomic<std::chrono::milliseconds::rep> busy_limit_ms{DEFAULT_BUSY_LIMIT.count()};
 
 std::atomic<LockWaitHook> lock_wait_hook{nullptr};
 
@@ -68,7 +69,8 @@ int busy_handler(void* arg, int count) noexcept {
     auto it = wait_started.find(db);
     if (count == 0 || it == wait_started.end()) it = wait_started.insert(db, now);
     const auto elapsed = duration_cast<milliseconds>(now - it.value());
-    if (elapsed >= BUSY_LIMIT) return 0;
+    const milliseconds limit{busy_limit_ms.load()};
+    if (elapsed >= limit) return 0;
 
     const LockWaitHook hook = lock_wait_hook.load();
     if (hook && !in_hook && on_main_thread() && (hooked_wait == nullptr || hooked_wait == db)) {
@@ -84,7 +86,7 @@ int busy_handler(void* arg, int count) noexcept {
     }
     static constexpr int steps_ms[] = {1, 2, 5, 10, 20};
     const milliseconds step{steps_ms[std::min(count, 4)]};
-    const auto left = BUSY_LIMIT - duration_cast<milliseconds>(steady_clock::now() - it.value());
+    const auto left = limit - duration_cast<milliseconds>(steady_clock::now() - it.value());
     if (left <= milliseconds::zero()) return 0;
     std::this_thread::sleep_for(std::min(step, left));
     return 1;
@@ -361,6 +363,10 @@ void Connection::commit() {
 // ---- one-shot operations ------------------------------------------------------
 
 void set_lock_wait_hook(LockWaitHook hook) { lock_wait_hook.store(hook); }
+
+void set_busy_limit_for_tests(std::chrono::milliseconds limit) {
+    busy_limit_ms.store(limit.count() > 0 ? limit.count() : DEFAULT_BUSY_LIMIT.count());
+}
 
 Connection get_connection() { return Connection(config::get_db_path(), true); }
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -116,6 +117,9 @@ private:
 enum class LockWait { started, waiting, ended };
 using LockWaitHook = void (*)(LockWait phase);
 void set_lock_wait_hook(LockWaitHook hook);  // nullptr removes it
+
+// Tests that only need the refusal, not the wait: a shorter limit; zero restores the 5 s.
+void set_busy_limit_for_tests(std::chrono::milliseconds limit);
 
 // Opens a connection to get_db_path() inside a transaction; the caller commits.
 Connection get_connection();

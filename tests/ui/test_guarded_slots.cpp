@@ -196,7 +196,12 @@ class TestGuardedSlots : public QObject {
     std::unique_ptr<test_support::DataFolder> folder_;
 
 private slots:
-    void initTestCase() { prompts::set_scripted(true); }
+    void initTestCase() {
+        prompts::set_scripted(true);
+        // The refusal is what these tests look at; the full wait is the lock-wait test's.
+        database::set_busy_limit_for_tests(std::chrono::milliseconds(300));
+    }
+    void cleanupTestCase() { database::set_busy_limit_for_tests(std::chrono::milliseconds(0)); }
     void init() {
         prompts::clear();
         folder_ = std::make_unique<test_support::DataFolder>();
