@@ -5,6 +5,7 @@
 #include "app/ui/main_window/transactions_columns.h"
 #include "support/process_info.h"
 #include "support/test_support.h"
+#include "support/friendly_errors.h"
 
 #include <QtTest>
 
@@ -73,14 +74,7 @@ QByteArray header_cells() {
            inline_cell(QStringLiteral("C1"), QStringLiteral("Verwendungszweck"));
 }
 
-QString friendly_message(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const ImportErrorFriendly& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using import_errors::friendly_message;
 
 }  // namespace
 

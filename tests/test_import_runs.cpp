@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/import_service.h"
 #include "support/test_support.h"
+#include "support/seeding.h"
 
 #include <QtTest>
 
@@ -13,11 +14,7 @@ using test_support::table_counts;
 
 namespace {
 
-const QByteArray BANK_HEADER =
-    "Bezeichnung Auftragskonto;IBAN Auftragskonto;BIC Auftragskonto;Bankname Auftragskonto;Buchungstag;"
-    "Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;BIC (SWIFT-Code) Zahlungsbeteiligter;"
-    "Buchungstext;Verwendungszweck;Betrag;Waehrung;Saldo nach Buchung;Bemerkung;Kategorie;Steuerrelevant;"
-    "Glaeubiger ID;Mandatsreferenz\r\n";
+const QByteArray BANK_HEADER = seeding::BANK_HEADER + QByteArray("\r\n");
 const QByteArray TEMPLATE_HEADER =
     "Buchungstag;Valutadatum;Name Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;Konto;"
     "Kategorie;Notiz;Belegnummer\r\n";

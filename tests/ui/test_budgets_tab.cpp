@@ -8,6 +8,7 @@
 #include "reporting_fixture.h"
 #include "support/test_support.h"
 #include "support/widget_reading.h"
+#include "support/widget_test.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -76,13 +77,9 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
         refresh_calls_ = 0;
     }
 

@@ -53,13 +53,9 @@ class TestColumnAssignment : public QObject {
     QString path(const QString& name) const { return folder_->temp_path(name); }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
     }
 
     void headerless_file_assigned_once_then_remembered_then_reset() {
@@ -167,3 +163,4 @@ private slots:
 
 QTEST_MAIN(TestColumnAssignment)
 #include "test_column_assignment.moc"
+#include "support/widget_test.h"

@@ -53,13 +53,9 @@ class TestFileActions : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
     }
 
     void backup_is_written_under_the_chosen_name() {
@@ -221,3 +217,4 @@ private slots:
 
 QTEST_MAIN(TestFileActions)
 #include "test_file_actions.moc"
+#include "support/widget_test.h"

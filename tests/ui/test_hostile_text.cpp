@@ -27,6 +27,7 @@
 #include "export_test_support.h"
 #include "support/widget_reading.h"
 #include "support/test_support.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -132,12 +133,9 @@ class TestHostileText : public QObject {
     const QString file_name_ = IMAGE + QStringLiteral(".csv");
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
+        widget_test::start_test();
         appclock::set_fixed(QDateTime(QDate(2026, 3, 20), QTime(9, 0, 0)));
         folder_ = std::make_unique<test_support::DataFolder>();
         // A category and a rule made of markup: the import files the bold booking under it.

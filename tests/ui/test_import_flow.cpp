@@ -68,13 +68,9 @@ class TestImportFlow : public QObject {
     QString path(const QString& name) const { return folder_->temp_path(name); }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
         settings_service::AppSettings settings;
         settings.export_directory = path(QStringLiteral("export"));
         settings_service::save_app_settings(settings);
@@ -542,3 +538,4 @@ private slots:
 
 QTEST_MAIN(TestImportFlow)
 #include "test_import_flow.moc"
+#include "support/widget_test.h"

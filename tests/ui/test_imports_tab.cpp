@@ -71,13 +71,9 @@ class TestImportsTab : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qApp->setStyleSheet(style::APP_STYLESHEET);
-        prompts::set_scripted(true);
-    }
+    void initTestCase() { widget_test::start_program(); }
     void init() {
-        prompts::clear();
-        folder_ = std::make_unique<test_support::DataFolder>();
+        folder_ = widget_test::start_test_with_folder();
     }
 
     void table_lists_runs_newest_first() {
@@ -283,3 +279,4 @@ private slots:
 
 QTEST_MAIN(TestImportsTab)
 #include "test_imports_tab.moc"
+#include "support/widget_test.h"
