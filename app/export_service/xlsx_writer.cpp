@@ -17,12 +17,7 @@ namespace export_service::xlsx {
 namespace {
 
 // The library's English text goes to the log only; the user reads German.
-[[noreturn]] void fail(const QString& what, lxw_error error) {
-    qWarning("libxlsxwriter: %s: %s", qUtf8Printable(what), lxw_strerror(error));
-    throw std::runtime_error(
-        QStringLiteral("Die Excel-Datei konnte nicht aufgebaut werden (interner Fehler der Tabellenausgabe).")
-            .toStdString());
-}
+[[noreturn]] void fail(const QString& what, lxw_error error) { fail_building(what, lxw_strerror(error)); }
 
 // A complete workbook is a consistent zip archive; a cut-off one is not.
 bool is_complete_archive(const QString& path) {
@@ -47,6 +42,13 @@ QString clip_text(const QString& text) {
 }
 
 }  // namespace
+
+void fail_building(const QString& what, const char* reason) {
+    qWarning("libxlsxwriter: %s: %s", qUtf8Printable(what), reason);
+    throw std::runtime_error(
+        QStringLiteral("Die Excel-Datei konnte nicht aufgebaut werden (interner Fehler der Tabellenausgabe).")
+            .toStdString());
+}
 
 QString CellStyle::key() const {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
@@ -173,6 +175,10 @@ Format Workbook::format(const CellStyle& wanted) {
     if (wanted.wrap) format_set_text_wrap(f);
     formats_.emplace(key, f);
     return f;
+}
+
+void Workbook::fail_writing(int error_number) const {
+    throw file_writing::WriteError(file_->failure_message(file_writing::describe_errno(error_number ? error_number : EIO)));
 }
 
 void Workbook::close() {

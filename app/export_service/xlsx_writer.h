@@ -76,6 +76,8 @@ public:
 
     Worksheet add_worksheet(const QString& name);
     Format format(const CellStyle& wanted);  // one library format per distinct look
+    // Throws the German message close() gives when the file cannot be written.
+    [[noreturn]] void fail_writing(int error_number) const;
     // Writes the file; throws std::runtime_error with a German message on
     // failure, and then the target is as it was.
     void close();
@@ -88,6 +90,10 @@ private:
     lxw_workbook* book_ = nullptr;
     std::map<QString, Format> formats_;
 };
+
+// Logs the library's English reason and throws the German message for a
+// workbook that cannot be built.
+[[noreturn]] void fail_building(const QString& what, const char* reason);
 
 // Spreadsheet programs refuse longer cell texts.
 constexpr int MAX_CELL_TEXT = 32767;
