@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace export_service {
 
@@ -294,13 +295,26 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     xlsx::Worksheet bookings = book.add_worksheet(QStringLiteral("Buchungen"));
     xlsx::Worksheet budgets = book.add_worksheet(QStringLiteral("Budgets"));
     xlsx::Worksheet history = book.add_worksheet(QStringLiteral("Budget-Verlauf"));
-    const QString value = QStringLiteral("value");
-
-    const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    // The booking list is the longest query; the summaries, each on its own
+    // connection, are read on a second thread meanwhile.
+    struct Summaries {
+        std::vector<reporting::CategorySummaryRow> categories;
+        std::vector<reporting::BudgetSummaryRow> budgets;
+        reporting::BudgetHistory history;
+    };
+    std::future<Summaries> summaries = std::async(std::launch::async, [=] {
+        const QString value = QStringLiteral("value");
+        Summaries read;
+        read.categories = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+        read.budgets = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+        read.history = reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
+        return read;
+    });
     const auto booking_rows = reporting::list_transactions(QString(), std::nullopt, date_from, date_to, account_id);
-    const auto budget_rows = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
-    const auto budget_history =
-        reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
+    const Summaries read = summaries.get();
+    const auto& summary_rows = read.categories;
+    const auto& budget_rows = read.budgets;
+    const auto& budget_history = read.history;
 
     const QString exported = exported_at_line();
     write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);
