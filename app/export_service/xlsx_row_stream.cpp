@@ -25,17 +25,20 @@ void append_int(std::string& out, Int value) {
     out.append(digits, result.ptr - digits);
 }
 
-// The library writes cell values with "%.16g" in the C locale; to_chars with
+// The library writes cell values with "%.16G" in the C locale; to_chars with
 // that precision gives the same digits without printf's per-call cost.
 void append_number(std::string& out, double value) {
     char digits[40];
     if (std::isfinite(value)) {
         const auto result =
             std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16);
+        for (char* c = digits; c != result.ptr; ++c) {
+            if (*c == 'e') *c = 'E';
+        }
         out.append(digits, result.ptr - digits);
         return;
     }
-    const int n = std::snprintf(digits, sizeof digits, "%.16g", value);
+    const int n = std::snprintf(digits, sizeof digits, "%.16G", value);
     out.append(digits, n);
 }
 
