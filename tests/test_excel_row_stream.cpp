@@ -129,7 +129,7 @@ private slots:
         const std::vector<Cells> rows = {{text, value}, {QStringLiteral("zweite Zeile"), -1.25}};
         const QString library = write_book(folder_->temp_path(QStringLiteral("library.xlsx")), rows, with_library);
         const QString streamed = write_book(folder_->temp_path(QStringLiteral("streamed.xlsx")), rows, with_stream);
-        for (const QString entry : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/styles.xml")}) {
+        for (const QString& entry : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/styles.xml")}) {
             const QByteArray expected = export_test::zip_entry(library, entry);
             QVERIFY(!expected.isEmpty());
             QCOMPARE(export_test::zip_entry(streamed, entry), expected);

@@ -1,5 +1,7 @@
 #include "app/export_service/xlsx_row_stream.h"
 
+#include "app/export_service/xlsx_repack.h"
+
 #include <xlsxwriter.h>
 
 #include <array>
@@ -13,8 +15,8 @@
 namespace export_service::xlsx {
 namespace {
 
-// Written to the file in pieces of about this size.
-constexpr qsizetype FLUSH_BYTES = 256 * 1024;
+// Handed on for compression in pieces of about this size.
+constexpr qsizetype FLUSH_BYTES = 1024 * 1024;
 
 void append(std::string& out, const char* text) { out.append(text, std::strlen(text)); }
 
@@ -53,12 +55,14 @@ bool is_escaped_control(unsigned code) { return code < 0x20 && code != '\t' && c
 
 }  // namespace
 
-RowStream::RowStream(const Workbook& book, Worksheet& sheet) : book_(book), sheet_(sheet.handle()) {
+RowStream::RowStream(Workbook& book, Worksheet& sheet) : book_(book), sheet_(sheet.handle()) {
     if (!sheet_ || !sheet_->optimize) fail_building(QStringLiteral("row stream"), "sheet does not stream its rows");
     lxw_row* pending = sheet_->optimize_row;
     const bool had_cells = pending->data_changed || pending->row_changed;
     lxw_worksheet_write_single_row(sheet_);
     written_row_ = int(pending->row_num) - (had_cells ? 0 : 1);
+    part_ = book_.add_streamed_part();
+    if (part_ >= 0) write_to_sheet(streamed_part_marker(part_));
     out_.reserve(size_t(FLUSH_BYTES) + 64 * 1024);
 }
 
@@ -202,14 +206,23 @@ void RowStream::close_row() {
     row_open_ = false;
 }
 
+void RowStream::write_to_sheet(const std::string& bytes) {
+    errno = 0;
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), sheet_->file);
+    if (written != bytes.size() || std::ferror(sheet_->file)) book_.fail_writing(errno);
+}
+
 void RowStream::flush() {
     if (out_.empty()) return;
-    errno = 0;
-    const size_t written = std::fwrite(out_.data(), 1, out_.size(), sheet_->file);
-    const int error_number = errno;
-    const bool complete = written == out_.size();
-    out_.clear();
-    if (!complete || std::ferror(sheet_->file)) book_.fail_writing(error_number);
+    if (part_ < 0) {
+        write_to_sheet(out_);
+        out_.clear();
+        return;
+    }
+    std::string full;
+    full.reserve(size_t(FLUSH_BYTES) + 64 * 1024);
+    full.swap(out_);
+    book_.append_streamed(part_, std::move(full));
 }
 
 void RowStream::finish() {

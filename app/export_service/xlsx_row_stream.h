@@ -1,8 +1,11 @@
 #pragma once
 // Whole rows for a sheet of a streamed workbook (Workbook with stream_rows),
-// written straight into the sheet's row file in the very XML the library
-// writes for them, without the library's cell objects, copies and printf per
-// cell. For large sheets of plain rows: no row heights or row formats.
+// in the very XML the library writes for them, without the library's cell
+// objects, copies and printf per cell. Where the workbook can (see
+// Workbook::add_streamed_part) the rows are compressed on worker threads while
+// later rows are written and the sheet's row file gets only a marker of their
+// place; else they go into that file. For large sheets of plain rows: no row
+// heights or row formats.
 #include "app/export_service/xlsx_writer.h"
 
 #include <QString>
@@ -16,7 +19,7 @@ class RowStream {
 public:
     // Hands the library's pending row to its file first. Rows after the
     // library's own must then come in order through this stream until finish().
-    RowStream(const Workbook& book, Worksheet& sheet);
+    RowStream(Workbook& book, Worksheet& sheet);
     ~RowStream();
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
@@ -29,19 +32,21 @@ public:
     // takes are clipped as Worksheet::write_string does.
     void text(int col, QStringView text, Format format);
     void blank(int col, Format format);  // without a format nothing is written
-    // Must be called after the last row. Ends it, writes what is buffered and tells the sheet its new
-    // extent. Throws std::runtime_error (German) when the file cannot be written.
+    // Must be called after the last row. Ends it, hands on what is buffered
+    // and tells the sheet its new extent. Throws std::runtime_error (German) when the file cannot be written.
     void finish();
 
 private:
     void open_cell(int col, Format format);
     void close_row();
     void flush();
+    void write_to_sheet(const std::string& bytes);
     void append_escaped(QStringView text);
     void append_escaped_utf8(const char* utf8, qsizetype size);
     void append_ref(int col);
 
-    const Workbook& book_;
+    Workbook& book_;
+    int part_ = -1;
     lxw_worksheet* sheet_;
     std::string out_;  // keeps its room between flushes
     int row_ = -1;          // the row being written
