@@ -146,6 +146,30 @@ private slots:
         QCOMPARE(export_test::zip_entry(streamed, QStringLiteral("xl/worksheets/sheet1.xml")), expected);
     }
 
+    // Each sheet's rows land in their own sheet, whichever sheet streams first.
+    void several_streamed_sheets() {
+        const std::vector<Cells> first = {{QStringLiteral("erste"), 1.0}, {QStringLiteral("Mappe"), 2.0}};
+        const std::vector<Cells> second = {{QStringLiteral("zweite <Mappe>"), -3.5}};
+        auto write = [&](const QString& name, const SheetWriter& write_rows) {
+            const QString path = folder_->temp_path(name);
+            Workbook book(path, true);
+            Worksheet one = book.add_worksheet(QStringLiteral("Eins"));
+            Worksheet two = book.add_worksheet(QStringLiteral("Zwei"));
+            const Styles styles = add_styles(book);
+            write_rows(book, two, styles, second);
+            write_rows(book, one, styles, first);
+            book.close();
+            return path;
+        };
+        const QString library = write(QStringLiteral("library.xlsx"), with_library);
+        const QString streamed = write(QStringLiteral("streamed.xlsx"), with_stream);
+        for (const QString& entry : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml")}) {
+            const QByteArray expected = export_test::zip_entry(library, entry);
+            QVERIFY(expected.contains("<v>"));
+            QCOMPARE(export_test::zip_entry(streamed, entry), expected);
+        }
+    }
+
     void refuses_rows_and_cells_out_of_order() {
         Workbook book(folder_->temp_path(QStringLiteral("order.xlsx")), true);
         Worksheet sheet = book.add_worksheet(QStringLiteral("Buchungen"));

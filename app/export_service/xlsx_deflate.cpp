@@ -52,6 +52,7 @@ DeflatedPiece deflate_piece(std::string_view raw, std::string_view dictionary, b
     const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool complete = last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0 && z.avail_out > 0);
     piece.bytes.resize(piece.bytes.size() - z.avail_out);
+    piece.bytes.shrink_to_fit();  // about a tenth of the room reserved; many pieces are kept
     deflateEnd(&z);
     if (!complete) fail_compressing();
     piece.crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(raw.data()), uInt(raw.size())));
