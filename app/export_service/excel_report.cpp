@@ -1,5 +1,7 @@
 #include "app/export_service/excel_report.h"
 
+#include "app/export_service/xlsx_row_stream.h"
+
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/reporting/budget_evaluation.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace export_service {
 
@@ -151,38 +154,8 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.set_column(3, 3, 16);
 }
 
-// Texts that repeat from row to row (days, currencies, booking texts,
-// categories, "ja"/"nein") are converted to UTF-8 once and written from there;
-// the writer's own conversion would allocate them again in every row.
-class RepeatedTexts {
-public:
-    explicit RepeatedTexts(xlsx::Worksheet& sheet) : sheet_(sheet) {}
-
-    void write(int row, int col, const QString& text, xlsx::Format format) {
-        if (text.isEmpty()) {
-            sheet_.write_blank(row, col, format);
-            return;
-        }
-        if (text.size() > xlsx::MAX_CELL_TEXT) {
-            sheet_.write_string(row, col, text, format);  // clipped by the writer
-            return;
-        }
-        auto it = utf8_.constFind(text);
-        if (it == utf8_.constEnd()) it = utf8_.insert(text, text.toUtf8());
-        if (worksheet_write_string(sheet_.handle(), lxw_row_t(row), lxw_col_t(col), it->constData(), format) !=
-            LXW_NO_ERROR) {
-            sheet_.write_string(row, col, text, format);  // the writer reports the failure
-        }
-    }
-    void write(int row, int col, const std::optional<QString>& text, xlsx::Format format) {
-        write(row, col, text ? *text : QString(), format);
-    }
-
-private:
-    xlsx::Worksheet& sheet_;
-    QHash<QString, QByteArray> utf8_;
-};
-
+// The bookings go through a row stream: texts are encoded straight into the
+// sheet's XML, without a UTF-8 copy or a library cell per value.
 void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
                           const std::vector<reporting::TransactionRow>& rows, const QString& exported_line,
                           const ProgressCallback& progress) {
@@ -194,49 +167,53 @@ void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     const xlsx::Format cell = book.format(cell_style);
     const xlsx::Format amount = book.format(amount_style);
     const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
-    RepeatedTexts repeated(sheet);
-    // Few distinct days among many bookings: format each day once.
-    QHash<QString, QString> display_dates;
-    auto write_date = [&](int row, int col, const std::optional<QString>& iso) {
-        if (!iso) {
-            sheet.write_blank(row, col, cell);
-            return;
-        }
-        auto it = display_dates.constFind(*iso);
-        if (it == display_dates.constEnd()) it = display_dates.insert(*iso, iso_to_display(*iso));
-        repeated.write(row, col, *it, cell);
-    };
-    auto write_text = [&](int row, int col, const std::optional<QString>& text) {
-        if (text) {
-            sheet.write_string(row, col, *text, cell);
-        } else {
-            sheet.write_blank(row, col, cell);
-        }
-    };
 
     sheet.write_string(0, 0, QStringLiteral("Buchungen"), book.format(title_style()));
     sheet.write_string(1, 0, exported_line, book.format(subtitle_style()));
     write_header_row(sheet, 3, DETAIL_HEADERS, book.format(header_style()));
+
+    xlsx::RowStream stream(book, sheet);
+    auto write_text = [&](int col, const std::optional<QString>& text) {
+        if (text) {
+            stream.text(col, *text, cell);
+        } else {
+            stream.blank(col, cell);
+        }
+    };
+    // Few distinct days among many bookings: format each day once.
+    QHash<QString, QString> display_dates;
+    auto write_date = [&](int col, const std::optional<QString>& iso) {
+        if (!iso) {
+            stream.blank(col, cell);
+            return;
+        }
+        auto it = display_dates.constFind(*iso);
+        if (it == display_dates.constEnd()) it = display_dates.insert(*iso, iso_to_display(*iso));
+        stream.text(col, *it, cell);
+    };
+
     const qint64 total = qint64(rows.size());
     if (progress) progress(0, total);
     int r = 4;
     for (const reporting::TransactionRow& row : rows) {
-        sheet.write_number(r, 0, double(row.id), cell);
-        write_date(r, 1, row.booking_date);
-        write_date(r, 2, row.value_date);
-        write_text(r, 3, row.party_name);
-        write_text(r, 4, row.party_iban);
-        write_text(r, 5, row.party_bic);
-        repeated.write(r, 6, row.booking_text, cell);
-        write_text(r, 7, row.purpose);
-        sheet.write_number(r, 8, row.amount, amount);
-        repeated.write(r, 9, row.currency, cell);
-        if (row.balance_after) sheet.write_number(r, 10, *row.balance_after, amount);
-        repeated.write(r, 11, row.category_name, cell);
-        repeated.write(r, 12, row.manual_changed ? yes : no, cell);
+        stream.start_row(r);
+        stream.number(0, double(row.id), cell);
+        write_date(1, row.booking_date);
+        write_date(2, row.value_date);
+        write_text(3, row.party_name);
+        write_text(4, row.party_iban);
+        write_text(5, row.party_bic);
+        write_text(6, row.booking_text);
+        write_text(7, row.purpose);
+        stream.number(8, row.amount, amount);
+        write_text(9, row.currency);
+        if (row.balance_after) stream.number(10, *row.balance_after, amount);
+        stream.text(11, row.category_name, cell);
+        stream.text(12, row.manual_changed ? yes : no, cell);
         ++r;
         if (progress && (r - 4) % PROGRESS_ROWS == 0) progress(r - 4, total);
     }
+    stream.finish();
     if (progress) progress(total, total);
     sheet.freeze_panes(4, 0);
     const double widths[] = {10, 14, 14, 28, 28, 18, 20, 40, 14, 12, 18, 18, 16};
@@ -318,13 +295,26 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     xlsx::Worksheet bookings = book.add_worksheet(QStringLiteral("Buchungen"));
     xlsx::Worksheet budgets = book.add_worksheet(QStringLiteral("Budgets"));
     xlsx::Worksheet history = book.add_worksheet(QStringLiteral("Budget-Verlauf"));
-    const QString value = QStringLiteral("value");
-
-    const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    // The booking list is the longest query; the summaries, each on its own
+    // connection, are read on a second thread meanwhile.
+    struct Summaries {
+        std::vector<reporting::CategorySummaryRow> categories;
+        std::vector<reporting::BudgetSummaryRow> budgets;
+        reporting::BudgetHistory history;
+    };
+    std::future<Summaries> summaries = std::async(std::launch::async, [=] {
+        const QString value = QStringLiteral("value");
+        Summaries read;
+        read.categories = reporting::category_summary(date_from, date_to, report_level, account_id, value);
+        read.budgets = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+        read.history = reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
+        return read;
+    });
     const auto booking_rows = reporting::list_transactions({.date_from = date_from, .date_to = date_to, .account_id = account_id});
-    const auto budget_rows = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
-    const auto budget_history =
-        reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
+    const Summaries read = summaries.get();
+    const auto& summary_rows = read.categories;
+    const auto& budget_rows = read.budgets;
+    const auto& budget_history = read.history;
 
     const QString exported = exported_at_line();
     write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);

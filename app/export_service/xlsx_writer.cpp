@@ -1,8 +1,12 @@
 #include "app/export_service/xlsx_writer.h"
 
+#include "app/export_service/xlsx_deflate.h"
+#include "app/export_service/xlsx_repack.h"
 #include "app/file_writing.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QtGlobal>
 
@@ -17,12 +21,7 @@ namespace export_service::xlsx {
 namespace {
 
 // The library's English text goes to the log only; the user reads German.
-[[noreturn]] void fail(const QString& what, lxw_error error) {
-    qWarning("libxlsxwriter: %s: %s", qUtf8Printable(what), lxw_strerror(error));
-    throw std::runtime_error(
-        QStringLiteral("Die Excel-Datei konnte nicht aufgebaut werden (interner Fehler der Tabellenausgabe).")
-            .toStdString());
-}
+[[noreturn]] void fail(const QString& what, lxw_error error) { fail_building(what, lxw_strerror(error)); }
 
 // A complete workbook is a consistent zip archive; a cut-off one is not.
 bool is_complete_archive(const QString& path) {
@@ -47,6 +46,13 @@ QString clip_text(const QString& text) {
 }
 
 }  // namespace
+
+void fail_building(const QString& what, const char* reason) {
+    qWarning("libxlsxwriter: %s: %s", qUtf8Printable(what), reason);
+    throw std::runtime_error(
+        QStringLiteral("Die Excel-Datei konnte nicht aufgebaut werden (interner Fehler der Tabellenausgabe).")
+            .toStdString());
+}
 
 QString CellStyle::key() const {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
@@ -124,8 +130,9 @@ void Worksheet::list_validation_values(int first_row, int col, int last_row, con
 
 Workbook::Workbook(const QString& path, bool stream_rows)
     : path_(path), file_(std::make_unique<file_writing::AtomicFile>(path)) {
+    if (stream_rows && deflate_available()) library_path_ = file_writing::temporary_path_beside(file_->target_path());
     // The library takes UTF-8 names on every platform.
-    const QByteArray name = file_->temp_path().toUtf8();
+    const QByteArray name = (library_path_.isEmpty() ? file_->temp_path() : library_path_).toUtf8();
     lxw_workbook_options options{};
     options.constant_memory = stream_rows ? LXW_TRUE : LXW_FALSE;
     book_ = workbook_new_opt(name.constData(), &options);
@@ -139,7 +146,16 @@ Workbook::Workbook(const QString& path, bool stream_rows)
 
 Workbook::~Workbook() {
     if (book_) lxw_workbook_free(book_);
+    if (!library_path_.isEmpty()) QFile::remove(library_path_);
 }
+
+int Workbook::add_streamed_part() {
+    if (library_path_.isEmpty()) return -1;
+    parts_.push_back(std::make_unique<ChunkedDeflate>());
+    return int(parts_.size()) - 1;
+}
+
+void Workbook::append_streamed(int part, std::string raw) { parts_.at(std::size_t(part))->append(std::move(raw)); }
 
 Worksheet Workbook::add_worksheet(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
@@ -175,6 +191,10 @@ Format Workbook::format(const CellStyle& wanted) {
     return f;
 }
 
+void Workbook::fail_writing(int error_number) const {
+    throw file_writing::WriteError(file_->failure_message(file_writing::describe_errno(error_number ? error_number : EIO)));
+}
+
 void Workbook::close() {
     lxw_workbook* book = book_;
     book_ = nullptr;  // workbook_close frees it, also on failure
@@ -185,6 +205,18 @@ void Workbook::close() {
         qWarning("libxlsxwriter: workbook_close for %s: %s", qUtf8Printable(file_->temp_path()), lxw_strerror(error));
         throw file_writing::WriteError(file_->failure_message(
             file_writing::describe_errno(error_number ? error_number : EIO)));
+    }
+    if (!library_path_.isEmpty()) {
+        std::vector<StreamedPart> parts;
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            parts.push_back({streamed_part_marker(int(i)), parts_[i]->take(), parts_[i]->tail()});
+        }
+        auto* device = qobject_cast<QFileDevice*>(file_->device());
+        const int failed = repack_with_parts(library_path_, *device, parts);
+        QFile::remove(library_path_);
+        if (failed) fail_writing(failed);
+        errno = 0;
+        if (!device->flush()) fail_writing(errno);
     }
     if (!is_complete_archive(file_->temp_path())) {
         throw file_writing::WriteError(file_->failure_message(QStringLiteral("Die Datei ist unvollständig.")));

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace file_writing { class AtomicFile; }
 
@@ -18,6 +20,8 @@ struct lxw_worksheet;
 struct lxw_format;
 
 namespace export_service::xlsx {
+
+class ChunkedDeflate;
 
 // Cell look. Colours are 0xRRGGBB.
 struct CellStyle {
@@ -68,7 +72,7 @@ public:
     // belongs to the database is refused at once. With `stream_rows` every row goes
     // to a temporary file as soon as the next one starts (rows must then be written
     // in order, each sheet before the next) and texts are stored inline: far less
-    // memory and time for large sheets.
+    // memory and time for large sheets; RowStream can then write rows itself.
     explicit Workbook(const QString& path, bool stream_rows = false);
     ~Workbook();
     Workbook(const Workbook&) = delete;
@@ -76,6 +80,13 @@ public:
 
     Worksheet add_worksheet(const QString& name);
     Format format(const CellStyle& wanted);  // one library format per distinct look
+    // Throws the German message close() gives when the file cannot be written.
+    [[noreturn]] void fail_writing(int error_number) const;
+    // Rows that bypass the library (RowStream): compressed as they come and
+    // put in place of their marker when the file is written. -1 where that is
+    // not available (a workbook without stream_rows, a build without zlib).
+    int add_streamed_part();
+    void append_streamed(int part, std::string raw);
     // Writes the file; throws std::runtime_error with a German message on
     // failure, and then the target is as it was.
     void close();
@@ -85,9 +96,17 @@ private:
     c_numeric_locale::Scope c_numbers_;
     QString path_;
     std::unique_ptr<file_writing::AtomicFile> file_;
+    // With streamed rows the library writes here, beside the target, and
+    // close() copies its entries into the temporary file with the parts.
+    QString library_path_;
+    std::vector<std::unique_ptr<ChunkedDeflate>> parts_;
     lxw_workbook* book_ = nullptr;
     std::map<QString, Format> formats_;
 };
+
+// Logs the library's English reason and throws the German message for a
+// workbook that cannot be built.
+[[noreturn]] void fail_building(const QString& what, const char* reason);
 
 // Spreadsheet programs refuse longer cell texts.
 constexpr int MAX_CELL_TEXT = 32767;
