@@ -7,6 +7,7 @@
 #include "app/ui/dialogs/column_assignment_dialog.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -163,4 +164,3 @@ private slots:
 
 QTEST_MAIN(TestColumnAssignment)
 #include "test_column_assignment.moc"
-#include "support/widget_test.h"

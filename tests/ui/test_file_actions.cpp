@@ -8,6 +8,7 @@
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QFile>
@@ -217,4 +218,3 @@ private slots:
 
 QTEST_MAIN(TestFileActions)
 #include "test_file_actions.moc"
-#include "support/widget_test.h"

@@ -7,6 +7,7 @@
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/widget_test.h"
 
 #include <QApplication>
 #include <QDir>
@@ -538,4 +539,3 @@ private slots:
 
 QTEST_MAIN(TestImportFlow)
 #include "test_import_flow.moc"
-#include "support/widget_test.h"

@@ -5,6 +5,7 @@
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
 #include "reporting_fixture.h"
+#include "support/widget_test.h"
 
 #include <QAction>
 #include <QApplication>
@@ -279,4 +280,3 @@ private slots:
 
 QTEST_MAIN(TestImportsTab)
 #include "test_imports_tab.moc"
-#include "support/widget_test.h"
