@@ -28,7 +28,7 @@ Scope::~Scope() {
 
 Scope::Scope() {
     // The thread's present locale with only the number format replaced.
-    const locale_t base = duplocale(uselocale(locale_t(0)));
+    const locale_t base = duplocale(uselocale(nullptr));
     if (!base) return;
     const locale_t own = newlocale(LC_NUMERIC_MASK, "C", base);
     if (!own) {

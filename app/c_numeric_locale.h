@@ -16,8 +16,8 @@ public:
 private:
     void* previous_ = nullptr;  // the thread's locale before (POSIX locale_t)
     void* own_ = nullptr;       // the locale this scope installed
-    int previous_mode_ = 0;     // Windows: the thread's locale mode before
-    char saved_[64] = {};       // Windows: LC_NUMERIC before
+    [[maybe_unused]] int previous_mode_ = 0;  // Windows: the thread's locale mode before
+    [[maybe_unused]] char saved_[64] = {};    // Windows: LC_NUMERIC before
 };
 
 }  // namespace c_numeric_locale

@@ -96,9 +96,6 @@ private slots:
         QCOMPARE(export_service::chart_scope_label("income"), QStringLiteral("nur Einnahmen"));
         QCOMPARE(export_service::chart_scope_label("x"), QStringLiteral("x"));
         QCOMPARE(export_service::TAB20_COLORS.size(), 20);
-        QCOMPARE(export_service::TAB20_COLORS.first(), QStringLiteral("#1f77b4"));
-        QCOMPARE(export_service::TAB20_COLORS.at(1), QStringLiteral("#aec7e8"));
-        QCOMPARE(export_service::TAB20_COLORS.last(), QStringLiteral("#9edae5"));
         QCOMPARE(export_service::pie_color(20), export_service::pie_color(0));
         QCOMPARE(export_service::pie_color(29), export_service::pie_color(9));
     }

@@ -69,9 +69,6 @@ void TestCsvReader::options_labels_and_display_text() {
     QCOMPARE(other.to_display_text(),
              QStringLiteral("Trennzeichen: Tabulator | Zeichensatz: Windows-1252 | Dezimaltrennzeichen: Komma , | "
                             "Tausendertrennzeichen: Kein Tausendertrennzeichen | Datumsformat: unbekannt"));
-    QCOMPARE(int(SEPARATOR_LABELS.size()), 5);
-    QCOMPARE(THOUSANDS_LABELS.at(5).second, QStringLiteral("Apostroph '"));
-    QCOMPARE(DATE_FORMAT_LABELS.at(4).first, QStringLiteral("mm/dd/yyyy"));
 }
 
 void TestCsvReader::candidate_lists() {

@@ -6,9 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <stdexcept>
+
 using database::Params;
 
 namespace {
+
+// One write against the database, for the table of failing writes.
+using Write = std::function<void()>;
 
 QStringList names_in_order() {
     QStringList names;
@@ -65,6 +71,8 @@ void write_old_database(const QString& path) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Write)
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -255,36 +263,54 @@ private slots:
         QVERIFY(null_value.isNull());
     }
 
-    void execute_many_is_atomic() {
-        test_support::DataFolder folder;
+    // A write that fails part-way, or is never committed, leaves nothing of itself.
+    void failing_write_leaves_nothing_data() {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("thrown");
         const QString insert = QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?)");
-        database::execute_many(insert, {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
-        QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 2);
         // The second list repeats a primary key: nothing of the batch stays.
-        QVERIFY_THROWS_EXCEPTION(database::Error, database::execute_many(insert, {
-            {QStringLiteral("c"), QStringLiteral("3")}, {QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("d"), QStringLiteral("4")}}));
-        QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 2);
+        QTest::newRow("batch repeating a key") << Write([insert] {
+            database::execute_many(insert, {{QStringLiteral("c"), QStringLiteral("3")},
+                                            {QStringLiteral("a"), QStringLiteral("x")},
+                                            {QStringLiteral("d"), QStringLiteral("4")}});
+        }) << QStringLiteral("database");
         // A wrong parameter count is an error too, not a silent NULL.
-        QVERIFY_THROWS_EXCEPTION(database::Error, database::execute_many(insert, {{QStringLiteral("e")}}));
-        QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 2);
-    }
-
-    void connection_scope_commits_only_when_told() {
-        test_support::DataFolder folder;
-        {
+        QTest::newRow("batch with too few parameters")
+            << Write([insert] { database::execute_many(insert, {{QStringLiteral("e")}}); }) << QStringLiteral("database");
+        QTest::newRow("connection without commit") << Write([] {
             auto conn = database::get_connection();
             conn.execute(QStringLiteral("INSERT INTO settings(key, value) VALUES('x', '1')"));
-        }  // no commit: rolled back
-        QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 0);
-        try {
+        }) << QString();
+        QTest::newRow("transaction that throws") << Write([] {
             database::in_transaction([](database::Connection& conn) {
                 conn.execute(QStringLiteral("INSERT INTO settings(key, value) VALUES('y', '1')"));
                 throw std::runtime_error("stop");
             });
-            QFAIL("no exception");
+        }) << QStringLiteral("other");
+    }
+    void failing_write_leaves_nothing() {
+        QFETCH(Write, write);
+        QFETCH(QString, thrown);
+        test_support::DataFolder folder;
+        database::execute_many(QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?)"),
+                               {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
+        QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 2);
+        const auto before = test_support::table_counts();
+        QString caught;
+        try {
+            write();
+        } catch (const database::Error&) {
+            caught = QStringLiteral("database");
         } catch (const std::runtime_error&) {
+            caught = QStringLiteral("other");
         }
-        QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 0);
+        QCOMPARE(caught, thrown);
+        QCOMPARE(test_support::table_counts(), before);
+        QCOMPARE(database::get_setting(QStringLiteral("a")).toString(), QStringLiteral("1"));
+    }
+
+    void transaction_commits_and_returns_its_value() {
+        test_support::DataFolder folder;
         const qint64 id = database::in_transaction([](database::Connection& conn) {
             return conn.execute(QStringLiteral("INSERT INTO accounts(name) VALUES('Neu')"));
         });

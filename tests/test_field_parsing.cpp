@@ -179,7 +179,7 @@ void TestFieldParsing::negative_zero() {
     QVERIFY(!detect_decimal_separator(QStringLiteral("1234"), QStringLiteral("auto")).has_value());
     QCOMPARE(detect_thousands_chars(QStringLiteral("auto"), QChar(u','), QStringLiteral("1.234,5")),
              QList<QChar>({u' ', u'\'', u'.'}));
-    QCOMPARE(detect_thousands_chars(QString(), QChar(u','), QStringLiteral("1 234,5")), QList<QChar>({u' '}));
+    QCOMPARE(detect_thousands_chars(QString(), QChar(u','), QStringLiteral("1 234,5")), QList<QChar>{u' '});
 }
 
 void TestFieldParsing::record_building_data() {

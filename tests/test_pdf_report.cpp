@@ -144,7 +144,7 @@ private slots:
         QVERIFY(last_table_page >= 0 && pages[last_table_page].contains(QStringLiteral("Ausgabe 120")));
         QVERIFY(text.contains(export_service::BAR_LIMIT_NOTE.left(40)));
         // Sum of 120 bookings: -(2000*120 - 10*(0+...+119)) - 0.45*120.
-        const double expected = -(2000.0 * 120 - 10.0 * (119 * 120 / 2)) - 0.45 * 120;
+        const double expected = -(2000.0 * 120 - 10.0 * (119 * 120 / 2.0)) - 0.45 * 120;
         QVERIFY2(text.contains(export_service::format_euro(expected)), qPrintable(export_service::format_euro(expected)));
     }
 

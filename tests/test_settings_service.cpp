@@ -18,40 +18,32 @@ void store_raw(const QString& text) { database::set_setting(settings_service::SE
 class TestSettingsService : public QObject {
     Q_OBJECT
 private slots:
-    void defaults_when_nothing_stored() {
-        test_support::DataFolder folder;
-        const AppSettings s = settings_service::load_app_settings();
-        QCOMPARE(s.start_tab, QStringLiteral("start"));
-        QCOMPARE(s.default_chart_type, QStringLiteral("pie"));
-        QCOMPARE(s.remember_import_options, true);
-        QCOMPARE(s.show_help_on_start, false);
-        QCOMPARE(s.export_directory, QString());
-        QVERIFY(s.extra.empty());
-        QVERIFY(s == settings_service::DEFAULT_APP_SETTINGS);
-    }
-
+    // Whatever cannot be read as a settings object gives the defaults (the
+    // defaults' values are pinned by their exact stored text below).
     void unreadable_text_gives_defaults_data() {
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("not json") << QStringLiteral("{start_tab: budgets");
-        QTest::newRow("truncated") << QStringLiteral("{\"start_tab\": \"budgets\"");
-        QTest::newRow("array") << QStringLiteral("[\"budgets\"]");
-        QTest::newRow("number") << QStringLiteral("42");
-        QTest::newRow("string") << QStringLiteral("\"budgets\"");
-        QTest::newRow("null") << QStringLiteral("null");
+        QTest::addColumn<QVariant>("stored");  // invalid: no row at all
+        QTest::newRow("nothing stored") << QVariant();
+        QTest::newRow("null value") << QVariant::fromValue(nullptr);
+        QTest::newRow("empty") << QVariant(QString());
+        QTest::newRow("not json") << QVariant(QStringLiteral("{start_tab: budgets"));
+        QTest::newRow("truncated") << QVariant(QStringLiteral("{\"start_tab\": \"budgets\""));
+        QTest::newRow("array") << QVariant(QStringLiteral("[\"budgets\"]"));
+        QTest::newRow("number") << QVariant(QStringLiteral("42"));
+        QTest::newRow("string") << QVariant(QStringLiteral("\"budgets\""));
+        QTest::newRow("null") << QVariant(QStringLiteral("null"));
     }
     void unreadable_text_gives_defaults() {
-        QFETCH(QString, stored);
+        QFETCH(QVariant, stored);
         test_support::DataFolder folder;
-        store_raw(stored);
-        QVERIFY(settings_service::load_app_settings() == settings_service::DEFAULT_APP_SETTINGS);
-    }
-
-    void null_value_gives_defaults() {
-        test_support::DataFolder folder;
-        database::execute(QStringLiteral("INSERT OR REPLACE INTO settings(key, value) VALUES (?, NULL)"),
-                          {settings_service::SETTINGS_KEY});
-        QVERIFY(settings_service::load_app_settings() == settings_service::DEFAULT_APP_SETTINGS);
+        if (stored.typeId() == QMetaType::Nullptr) {
+            database::execute(QStringLiteral("INSERT OR REPLACE INTO settings(key, value) VALUES (?, NULL)"),
+                              {settings_service::SETTINGS_KEY});
+        } else if (stored.isValid()) {
+            store_raw(stored.toString());
+        }
+        const AppSettings s = settings_service::load_app_settings();
+        QVERIFY(s.extra.empty());
+        QVERIFY(s == settings_service::DEFAULT_APP_SETTINGS);
     }
 
     void exact_stored_text_of_defaults() {

@@ -421,11 +421,11 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
     el.push_back(paragraph_element(SUBTITLE, report_period_line(date_from, date_to, report_level)));
     el.push_back(paragraph_element(SUBTITLE, exported_at_line()));
     el.push_back(spacer_element(4));
-    el.push_back(Element(Element::Kind::KeyFigures));
+    el.emplace_back(Element::Kind::KeyFigures);
     el.push_back(spacer_element(4));
     if (!chart_rows.empty()) {
         report.chart = plan_chart(chart_rows, chart_kind, period_text);
-        el.push_back(Element(Element::Kind::Chart));
+        el.emplace_back(Element::Kind::Chart);
         el.push_back(spacer_element(2));
         el.push_back(paragraph_element(SMALL, chart_note(*report.chart)));
         el.push_back(spacer_element(4));

@@ -9,9 +9,7 @@
 #include "app/json_text.h"
 #include "app/reports_view_service.h"
 #include "app/settings_service.h"
-#if FUZZ_HAVE_COLUMN_LAYOUT
-#include "app/ui/main_window/transactions_columns.h"
-#endif
+#include "app/transactions_columns.h"
 
 #include <QVariant>
 
@@ -66,8 +64,7 @@ void reports_layout(const QString& text) {
     }
 }
 
-void column_layout([[maybe_unused]] const QString& text) {
-#if FUZZ_HAVE_COLUMN_LAYOUT
+void column_layout(const QString& text) {
     const QVariant stored(text);
     const QStringList keys = transactions_columns::parse_key_list(stored);
     const QStringList order = transactions_columns::target_order(keys);
@@ -77,7 +74,6 @@ void column_layout([[maybe_unused]] const QString& text) {
         FUZZ_CHECK(transactions_columns::parse_key_list(QVariant(again)) == keys, again);
     }
     (void)transactions_columns::parse_widths(stored);
-#endif
 }
 
 }  // namespace

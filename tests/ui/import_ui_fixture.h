@@ -60,7 +60,7 @@ inline std::vector<BankRow> three_rows(const QString& tag = QStringLiteral("A"))
 }
 
 // Options dialog: optionally change it, then press OK (or Cancel).
-inline void answer_options(bool accept = true, std::function<void(ImportOptionsDialog&)> change = {}) {
+inline void answer_options(bool accept = true, const std::function<void(ImportOptionsDialog&)>& change = {}) {
     prompts::answer_dialog([accept, change](QDialog& dialog) {
         auto& options = dynamic_cast<ImportOptionsDialog&>(dialog);
         if (change) change(options);
@@ -70,7 +70,7 @@ inline void answer_options(bool accept = true, std::function<void(ImportOptionsD
 }
 
 // Preview dialog: press "Importieren" (or "Abbrechen"); `inspect` sees it first.
-inline void answer_preview(bool accept = true, std::function<void(ImportPreviewDialog&)> inspect = {}) {
+inline void answer_preview(bool accept = true, const std::function<void(ImportPreviewDialog&)>& inspect = {}) {
     prompts::answer_dialog([accept, inspect](QDialog& dialog) {
         auto& preview = dynamic_cast<ImportPreviewDialog&>(dialog);
         if (inspect) inspect(preview);

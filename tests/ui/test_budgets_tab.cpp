@@ -38,7 +38,7 @@ AddBudgetDialog& as_budget_dialog(QDialog& dialog) { return dynamic_cast<AddBudg
 void click_ok(AddBudgetDialog& dialog) { dialog.button_box->button(QDialogButtonBox::Ok)->click(); }
 
 // Scripts the next budget dialog: `fill` sets its widgets, then OK is pressed.
-void answer_budget_dialog(std::function<void(AddBudgetDialog&)> fill) {
+void answer_budget_dialog(const std::function<void(AddBudgetDialog&)>& fill) {
     prompts::answer_dialog([fill](QDialog& d) {
         AddBudgetDialog& dialog = as_budget_dialog(d);
         fill(dialog);

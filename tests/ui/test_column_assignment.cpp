@@ -27,7 +27,7 @@ QString copy_fixture(const QString& name, const QString& to) {
 
 // Assignment dialog: choose a field per column (empty: leave), then OK or Cancel.
 void answer_assignment(const QStringList& fields, bool accept = true,
-                       std::function<void(ColumnAssignmentDialog&)> inspect = {}) {
+                       const std::function<void(ColumnAssignmentDialog&)>& inspect = {}) {
     prompts::answer_dialog([fields, accept, inspect](QDialog& dialog) {
         auto& assign = dynamic_cast<ColumnAssignmentDialog&>(dialog);
         if (inspect) inspect(assign);

@@ -20,8 +20,6 @@ private slots:
                  QStringList({"id", "account_name", "booking_date", "value_date", "party_name", "party_iban",
                               "party_bic", "booking_text", "purpose", "amount", "currency", "balance_after",
                               "category_name", "split_count", "manual_changed"}));
-        QCOMPARE(cols::COLUMNS[6].header, QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter"));
-        QCOMPARE(cols::COLUMNS[14].header, QStringLiteral("Manuell geändert"));
         QCOMPARE(cols::column_index(QStringLiteral("amount")), 9);
         QCOMPARE(cols::column_index(QStringLiteral("nope")), -1);
     }

@@ -169,7 +169,7 @@ void answer_split(const QList<QPair<qint64, double>>& parts, QList<double>* star
 
 // Runs `handler` on the next popup menu once it is open, then closes it.
 // `seen` tells whether a popup opened at all.
-void on_next_popup(std::function<void(QMenu&)> handler, bool* seen = nullptr) {
+void on_next_popup(const std::function<void(QMenu&)>& handler, bool* seen = nullptr) {
     if (seen) *seen = false;
     QTimer::singleShot(0, [handler, seen] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
