@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <span>
+#include <ranges>
 #include <unordered_map>
 
 namespace reporting {
@@ -402,7 +402,8 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
     out.bases = sorted_by_keys(std::move(read), keys);
 }
 
-QString split_category_text(std::span<const SplitPartRow> parts) {
+template <typename Parts>
+QString split_category_text(const Parts& parts) {
     QStringList paths;
     for (const auto& part : parts) {
         if (!text::is_blank(part.category_path)) paths << part.category_path;
@@ -434,7 +435,11 @@ const QString SPLIT_QUERY = QStringLiteral(
     " LEFT JOIN categories p ON p.id = c.parent_id"
     " LEFT JOIN categories g ON g.id = p.parent_id");
 
-void read_split_rows(database::Statement& st, CategoryCache& categories, std::vector<SplitPartRow>& result) {
+// Parts are read into a deque: no reallocation that holds two copies while it grows.
+using SplitParts = std::deque<SplitPartRow>;
+using PartRange = std::ranges::subrange<SplitParts::const_iterator>;
+
+void read_split_rows(database::Statement& st, CategoryCache& categories, SplitParts& result) {
     while (st.step()) {
         SplitPartRow part;
         part.id = st.column(0).toLongLong();
@@ -460,7 +465,7 @@ void read_split_rows(database::Statement& st, CategoryCache& categories, std::ve
 // binary search in a flat array.
 class SplitIndex {
 public:
-    explicit SplitIndex(std::vector<SplitPartRow>&& parts) {
+    explicit SplitIndex(SplitParts&& parts) {
         // Part order: booking id, split_order, then split id (sorted here, not by SQLite's sorter).
         std::vector<size_t> order(parts.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -470,12 +475,25 @@ public:
             if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
             return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
         });
-        parts_.reserve(parts.size());
-        for (size_t i : order) {
-            if (starts_.empty() || starts_.back().first != parts[i].transaction_id) {
-                starts_.emplace_back(parts[i].transaction_id, parts_.size());
+        // Applied in place, cycle by cycle: a second array of parts would double the peak memory.
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (order[k] == k) continue;
+            SplitPartRow held = std::move(parts[k]);
+            size_t j = k;
+            while (order[j] != k) {
+                const size_t from = order[j];
+                parts[j] = std::move(parts[from]);
+                order[j] = j;
+                j = from;
             }
-            parts_.push_back(std::move(parts[i]));
+            parts[j] = std::move(held);
+            order[j] = j;
+        }
+        parts_ = std::move(parts);
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            if (starts_.empty() || starts_.back().first != parts_[i].transaction_id) {
+                starts_.emplace_back(parts_[i].transaction_id, i);
+            }
         }
         if (starts_.empty()) return;
         first_id_ = starts_.front().first;
@@ -492,7 +510,7 @@ public:
     bool empty() const { return starts_.empty(); }
 
     // The parts of booking `id` in part order; empty when it has none.
-    std::span<const SplitPartRow> parts_of(qint64 id) const {
+    PartRange parts_of(qint64 id) const {
         if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {};
         if (!bits_.empty()) {
             const quint64 offset = quint64(id - first_id_);
@@ -502,7 +520,7 @@ public:
                                          [](const auto& start, qint64 key) { return start.first < key; });
         if (it == starts_.end() || it->first != id) return {};
         const size_t end = it + 1 == starts_.end() ? parts_.size() : (it + 1)->second;
-        return {parts_.data() + it->second, end - it->second};
+        return {parts_.begin() + qsizetype(it->second), parts_.begin() + qsizetype(end)};
     }
 
     std::map<qint64, std::vector<SplitPartRow>> to_map() const {
@@ -515,7 +533,7 @@ public:
     }
 
 private:
-    std::vector<SplitPartRow> parts_;
+    SplitParts parts_;
     std::vector<std::pair<qint64, size_t>> starts_;  // booking id and its first part, by id
     qint64 first_id_ = 0;
     std::vector<quint64> bits_;  // bit (id - first_id_) set when the booking has parts; empty: not kept
@@ -524,7 +542,7 @@ private:
 // Every split part: for an unfiltered listing, where all bookings are selected anyway,
 // one plain query replaces the per-booking split flag and the id list.
 SplitIndex all_split_rows() {
-    std::vector<SplitPartRow> parts;
+    SplitParts parts;
     CategoryCache categories;
     auto conn = open_read_connection();
     auto st = conn.prepare(SPLIT_QUERY);
@@ -544,7 +562,7 @@ void _set_split_lookup_batch_size(int ids_per_statement) {
 namespace {
 
 SplitIndex split_rows_by_ids(const std::vector<qint64>& transaction_ids) {
-    std::vector<SplitPartRow> result;
+    SplitParts result;
     if (transaction_ids.empty()) return SplitIndex(std::move(result));
 
     CategoryCache categories;
@@ -575,7 +593,7 @@ SplitIndex split_rows_by_ids(const std::vector<qint64>& transaction_ids) {
 // The second query of a listing: all split parts when every booking is selected,
 // else the parts of the bookings that have any.
 SplitIndex split_rows_for(bool all_selected, bool any_booking, const std::vector<qint64>& candidates) {
-    if (all_selected) return any_booking ? all_split_rows() : SplitIndex(std::vector<SplitPartRow>());
+    if (all_selected) return any_booking ? all_split_rows() : SplitIndex(SplitParts());
     return split_rows_by_ids(candidates);
 }
 
@@ -621,7 +639,7 @@ template <typename Visit>
 void visit_entries(const EntryBases& data, const SplitIndex& splits, Visit visit) {
     const bool any_split = !splits.empty();
     for (const auto& base : data.bases) {
-        const auto parts = base.has_splits && any_split ? splits.parts_of(base.id) : std::span<const SplitPartRow>();
+        const auto parts = base.has_splits && any_split ? splits.parts_of(base.id) : PartRange();
         if (!parts.empty()) {
             for (const auto& part : parts) {
                 visit(EntryView{&base, part.amount, part.category_id, &part.category_kind, &part.level1_name,
@@ -764,7 +782,7 @@ std::vector<TransactionRow> completed_rows(BaseResult&& base) {
     const auto splits = split_rows_for(base.all_selected, !base.rows.empty(), base.split_candidates);
     for (auto& row : base.rows) {
         if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
-        const auto parts = splits.empty() ? std::span<const SplitPartRow>() : splits.parts_of(row.id);
+        const auto parts = splits.empty() ? PartRange() : splits.parts_of(row.id);
         if (!parts.empty()) {
             row.split_count = int(parts.size());
             row.category_name = split_category_text(parts);
