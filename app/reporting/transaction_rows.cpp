@@ -497,11 +497,12 @@ public:
         }
         if (starts_.empty()) return;
         first_id_ = starts_.front().first;
-        const quint64 range = quint64(starts_.back().first - first_id_) + 1;
+        // Unsigned: ids at both ends of the 64-bit range must not overflow.
+        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
         if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
             bits_.assign(size_t((range + 63) / 64), 0);
             for (const auto& start : starts_) {
-                const quint64 offset = quint64(start.first - first_id_);
+                const quint64 offset = quint64(start.first) - quint64(first_id_);
                 bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
             }
         }
@@ -513,7 +514,7 @@ public:
     PartRange parts_of(qint64 id) const {
         if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {};
         if (!bits_.empty()) {
-            const quint64 offset = quint64(id - first_id_);
+            const quint64 offset = quint64(id) - quint64(first_id_);
             if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {};
         }
         const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
