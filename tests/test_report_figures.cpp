@@ -118,6 +118,38 @@ std::map<QString, std::vector<reporting::CategorySummaryRow>> separate_summaries
     return summaries;
 }
 
+// Bookings and split parts written in one transaction: one commit for the whole set
+// instead of one per row. The rows are those add_booking and add_split write.
+class BulkSeeder {
+public:
+    BulkSeeder() : import_id_(add_import()), conn_(database::get_connection()) {}
+
+    qint64 booking(const Booking& b) {
+        return conn_.execute(
+            QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, amount,"
+                           " currency, category_id, manual_changed, duplicate_hash)"
+                           " VALUES (?, ?, ?, ?, ?, 'EUR', ?, 0, ?)"),
+            {import_id_, seeding::opt(b.account_id), seeding::opt(b.booking_date), seeding::opt(b.value_date),
+             b.amount, seeding::opt(b.category_id), QStringLiteral("hash-%1").arg(++counter_)});
+    }
+
+    // As a split does: the booking's own category is cleared.
+    void split(qint64 transaction_id, int split_order, qint64 category, double amount) {
+        conn_.execute(QStringLiteral("UPDATE transactions SET category_id = NULL, manual_changed = 1 WHERE id = ?"),
+                      {transaction_id});
+        conn_.execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount)"
+                                     " VALUES (?, ?, ?, ?)"),
+                      {transaction_id, split_order, category, amount});
+    }
+
+    void commit() { conn_.commit(); }
+
+private:
+    qint64 import_id_;
+    database::Connection conn_;
+    int counter_ = 0;
+};
+
 // Amounts with cents whose sums depend on the order of addition.
 double cents(std::mt19937& rng, int low, int high) {
     return double(std::uniform_int_distribution<int>(low, high)(rng)) / 100.0;
@@ -166,6 +198,7 @@ void TestReportFigures::initTestCase() {
     std::mt19937 rng(4711);
     const std::vector<std::optional<qint64>> accounts{1, second_account_, third_account, std::nullopt};
     const QDate first(2022, 11, 1);
+    BulkSeeder seeder;
     for (int i = 0; i < 900; ++i) {
         Booking b;
         const QDate day = first.addDays(std::uniform_int_distribution<int>(0, 560)(rng));
@@ -177,7 +210,7 @@ void TestReportFigures::initTestCase() {
         const int pick = std::uniform_int_distribution<int>(0, int(categories.size()))(rng);
         if (pick < int(categories.size())) b.category_id = categories[size_t(pick)];
         b.amount = (pick >= 8 && pick <= 11) ? cents(rng, 100, 250000) : -cents(rng, 1, 90000);
-        const qint64 id = add_booking(b);
+        const qint64 id = seeder.booking(b);
         if (i % 9 == 0) {
             // Two or three parts; part categories differ from the booking's own.
             const int parts = 2 + i % 2;
@@ -185,7 +218,7 @@ void TestReportFigures::initTestCase() {
             for (int p = 1; p <= parts; ++p) {
                 const double part = p == parts ? rest : -cents(rng, 1, 20000);
                 rest -= part;
-                add_split(id, p, categories[size_t((pick + p * 3) % int(categories.size()))], part);
+                seeder.split(id, p, categories[size_t((pick + p * 3) % int(categories.size()))], part);
             }
         }
     }
@@ -195,16 +228,17 @@ void TestReportFigures::initTestCase() {
     timed.value_date = QStringLiteral("2024-04-01T00:10");
     timed.amount = -12.34;
     timed.category_id = markt;
-    add_booking(timed);
+    seeder.booking(timed);
     Booking undated;
     undated.amount = -7.77;
     undated.category_id = markt;
-    add_booking(undated);
+    seeder.booking(undated);
     Booking value_only;
     value_only.value_date = QStringLiteral("2024-02-10");
     value_only.amount = -3.33;
     value_only.category_id = kalt;
-    add_booking(value_only);
+    seeder.booking(value_only);
+    seeder.commit();
 
     add_budget(wohnen, 900.0);
     add_budget(miete, 750.0);

@@ -126,6 +126,8 @@ private slots:
     void expanded_entries_fields();
     void split_lookup_beyond_parameter_limit();
     void rows_by_id_equal_the_listing();
+    void report_entries_carry_the_filtered_date_data();
+    void report_entries_carry_the_filtered_date();
 };
 
 void TestTransactionRows::empty_database_gives_empty_results() {
@@ -796,6 +798,96 @@ void TestTransactionRows::rows_by_id_equal_the_listing() {
 
     QVERIFY(reporting::list_transactions_by_ids({}).empty());
     QVERIFY(reporting::list_transactions_by_ids({987654}).empty());
+}
+
+void TestTransactionRows::report_entries_carry_the_filtered_date_data() {
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<qint64>("id_step");  // distance between the booking ids
+    QTest::addColumn<QStringList>("dates");  // per booking in insertion order; "-" for no date
+    const QStringList by_value{"20240307", "20240306", "2024-03-31 23:59", "-", "20240210"};
+    const QStringList by_booking{"20240305", "20240306", "2024-03-31 23:59", "-", "-"};
+    QTest::newRow("value basis") << QStringLiteral("value") << qint64(1) << by_value;
+    QTest::newRow("booking basis") << QStringLiteral("booking") << qint64(1) << by_booking;
+    QTest::newRow("value basis, ids far apart") << QStringLiteral("value") << qint64(3000000000) << by_value;
+    QTest::newRow("booking basis, ids far apart") << QStringLiteral("booking") << qint64(3000000000) << by_booking;
+}
+
+void TestTransactionRows::report_entries_carry_the_filtered_date() {
+    QFETCH(QString, basis);
+    QFETCH(qint64, id_step);
+    QFETCH(QStringList, dates);
+    test_support::DataFolder folder;
+    const qint64 lebensmittel = category_id(QStringLiteral("Lebensmittel"));
+    const qint64 drogerie = category_id(QStringLiteral("Drogerie"));
+    const auto booking = [](std::optional<QString> booking_date, std::optional<QString> value_date, double amount,
+                            std::optional<qint64> category) {
+        Booking b;
+        b.booking_date = booking_date;
+        b.value_date = value_date;
+        b.amount = amount;
+        b.category_id = category;
+        return add_booking(b);
+    };
+    std::vector<qint64> ids{
+        booking(QStringLiteral("2024-03-05"), QStringLiteral("2024-03-07"), -1.0, lebensmittel),
+        booking(QStringLiteral("2024-03-06"), std::nullopt, -5.0, lebensmittel),
+        booking(QStringLiteral("2024-03-31 23:59"), std::nullopt, -2.0, drogerie),
+        booking(std::nullopt, std::nullopt, -3.0, std::nullopt),
+        booking(std::nullopt, QStringLiteral("2024-02-10"), -4.0, drogerie),
+    };
+    // Ids spread far apart: the split look-up must not rely on a compact id range.
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const qint64 moved = qint64(i + 1) * id_step;
+        database::execute(QStringLiteral("UPDATE transactions SET id = ? WHERE id = ?"), {moved, ids[i]});
+        ids[i] = moved;
+    }
+    add_split(ids[1], 2, drogerie, -3.5);
+    add_split(ids[1], 1, lebensmittel, -1.5);
+    add_split(ids[0], 1, drogerie, -0.25);
+    add_split(ids[0], 2, lebensmittel, -0.75);
+
+    struct Seen {
+        qint64 id;
+        double amount;
+        bool is_split;
+        QString date;
+    };
+    std::vector<Seen> seen;
+    reporting::visit_report_entries({.date_basis = basis}, [&](const reporting::ReportEntryView& entry) {
+        QString date = QStringLiteral("-");
+        if (entry.date_number >= 0) date = QString::number(entry.date_number);
+        else if (entry.date_text) date = *entry.date_text;
+        seen.push_back({entry.transaction_id, entry.amount, entry.is_split, date});
+    });
+    // The same entries, in the same order, as the full entry read.
+    const auto entries = reporting::_expanded_entries({.date_basis = basis});
+    QCOMPARE(seen.size(), entries.size());
+    QCOMPARE(seen.size(), size_t(7));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        QCOMPARE(seen[i].id, entries[i].transaction_id);
+        QCOMPARE(seen[i].amount, entries[i].amount);
+        QCOMPARE(seen[i].is_split, entries[i].is_split);
+        const size_t booking_index = size_t(std::find(ids.begin(), ids.end(), seen[i].id) - ids.begin());
+        QVERIFY(booking_index < ids.size());
+        QCOMPARE(seen[i].date, dates[qsizetype(booking_index)]);
+    }
+    std::map<qint64, QList<double>> part_amounts;
+    for (const Seen& entry : seen) {
+        if (entry.is_split) part_amounts[entry.id] << entry.amount;
+    }
+    QCOMPARE(part_amounts.size(), size_t(2));
+    QCOMPARE(part_amounts[ids[0]], (QList<double>{-0.25, -0.75}));
+    QCOMPARE(part_amounts[ids[1]], (QList<double>{-1.5, -3.5}));  // part order, not insertion order
+
+    const auto rows = reporting::list_transactions();
+    for (const auto& row : rows) QCOMPARE(row.split_count, row.id == ids[0] || row.id == ids[1] ? 2 : 0);
+    const auto filtered = reporting::list_transactions({.date_from = QStringLiteral("2024-03-01"), .date_basis = basis});
+    QVERIFY(std::any_of(filtered.begin(), filtered.end(), [&](const auto& row) { return row.split_count == 2; }));
+    const auto summary = reporting::category_summary(std::nullopt, std::nullopt, 3, std::nullopt, basis);
+    const auto* drogerie_row = find_row(summary, QStringLiteral("Drogerie"));
+    QVERIFY(drogerie_row);
+    QCOMPARE(drogerie_row->booking_count, 4);
+    QCOMPARE(drogerie_row->total_amount, -9.75);
 }
 
 #include "test_transaction_rows.moc"

@@ -1,6 +1,5 @@
 #include "app/reporting/period_buckets.h"
 
-#include "app/database.h"
 #include "app/formatting.h"
 #include "app/text.h"
 
@@ -27,27 +26,12 @@ int numeric_date(const QString& date) {
     return value;
 }
 
-// A date as the period filter compares it: SQLite's BINARY order of the text, which
+// A bound as the period filter compares it: SQLite's BINARY order of the text, which
 // is code point order; plain ISO dates compare as numbers.
 struct DateKey {
-    bool present = false;  // false: NULL, outside every bounded period
     int numeric = -1;
     QString text;
 };
-
-DateKey date_key(const std::optional<QString>& date) {
-    DateKey key;
-    if (!date) return key;
-    key.present = true;
-    key.numeric = numeric_date(*date);
-    key.text = *date;
-    return key;
-}
-
-int compare_dates(const DateKey& a, const DateKey& b) {
-    if (a.numeric >= 0 && b.numeric >= 0) return a.numeric < b.numeric ? -1 : (a.numeric > b.numeric ? 1 : 0);
-    return text::compare_code_points(a.text, b.text);
-}
 
 struct Bound {
     bool given = false;
@@ -58,7 +42,7 @@ Bound bound_of(const std::optional<QString>& value) {
     Bound bound;
     if (!is_given(value)) return bound;
     bound.given = true;
-    bound.key = date_key(value);
+    bound.key = DateKey{numeric_date(*value), *value};
     return bound;
 }
 
@@ -85,54 +69,35 @@ std::pair<std::optional<QString>, std::optional<QString>> covering_range(const s
     return {from, to};
 }
 
-// For the value basis the entries come in list order, which is the value date (booking
-// day where it is null) descending with undated bookings last: every period is one
-// run of bookings. One aggregate query over the same bookings counts, per bound, the
-// bookings that come before it; `bookings` and `dated` are the counts of all and of
-// dated ones.
-struct BoundaryCounts {
-    qint64 bookings = 0;
-    qint64 dated = 0;
-    std::vector<qint64> after;       // per period: bookings later than its end
-    std::vector<qint64> not_before;  // per period: bookings on or after its start
-};
-
-BoundaryCounts value_boundaries(const std::vector<SummaryPeriod>& periods, const std::optional<QString>& from,
-                                const std::optional<QString>& to, std::optional<qint64> account_id) {
-    static const QString VALUE_DATE = _date_column_expr(QStringLiteral("value"));
-    // ?1 to ?3: the bookings' filter (NULL lets every booking through); then two bounds per period.
-    QString query = QStringLiteral("SELECT COUNT(*), COUNT(") + VALUE_DATE + QStringLiteral(")");
-    database::Params params{from ? QVariant(*from) : QVariant(), to ? QVariant(*to) : QVariant(),
-                            account_id && *account_id != 0 ? QVariant(*account_id) : QVariant()};
-    for (const SummaryPeriod& period : periods) {
-        const int next = int(params.size()) + 1;
-        query += QStringLiteral(", SUM(") + VALUE_DATE + QStringLiteral(" > ?%1)").arg(QString::number(next)) +
-                 QStringLiteral(", SUM(") + VALUE_DATE + QStringLiteral(" >= ?%1)").arg(QString::number(next + 1));
-        params << (is_given(period.date_to) ? QVariant(*period.date_to) : QVariant())
-               << (is_given(period.date_from) ? QVariant(*period.date_from) : QVariant());
-    }
-    query += QStringLiteral(" FROM transactions t WHERE (?1 IS NULL OR ") + VALUE_DATE +
-             QStringLiteral(" >= ?1) AND (?2 IS NULL OR ") + VALUE_DATE +
-             QStringLiteral(" <= ?2) AND (?3 IS NULL OR t.account_id = ?3)");
-
-    BoundaryCounts counts;
-    const auto row = database::fetch_one(query, params);
-    if (!row) return counts;
-    counts.bookings = row->at(0).toLongLong();
-    counts.dated = row->at(1).toLongLong();
-    for (size_t i = 0; i < periods.size(); ++i) {
-        counts.after.push_back(row->at(qsizetype(2 + 2 * i)).toLongLong());  // NULL (no rows) reads as 0
-        counts.not_before.push_back(row->at(qsizetype(3 + 2 * i)).toLongLong());
-    }
-    return counts;
-}
-
 // One entry, reduced to what the summaries need.
 struct Item {
     qint64 booking_id = 0;
     double amount = 0.0;
-    size_t slot = 0;  // the entry's category, see Slot
-    DateKey date;
+    quint32 slot = 0;  // the entry's category, see Slot
+    int date = -1;     // YYYYMMDD; -1: no date; below -1: the text irregular[-date - 2]
+};
+
+// The filtered dates of the items as the filter compares them.
+struct ItemDates {
+    std::vector<QString> irregular;
+
+    int encode(const ReportEntryView& entry) {
+        if (entry.date_number >= 0) return entry.date_number;
+        if (!entry.date_text) return -1;
+        irregular.push_back(*entry.date_text);
+        return -int(irregular.size()) - 1;
+    }
+
+    // Negative, zero or positive as the item's date (present) is before, on or after `bound`.
+    int compare(int date, const DateKey& bound) const {
+        if (date >= 0 && bound.numeric >= 0) return date < bound.numeric ? -1 : (date > bound.numeric ? 1 : 0);
+        const QString text = date >= 0 ? QStringLiteral("%1-%2-%3")
+                                             .arg(date / 10000, 4, 10, QLatin1Char('0'))
+                                             .arg(date / 100 % 100, 2, 10, QLatin1Char('0'))
+                                             .arg(date % 100, 2, 10, QLatin1Char('0'))
+                                       : irregular[size_t(-date - 2)];
+        return text::compare_code_points(text, bound.text);
+    }
 };
 
 // A category (or "no category") as the entries name it; its roll-up name per level is
@@ -166,9 +131,9 @@ struct Bucket {
     std::vector<int> group_of_slot;  // -1 until the slot's first entry in this period
     QHash<QString, size_t> index;    // name + '\x1f' + kind
 
-    bool contains(const DateKey& date) const {
-        if (from.given && (!date.present || compare_dates(date, from.key) < 0)) return false;
-        if (to.given && (!date.present || compare_dates(date, to.key) > 0)) return false;
+    bool contains(int date, const ItemDates& dates) const {
+        if (from.given && (date == -1 || dates.compare(date, from.key) < 0)) return false;
+        if (to.given && (date == -1 || dates.compare(date, to.key) > 0)) return false;
         return true;
     }
 };
@@ -233,22 +198,16 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
     }
 
     const auto [from, to] = covering_range(periods);
-    const std::vector<ReportEntry> entries =
-        _expanded_entries({.date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis});
     const bool by_value = date_basis == QLatin1String("value");
 
     std::vector<Slot> category_slots;
-    std::unordered_map<qint64, size_t> slot_of_category;
-    std::optional<size_t> slot_without_category;
+    std::unordered_map<qint64, quint32> slot_of_category;
+    std::optional<quint32> slot_without_category;
     std::vector<Item> items;
-    items.reserve(entries.size());
-    std::vector<size_t> booking_starts;  // index of each booking's first entry
-    for (const ReportEntry& entry : entries) {
-        Item item;
-        item.booking_id = entry.transaction_id;
-        item.amount = entry.amount;
-        if (booking_starts.empty() || items.back().booking_id != item.booking_id) booking_starts.push_back(items.size());
-        std::optional<size_t> slot;
+    ItemDates dates;
+    const BookingFilter filter{.date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis};
+    visit_report_entries(filter, [&](const ReportEntryView& entry) {
+        std::optional<quint32> slot;
         if (entry.category_id) {
             auto it = slot_of_category.find(*entry.category_id);
             if (it != slot_of_category.end()) slot = it->second;
@@ -256,47 +215,40 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
             slot = slot_without_category;
         }
         if (!slot) {
-            slot = category_slots.size();
-            category_slots.push_back(Slot{entry.level1_name, entry.level2_name, entry.level3_name,
-                                          entry.category_path,
-                                          entry.category_kind.isEmpty() ? QStringLiteral("neutral")
-                                                                        : entry.category_kind});
+            slot = quint32(category_slots.size());
+            const auto& kind = *entry.category_kind;
+            category_slots.push_back(Slot{*entry.level1_name, *entry.level2_name, *entry.level3_name,
+                                          *entry.category_path,
+                                          kind && !kind->isEmpty() ? *kind : QStringLiteral("neutral")});
             if (entry.category_id) slot_of_category.emplace(*entry.category_id, *slot);
             else slot_without_category = slot;
         }
-        item.slot = *slot;
-        if (!by_value) item.date = date_key(entry.booking_date);
-        items.push_back(std::move(item));
-    }
-    booking_starts.push_back(items.size());
+        items.push_back(Item{entry.transaction_id, entry.amount, *slot, dates.encode(entry)});
+    });
 
-    for (size_t b = 0; b < buckets.size(); ++b) {
-        Bucket& bucket = buckets[b];
+    // On the value basis the list order is the filtered date descending, undated bookings
+    // last: each period is one run of entries, found by binary search.
+    const auto run_end = [&](auto&& in_front) {
+        return size_t(std::partition_point(items.begin(), items.end(), in_front) - items.begin());
+    };
+    for (Bucket& bucket : buckets) {
         bucket.begin = 0;
         bucket.end = items.size();
-    }
-    if (by_value) {
-        std::vector<SummaryPeriod> distinct;
-        for (const SummaryPeriod* period : bucket_periods) distinct.push_back(*period);
-        const BoundaryCounts counts = value_boundaries(distinct, from, to, account_id);
-        const qint64 bookings = qint64(booking_starts.size()) - 1;
-        if (counts.bookings != bookings) {
-            // The bookings changed between the two reads: read each period on its own.
-            std::vector<std::vector<CategorySummaryRow>> result;
-            for (const SummaryPeriod& period : periods) {
-                result.push_back(
-                    category_summary(period.date_from, period.date_to, period.report_level, account_id, date_basis));
-            }
-            return result;
+        if (!by_value) continue;
+        if (bucket.to.given) {
+            bucket.begin = run_end([&](const Item& item) {
+                return item.date != -1 && dates.compare(item.date, bucket.to.key) > 0;
+            });
         }
-        for (size_t b = 0; b < buckets.size(); ++b) {
-            Bucket& bucket = buckets[b];
-            const qint64 first = bucket.to.given ? counts.after[b] : 0;
-            const qint64 last = bucket.from.given ? counts.not_before[b] : (bucket.to.given ? counts.dated : bookings);
-            bucket.begin = booking_starts[size_t(std::clamp<qint64>(first, 0, bookings))];
-            bucket.end = booking_starts[size_t(std::clamp<qint64>(std::max(first, last), 0, bookings))];
-            bucket.check_dates = false;
+        if (bucket.from.given) {
+            bucket.end = run_end([&](const Item& item) {
+                return item.date != -1 && dates.compare(item.date, bucket.from.key) >= 0;
+            });
+        } else if (bucket.to.given) {
+            bucket.end = run_end([](const Item& item) { return item.date != -1; });
         }
+        bucket.end = std::max(bucket.begin, bucket.end);
+        bucket.check_dates = false;
     }
 
     // Roll-up names per level and slot, computed once.
@@ -315,7 +267,7 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
         const std::vector<QString>& level_names = names[size_t(std::clamp(bucket.level, 1, 3) - 1)];
         for (size_t i = bucket.begin; i < bucket.end; ++i) {
             const Item& item = items[i];
-            if (bucket.check_dates && !bucket.contains(item.date)) continue;
+            if (bucket.check_dates && !bucket.contains(item.date, dates)) continue;
             int& pos = bucket.group_of_slot[item.slot];
             if (pos < 0) {
                 const QString& name = level_names[item.slot];

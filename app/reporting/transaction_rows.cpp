@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <ranges>
 #include <unordered_map>
 
 namespace reporting {
@@ -340,6 +341,8 @@ struct EntryBase {
     double amount = 0.0;
     const CategoryInfo* category = nullptr;
     bool has_splits = false;
+    int date_number = -1;                  // the filtered date as YYYYMMDD, see ReportEntryView
+    std::optional<QString> irregular_date;  // the filtered date when it is not plain ISO
 };
 
 struct EntryBases {
@@ -354,7 +357,9 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
     database::Params params;
     const QString where = filter_clause(filter, params);
     out.all_selected = where.isEmpty();
+    // Unfiltered, every booking is a candidate: the split index answers cheaply for those without parts.
     const QString split_flag = out.all_selected ? QStringLiteral("1") : HAS_SPLITS_COLUMN;
+    const bool by_value = filter.date_basis == QLatin1String("value");
     const QString query =
         totals_only
             ? QStringLiteral("SELECT t.id, t.account_id, NULL, NULL, t.booking_date, t.value_date, t.amount,"
@@ -378,22 +383,27 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
         base.has_splits = st.column(12).toLongLong() != 0;
         if (base.has_splits && !out.all_selected) out.split_candidates.push_back(base.id);
         const QVariant value_date = st.column(5);
+        const std::optional<QString> booking_date = optional_text(st.column(4));
         if (!totals_only) {
             base.account_id = optional_id(st.column(1));
             base.account_name = accounts.read(st, 2);
-            base.booking_date = optional_text(st.column(4));
+            base.booking_date = booking_date;
         }
-        if (value_date.isNull()) {
-            keys.push_back(make_order_key(base.id, totals_only ? optional_text(st.column(4)) : base.booking_date));
-        } else {
-            keys.push_back(make_order_key(base.id, value_date.toString()));
+        const std::optional<QString> list_date = value_date.isNull() ? booking_date : value_date.toString();
+        keys.push_back(make_order_key(base.id, list_date));
+        const std::optional<QString>& filtered = by_value ? list_date : booking_date;
+        if (filtered) {
+            const qint64 number = by_value ? keys.back().numeric : numeric_date(*filtered);
+            if (number >= 0) base.date_number = int(number);
+            else base.irregular_date = filtered;
         }
         read.push_back(std::move(base));
     }
     out.bases = sorted_by_keys(std::move(read), keys);
 }
 
-QString split_category_text(const std::vector<SplitPartRow>& parts) {
+template <typename Parts>
+QString split_category_text(const Parts& parts) {
     QStringList paths;
     for (const auto& part : parts) {
         if (!text::is_blank(part.category_path)) paths << part.category_path;
@@ -425,8 +435,11 @@ const QString SPLIT_QUERY = QStringLiteral(
     " LEFT JOIN categories p ON p.id = c.parent_id"
     " LEFT JOIN categories g ON g.id = p.parent_id");
 
-void read_split_rows(database::Statement& st, CategoryCache& categories,
-                     std::map<qint64, std::vector<SplitPartRow>>& result) {
+// Parts are read into a deque: no reallocation that holds two copies while it grows.
+using SplitParts = std::deque<SplitPartRow>;
+using PartRange = std::ranges::subrange<SplitParts::const_iterator>;
+
+void read_split_rows(database::Statement& st, CategoryCache& categories, SplitParts& result) {
     while (st.step()) {
         SplitPartRow part;
         part.id = st.column(0).toLongLong();
@@ -441,29 +454,101 @@ void read_split_rows(database::Statement& st, CategoryCache& categories,
         part.level2_name = category.levels.level2_name;
         part.level3_name = category.levels.level3_name;
         part.category_path = category.levels.category_path;
-        result[part.transaction_id].push_back(std::move(part));
+        result.push_back(std::move(part));
     }
 }
 
-// Part order within each booking: split_order, then split id (sorted here, not by SQLite's sorter).
-void order_parts(std::map<qint64, std::vector<SplitPartRow>>& result) {
-    for (auto& [id, parts] : result) {
-        std::sort(parts.begin(), parts.end(), [](const SplitPartRow& a, const SplitPartRow& b) {
-            return a.split_order != b.split_order ? a.split_order < b.split_order : a.id < b.id;
+// The split parts of the read bookings, grouped by booking and in part order, with a
+// look-up per listed booking. A node-based map costs a tree walk of cache misses for
+// every booking; here the ids that have parts are a bit set over their id range (when
+// it is compact), so a booking without parts costs one bit test, one with parts a
+// binary search in a flat array.
+class SplitIndex {
+public:
+    explicit SplitIndex(SplitParts&& parts) {
+        // Part order: booking id, split_order, then split id (sorted here, not by SQLite's sorter).
+        std::vector<size_t> order(parts.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&parts](size_t a, size_t b) {
+            const SplitPartRow& x = parts[a];
+            const SplitPartRow& y = parts[b];
+            if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+            return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
         });
+        // Applied in place, cycle by cycle: a second array of parts would double the peak memory.
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (order[k] == k) continue;
+            SplitPartRow held = std::move(parts[k]);
+            size_t j = k;
+            while (order[j] != k) {
+                const size_t from = order[j];
+                parts[j] = std::move(parts[from]);
+                order[j] = j;
+                j = from;
+            }
+            parts[j] = std::move(held);
+            order[j] = j;
+        }
+        parts_ = std::move(parts);
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            if (starts_.empty() || starts_.back().first != parts_[i].transaction_id) {
+                starts_.emplace_back(parts_[i].transaction_id, i);
+            }
+        }
+        if (starts_.empty()) return;
+        first_id_ = starts_.front().first;
+        // Unsigned: ids at both ends of the 64-bit range must not overflow.
+        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
+        if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
+            bits_.assign(size_t((range + 63) / 64), 0);
+            for (const auto& start : starts_) {
+                const quint64 offset = quint64(start.first) - quint64(first_id_);
+                bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
+            }
+        }
     }
-}
+
+    bool empty() const { return starts_.empty(); }
+
+    // The parts of booking `id` in part order; empty when it has none.
+    PartRange parts_of(qint64 id) const {
+        if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {};
+        if (!bits_.empty()) {
+            const quint64 offset = quint64(id) - quint64(first_id_);
+            if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {};
+        }
+        const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
+                                         [](const auto& start, qint64 key) { return start.first < key; });
+        if (it == starts_.end() || it->first != id) return {};
+        const size_t end = it + 1 == starts_.end() ? parts_.size() : (it + 1)->second;
+        return {parts_.begin() + qsizetype(it->second), parts_.begin() + qsizetype(end)};
+    }
+
+    std::map<qint64, std::vector<SplitPartRow>> to_map() const {
+        std::map<qint64, std::vector<SplitPartRow>> result;
+        for (const auto& start : starts_) {
+            const auto parts = parts_of(start.first);
+            result.emplace_hint(result.end(), start.first, std::vector<SplitPartRow>(parts.begin(), parts.end()));
+        }
+        return result;
+    }
+
+private:
+    SplitParts parts_;
+    std::vector<std::pair<qint64, size_t>> starts_;  // booking id and its first part, by id
+    qint64 first_id_ = 0;
+    std::vector<quint64> bits_;  // bit (id - first_id_) set when the booking has parts; empty: not kept
+};
 
 // Every split part: for an unfiltered listing, where all bookings are selected anyway,
 // one plain query replaces the per-booking split flag and the id list.
-std::map<qint64, std::vector<SplitPartRow>> all_split_rows() {
-    std::map<qint64, std::vector<SplitPartRow>> result;
+SplitIndex all_split_rows() {
+    SplitParts parts;
     CategoryCache categories;
     auto conn = open_read_connection();
     auto st = conn.prepare(SPLIT_QUERY);
-    read_split_rows(st, categories, result);
-    order_parts(result);
-    return result;
+    read_split_rows(st, categories, parts);
+    return SplitIndex(std::move(parts));
 }
 
 // Set by tests only; 0 means the connection's limit.
@@ -475,10 +560,11 @@ void _set_split_lookup_batch_size(int ids_per_statement) {
     split_lookup_batch_size.store(std::max(0, ids_per_statement));
 }
 
-std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
-    const std::vector<qint64>& transaction_ids) {
-    std::map<qint64, std::vector<SplitPartRow>> result;
-    if (transaction_ids.empty()) return result;
+namespace {
+
+SplitIndex split_rows_by_ids(const std::vector<qint64>& transaction_ids) {
+    SplitParts result;
+    if (transaction_ids.empty()) return SplitIndex(std::move(result));
 
     CategoryCache categories;
     auto conn = open_read_connection();
@@ -502,21 +588,22 @@ std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
         st.bind(params);
         read_split_rows(st, categories, result);
     }
-    order_parts(result);
-    return result;
+    return SplitIndex(std::move(result));
 }
-
-namespace {
 
 // The second query of a listing: all split parts when every booking is selected,
 // else the parts of the bookings that have any.
-std::map<qint64, std::vector<SplitPartRow>> split_rows_for(bool all_selected, bool any_booking,
-                                                           const std::vector<qint64>& candidates) {
-    if (all_selected) return any_booking ? all_split_rows() : std::map<qint64, std::vector<SplitPartRow>>();
-    return _split_rows_for_transactions(candidates);
+SplitIndex split_rows_for(bool all_selected, bool any_booking, const std::vector<qint64>& candidates) {
+    if (all_selected) return any_booking ? all_split_rows() : SplitIndex(SplitParts());
+    return split_rows_by_ids(candidates);
 }
 
 }  // namespace
+
+std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
+    const std::vector<qint64>& transaction_ids) {
+    return split_rows_by_ids(transaction_ids).to_map();
+}
 
 QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
                                  const std::optional<QString>& level2_name,
@@ -550,11 +637,12 @@ struct EntryView {
 
 // Visits the entries in list order: the parts of a split booking in part order, else the booking itself.
 template <typename Visit>
-void visit_entries(const EntryBases& data, const std::map<qint64, std::vector<SplitPartRow>>& splits, Visit visit) {
+void visit_entries(const EntryBases& data, const SplitIndex& splits, Visit visit) {
+    const bool any_split = !splits.empty();
     for (const auto& base : data.bases) {
-        const auto found = base.has_splits ? splits.find(base.id) : splits.end();
-        if (found != splits.end() && !found->second.empty()) {
-            for (const auto& part : found->second) {
+        const auto parts = base.has_splits && any_split ? splits.parts_of(base.id) : PartRange();
+        if (!parts.empty()) {
+            for (const auto& part : parts) {
                 visit(EntryView{&base, part.amount, part.category_id, &part.category_kind, &part.level1_name,
                                 &part.level2_name, &part.level3_name, &part.category_path, true});
             }
@@ -596,15 +684,22 @@ std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter) {
     return entries;
 }
 
+void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
+    EntryBases data;
+    query_entry_bases(filter, true, data);
+    const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
+    visit_entries(data, splits, [&visit](const EntryView& entry) {
+        const EntryBase& base = *entry.base;
+        visit(ReportEntryView{base.id, entry.amount, entry.category_id, entry.kind, entry.level1_name,
+                              entry.level2_name, entry.level3_name, entry.category_path, entry.is_split,
+                              base.date_number, base.irregular_date ? &*base.irregular_date : nullptr});
+    });
+}
+
 std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& date_from,
                                                  const std::optional<QString>& date_to, int report_level,
                                                  std::optional<qint64> account_id,
                                                  const QString& date_basis) {
-    // The entries of _expanded_entries, visited in place rather than copied into records.
-    EntryBases data;
-    query_entry_bases({.date_from = date_from, .date_to = date_to, .account_id = account_id, .date_basis = date_basis},
-                      true, data);
-    const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
 
     struct Group {
         QString name;
@@ -619,11 +714,12 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
     // Entries of one category always fall into the same group: look the group up once per category.
     std::unordered_map<qint64, size_t> group_of_category;
     std::optional<size_t> group_without_category;
-    auto group_for = [&](const EntryView& entry) -> size_t {
+    auto group_for = [&](const ReportEntryView& entry) -> size_t {
         const QString name = _rollup_name_from_levels(*entry.level1_name, *entry.level2_name, *entry.level3_name,
                                                       *entry.category_path, report_level);
-        const QString kind = (!entry.kind->has_value() || (*entry.kind)->isEmpty()) ? QStringLiteral("neutral")
-                                                                                     : **entry.kind;
+        const auto& entry_kind = *entry.category_kind;
+        const QString kind = (!entry_kind.has_value() || entry_kind->isEmpty()) ? QStringLiteral("neutral")
+                                                                                 : *entry_kind;
         const QString key = name + QChar(0x1f) + kind;
         auto it = index.find(key);
         if (it != index.end()) return it.value();
@@ -632,7 +728,9 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         groups.push_back(Group{name, kind});
         return pos;
     };
-    visit_entries(data, splits, [&](const EntryView& entry) {
+    const BookingFilter filter{
+        .date_from = date_from, .date_to = date_to, .account_id = account_id, .date_basis = date_basis};
+    visit_report_entries(filter, [&](const ReportEntryView& entry) {
         size_t pos;
         if (entry.category_id) {
             auto it = group_of_category.find(*entry.category_id);
@@ -649,9 +747,9 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         Group& group = groups[pos];
         group.total += entry.amount;
         // The entries of one booking are adjacent, so comparing with the last id counts distinct bookings.
-        if (!group.has_booking || group.last_booking != entry.base->id) {
+        if (!group.has_booking || group.last_booking != entry.transaction_id) {
             ++group.booking_count;
-            group.last_booking = entry.base->id;
+            group.last_booking = entry.transaction_id;
             group.has_booking = true;
         }
     });
@@ -685,10 +783,10 @@ std::vector<TransactionRow> completed_rows(BaseResult&& base) {
     const auto splits = split_rows_for(base.all_selected, !base.rows.empty(), base.split_candidates);
     for (auto& row : base.rows) {
         if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
-        const auto found = splits.empty() ? splits.end() : splits.find(row.id);
-        if (found != splits.end() && !found->second.empty()) {
-            row.split_count = int(found->second.size());
-            row.category_name = split_category_text(found->second);
+        const auto parts = splits.empty() ? PartRange() : splits.parts_of(row.id);
+        if (!parts.empty()) {
+            row.split_count = int(parts.size());
+            row.category_name = split_category_text(parts);
         } else {
             row.split_count = 0;
             row.category_name = row.category_path;

@@ -3,6 +3,7 @@
 // report entries (one per booking or split part) and category summaries.
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -108,6 +109,30 @@ QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
                                  const QString& category_path, int report_level);
 
 std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter = {});
+
+// One entry of the lean read the evaluations sum: what a ReportEntry holds except the
+// account and booking day, plus the date the period filter compares. The pointers point
+// into the read and are valid only during the visit.
+struct ReportEntryView {
+    qint64 transaction_id = 0;
+    double amount = 0.0;
+    std::optional<qint64> category_id;
+    const std::optional<QString>* category_kind = nullptr;  // absent or empty: "neutral"
+    const std::optional<QString>* level1_name = nullptr;
+    const std::optional<QString>* level2_name = nullptr;
+    const std::optional<QString>* level3_name = nullptr;
+    const QString* category_path = nullptr;
+    bool is_split = false;
+    // The filtered date (the value date, else the booking day, on the value basis):
+    // YYYYMMDD for a plain ISO date; otherwise -1 and the text in `date_text`, which is
+    // null when the booking has no such date.
+    int date_number = -1;
+    const QString* date_text = nullptr;
+};
+
+// Visits the entries of the filtered bookings in list order (the parts of a split
+// booking in part order, else the booking itself); two statements at most.
+void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit);
 
 std::vector<CategorySummaryRow> category_summary(
     const std::optional<QString>& date_from = std::nullopt,
