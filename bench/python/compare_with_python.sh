@@ -37,11 +37,12 @@ bench_figures() {
     esac
 }
 
-run_pair() {  # round name "bench arguments" "script arguments"
+run_pair() {  # round name "bench arguments" "script and its arguments" (no spaces inside an argument)
     t0=$(now_ms)
-    LOCALAPPDATA=$data "$bench" $3 >"$out/bench.txt"
+    LOCALAPPDATA=$data "$bench" $3 >"$out/bench.txt" 2>"$out/bench.err"
     t1=$(now_ms)
-    $py "$here/$4" >"$out/python.txt"
+    set -- "$1" "$2" "$3" "$here/$4"
+    $py $4 >"$out/python.txt"
     t2=$(now_ms)
     bench_ms=$(sed -n 's/^ms=\([0-9]*\).*/\1/p' "$out/bench.txt")
     py_line=$(cat "$out/python.txt")
@@ -51,7 +52,7 @@ run_pair() {  # round name "bench arguments" "script arguments"
     figures=$(bench_figures "$2" "$out/bench.txt")
     check=same
     [ "$figures" = "$py_figures" ] || check=DIFFERENT
-    ratio=$(awk -v a="$bench_ms" -v b="$py_read" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')
+    ratio=$(awk -v a="$bench_ms" -v b="$py_read" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
     echo "round=$1 cmd=$2 bench_ms=$bench_ms bench_wall_ms=$((t1 - t0)) python_read_ms=$py_read" \
          "python_ms=$py_ms python_wall_ms=$((t2 - t1)) ratio=$ratio check=$check $figures"
     [ "$check" = same ] || echo "  python: $py_figures" >&2
