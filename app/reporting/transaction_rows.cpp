@@ -49,7 +49,7 @@ Levels levels_from(const std::optional<QString>& own, const std::optional<QStrin
                    const std::optional<QString>& grandparent) {
     Levels levels;
     if (!own) return levels;
-    const QString own_name = *own;
+    const QString& own_name = *own;
     if (grandparent) {
         levels.level1_name = *grandparent;
         levels.level2_name = parent.value_or(QString());
