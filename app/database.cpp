@@ -245,6 +245,51 @@ QVariant Statement::column(int i) const {
     }
 }
 
+int Statement::column_type(int i) const { return sqlite3_column_type(stmt_, i); }
+
+bool Statement::column_is_null(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+qint64 Statement::column_int64(int i) const {
+    if (sqlite3_column_type(stmt_, i) == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, i);
+    // Text, real and blob keep Qt's conversion: SQLite's own would read "1e3" or "12abc" differently.
+    return column(i).toLongLong();
+}
+
+int Statement::column_int(int i) const {
+    // QVariant narrows a 64-bit integer by plain truncation, as this cast does.
+    if (sqlite3_column_type(stmt_, i) == SQLITE_INTEGER) return int(sqlite3_column_int64(stmt_, i));
+    return column(i).toInt();
+}
+
+double Statement::column_double(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, i);
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(stmt_, i));
+    default:
+        return column(i).toDouble();
+    }
+}
+
+QString Statement::column_text(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i));
+    }
+    case SQLITE_NULL:
+        return QString();
+    default:
+        return column(i).toString();
+    }
+}
+
+QByteArrayView Statement::column_utf8(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(stmt_, i) : 0);
+}
+
 Row Statement::row() const {
     const int n = sqlite3_column_count(stmt_);
     if (!columns_) {

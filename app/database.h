@@ -2,6 +2,7 @@
 // The one wrapper around the SQLite C API. Every operation opens its own
 // connection (5 s busy timeout) and closes it again; values are always bound
 // with "?" parameters, never spliced into SQL text.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -70,6 +71,18 @@ public:
     bool step();                        // true while a row is available
     void run(const Params& params);     // bind + step to the end
     QVariant column(int index) const;
+    // Typed reads without a QVariant, for hot loops. Each gives what the same
+    // conversion of column() would give for any stored type; only the usual
+    // type takes the short path. Read a column once per row: SQLite may
+    // convert the stored value in place.
+    bool column_is_null(int index) const;
+    qint64 column_int64(int index) const;   // as column().toLongLong()
+    int column_int(int index) const;        // as column().toInt()
+    double column_double(int index) const;  // as column().toDouble()
+    QString column_text(int index) const;   // as column().toString(); NULL gives a null QString
+    // The stored text's UTF-8 bytes, valid until the next step or reset; only for TEXT values.
+    QByteArrayView column_utf8(int index) const;
+    int column_type(int index) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     Row row() const;
     void reset();
 private:

@@ -8,12 +8,12 @@
 #include <sqlite3.h>
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <ranges>
 #include <unordered_map>
 
@@ -24,14 +24,14 @@ database::Connection open_read_connection() {
     return database::Connection(config::get_db_path(), false);
 }
 
-std::optional<QString> optional_text(const QVariant& value) {
-    if (value.isNull()) return std::nullopt;
-    return value.toString();
+std::optional<QString> optional_text(const database::Statement& st, int column) {
+    if (st.column_is_null(column)) return std::nullopt;
+    return st.column_text(column);
 }
 
-std::optional<qint64> optional_id(const QVariant& value) {
-    if (value.isNull()) return std::nullopt;
-    return value.toLongLong();
+std::optional<qint64> optional_id(const database::Statement& st, int column) {
+    if (st.column_is_null(column)) return std::nullopt;
+    return st.column_int64(column);
 }
 
 bool is_given(const std::optional<QString>& value) { return value && !value->isEmpty(); }
@@ -45,17 +45,18 @@ struct Levels {
 };
 
 // Level names from the category's own, parent and grandparent names (null when the row is missing).
-Levels levels_from(const QVariant& own, const QVariant& parent, const QVariant& grandparent) {
+Levels levels_from(const std::optional<QString>& own, const std::optional<QString>& parent,
+                   const std::optional<QString>& grandparent) {
     Levels levels;
-    if (own.isNull()) return levels;
-    const QString own_name = own.toString();
-    if (!grandparent.isNull()) {
-        levels.level1_name = grandparent.toString();
-        levels.level2_name = parent.toString();
+    if (!own) return levels;
+    const QString& own_name = *own;
+    if (grandparent) {
+        levels.level1_name = *grandparent;
+        levels.level2_name = parent.value_or(QString());
         levels.level3_name = own_name;
         levels.category_path = *levels.level1_name + PATH_SEPARATOR + *levels.level2_name + PATH_SEPARATOR + own_name;
-    } else if (!parent.isNull()) {
-        levels.level1_name = parent.toString();
+    } else if (parent) {
+        levels.level1_name = *parent;
         levels.level2_name = own_name;
         levels.category_path = *levels.level1_name + PATH_SEPARATOR + own_name;
     } else {
@@ -169,9 +170,39 @@ bool comes_first(const OrderKey& a, const OrderKey& b) {
     return a.id > b.id;
 }
 
-// Rows are read into a deque (no moves while it grows) and moved once, in list order.
+// Rows as read, in blocks of many rows: nothing moves while it grows (unlike a vector),
+// and a wide row is not an allocation of its own (as in a deque, whose blocks hold one).
 template <typename Row>
-std::vector<Row> sorted_by_keys(std::deque<Row>&& rows, std::vector<OrderKey>& keys) {
+class ReadRows {
+public:
+    Row& emplace_back() {
+        if (size_ % BLOCK == 0) {
+            blocks_.push_back(std::make_unique<Row[]>(BLOCK));
+            taken_.push_back(0);
+        }
+        Row& row = blocks_.back()[size_ % BLOCK];
+        ++size_;
+        return row;
+    }
+    size_t size() const { return size_; }
+    Row& operator[](size_t i) { return blocks_[i / BLOCK][i % BLOCK]; }
+    // Row i has been moved out (each row once): a block is freed as soon as all its rows
+    // are out, so the rows are not held twice while they are put in order.
+    void moved_out(size_t i) {
+        const size_t block = i / BLOCK;
+        const size_t filled = block + 1 < blocks_.size() ? BLOCK : size_ - block * BLOCK;
+        if (++taken_[block] == filled) blocks_[block].reset();
+    }
+private:
+    static constexpr size_t BLOCK = 1024;
+    std::vector<std::unique_ptr<Row[]>> blocks_;
+    std::vector<size_t> taken_;
+    size_t size_ = 0;
+};
+
+// Rows are moved once, in list order.
+template <typename Row>
+std::vector<Row> sorted_by_keys(ReadRows<Row>&& rows, std::vector<OrderKey>& keys) {
     std::vector<size_t> order;
     order.reserve(rows.size());
     // Usual case: plain ISO dates and ids below 2^35 pack into one integer with the same order.
@@ -194,7 +225,10 @@ std::vector<Row> sorted_by_keys(std::deque<Row>&& rows, std::vector<OrderKey>& k
     }
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
-    for (size_t i : order) sorted.push_back(std::move(rows[i]));
+    for (size_t i : order) {
+        sorted.push_back(std::move(rows[i]));
+        rows.moved_out(i);
+    }
     return sorted;
 }
 
@@ -209,15 +243,15 @@ class CategoryCache {
 public:
     // Columns: id, kind, own name, parent name, grandparent name, starting at `first`.
     const CategoryInfo& read(const database::Statement& st, int first) {
-        const QVariant id = st.column(first);
-        if (id.isNull()) return none_;
-        const qint64 key = id.toLongLong();
+        if (st.column_is_null(first)) return none_;
+        const qint64 key = st.column_int64(first);
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         CategoryInfo info;
         info.id = key;
-        info.kind = optional_text(st.column(first + 1));
-        info.levels = levels_from(st.column(first + 2), st.column(first + 3), st.column(first + 4));
+        info.kind = optional_text(st, first + 1);
+        info.levels = levels_from(optional_text(st, first + 2), optional_text(st, first + 3),
+                                  optional_text(st, first + 4));
         return cache_.emplace(key, std::move(info)).first->second;
     }
 private:
@@ -230,12 +264,11 @@ class AccountNameCache {
 public:
     // The joined account's id and name; empty text when the account does not exist.
     QString read(const database::Statement& st, int first) {
-        const QVariant id = st.column(first);
-        if (id.isNull()) return QString();
-        const qint64 key = id.toLongLong();
+        if (st.column_is_null(first)) return QString();
+        const qint64 key = st.column_int64(first);
         auto it = cache_.find(key);
         if (it != cache_.end()) return it.value();
-        return cache_.insert(key, st.column(first + 1).toString()).value();
+        return cache_.insert(key, st.column_text(first + 1)).value();
     }
 private:
     QHash<qint64, QString> cache_;
@@ -259,16 +292,25 @@ struct WhereClause {
 class SharedTexts {
 public:
     std::optional<QString> read(const database::Statement& st, int column) {
-        const QVariant value = st.column(column);
-        if (value.isNull()) return std::nullopt;
-        QString text = value.toString();
-        const auto it = texts_.constFind(text);
-        if (it != texts_.constEnd()) return *it;
-        texts_.insert(text);
+        switch (st.column_type(column)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_TEXT:
+            break;
+        default:
+            return st.column_text(column);  // a number or blob where text belongs: rare, not shared
+        }
+        // Looked up by the stored bytes, so a repeated text is neither decoded nor copied again.
+        const QByteArrayView utf8 = st.column_utf8(column);
+        const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+        const auto it = texts_.constFind(key);
+        if (it != texts_.constEnd()) return it.value();
+        QString text = QString::fromUtf8(utf8);
+        texts_.insert(QByteArray(utf8.data(), utf8.size()), text);
         return text;
     }
 private:
-    QSet<QString> texts_;
+    QHash<QByteArray, QString> texts_;  // stored UTF-8 bytes -> the shared text
 };
 
 // The rows of every clause (one statement each) in list order; all_selected: no clause
@@ -282,7 +324,7 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
         " t.balance_after, t.manual_changed, c.id, c.kind, c.name, p.name, g.name, ")
         + (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS;
 
-    std::deque<TransactionRow> read;
+    ReadRows<TransactionRow> read;
     std::vector<OrderKey> keys;
     CategoryCache categories;
     AccountNameCache accounts;
@@ -292,10 +334,11 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
         auto st = conn.prepare(select + clause.text);
         st.bind(clause.params);
         while (st.step()) {
-            TransactionRow row;
-            row.id = st.column(0).toLongLong();
-            row.import_id = st.column(1).toLongLong();
-            row.account_id = optional_id(st.column(2));
+            // Built in place: the row is moved only once, into list order.
+            TransactionRow& row = read.emplace_back();
+            row.id = st.column_int64(0);
+            row.import_id = st.column_int64(1);
+            row.account_id = optional_id(st, 2);
             row.account_name = accounts.read(st, 3);
             row.booking_date = texts.read(st, 5);
             row.value_date = texts.read(st, 6);
@@ -303,12 +346,11 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
             row.party_iban = texts.read(st, 8);
             row.party_bic = texts.read(st, 9);
             row.booking_text = texts.read(st, 10);
-            row.purpose = optional_text(st.column(11));
-            row.amount = st.column(12).toDouble();
+            row.purpose = optional_text(st, 11);
+            row.amount = st.column_double(12);
             row.currency = texts.read(st, 13);
-            const QVariant balance = st.column(14);
-            if (!balance.isNull()) row.balance_after = balance.toDouble();
-            row.manual_changed = st.column(15).toInt();
+            if (!st.column_is_null(14)) row.balance_after = st.column_double(14);
+            row.manual_changed = st.column_int(15);
             const CategoryInfo& category = categories.read(st, 16);
             row.category_id = category.id;
             row.category_kind = category.kind;
@@ -316,9 +358,8 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
             row.level2_name = category.levels.level2_name;
             row.level3_name = category.levels.level3_name;
             row.category_path = category.levels.category_path;
-            if (st.column(21).toLongLong() != 0) result.split_candidates.push_back(row.id);
+            if (st.column_int64(21) != 0) result.split_candidates.push_back(row.id);
             keys.push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
-            read.push_back(std::move(row));
         }
     }
     result.rows = sorted_by_keys(std::move(read), keys);
@@ -369,27 +410,27 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
                              " c.id, c.kind, c.name, p.name, g.name, ") +
                   split_flag + BOOKING_JOINS + where;
 
-    std::deque<EntryBase> read;
+    ReadRows<EntryBase> read;
     std::vector<OrderKey> keys;
     AccountNameCache accounts;
     auto conn = open_read_connection();
     auto st = conn.prepare(query);
     st.bind(params);
     while (st.step()) {
-        EntryBase base;
-        base.id = st.column(0).toLongLong();
-        base.amount = st.column(6).toDouble();
+        EntryBase& base = read.emplace_back();
+        base.id = st.column_int64(0);
+        base.amount = st.column_double(6);
         base.category = &out.categories.read(st, 7);
-        base.has_splits = st.column(12).toLongLong() != 0;
+        base.has_splits = st.column_int64(12) != 0;
         if (base.has_splits && !out.all_selected) out.split_candidates.push_back(base.id);
-        const QVariant value_date = st.column(5);
-        const std::optional<QString> booking_date = optional_text(st.column(4));
+        const std::optional<QString> value_date = optional_text(st, 5);
+        const std::optional<QString> booking_date = optional_text(st, 4);
         if (!totals_only) {
-            base.account_id = optional_id(st.column(1));
+            base.account_id = optional_id(st, 1);
             base.account_name = accounts.read(st, 2);
             base.booking_date = booking_date;
         }
-        const std::optional<QString> list_date = value_date.isNull() ? booking_date : value_date.toString();
+        const std::optional<QString> list_date = value_date ? value_date : booking_date;
         keys.push_back(make_order_key(base.id, list_date));
         const std::optional<QString>& filtered = by_value ? list_date : booking_date;
         if (filtered) {
@@ -397,7 +438,6 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
             if (number >= 0) base.date_number = int(number);
             else base.irregular_date = filtered;
         }
-        read.push_back(std::move(base));
     }
     out.bases = sorted_by_keys(std::move(read), keys);
 }
@@ -441,12 +481,12 @@ using PartRange = std::ranges::subrange<SplitParts::const_iterator>;
 
 void read_split_rows(database::Statement& st, CategoryCache& categories, SplitParts& result) {
     while (st.step()) {
-        SplitPartRow part;
-        part.id = st.column(0).toLongLong();
-        part.transaction_id = st.column(1).toLongLong();
-        part.split_order = st.column(2).toInt();
-        part.amount = st.column(3).toDouble();
-        part.note = optional_text(st.column(4));
+        SplitPartRow& part = result.emplace_back();
+        part.id = st.column_int64(0);
+        part.transaction_id = st.column_int64(1);
+        part.split_order = st.column_int(2);
+        part.amount = st.column_double(3);
+        part.note = optional_text(st, 4);
         const CategoryInfo& category = categories.read(st, 5);
         part.category_id = category.id.value_or(0);
         part.category_kind = category.kind;
@@ -454,7 +494,6 @@ void read_split_rows(database::Statement& st, CategoryCache& categories, SplitPa
         part.level2_name = category.levels.level2_name;
         part.level3_name = category.levels.level3_name;
         part.category_path = category.levels.category_path;
-        result.push_back(std::move(part));
     }
 }
 
