@@ -3,8 +3,11 @@
 #include "app/ui/main_window/transactions_columns.h"
 #include "app/text.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 namespace cols = transactions_columns;
@@ -18,6 +21,18 @@ void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::S
     } else {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     }
+}
+
+// True when a stable sort in `direction` would leave `order` as it is:
+// no row has a key that belongs before the one above it.
+template <typename Key>
+bool in_sorted_order(const std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction) {
+    for (size_t i = 1; i < order.size(); ++i) {
+        const Key& above = keys[size_t(order[i - 1])];
+        const Key& below = keys[size_t(order[i])];
+        if (direction == Qt::AscendingOrder ? below < above : above < below) return false;
+    }
+    return true;
 }
 
 // Stable counting sort by rank: equal ranks keep their current order in both directions.
@@ -151,12 +166,33 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
 }
 
 void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
+    // Freeing a large list of bookings takes long; the old rows, their index and
+    // sort keys are freed on a worker thread while the new ones are shown.
+    // Their texts are implicitly shared, whose counts are thread-safe.
+    struct Discarded : QRunnable {
+        std::vector<reporting::TransactionRow> rows;
+        QHash<qint64, int> index_by_id;
+        SortKeys sort_keys;
+        void run() override {
+            rows = {};
+            index_by_id = {};
+            sort_keys = {};
+        }
+    };
+    auto discarded = std::make_unique<Discarded>();
     beginResetModel();
+    discarded->rows.swap(rows_);
     rows_ = std::move(rows);
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
+    discarded->index_by_id.swap(index_by_id_);
+    discarded->sort_keys = std::move(sort_keys_);
     rows_changed();
     endResetModel();
+    // A few rows are freed here at once: not worth a thread.
+    if (discarded->rows.size() < 2000) return;
+    discarded->setAutoDelete(true);
+    QThreadPool::globalInstance()->start(discarded.release());
 }
 
 const QHash<qint64, int>& TransactionsModel::index_by_id() const {
@@ -291,6 +327,19 @@ QVariant TransactionsModel::headerData(int section, Qt::Orientation orientation,
 void TransactionsModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= cols::column_count() || order_.empty()) return;
     const SortKeys& keys = sort_keys(column);
+    // Already in this order (the list often comes sorted so): nothing moves.
+    switch (cols::sort_kind(column)) {
+    case cols::SortKind::integer:
+        if (in_sorted_order(order_, keys.integers, order)) return;
+        break;
+    case cols::SortKind::real:
+        if (in_sorted_order(order_, keys.reals, order)) return;
+        break;
+    case cols::SortKind::text:
+    case cols::SortKind::folded_text:
+        if (in_sorted_order(order_, keys.ranks, order)) return;
+        break;
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> sorted = order_;

@@ -169,6 +169,8 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setObjectName(QStringLiteral("transactions_table"));
     model = new TransactionsModel(table);
     table->setModel(model);
+    // Many cells of a column share their text: each is measured once when the columns are fitted.
+    table->setItemDelegate(new widgets::FittingDelegate(table));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -222,7 +224,7 @@ void TransactionsTab::refresh() {
     widgets::restore_selection(table, selection, id_of_row);
     {
         LayoutChange change(*this);
-        table->resizeColumnsToContents();
+        widgets::fit_columns_to_contents(table);
     }
     apply_saved_column_order();
     apply_saved_column_visibility();

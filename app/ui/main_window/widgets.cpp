@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -199,6 +200,30 @@ void restore_selection(QAbstractItemView* view, const SelectionById& selection, 
         const int column = std::clamp(selection.current_column, 0, last_column);
         model->setCurrentIndex(items->index(*current_row, column), QItemSelectionModel::NoUpdate);
     }
+}
+
+QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!fitting_) return QStyledItemDelegate::sizeHint(option, index);
+    QHash<QString, QSize>& sizes = sizes_[index.column()];
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const auto found = sizes.constFind(text);
+    if (found != sizes.constEnd()) return *found;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes.insert(text, size);
+    return size;
+}
+
+void fit_columns_to_contents(QTableView* table) {
+    auto* delegate = dynamic_cast<FittingDelegate*>(table->itemDelegate());
+    if (!delegate) {
+        table->resizeColumnsToContents();
+        return;
+    }
+    delegate->fitting_ = true;
+    delegate->sizes_.clear();
+    table->resizeColumnsToContents();
+    delegate->fitting_ = false;
+    delegate->sizes_.clear();
 }
 
 namespace {
