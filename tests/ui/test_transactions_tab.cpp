@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -1077,6 +1078,34 @@ private slots:
         tab.refresh();
         QCOMPARE(header->sectionSize(column_of("party_name")), 333);
         QCOMPARE(header->sectionSize(column_of("purpose")), 251);
+    }
+
+    // The fitted widths are those the plain item delegate measures, also where
+    // many rows share a text and where one long text stands among short ones.
+    void fitted_widths_match_the_plain_measure() {
+        test_support::DataFolder folder;
+        for (int i = 0; i < 40; ++i) {
+            Booking b;
+            b.booking_date = QStringLiteral("2026-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            b.amount = i % 3 == 0 ? -12345.67 * (i + 1) : -1.0;
+            b.party_name = i == 17 ? QStringLiteral("Ein sehr langer Name einer Partei mit Zusatz GmbH & Co. KG")
+                                   : QStringLiteral("Kurz");
+            b.purpose = QStringLiteral("Verwendungszweck Nummer %1").arg(i * 7919);
+            b.booking_text = i % 2 ? QStringLiteral("LASTSCHRIFT") : QStringLiteral("GUTSCHRIFT UEBERWEISUNG");
+            b.party_iban = QStringLiteral("DE02120300000000202051");
+            add_booking(b);
+        }
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        tab.refresh();
+        QHeaderView* header = tab.table->horizontalHeader();
+        std::vector<int> fitted;
+        for (int column = 0; column < cols::column_count(); ++column) fitted.push_back(header->sectionSize(column));
+        QVERIFY(fitted[size_t(column_of("party_name"))] > fitted[size_t(column_of("currency"))] + 100);
+        tab.table->setItemDelegate(new QStyledItemDelegate(tab.table));
+        tab.table->resizeColumnsToContents();
+        for (int column = 0; column < cols::column_count(); ++column)
+            QCOMPARE(header->sectionSize(column), fitted[size_t(column)]);
     }
 
     // A refresh keeps the same bookings selected, also when they move to other rows.
