@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -514,7 +515,10 @@ private slots:
         QCOMPARE(listed(tab).size(), 0);
         QVERIFY(tab.date_to_edit->isVisible());
 
+        // The reset fills the table once, also when it changes the period.
+        QSignalSpy fills(tab.model, &QAbstractItemModel::modelReset);
         QTest::mouseClick(tab.reset_button, Qt::LeftButton);
+        QCOMPARE(fills.count(), 1);
         QCOMPARE(tab.search_edit->text(), QString());
         QCOMPARE(tab.category_filter->currentIndex(), 0);
         QCOMPARE(tab.account_filter->currentIndex(), 0);

@@ -257,7 +257,11 @@ void TransactionsTab::reset_filters() {
     search_edit->clear();
     category_filter->setCurrentIndex(0);
     account_filter->setCurrentIndex(0);
-    period_combo->setCurrentIndex(0);  // a change refreshes by itself
+    {
+        // One refresh at the end; the period's own change would refresh once more before it.
+        const QSignalBlocker quiet(period_combo);
+        period_combo->setCurrentIndex(0);
+    }
     date_from_edit->setDate(formatting::default_from_qdate());
     date_to_edit->setDate(formatting::default_to_qdate());
     on_period_preset_changed(false);
