@@ -14,24 +14,13 @@ namespace cols = transactions_columns;
 
 namespace {
 
-// Stable: equal keys keep their current order. Sorted as contiguous (key,
-// place) pairs, which is faster than looking the keys up through the order.
 template <typename Key>
 void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction) {
-    std::vector<std::pair<Key, int>> pairs(order.size());
-    for (size_t i = 0; i < order.size(); ++i) pairs[i] = {keys[size_t(order[i])], int(i)};
     if (direction == Qt::AscendingOrder) {
-        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-            return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-        });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     } else {
-        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-            return b.first < a.first || (!(a.first < b.first) && a.second < b.second);
-        });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
     }
-    std::vector<int> sorted(order.size());
-    for (size_t i = 0; i < pairs.size(); ++i) sorted[i] = order[size_t(pairs[i].second)];
-    order = std::move(sorted);
 }
 
 // True when a stable sort in `direction` would leave `order` as it is:
