@@ -1101,15 +1101,39 @@ private slots:
         }
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
-        tab.refresh();
         QHeaderView* header = tab.table->horizontalHeader();
-        std::vector<int> fitted;
-        for (int column = 0; column < cols::column_count(); ++column) fitted.push_back(header->sectionSize(column));
+        const auto widths = [&] {
+            std::vector<int> out;
+            for (int column = 0; column < cols::column_count(); ++column) out.push_back(header->sectionSize(column));
+            return out;
+        };
+        const auto plain_widths = [&] {
+            QAbstractItemDelegate* own = tab.table->itemDelegate();
+            QStyledItemDelegate plain;
+            tab.table->setItemDelegate(&plain);
+            tab.table->resizeColumnsToContents();
+            const std::vector<int> out = widths();
+            tab.table->setItemDelegate(own);
+            return out;
+        };
+        tab.refresh();
+        std::vector<int> fitted = widths();
         QVERIFY(fitted[size_t(column_of("party_name"))] > fitted[size_t(column_of("currency"))] + 100);
-        tab.table->setItemDelegate(new QStyledItemDelegate(tab.table));
-        tab.table->resizeColumnsToContents();
-        for (int column = 0; column < cols::column_count(); ++column)
-            QCOMPARE(header->sectionSize(column), fitted[size_t(column)]);
+        QCOMPARE(plain_widths(), fitted);
+        // Again with the texts measured before and new ones, then in a larger font.
+        Booking longer;
+        longer.purpose = QStringLiteral("Ein noch viel längerer Verwendungszweck, der die Spalte breiter macht");
+        add_booking(longer);
+        tab.refresh();
+        QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
+        QCOMPARE(plain_widths(), widths());
+        fitted = widths();
+        QFont larger = tab.table->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        tab.table->setFont(larger);
+        tab.refresh();
+        QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
+        QCOMPARE(plain_widths(), widths());
     }
 
     // A refresh keeps the same bookings selected, also when they move to other rows.

@@ -5,6 +5,7 @@
 #include "app/ui/prompts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -219,11 +220,22 @@ void fit_columns_to_contents(QTableView* table) {
         table->resizeColumnsToContents();
         return;
     }
+    // Sizes measured with another font, style or screen are not kept; nor too many texts.
+    const QString measured_with = table->font().key() + QLatin1Char('|') +
+                                  QString::number(quintptr(table->style())) + QLatin1Char('|') +
+                                  QString::number(table->devicePixelRatioF()) + QLatin1Char('|') +
+                                  QString::number(int(table->isEnabled())) +
+                                  QString::number(int(table->isActiveWindow())) + QLatin1Char('|') +
+                                  table->styleSheet() + QLatin1Char('|') + qApp->styleSheet();
+    qsizetype kept = 0;
+    for (const auto& sizes : std::as_const(delegate->sizes_)) kept += sizes.size();
+    if (measured_with != delegate->measured_with_ || kept > 200000) {
+        delegate->sizes_.clear();
+        delegate->measured_with_ = measured_with;
+    }
     delegate->fitting_ = true;
-    delegate->sizes_.clear();
     table->resizeColumnsToContents();
     delegate->fitting_ = false;
-    delegate->sizes_.clear();
 }
 
 namespace {

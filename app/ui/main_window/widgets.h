@@ -67,9 +67,10 @@ struct SelectionById {
 using RowId = std::function<std::optional<qint64>(int row)>;
 SelectionById remember_selection(const QAbstractItemView* view, const RowId& id_of_row);
 // The plain item delegate, except while fit_columns_to_contents runs: then each
-// distinct text of a column is measured once. For models whose cells of one
-// column differ in nothing but their text (no fonts, icons or check boxes per
-// cell), so the fitted widths are those of the plain delegate.
+// distinct text of a column is measured once, and kept for the next fitting
+// while the table's font and style stay the same. For models whose cells of
+// one column differ in nothing but their text (no fonts, icons or check boxes
+// per cell), so the fitted widths are those of the plain delegate.
 class FittingDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -78,6 +79,7 @@ public:
 private:
     friend void fit_columns_to_contents(QTableView* table);
     bool fitting_ = false;
+    QString measured_with_;  // font and style the kept sizes were measured with
     mutable QHash<int, QHash<QString, QSize>> sizes_;  // by column, then by text
 };
 // QTableView::resizeColumnsToContents; faster with the table's FittingDelegate.
