@@ -7,6 +7,7 @@
 #include "app/ui/main_window/widgets.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -169,7 +170,9 @@ private slots:
             QVERIFY(model.find(100000 * (round + 1)));
             if (round > 0) QVERIFY(!model.find(100000 * round));
             QVERIFY(model.index(0, 8).data().toString().startsWith(purpose));
+            if (round % 2 == 1) QCoreApplication::processEvents();  // lets the old rows go
         }
+        QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(model.total_amount(), 124975.0);
         model.set_rows({});
         QCOMPARE(model.rowCount(), 0);

@@ -4,6 +4,7 @@
 #include "app/text.h"
 
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -165,21 +166,33 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     return sort_keys_;
 }
 
+namespace {
+
+struct Freeing : QRunnable {
+    std::shared_ptr<void> discarded;
+    void run() override { discarded.reset(); }
+};
+
+}  // namespace
+
+void TransactionsModel::free_replaced_rows() {
+    if (!replaced_) return;
+    auto* freeing = new Freeing;
+    freeing->discarded = std::move(replaced_);
+    QThreadPool::globalInstance()->start(freeing);
+}
+
 void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     // Freeing a large list of bookings takes long; the old rows, their index and
     // sort keys are freed on a worker thread while the new ones are shown.
     // Their texts are implicitly shared, whose counts are thread-safe.
-    struct Discarded : QRunnable {
+    struct Discarded {
         std::vector<reporting::TransactionRow> rows;
         QHash<qint64, int> index_by_id;
         SortKeys sort_keys;
-        void run() override {
-            rows = {};
-            index_by_id = {};
-            sort_keys = {};
-        }
     };
-    auto discarded = std::make_unique<Discarded>();
+    free_replaced_rows();  // never a third list alongside
+    auto discarded = std::make_shared<Discarded>();
     beginResetModel();
     discarded->rows.swap(rows_);
     rows_ = std::move(rows);
@@ -191,8 +204,10 @@ void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     endResetModel();
     // A few rows are freed here at once: not worth a thread.
     if (discarded->rows.size() < 2000) return;
-    discarded->setAutoDelete(true);
-    QThreadPool::globalInstance()->start(discarded.release());
+    // Started once the event loop runs again: freeing alongside slows down what
+    // the caller does next with the new rows (sorting, fitting the columns).
+    replaced_ = std::move(discarded);
+    QTimer::singleShot(0, this, &TransactionsModel::free_replaced_rows);
 }
 
 const QHash<qint64, int>& TransactionsModel::index_by_id() const {
