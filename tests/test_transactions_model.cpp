@@ -7,7 +7,6 @@
 #include "app/ui/main_window/widgets.h"
 
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -149,8 +148,7 @@ private slots:
         QCOMPARE(layout_changes.count(), 1);
     }
 
-    // A large list replaced by another: the new rows are shown, the old ones
-    // (freed aside) are gone, and replacing again at once is safe.
+    // A large list replaced by another: the new rows are shown, the old ones are gone.
     void large_lists_replace_each_other() {
         auto make = [](qint64 first_id, const QString& purpose) {
             std::vector<reporting::TransactionRow> rows(5000);
@@ -170,9 +168,7 @@ private slots:
             QVERIFY(model.find(100000 * (round + 1)));
             if (round > 0) QVERIFY(!model.find(100000 * round));
             QVERIFY(model.index(0, 8).data().toString().startsWith(purpose));
-            if (round % 2 == 1) QCoreApplication::processEvents();  // lets the old rows go
         }
-        QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(model.total_amount(), 124975.0);
         model.set_rows({});
         QCOMPARE(model.rowCount(), 0);

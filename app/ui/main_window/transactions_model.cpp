@@ -3,12 +3,8 @@
 #include "app/ui/main_window/transactions_columns.h"
 #include "app/text.h"
 
-#include <QThreadPool>
-#include <QTimer>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numeric>
 
 namespace cols = transactions_columns;
@@ -166,48 +162,13 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     return sort_keys_;
 }
 
-namespace {
-
-struct Freeing : QRunnable {
-    std::shared_ptr<void> discarded;
-    void run() override { discarded.reset(); }
-};
-
-}  // namespace
-
-void TransactionsModel::free_replaced_rows() {
-    if (!replaced_) return;
-    auto* freeing = new Freeing;
-    freeing->discarded = std::move(replaced_);
-    QThreadPool::globalInstance()->start(freeing);
-}
-
 void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
-    // Freeing a large list of bookings takes long; the old rows, their index and
-    // sort keys are freed on a worker thread while the new ones are shown.
-    // Their texts are implicitly shared, whose counts are thread-safe.
-    struct Discarded {
-        std::vector<reporting::TransactionRow> rows;
-        QHash<qint64, int> index_by_id;
-        SortKeys sort_keys;
-    };
-    free_replaced_rows();  // never a third list alongside
-    auto discarded = std::make_shared<Discarded>();
     beginResetModel();
-    discarded->rows.swap(rows_);
     rows_ = std::move(rows);
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
-    discarded->index_by_id.swap(index_by_id_);
-    discarded->sort_keys = std::move(sort_keys_);
     rows_changed();
     endResetModel();
-    // A few rows are freed here at once: not worth a thread.
-    if (discarded->rows.size() < 2000) return;
-    // Started once the event loop runs again: freeing alongside slows down what
-    // the caller does next with the new rows (sorting, fitting the columns).
-    replaced_ = std::move(discarded);
-    QTimer::singleShot(0, this, &TransactionsModel::free_replaced_rows);
 }
 
 const QHash<qint64, int>& TransactionsModel::index_by_id() const {

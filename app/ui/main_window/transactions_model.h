@@ -7,7 +7,6 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
-#include <memory>
 #include <vector>
 
 class TransactionsModel : public QAbstractTableModel {
@@ -17,9 +16,6 @@ public:
 
     // Shows `rows` in the given order; the view sorts them afterwards.
     void set_rows(std::vector<reporting::TransactionRow> rows);
-    // Frees the rows the last set_rows replaced now (on a worker thread) rather
-    // than when the event loop runs next: before a new list is read.
-    void free_replaced_rows();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -69,5 +65,4 @@ private:
     SortKeys sort_keys_;
     mutable QHash<qint64, int> index_by_id_;
     mutable bool index_valid_ = false;
-    std::shared_ptr<void> replaced_;  // the rows set_rows replaced, until they are freed
 };

@@ -205,7 +205,6 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
 // ---- filters and table -----------------------------------------------------
 
 void TransactionsTab::refresh() {
-    model->free_replaced_rows();  // not three lists at once
     category_filter->reload_items();
     account_filter->reload_items();
     const auto [date_from, date_to] = _period_bounds();
