@@ -150,7 +150,6 @@ int cmd_app_startup(const QStringList& args) {
         }
         clicked->setSortIndicator(0, Qt::DescendingOrder);
         bench::print_line(click_fields.join(QLatin1Char(' ')));
-        // The old rows are freed aside; this is what the refresh itself waits for.
         timer.restart();
         tab.model->set_rows({});
         const qint64 free_rows_ms = timer.elapsed();
