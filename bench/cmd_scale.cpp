@@ -16,6 +16,7 @@
 #include "app/ui/main_window/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
+#include "app/ui/main_window/widgets.h"
 #include "app/reporting/transaction_rows.h"
 #include "app/ui/prompts.h"
 #include "app/ui/style.h"
@@ -134,7 +135,7 @@ int cmd_app_startup(const QStringList& args) {
         table.sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
         const qint64 sort_ms = timer.elapsed();
         timer.restart();
-        table.resizeColumnsToContents();
+        widgets::fit_columns_to_contents(&table);
         const qint64 resize_ms = timer.elapsed();
         // A header click on other columns (the indicator's change sorts, as a
         // click does; sortByColumn would sort twice): each sort starts from the

@@ -6,6 +6,7 @@
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/widgets.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -110,6 +111,67 @@ private slots:
         const QList<qint64> before = shown_ids(model);
         model.sort(column, Qt::AscendingOrder);
         QCOMPARE(shown_ids(model), expected_order(rows, before, column, Qt::AscendingOrder));
+    }
+
+    // Rows already in the asked order stay as they are, ties included, without
+    // a layout change; the selection stays on its bookings.
+    void sort_of_ordered_rows_moves_nothing_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::newRow("id descending") << 0 << int(Qt::DescendingOrder);
+        QTest::newRow("purpose ascending") << 8 << int(Qt::AscendingOrder);
+        QTest::newRow("amount descending") << 9 << int(Qt::DescendingOrder);
+        QTest::newRow("category ascending") << 12 << int(Qt::AscendingOrder);
+    }
+
+    void sort_of_ordered_rows_moves_nothing() {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        std::vector<reporting::TransactionRow> rows = tricky_rows();
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].id = qint64(5000 - i * 37 % 1000);
+        TransactionsModel model;
+        model.set_rows(rows);
+        model.sort(column, Qt::SortOrder(order));
+        const QList<qint64> sorted = shown_ids(model);
+        // The same rows in that order, as a fresh list: ties keep the given order.
+        std::vector<reporting::TransactionRow> in_order;
+        for (const qint64 id : sorted) in_order.push_back(*model.find(id));
+        model.set_rows(in_order);
+        const QPersistentModelIndex held = model.index(5, 2);
+        QSignalSpy layout_changes(&model, &QAbstractItemModel::layoutChanged);
+        model.sort(column, Qt::SortOrder(order));
+        QCOMPARE(shown_ids(model), sorted);
+        QCOMPARE(layout_changes.count(), 0);
+        QCOMPARE(held.row(), 5);
+        // A sort that does move rows still says so.
+        model.sort(column, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCOMPARE(layout_changes.count(), 1);
+    }
+
+    // A large list replaced by another: the new rows are shown, the old ones are gone.
+    void large_lists_replace_each_other() {
+        auto make = [](qint64 first_id, const QString& purpose) {
+            std::vector<reporting::TransactionRow> rows(5000);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                rows[i].id = first_id - qint64(i);
+                rows[i].purpose = purpose + QString::number(i);
+                rows[i].amount = 0.01 * double(i);
+            }
+            return rows;
+        };
+        TransactionsModel model;
+        for (int round = 0; round < 4; ++round) {
+            const QString purpose = QStringLiteral("Runde %1 ").arg(round);
+            model.set_rows(make(100000 * (round + 1), purpose));
+            model.sort(8, Qt::AscendingOrder);
+            QCOMPARE(model.rowCount(), 5000);
+            QVERIFY(model.find(100000 * (round + 1)));
+            if (round > 0) QVERIFY(!model.find(100000 * round));
+            QVERIFY(model.index(0, 8).data().toString().startsWith(purpose));
+        }
+        QCOMPARE(model.total_amount(), 124975.0);
+        model.set_rows({});
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void typed_keys_agree_with_the_sort_key() {

@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -513,7 +515,10 @@ private slots:
         QCOMPARE(listed(tab).size(), 0);
         QVERIFY(tab.date_to_edit->isVisible());
 
+        // The reset fills the table once, also when it changes the period.
+        QSignalSpy fills(tab.model, &QAbstractItemModel::modelReset);
         QTest::mouseClick(tab.reset_button, Qt::LeftButton);
+        QCOMPARE(fills.count(), 1);
         QCOMPARE(tab.search_edit->text(), QString());
         QCOMPARE(tab.category_filter->currentIndex(), 0);
         QCOMPARE(tab.account_filter->currentIndex(), 0);
@@ -1077,6 +1082,58 @@ private slots:
         tab.refresh();
         QCOMPARE(header->sectionSize(column_of("party_name")), 333);
         QCOMPARE(header->sectionSize(column_of("purpose")), 251);
+    }
+
+    // The fitted widths are those the plain item delegate measures, also where
+    // many rows share a text and where one long text stands among short ones.
+    void fitted_widths_match_the_plain_measure() {
+        test_support::DataFolder folder;
+        for (int i = 0; i < 40; ++i) {
+            Booking b;
+            b.booking_date = QStringLiteral("2026-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            b.amount = i % 3 == 0 ? -12345.67 * (i + 1) : -1.0;
+            b.party_name = i == 17 ? QStringLiteral("Ein sehr langer Name einer Partei mit Zusatz GmbH & Co. KG")
+                                   : QStringLiteral("Kurz");
+            b.purpose = QStringLiteral("Verwendungszweck Nummer %1").arg(i * 7919);
+            b.booking_text = i % 2 ? QStringLiteral("LASTSCHRIFT") : QStringLiteral("GUTSCHRIFT UEBERWEISUNG");
+            b.party_iban = QStringLiteral("DE02120300000000202051");
+            add_booking(b);
+        }
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        QHeaderView* header = tab.table->horizontalHeader();
+        const auto widths = [&] {
+            std::vector<int> out;
+            for (int column = 0; column < cols::column_count(); ++column) out.push_back(header->sectionSize(column));
+            return out;
+        };
+        const auto plain_widths = [&] {
+            QAbstractItemDelegate* own = tab.table->itemDelegate();
+            QStyledItemDelegate plain;
+            tab.table->setItemDelegate(&plain);
+            tab.table->resizeColumnsToContents();
+            const std::vector<int> out = widths();
+            tab.table->setItemDelegate(own);
+            return out;
+        };
+        tab.refresh();
+        std::vector<int> fitted = widths();
+        QVERIFY(fitted[size_t(column_of("party_name"))] > fitted[size_t(column_of("currency"))] + 100);
+        QCOMPARE(plain_widths(), fitted);
+        // Again with the texts measured before and new ones, then in a larger font.
+        Booking longer;
+        longer.purpose = QStringLiteral("Ein noch viel längerer Verwendungszweck, der die Spalte breiter macht");
+        add_booking(longer);
+        tab.refresh();
+        QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
+        QCOMPARE(plain_widths(), widths());
+        fitted = widths();
+        QFont larger = tab.table->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        tab.table->setFont(larger);
+        tab.refresh();
+        QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
+        QCOMPARE(plain_widths(), widths());
     }
 
     // A refresh keeps the same bookings selected, also when they move to other rows.

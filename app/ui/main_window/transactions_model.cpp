@@ -20,6 +20,18 @@ void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::S
     }
 }
 
+// True when a stable sort in `direction` would leave `order` as it is:
+// no row has a key that belongs before the one above it.
+template <typename Key>
+bool in_sorted_order(const std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction) {
+    for (size_t i = 1; i < order.size(); ++i) {
+        const Key& above = keys[size_t(order[i - 1])];
+        const Key& below = keys[size_t(order[i])];
+        if (direction == Qt::AscendingOrder ? below < above : above < below) return false;
+    }
+    return true;
+}
+
 // Stable counting sort by rank: equal ranks keep their current order in both directions.
 void stable_sort_by_rank(std::vector<int>& order, const std::vector<quint32>& ranks, quint32 rank_count,
                          Qt::SortOrder direction) {
@@ -291,6 +303,19 @@ QVariant TransactionsModel::headerData(int section, Qt::Orientation orientation,
 void TransactionsModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= cols::column_count() || order_.empty()) return;
     const SortKeys& keys = sort_keys(column);
+    // Already in this order (the list often comes sorted so): nothing moves.
+    switch (cols::sort_kind(column)) {
+    case cols::SortKind::integer:
+        if (in_sorted_order(order_, keys.integers, order)) return;
+        break;
+    case cols::SortKind::real:
+        if (in_sorted_order(order_, keys.reals, order)) return;
+        break;
+    case cols::SortKind::text:
+    case cols::SortKind::folded_text:
+        if (in_sorted_order(order_, keys.ranks, order)) return;
+        break;
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> sorted = order_;

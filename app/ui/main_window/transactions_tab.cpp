@@ -169,6 +169,8 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setObjectName(QStringLiteral("transactions_table"));
     model = new TransactionsModel(table);
     table->setModel(model);
+    // Many cells of a column share their text: each is measured once when the columns are fitted.
+    table->setItemDelegate(new widgets::FittingDelegate(table));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -222,7 +224,7 @@ void TransactionsTab::refresh() {
     widgets::restore_selection(table, selection, id_of_row);
     {
         LayoutChange change(*this);
-        table->resizeColumnsToContents();
+        widgets::fit_columns_to_contents(table);
     }
     apply_saved_column_order();
     apply_saved_column_visibility();
@@ -255,7 +257,11 @@ void TransactionsTab::reset_filters() {
     search_edit->clear();
     category_filter->setCurrentIndex(0);
     account_filter->setCurrentIndex(0);
-    period_combo->setCurrentIndex(0);  // a change refreshes by itself
+    {
+        // One refresh at the end; the period's own change would refresh once more before it.
+        const QSignalBlocker quiet(period_combo);
+        period_combo->setCurrentIndex(0);
+    }
     date_from_edit->setDate(formatting::default_from_qdate());
     date_to_edit->setDate(formatting::default_to_qdate());
     on_period_preset_changed(false);

@@ -5,6 +5,7 @@
 #include "app/ui/prompts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -199,6 +201,41 @@ void restore_selection(QAbstractItemView* view, const SelectionById& selection, 
         const int column = std::clamp(selection.current_column, 0, last_column);
         model->setCurrentIndex(items->index(*current_row, column), QItemSelectionModel::NoUpdate);
     }
+}
+
+QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!fitting_) return QStyledItemDelegate::sizeHint(option, index);
+    QHash<QString, QSize>& sizes = sizes_[index.column()];
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const auto found = sizes.constFind(text);
+    if (found != sizes.constEnd()) return *found;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes.insert(text, size);
+    return size;
+}
+
+void fit_columns_to_contents(QTableView* table) {
+    auto* delegate = dynamic_cast<FittingDelegate*>(table->itemDelegate());
+    if (!delegate) {
+        table->resizeColumnsToContents();
+        return;
+    }
+    // Sizes measured with another font, style or screen are not kept; nor too many texts.
+    const QString measured_with = table->font().key() + QLatin1Char('|') +
+                                  QString::number(quintptr(table->style())) + QLatin1Char('|') +
+                                  QString::number(table->devicePixelRatioF()) + QLatin1Char('|') +
+                                  QString::number(int(table->isEnabled())) +
+                                  QString::number(int(table->isActiveWindow())) + QLatin1Char('|') +
+                                  table->styleSheet() + QLatin1Char('|') + qApp->styleSheet();
+    qsizetype kept = 0;
+    for (const auto& sizes : std::as_const(delegate->sizes_)) kept += sizes.size();
+    if (measured_with != delegate->measured_with_ || kept > 200000) {
+        delegate->sizes_.clear();
+        delegate->measured_with_ = measured_with;
+    }
+    delegate->fitting_ = true;
+    table->resizeColumnsToContents();
+    delegate->fitting_ = false;
 }
 
 namespace {

@@ -4,8 +4,10 @@
 // cards and the two error boxes. Everything lives in namespace `widgets`.
 // The styling helpers return the widget they were given, so calls can be
 // nested in layout code.
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 #include <QVariant>
 
@@ -64,6 +66,25 @@ struct SelectionById {
 // The id of the record shown in a row; none for a row without one.
 using RowId = std::function<std::optional<qint64>(int row)>;
 SelectionById remember_selection(const QAbstractItemView* view, const RowId& id_of_row);
+// The plain item delegate, except while fit_columns_to_contents runs: then each
+// distinct text of a column is measured once, and kept for the next fitting
+// while the table's font and style stay the same. For models whose cells of
+// one column differ in nothing but their text (no fonts, icons or check boxes
+// per cell), so the fitted widths are those of the plain delegate.
+class FittingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    friend void fit_columns_to_contents(QTableView* table);
+    bool fitting_ = false;
+    QString measured_with_;  // font and style the kept sizes were measured with
+    mutable QHash<int, QHash<QString, QSize>> sizes_;  // by column, then by text
+};
+// QTableView::resizeColumnsToContents; faster with the table's FittingDelegate.
+void fit_columns_to_contents(QTableView* table);
+
 // Records that are gone stay unselected; without any, nothing is selected.
 void restore_selection(QAbstractItemView* view, const SelectionById& selection, const RowId& id_of_row);
 // The same for a listing table whose column `id_column` holds the id as text.
