@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
     try {
         data_dir = config::get_data_dir();
     } catch (const std::exception& error) {
-        return start_up::fail_start(&splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."),
-                                    QString(), widgets::error_text(error));
+        return start_up::fail_start(&splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."), QString(),
+                                    widgets::error_text(error));
     }
     try {
         database::init_db();
     } catch (const std::exception& error) {
-        return start_up::fail_start(&splash, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."),
-                                    data_dir, widgets::error_text(error));
+        return start_up::fail_start(&splash, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."), data_dir,
+                                    widgets::error_text(error));
     }
 
     branding::show_splash_message(app, splash, QStringLiteral("Oberfläche wird aufgebaut \u2026"));

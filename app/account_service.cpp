@@ -68,8 +68,7 @@ std::vector<AccountChoice> list_accounts_for_combo(bool include_all) {
     return choices;
 }
 
-qint64 create_account(const QString& name, const QString& iban, const QString& bic,
-                      const QString& note, int active) {
+qint64 create_account(const QString& name, const QString& iban, const QString& bic, const QString& note, int active) {
     return database::execute(
         QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES (?, ?, ?, ?, ?)"),
         {text::trim(name), text::trim(iban), text::trim(bic), text::trim(note), active});
@@ -85,10 +84,10 @@ void update_account(qint64 account_id, const QString& name, const QString& iban,
 std::pair<bool, QString> delete_account(qint64 account_id) {
     // One transaction: no import or booking can take the account between the check and the delete.
     return database::in_transaction([&](database::Connection& conn) -> std::pair<bool, QString> {
-        const auto imports = conn.fetch_one(
-            QStringLiteral("SELECT COUNT(*) FROM imports WHERE account_id = ?"), {account_id});
-        const auto bookings = conn.fetch_one(
-            QStringLiteral("SELECT COUNT(*) FROM transactions WHERE account_id = ?"), {account_id});
+        const auto imports =
+            conn.fetch_one(QStringLiteral("SELECT COUNT(*) FROM imports WHERE account_id = ?"), {account_id});
+        const auto bookings =
+            conn.fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE account_id = ?"), {account_id});
         if ((imports && imports->at(0).toLongLong() > 0) || (bookings && bookings->at(0).toLongLong() > 0)) {
             return {false, QStringLiteral("Dieses Konto wird noch in Importen oder Buchungen verwendet "
                                           "und kann daher nicht gelöscht werden.")};

@@ -38,12 +38,10 @@ QString account_display_name(const Account& account);
 std::vector<Account> list_accounts(bool include_inactive = false);
 std::vector<AccountChoice> list_accounts_for_combo(bool include_all = false);
 
-qint64 create_account(const QString& name, const QString& iban = QString(),
-                      const QString& bic = QString(), const QString& note = QString(),
-                      int active = 1);
+qint64 create_account(const QString& name, const QString& iban = QString(), const QString& bic = QString(),
+                      const QString& note = QString(), int active = 1);
 void update_account(qint64 account_id, const QString& name, const QString& iban = QString(),
-                    const QString& bic = QString(), const QString& note = QString(),
-                    int active = 1);
+                    const QString& bic = QString(), const QString& note = QString(), int active = 1);
 // (false, message) while an import or booking uses the account; (true, "") after deleting it.
 std::pair<bool, QString> delete_account(qint64 account_id);
 

@@ -7,8 +7,7 @@ namespace budget_service {
 
 std::vector<BudgetRow> list_budgets() { return reporting::list_budget_rows(true); }
 
-qint64 upsert_budget(qint64 category_id, double amount, const QString& period_type, bool active,
-                     const QString& note) {
+qint64 upsert_budget(qint64 category_id, double amount, const QString& period_type, bool active, const QString& note) {
     const QString trimmed_note = text::trim(note);
     const QVariant stored_note = trimmed_note.isEmpty() ? QVariant() : QVariant(trimmed_note);
     // Look-up and write in one transaction, so the unique category index is never hit.

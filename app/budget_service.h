@@ -15,9 +15,8 @@ using reporting::BudgetRow;
 std::vector<BudgetRow> list_budgets();
 // Overwrites the category's budget when it has one (keeping its id), else inserts.
 // A note that is empty after trimming is stored as NULL.
-qint64 upsert_budget(qint64 category_id, double amount,
-                     const QString& period_type = QStringLiteral("monthly"), bool active = true,
-                     const QString& note = QString());
+qint64 upsert_budget(qint64 category_id, double amount, const QString& period_type = QStringLiteral("monthly"),
+                     bool active = true, const QString& note = QString());
 // Writes the edited budget, on `category_id` (it may move to another category).
 // A budget the target category already has is replaced: deleted in the same
 // transaction. The edited budget's id when it still exists, else the id of a new one.

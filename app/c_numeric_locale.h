@@ -14,8 +14,8 @@ public:
     Scope& operator=(const Scope&) = delete;
 
 private:
-    void* previous_ = nullptr;  // the thread's locale before (POSIX locale_t)
-    void* own_ = nullptr;       // the locale this scope installed
+    void* previous_ = nullptr;                // the thread's locale before (POSIX locale_t)
+    void* own_ = nullptr;                     // the locale this scope installed
     [[maybe_unused]] int previous_mode_ = 0;  // Windows: the thread's locale mode before
     [[maybe_unused]] char saved_[64] = {};    // Windows: LC_NUMERIC before
 };

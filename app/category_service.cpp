@@ -40,8 +40,8 @@ CategoryUsage category_usage(qint64 category_id) {
 }
 
 int count_children(qint64 category_id) {
-    const auto row = database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM categories WHERE parent_id = ?"),
-                                         {category_id});
+    const auto row =
+        database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM categories WHERE parent_id = ?"), {category_id});
     return row ? row->at(0).toInt() : 0;
 }
 
@@ -121,7 +121,8 @@ MergeResult merge_category(qint64 source_id, qint64 target_id) {
                  {target_id, source_id});
     result.moved_splits = conn.changes();
     if (source_budget) {
-        conn.execute(QStringLiteral("UPDATE budgets SET category_id = ? WHERE category_id = ?"), {target_id, source_id});
+        conn.execute(QStringLiteral("UPDATE budgets SET category_id = ? WHERE category_id = ?"),
+                     {target_id, source_id});
         result.moved_budget = true;
     }
     conn.execute(QStringLiteral("DELETE FROM categories WHERE id = ?"), {source_id});

@@ -18,8 +18,8 @@ bool is_protected_name(const QString& name);
 struct CategoryUsage {
     int transaction_count = 0;  // bookings whose own category it is
     int rule_count = 0;
-    int child_count = 0;        // sub-categories, active or not
-    int split_count = 0;        // split parts
+    int child_count = 0;  // sub-categories, active or not
+    int split_count = 0;  // split parts
     int budget_count = 0;
     bool in_use() const {
         return transaction_count > 0 || rule_count > 0 || child_count > 0 || split_count > 0 || budget_count > 0;
@@ -51,7 +51,7 @@ enum class MergeStatus {
     SameCategory,
     SourceNotFound,
     TargetNotFound,
-    SourceProtected,   // the source carries the protected name
+    SourceProtected,  // the source carries the protected name
     SourceHasChildren,
     BothHaveBudgets,
 };

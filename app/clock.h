@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QDateTime>
 
-
 namespace appclock {
 
 QDate today();

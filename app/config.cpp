@@ -10,9 +10,7 @@
 namespace config {
 namespace {
 
-bool make_path(const QString& path) {
-    return QDir().mkpath(path) && QFileInfo(path).isDir();
-}
+bool make_path(const QString& path) { return QDir().mkpath(path) && QFileInfo(path).isDir(); }
 
 QString expand_home(const QString& path) {
     if (path == QLatin1String("~")) return QDir::homePath();

@@ -44,6 +44,7 @@ public:
     int size() const { return int(values_.size()); }
     const QStringList& columns() const;
     const QVariantList& values() const { return values_; }
+
 private:
     std::shared_ptr<const QStringList> columns_;
     QVariantList values_;
@@ -67,9 +68,9 @@ public:
     void bind_int64(int index_from_1, qint64 value);
     void bind_double(int index_from_1, double value);
     void bind_text(int index_from_1, const char* utf8, qsizetype size);
-    void execute();                     // step to the end, then reset; the bindings stay
-    bool step();                        // true while a row is available
-    void run(const Params& params);     // bind + step to the end
+    void execute();                  // step to the end, then reset; the bindings stay
+    bool step();                     // true while a row is available
+    void run(const Params& params);  // bind + step to the end
     QVariant column(int index) const;
     // Typed reads without a QVariant, for hot loops. Each gives what the same
     // conversion of column() would give for any stored type; only the usual
@@ -85,6 +86,7 @@ public:
     int column_type(int index) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     Row row() const;
     void reset();
+
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
@@ -116,6 +118,7 @@ public:
     void commit();
     bool in_transaction() const;
     sqlite3* handle() const { return db_; }
+
 private:
     sqlite3* db_ = nullptr;
 };
@@ -173,7 +176,10 @@ void set_setting(const QString& key, const QString& value);
 
 // Schema pieces, public so that tests can build old databases.
 extern const char* const SCHEMA_SQL;
-struct DefaultCategory { const char* name; const char* kind; };
+struct DefaultCategory {
+    const char* name;
+    const char* kind;
+};
 extern const std::vector<DefaultCategory> DEFAULT_CATEGORIES;
 
 void refresh_category_levels(Connection& conn);

@@ -146,8 +146,8 @@ std::error_code replace_file(const QString& source, const QString& target) {
 QString temporary_path_beside(const QString& target) {
     const QFileInfo info(target);
     return QDir(info.absolutePath())
-        .filePath(QStringLiteral(".%1.%2.tmp")
-                      .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        .filePath(
+            QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
 // Remembers the system's error number of the first failed write, for a German text.
@@ -173,7 +173,8 @@ AtomicFile::AtomicFile(const QString& target_path) {
     const QFileInfo info(target_path);
     // A link is followed: the file it points to gets the new content.
     target_ = info.isSymLink() ? resolved(target_path) : QDir::cleanPath(info.absoluteFilePath());
-    if (QFileInfo(target_).isDir()) throw WriteError(failure_message(describe_error(std::make_error_code(std::errc::is_a_directory))));
+    if (QFileInfo(target_).isDir())
+        throw WriteError(failure_message(describe_error(std::make_error_code(std::errc::is_a_directory))));
     const QString folder = QFileInfo(target_).absolutePath();
     if (!QDir().mkpath(folder)) {
         throw WriteError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(native(folder)));

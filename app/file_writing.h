@@ -19,6 +19,7 @@ class WriteError : public std::runtime_error {
 public:
     explicit WriteError(const QString& message);
     QString message() const { return message_; }
+
 private:
     QString message_;
 };

@@ -56,9 +56,17 @@ double read_c_number(const QByteArray& s) {
 
 bool is_numeric_type(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool: case QMetaType::Long:
-    case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
@@ -93,8 +101,7 @@ double to_float_or_zero(const QVariant& value) {
     if (is_numeric_type(value)) {
         result = value.toDouble();
     } else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-        static const QRegularExpression number(
-            QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
         const QString s = text::trim(value.toString());
         if (!number.match(s).hasMatch()) return 0.0;
         result = read_c_number(s.toLatin1());
@@ -164,10 +171,10 @@ QString format_datetime_display(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     const QString s = value.toString();
     if (s.isEmpty()) return {};
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"
-        "(?:[T ](\\d{2})(?::(\\d{2})(?::(\\d{2})(?:[.,]\\d{1,9})?)?)?"
-        "(?:Z|[+-]\\d{2}(?::?\\d{2}(?::?\\d{2}(?:\\.\\d{1,6})?)?)?)?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"
+                       "(?:[T ](\\d{2})(?::(\\d{2})(?::(\\d{2})(?:[.,]\\d{1,9})?)?)?"
+                       "(?:Z|[+-]\\d{2}(?::?\\d{2}(?::?\\d{2}(?:\\.\\d{1,6})?)?)?)?)?$"));
     const auto m = re.match(s);
     if (!m.hasMatch()) return s;
     const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -180,8 +187,8 @@ QString format_timestamp_display(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     const QString s = text::trim(value.toString());
     if (s.isEmpty()) return s;
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:( )|T)(\\d{1,2}):(\\d{1,2}):(\\d{1,2})(\\.\\d{1,6})?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:( )|T)(\\d{1,2}):(\\d{1,2}):(\\d{1,2})(\\.\\d{1,6})?$"));
     const auto m = re.match(s);
     if (!m.hasMatch()) return s;
     if (m.capturedLength(8) > 0 && m.capturedLength(4) == 0) return s;  // fractions only after a blank
@@ -212,7 +219,8 @@ Rgb _hex_to_rgb(const QString& color) {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]+$"));
     if (hex.match(s).hasMatch()) {
         if (s.size() == 3) s = QString(s[0]) + s[0] + s[1] + s[1] + s[2] + s[2];
-        if (s.size() == 6) return {s.mid(0, 2).toInt(nullptr, 16), s.mid(2, 2).toInt(nullptr, 16), s.mid(4, 2).toInt(nullptr, 16)};
+        if (s.size() == 6)
+            return {s.mid(0, 2).toInt(nullptr, 16), s.mid(2, 2).toInt(nullptr, 16), s.mid(4, 2).toInt(nullptr, 16)};
     }
     return {210, 218, 230};
 }

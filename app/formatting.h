@@ -39,7 +39,11 @@ QString make_period_text(const QVariant& date_from, const QVariant& date_to);
 QString shorten_label(const QString& text, int max_length = 26);
 
 QString _mix_with_white(const QString& color, double ratio = 0.9);
-struct Rgb { int r; int g; int b; };
+struct Rgb {
+    int r;
+    int g;
+    int b;
+};
 Rgb _hex_to_rgb(const QString& color);
 
 QDate default_from_qdate();

@@ -24,9 +24,10 @@ const std::vector<HelpTopic> HELP_TOPICS = {
      QStringLiteral("Im Reiter Importe sehen Sie frühere Einlesevorgänge. Dort können Sie prüfen, welche Datei "
                     "importiert wurde, und fehlerhafte Importe gezielt wieder löschen.")},
     {QStringLiteral("transactions_basic"), QStringLiteral("Buchungen"), QStringLiteral("transactions"),
-     QStringLiteral("In Buchungen können Sie suchen, filtern, Kategorien setzen und Buchungen aufteilen. Prüfen "
-                    "Sie neue oder ungewöhnliche Vorgänge zuerst dort. Markierte Buchungen löschen Sie mit der Taste Entf "
-                    "oder über das Kontextmenü der Tabelle.")},
+     QStringLiteral(
+         "In Buchungen können Sie suchen, filtern, Kategorien setzen und Buchungen aufteilen. Prüfen "
+         "Sie neue oder ungewöhnliche Vorgänge zuerst dort. Markierte Buchungen löschen Sie mit der Taste Entf "
+         "oder über das Kontextmenü der Tabelle.")},
     {QStringLiteral("split_booking"), QStringLiteral("Buchung aufteilen"), QStringLiteral("transactions"),
      QStringLiteral("Teilen Sie eine Buchung auf, wenn ein Gesamtbetrag zu mehreren Kategorien gehört. Achten Sie "
                     "darauf, dass die Summe aller Teilbeträge exakt dem Ursprungsbetrag entspricht.")},
@@ -116,12 +117,23 @@ QString escape_html(const QString& text) {
     out.reserve(text.size() + 16);
     for (const QChar c : text) {
         switch (c.unicode()) {
-            case '&': out += QLatin1String("&amp;"); break;
-            case '<': out += QLatin1String("&lt;"); break;
-            case '>': out += QLatin1String("&gt;"); break;
-            case '"': out += QLatin1String("&quot;"); break;
-            case '\'': out += QLatin1String("&#x27;"); break;
-            default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#x27;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -38,7 +38,7 @@ extern const std::vector<GlossaryEntry> APP_GLOSSARY;
 
 QString help_title(const QString& topic);  // "Hilfe" for an unknown key
 QString help_body(const QString& topic);
-QString help_tab(const QString& topic);    // "start" for an unknown key
+QString help_tab(const QString& topic);  // "start" for an unknown key
 // "Zum Reiter " + the step's tab name.
 QString tutorial_button_text(const TutorialStep& step);
 

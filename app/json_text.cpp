@@ -25,13 +25,27 @@ void append_quoted(QString& out, const QString& s) {
         out.append(data + plain_from, i - plain_from);
         plain_from = i + 1;
         switch (u) {
-        case u'"': out.append(QLatin1String("\\\"")); break;
-        case u'\\': out.append(QLatin1String("\\\\")); break;
-        case u'\n': out.append(QLatin1String("\\n")); break;
-        case u'\r': out.append(QLatin1String("\\r")); break;
-        case u'\t': out.append(QLatin1String("\\t")); break;
-        case u'\b': out.append(QLatin1String("\\b")); break;
-        case u'\f': out.append(QLatin1String("\\f")); break;
+        case u'"':
+            out.append(QLatin1String("\\\""));
+            break;
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case u'\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case u'\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        case u'\t':
+            out.append(QLatin1String("\\t"));
+            break;
+        case u'\b':
+            out.append(QLatin1String("\\b"));
+            break;
+        case u'\f':
+            out.append(QLatin1String("\\f"));
+            break;
         default:
             out.append(QLatin1String("\\u00"));
             out.append(QLatin1Char(hex[u >> 4]));

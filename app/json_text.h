@@ -32,8 +32,8 @@ struct Value {
 };
 
 QString dump(const Value& value);
-QString quote(const QString& s);       // a JSON string literal
-QString float_repr(double d);          // Python repr(float): "1.0", "0.1", "1e-05", "1e+16", "nan", "inf"
+QString quote(const QString& s);  // a JSON string literal
+QString float_repr(double d);     // Python repr(float): "1.0", "0.1", "1e-05", "1e+16", "nan", "inf"
 // The text of float_repr written to out (room for 32 characters); returns its length.
 int float_repr_chars(double d, char* out);
 

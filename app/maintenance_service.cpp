@@ -33,25 +33,25 @@ MaintenanceErrorFriendly::MaintenanceErrorFriendly(const QString& message)
 
 namespace {
 
-const QString MSG_NO_DATABASE = QStringLiteral(
-    "Es wurde noch keine lokale Datenbank gefunden. Bitte zuerst mindestens einen Import durchführen.");
-const QString MSG_BACKUP_PERMISSION = QStringLiteral(
-    "Die Sicherungsdatei konnte nicht geschrieben werden. Bitte Zielordner oder Dateirechte prüfen.");
+const QString MSG_NO_DATABASE =
+    QStringLiteral("Es wurde noch keine lokale Datenbank gefunden. Bitte zuerst mindestens einen Import durchführen.");
+const QString MSG_BACKUP_PERMISSION =
+    QStringLiteral("Die Sicherungsdatei konnte nicht geschrieben werden. Bitte Zielordner oder Dateirechte prüfen.");
 const QString MSG_BACKUP_FAILED = QStringLiteral("Die Sicherung konnte nicht erstellt werden: %1");
 const QString MSG_SOURCE_MISSING = QStringLiteral("Die ausgewählte Sicherungsdatei wurde nicht gefunden.");
-const QString MSG_WRONG_ENDING = QStringLiteral(
-    "Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
+const QString MSG_WRONG_ENDING =
+    QStringLiteral("Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
 const QString MSG_NOT_A_DATABASE = QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
-const QString MSG_NOT_OURS = QStringLiteral(
-    "Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: %1");
+const QString MSG_NOT_OURS =
+    QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: %1");
 const QString MSG_RESTORE_PERMISSION = QStringLiteral(
     "Die lokale Datenbank konnte nicht überschrieben werden. Bitte schließen Sie andere geöffnete Instanzen der App.");
 const QString MSG_RESTORE_FAILED = QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: %1");
 const QString MSG_OPEN_FAILED = QStringLiteral("Der Datenordner konnte nicht geöffnet werden: %1");
 const QString MSG_SAME_FILE = QStringLiteral("Quelle und Ziel sind dieselbe Datei");
 const QString MSG_OWN_FILE = QStringLiteral("Das Ziel ist eine Datei der Datenbank selbst");
-const QString MSG_BUSY = QStringLiteral(
-    "Die Datenbank wird gerade von einer anderen Instanz geändert. Bitte gleich noch einmal versuchen.");
+const QString MSG_BUSY =
+    QStringLiteral("Die Datenbank wird gerade von einer anderen Instanz geändert. Bitte gleich noch einmal versuchen.");
 const QString MSG_CHECK_FAILED = QStringLiteral("Die geschriebene Kopie ist fehlerhaft.");
 
 const QString PREVIOUS_DATABASE_NAME = QStringLiteral("saldarium.vor-wiederherstellung.db");
@@ -193,7 +193,8 @@ void snapshot_into(database::Connection& source, const QString& target) {
 void copy_bytes(const QString& source, const QString& target) {
     QFile in;
     errno = 0;
-    if (native_paths::open_for_reading(in, source) != QFileDevice::NoError) throw CopyFailure{0, errno ? errno : EACCES};
+    if (native_paths::open_for_reading(in, source) != QFileDevice::NoError)
+        throw CopyFailure{0, errno ? errno : EACCES};
     QFile out(target);
     errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw CopyFailure{0, errno ? errno : EACCES};
@@ -389,7 +390,8 @@ QString restore_database_from_backup(const QString& source_path) {
     prepare_restore_copy(source_path, temp.path);
     set_modification_time(temp.path, source->modified);
     if (!file_writing::flush_to_disk(temp.path)) {
-        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(QStringLiteral("Die Kopie konnte nicht gespeichert werden.")));
+        throw MaintenanceErrorFriendly(
+            MSG_RESTORE_FAILED.arg(QStringLiteral("Die Kopie konnte nicht gespeichert werden.")));
     }
 
     OldDatabaseLock lock = lock_old_database(db_path);

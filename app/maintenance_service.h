@@ -11,12 +11,12 @@ class MaintenanceErrorFriendly : public std::runtime_error {
 public:
     explicit MaintenanceErrorFriendly(const QString& message);
     QString message() const { return message_; }
+
 private:
     QString message_;
 };
 
-inline const QString BACKUP_FILE_FILTER =
-    QStringLiteral("Datenbank-Sicherungen (*.db *.bak *.sqlite *.sqlite3)");
+inline const QString BACKUP_FILE_FILTER = QStringLiteral("Datenbank-Sicherungen (*.db *.bak *.sqlite *.sqlite3)");
 
 // "saldarium_backup_YYYYMMDD_HHMMSS.db" from the local time.
 QString default_backup_filename();

@@ -35,7 +35,8 @@ std::optional<Status> status(const QString& path) {
 
 QFileDevice::FileError open_for_reading(QFile& file, const QString& path) {
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) return file.error() == QFileDevice::NoError ? QFileDevice::OpenError : file.error();
+    if (!file.open(QIODevice::ReadOnly))
+        return file.error() == QFileDevice::NoError ? QFileDevice::OpenError : file.error();
     return QFileDevice::NoError;
 }
 
@@ -92,11 +93,14 @@ std::optional<QByteArray> matching_entry(const QByteArray& folder, const QString
 QFileDevice::FileError error_for(int error_number) {
     switch (error_number) {
     case EACCES:
-    case EPERM: return QFileDevice::PermissionsError;
+    case EPERM:
+        return QFileDevice::PermissionsError;
     case EMFILE:
     case ENFILE:
-    case ENOMEM: return QFileDevice::ResourceError;
-    default: return QFileDevice::OpenError;
+    case ENOMEM:
+        return QFileDevice::ResourceError;
+    default:
+        return QFileDevice::OpenError;
     }
 }
 

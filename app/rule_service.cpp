@@ -73,8 +73,8 @@ const char* const INSERT_RULE =
 
 std::optional<InvalidExpression> invalid_pattern(const QString& op, const std::optional<QString>& pattern) {
     if (op != QLatin1String("regex") || !pattern || text::is_blank(*pattern)) return std::nullopt;
-    const QRegularExpression re(*pattern, QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression re(
+        *pattern, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (re.isValid()) return std::nullopt;
     return InvalidExpression{*pattern, regex_message::invalid_regex_message(re)};
 }
@@ -165,8 +165,8 @@ bool shift_priority(qint64 rule_id, int step) {
     database::Connection conn = database::get_connection();
     const auto row = conn.fetch_one(QStringLiteral("SELECT priority FROM rules WHERE id = ?"), {rule_id});
     if (!row) return false;
-    const qint64 priority = std::clamp<qint64>(qint64(effective_priority(row->at(0))) + step, RULE_PRIORITY_MIN,
-                                               RULE_PRIORITY_MAX);
+    const qint64 priority =
+        std::clamp<qint64>(qint64(effective_priority(row->at(0))) + step, RULE_PRIORITY_MIN, RULE_PRIORITY_MAX);
     conn.execute(QStringLiteral("UPDATE rules SET priority = ? WHERE id = ?"), {priority, rule_id});
     conn.commit();
     return true;
@@ -187,9 +187,9 @@ std::optional<InvalidExpression> find_invalid_expression(const import_service::R
 }
 
 std::optional<InvalidExpression> find_invalid_active_expression() {
-    const database::Rows rows = database::fetch_all(
-        QStringLiteral("SELECT %1 FROM rules WHERE active = 1 ORDER BY priority DESC, id ASC")
-            .arg(QString::fromLatin1(RULE_COLUMNS)));
+    const database::Rows rows =
+        database::fetch_all(QStringLiteral("SELECT %1 FROM rules WHERE active = 1 ORDER BY priority DESC, id ASC")
+                                .arg(QString::fromLatin1(RULE_COLUMNS)));
     for (const auto& row : rows) {
         if (auto invalid = find_invalid_expression(import_service::rule_from_row(row))) return invalid;
     }

@@ -22,18 +22,20 @@ void read_text(const QJsonObject& obj, const QString& key, QString& field) {
 // written by hand as 0/1. Anything else keeps the default.
 void read_flag(const QJsonObject& obj, const QString& key, bool& field) {
     const QJsonValue v = obj.value(key);
-    if (v.isBool()) field = v.toBool();
-    else if (v.isDouble()) field = v.toDouble() != 0.0;
+    if (v.isBool())
+        field = v.toBool();
+    else if (v.isDouble())
+        field = v.toDouble() != 0.0;
 }
 
 }  // namespace
 
 bool AppSettings::operator==(const AppSettings& other) const {
     // json_text::Value has no equality; compare extras through their text.
-    return start_tab == other.start_tab && default_chart_type == other.default_chart_type
-        && remember_import_options == other.remember_import_options
-        && show_help_on_start == other.show_help_on_start && export_directory == other.export_directory
-        && json_text::dump(json_text::Value(extra)) == json_text::dump(json_text::Value(other.extra));
+    return start_tab == other.start_tab && default_chart_type == other.default_chart_type &&
+           remember_import_options == other.remember_import_options && show_help_on_start == other.show_help_on_start &&
+           export_directory == other.export_directory &&
+           json_text::dump(json_text::Value(extra)) == json_text::dump(json_text::Value(other.extra));
 }
 
 QString settings_json_text(const AppSettings& settings) {
@@ -46,8 +48,10 @@ QString settings_json_text(const AppSettings& settings) {
     };
     for (const auto& [key, value] : settings.extra) {
         auto it = std::find_if(obj.begin(), obj.end(), [&key = key](const auto& entry) { return entry.first == key; });
-        if (it != obj.end()) it->second = value;
-        else obj.emplace_back(key, value);
+        if (it != obj.end())
+            it->second = value;
+        else
+            obj.emplace_back(key, value);
     }
     return json_text::dump(json_text::Value(std::move(obj)));
 }

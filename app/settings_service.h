@@ -29,9 +29,8 @@ struct AppSettings {
 inline const AppSettings DEFAULT_APP_SETTINGS{};
 // The known keys in their stored order.
 inline const QStringList DEFAULT_APP_SETTING_KEYS{
-    QStringLiteral("start_tab"), QStringLiteral("default_chart_type"),
-    QStringLiteral("remember_import_options"), QStringLiteral("show_help_on_start"),
-    QStringLiteral("export_directory")};
+    QStringLiteral("start_tab"), QStringLiteral("default_chart_type"), QStringLiteral("remember_import_options"),
+    QStringLiteral("show_help_on_start"), QStringLiteral("export_directory")};
 
 AppSettings load_app_settings();
 void save_app_settings(const AppSettings& settings = AppSettings{});

@@ -12,8 +12,14 @@ bool is_space(char32_t c) {
     if (c >= 0x09 && c <= 0x0D) return true;
     if (c >= 0x1C && c <= 0x20) return true;
     switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -83,9 +89,7 @@ bool is_blank(const QString& s) {
 namespace {
 // Latin-1 upper-case letters: A-Z, U+00C0..U+00D6, U+00D8..U+00DE. Their full
 // lower-case mapping and their case folding are the letter + 0x20.
-inline bool latin1_upper(char16_t u) {
-    return (u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7);
-}
+inline bool latin1_upper(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7); }
 }  // namespace
 
 QString lower(const QString& s) {
@@ -115,7 +119,10 @@ QString case_fold(const QString& s) {
     qsizetype sharp_s = 0;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (u >= 0x100 || u == 0xB5) { latin1 = false; break; }
+        if (u >= 0x100 || u == 0xB5) {
+            latin1 = false;
+            break;
+        }
         if (u == 0xDF) ++sharp_s;
     }
     if (latin1) {

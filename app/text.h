@@ -6,13 +6,13 @@
 namespace text {
 
 bool is_space(char32_t c);
-QString trim(const QString& s);             // white space removed at both ends
+QString trim(const QString& s);  // white space removed at both ends
 QString trim_left(const QString& s);
 QString trim_right(const QString& s);
 QString collapse_whitespace(const QString& s);  // runs of white space -> one blank, trimmed
-bool is_blank(const QString& s);            // empty or only white space
-QString lower(const QString& s);            // full lower-case mapping
-QString case_fold(const QString& s);        // full case folding: "ß" -> "ss"
+bool is_blank(const QString& s);                // empty or only white space
+QString lower(const QString& s);                // full lower-case mapping
+QString case_fold(const QString& s);            // full case folding: "ß" -> "ss"
 // Compares by Unicode code points (not UTF-16 units, not locale): <0, 0, >0.
 int compare_code_points(const QString& a, const QString& b);
 // case_fold both, then compare_code_points.

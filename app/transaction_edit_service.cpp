@@ -10,8 +10,8 @@ void apply_category_to_transaction_ids(const std::vector<qint64>& transaction_id
     if (transaction_ids.empty()) return;
     database::in_transaction([&](database::Connection& conn) {
         auto delete_splits = conn.prepare(QStringLiteral("DELETE FROM transaction_splits WHERE transaction_id = ?"));
-        auto set_category = conn.prepare(
-            QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = 1 WHERE id = ?"));
+        auto set_category =
+            conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = 1 WHERE id = ?"));
         for (const qint64 id : transaction_ids) {
             delete_splits.run({id});
             set_category.run({category_id, id});
@@ -22,9 +22,9 @@ void apply_category_to_transaction_ids(const std::vector<qint64>& transaction_id
 void replace_transaction_splits(qint64 transaction_id, const std::vector<SplitPart>& parts) {
     database::in_transaction([&](database::Connection& conn) {
         conn.execute(QStringLiteral("DELETE FROM transaction_splits WHERE transaction_id = ?"), {transaction_id});
-        auto insert = conn.prepare(QStringLiteral(
-            "INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note)"
-            " VALUES (?, ?, ?, ?, ?)"));
+        auto insert = conn.prepare(
+            QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note)"
+                           " VALUES (?, ?, ?, ?, ?)"));
         int split_order = 1;
         for (const SplitPart& part : parts) {
             // An empty note is stored as '' (not NULL).

@@ -36,8 +36,21 @@ const std::vector<Column> COLUMNS = {
 namespace {
 
 enum ColumnIndex {
-    ID, ACCOUNT_NAME, BOOKING_DATE, VALUE_DATE, PARTY_NAME, PARTY_IBAN, PARTY_BIC, BOOKING_TEXT,
-    PURPOSE, AMOUNT, CURRENCY, BALANCE_AFTER, CATEGORY_NAME, SPLIT_COUNT, MANUAL_CHANGED
+    ID,
+    ACCOUNT_NAME,
+    BOOKING_DATE,
+    VALUE_DATE,
+    PARTY_NAME,
+    PARTY_IBAN,
+    PARTY_BIC,
+    BOOKING_TEXT,
+    PURPOSE,
+    AMOUNT,
+    CURRENCY,
+    BALANCE_AFTER,
+    CATEGORY_NAME,
+    SPLIT_COUNT,
+    MANUAL_CHANGED
 };
 
 QString text_or_empty(const std::optional<QString>& value) { return value ? *value : QString(); }
@@ -291,7 +304,9 @@ QStringList load_column_order() {
     return target_order(parse_key_list(database::get_setting(COLUMN_ORDER_SETTING_KEY)));
 }
 
-void save_column_order(const QStringList& keys) { database::set_setting(COLUMN_ORDER_SETTING_KEY, dump_key_list(keys)); }
+void save_column_order(const QStringList& keys) {
+    database::set_setting(COLUMN_ORDER_SETTING_KEY, dump_key_list(keys));
+}
 
 std::map<QString, int> load_column_widths() { return parse_widths(database::get_setting(COLUMN_WIDTHS_SETTING_KEY)); }
 

@@ -25,12 +25,21 @@ extern const std::vector<Column> COLUMNS;
 // The "Standardansicht" of the columns menu: what a user reads first (dates,
 // amount, category) at the front, the rarely read IBAN and BIC hidden. The
 // table order above stays the default.
-inline const QStringList STANDARD_VIEW_ORDER = {
-    QStringLiteral("id"),          QStringLiteral("account_name"),  QStringLiteral("booking_date"),
-    QStringLiteral("value_date"),  QStringLiteral("amount"),        QStringLiteral("category_name"),
-    QStringLiteral("party_name"),  QStringLiteral("party_iban"),    QStringLiteral("party_bic"),
-    QStringLiteral("booking_text"), QStringLiteral("purpose"),      QStringLiteral("currency"),
-    QStringLiteral("balance_after"), QStringLiteral("split_count"), QStringLiteral("manual_changed")};
+inline const QStringList STANDARD_VIEW_ORDER = {QStringLiteral("id"),
+                                                QStringLiteral("account_name"),
+                                                QStringLiteral("booking_date"),
+                                                QStringLiteral("value_date"),
+                                                QStringLiteral("amount"),
+                                                QStringLiteral("category_name"),
+                                                QStringLiteral("party_name"),
+                                                QStringLiteral("party_iban"),
+                                                QStringLiteral("party_bic"),
+                                                QStringLiteral("booking_text"),
+                                                QStringLiteral("purpose"),
+                                                QStringLiteral("currency"),
+                                                QStringLiteral("balance_after"),
+                                                QStringLiteral("split_count"),
+                                                QStringLiteral("manual_changed")};
 inline const QStringList STANDARD_VIEW_HIDDEN = {QStringLiteral("party_iban"), QStringLiteral("party_bic")};
 
 inline const QString COLUMN_SETTING_KEY = QStringLiteral("transactions_hidden_columns");

@@ -14,10 +14,9 @@
 
 namespace {
 
-const QStringList OPTIONS_WITH_VALUE = {QStringLiteral("--from"),  QStringLiteral("--to"),
-                                        QStringLiteral("--level"), QStringLiteral("--account-id"),
-                                        QStringLiteral("--chart"), QStringLiteral("--scope"),
-                                        QStringLiteral("--categories")};
+const QStringList OPTIONS_WITH_VALUE = {
+    QStringLiteral("--from"),  QStringLiteral("--to"),    QStringLiteral("--level"),     QStringLiteral("--account-id"),
+    QStringLiteral("--chart"), QStringLiteral("--scope"), QStringLiteral("--categories")};
 
 struct Filters {
     std::optional<QString> date_from;
@@ -61,8 +60,8 @@ int timed(Fn&& fn) {
 }
 
 const bench::Registration export_excel(
-    QStringLiteral("export-excel"), QStringLiteral("export-excel FILE [--from D] [--to D] [--level N] [--account-id ID]"),
-    [](const QStringList& args) {
+    QStringLiteral("export-excel"),
+    QStringLiteral("export-excel FILE [--from D] [--to D] [--level N] [--account-id ID]"), [](const QStringList& args) {
         const auto file = target(args);
         if (!file) return 2;
         const Filters f = read_filters(args);
@@ -89,15 +88,16 @@ const bench::Registration export_pdf(
         });
     });
 
-const bench::Registration template_command(
-    QStringLiteral("template"), QStringLiteral("template FILE"), [](const QStringList& args) {
-        const auto file = target(args);
-        if (!file) return 2;
-        return timed([&] {
-            return export_service::export_manual_bookings_template(*file, export_service::template_category_paths(),
-                                                                   export_service::template_account_names());
-        });
-    });
+const bench::Registration template_command(QStringLiteral("template"), QStringLiteral("template FILE"),
+                                           [](const QStringList& args) {
+                                               const auto file = target(args);
+                                               if (!file) return 2;
+                                               return timed([&] {
+                                                   return export_service::export_manual_bookings_template(
+                                                       *file, export_service::template_category_paths(),
+                                                       export_service::template_account_names());
+                                               });
+                                           });
 
 const bench::Registration chart_png(
     QStringLiteral("chart-png"),

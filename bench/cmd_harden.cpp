@@ -78,7 +78,10 @@ int cmd_delete_imports(const QStringList& args) {
         QElapsedTimer timer;
         timer.start();
         const auto [runs, bookings] = import_service::delete_imports(list);
-        return QStringLiteral("deleted imports=%1 bookings=%2 %3").arg(runs).arg(bookings).arg(bench::ms_field(timer.elapsed()));
+        return QStringLiteral("deleted imports=%1 bookings=%2 %3")
+            .arg(runs)
+            .arg(bookings)
+            .arg(bench::ms_field(timer.elapsed()));
     });
 }
 
@@ -111,12 +114,13 @@ int cmd_hold_lock(const QStringList& args) {
     });
 }
 
-const bench::Registration import_only_registration(
-    QStringLiteral("import-only"), QStringLiteral("import-only FILE [--account-id N]"), cmd_import_only);
+const bench::Registration import_only_registration(QStringLiteral("import-only"),
+                                                   QStringLiteral("import-only FILE [--account-id N]"),
+                                                   cmd_import_only);
 const bench::Registration apply_rules_registration(QStringLiteral("apply-rules"), QStringLiteral("apply-rules"),
                                                    cmd_apply_rules);
-const bench::Registration delete_imports_registration(
-    QStringLiteral("delete-imports"), QStringLiteral("delete-imports ID [ID ...]"), cmd_delete_imports);
+const bench::Registration delete_imports_registration(QStringLiteral("delete-imports"),
+                                                      QStringLiteral("delete-imports ID [ID ...]"), cmd_delete_imports);
 const bench::Registration restore_run_registration(QStringLiteral("restore-run"), QStringLiteral("restore-run FILE"),
                                                    cmd_restore_run);
 const bench::Registration hold_lock_registration(QStringLiteral("hold-lock"), QStringLiteral("hold-lock [--ms N]"),

@@ -34,45 +34,83 @@ struct Party {
 
 // Realistic counterparties; some names and purposes need quoting.
 const Party PARTIES[] = {
-    {"REWE Markt GmbH", "DE12300500000001234567", "WELADEDDXXX", "Kartenzahlung", "REWE SAGT DANKE %1 Einkauf Lebensmittel", -9500, -350, false},
-    {"ALDI SÜD GmbH & Co. KG", "DE45700500000002345678", "BYLADEMMXXX", "Kartenzahlung", "ALDI SUED Filiale %1 Einkauf", -8200, -290, false},
-    {"Lidl Vertriebs GmbH", "DE67600501010003456789", "SOLADEST600", "Kartenzahlung", "LIDL DIENSTLEISTUNG %1", -7400, -180, false},
-    {"NETTO Marken-Discount", "DE89750500000004567890", "BYLADEM1RBG", "Kartenzahlung", "NETTO Marken-Discount Filiale %1", -5600, -150, false},
-    {"Bäckerei Schäfer", "DE10500105170005678901", "INGDDEFFXXX", "Kartenzahlung", "Brötchen und Brezeln, Beleg %1", -1400, -180, false},
-    {"dm-drogerie markt", "DE32660501010006789012", "KARSDE66XXX", "Kartenzahlung", "dm Filiale %1; Drogerieartikel", -4800, -220, false},
-    {"Aral Tankstelle", "DE54370400440007890123", "COBADEFFXXX", "Kartenzahlung", "ARAL Station %1 Super E10", -9800, -2500, false},
-    {"Shell Deutschland GmbH", "DE76200400000008901234", "COBADEHHXXX", "Kartenzahlung", "SHELL %1 Diesel Tankfüllung", -10500, -3000, false},
-    {"Stadtwerke München GmbH", "DE98701500000009012345", "SSKMDEMMXXX", "Lastschrift", "Abschlag Strom/Gas Vertragskonto %1", -14500, -6500, true},
-    {"Telekom Deutschland GmbH", "DE21300700100010123456", "DEUTDEDDXXX", "Lastschrift", "Rechnung %1 Festnetz und Internet", -6500, -3999, true},
-    {"Vodafone GmbH", "DE43300700100011234567", "DEUTDEDDXXX", "Lastschrift", "Kundennummer %1 Mobilfunk", -4500, -1999, true},
-    {"HUK-COBURG Versicherung", "DE65783500000012345678", "BYLADEM1COB", "Lastschrift", "Beitrag Kfz-Haftpflicht Vertrag %1", -9800, -4200, true},
-    {"Allianz Versicherungs-AG", "DE87700800000013456789", "DRESDEFF700", "Lastschrift", "Hausratversicherung \"Komfort\" %1", -2500, -1200, true},
-    {"Hausverwaltung Müller; Söhne KG", "DE09600501010014567890", "SOLADEST600", "Dauerauftrag", "Miete Wohnung 3. OG links, Monat %1", -98000, -98000, false},
-    {"Apotheke am Marktplatz", "DE31700202700015678901", "HYVEDEMMXXX", "Kartenzahlung", "Rezeptgebühr und Zuzahlung %1", -3500, -500, false},
-    {"Dr. med. Köhler", "DE53500105170016789012", "INGDDEFFXXX", "Überweisung", "Rechnung Nr. %1 Privatleistung", -18000, -4500, false},
-    {"Amazon EU S.a.r.l.", "DE75300308800017890123", "TUBDDEDDXXX", "Lastschrift", "Bestellung 302-%1 Amazon.de Marketplace", -12900, -799, true},
-    {"PayPal (Europe) S.a r.l. et Cie", "DE97120300000018901234", "BYLADEM1001", "Lastschrift", "PP.%1.PP Einkauf bei Online-Shop", -8900, -500, true},
-    {"Zalando SE", "DE19100100100019012345", "PBNKDEFFXXX", "Überweisung", "Rechnung %1 Schuhe & Bekleidung", -15900, -2995, false},
-    {"Deutsche Bahn Fernverkehr AG", "DE41500700100020123456", "DEUTDEFFXXX", "Kartenzahlung", "DB Ticket %1 Frankfurt–Köln", -13900, -1990, false},
-    {"Lufthansa AG", "DE63500700100021234567", "DEUTDEFFXXX", "Kartenzahlung", "Flugticket %1 FRA–MUC", -39900, -8900, false},
-    {"Restaurant Zur Goldenen Gans", "DE85700905000022345678", "GENODEF1S04", "Kartenzahlung", "Bewirtung Tisch 7, Beleg %1", -9800, -1850, false},
-    {"Café Größenwahn", "DE07100900000023456789", "BEVODEBBXXX", "Kartenzahlung", "Frühstück für zwei %1", -3200, -850, false},
-    {"Fitnessstudio Kraftwerk", "DE29500502010024567890", "HELADEF1822", "Lastschrift", "Mitgliedsbeitrag %1", -4990, -2990, true},
-    {"Sportverein Grün-Weiß e.V.", "DE51512500000025678901", "HELADEF1TSK", "Lastschrift", "Vereinsbeitrag Jahr %1", -12000, -6000, true},
-    {"Rundfunk ARD, ZDF, DRadio", "DE73370100500026789012", "PBNKDEFFXXX", "Lastschrift", "Rundfunkbeitrag Beitragsnr. %1", -5508, -5508, true},
-    {"Finanzamt Gießen", "DE95513000000027890123", "MARKDEF1513", "Überweisung", "Steuernummer 020/123/%1 ESt", -45000, -5000, false},
-    {"Arbeitgeber Mustermann GmbH", "DE17500105170028901234", "INGDDEFFXXX", "Gutschrift", "Lohn/Gehalt %1 Abrechnung", 245000, 385000, false},
-    {"Familienkasse Hessen", "DE39760000000029012345", "MARKDEF1760", "Gutschrift", "Kindergeld KG-Nr. %1", 25000, 50000, false},
-    {"Max Mustermann", "DE61500105170030123456", "INGDDEFFXXX", "Gutschrift", "Rückzahlung Auslage \"Grillfest\" %1", 1000, 12000, false},
-    {"Volksbank Mittelhessen eG", "DE83513900000031234567", "VBMHDE5FXXX", "Abschluss", "Kontoführungsentgelt %1", -895, -395, false},
-    {"Geldautomat Sparkasse", "DE05513500250032345678", "SKGIDE5FXXX", "Auszahlung", "GA %1 Bargeldauszahlung", -30000, -2000, false},
-    {"IKEA Deutschland GmbH & Co. KG", "DE27700500000033456789", "BYLADEMMXXX", "Kartenzahlung", "IKEA Wallau %1 Möbel", -48900, -1599, false},
-    {"OBI Baumarkt", "DE49600501010034567890", "SOLADEST600", "Kartenzahlung", "OBI Markt %1 Gartenbedarf", -15900, -899, false},
-    {"Kino Cineplex", "DE71500502010035678901", "HELADEF1822", "Kartenzahlung", "Eintritt und Popcorn %1", -3800, -1100, false},
+    {"REWE Markt GmbH", "DE12300500000001234567", "WELADEDDXXX", "Kartenzahlung",
+     "REWE SAGT DANKE %1 Einkauf Lebensmittel", -9500, -350, false},
+    {"ALDI SÜD GmbH & Co. KG", "DE45700500000002345678", "BYLADEMMXXX", "Kartenzahlung", "ALDI SUED Filiale %1 Einkauf",
+     -8200, -290, false},
+    {"Lidl Vertriebs GmbH", "DE67600501010003456789", "SOLADEST600", "Kartenzahlung", "LIDL DIENSTLEISTUNG %1", -7400,
+     -180, false},
+    {"NETTO Marken-Discount", "DE89750500000004567890", "BYLADEM1RBG", "Kartenzahlung",
+     "NETTO Marken-Discount Filiale %1", -5600, -150, false},
+    {"Bäckerei Schäfer", "DE10500105170005678901", "INGDDEFFXXX", "Kartenzahlung", "Brötchen und Brezeln, Beleg %1",
+     -1400, -180, false},
+    {"dm-drogerie markt", "DE32660501010006789012", "KARSDE66XXX", "Kartenzahlung", "dm Filiale %1; Drogerieartikel",
+     -4800, -220, false},
+    {"Aral Tankstelle", "DE54370400440007890123", "COBADEFFXXX", "Kartenzahlung", "ARAL Station %1 Super E10", -9800,
+     -2500, false},
+    {"Shell Deutschland GmbH", "DE76200400000008901234", "COBADEHHXXX", "Kartenzahlung", "SHELL %1 Diesel Tankfüllung",
+     -10500, -3000, false},
+    {"Stadtwerke München GmbH", "DE98701500000009012345", "SSKMDEMMXXX", "Lastschrift",
+     "Abschlag Strom/Gas Vertragskonto %1", -14500, -6500, true},
+    {"Telekom Deutschland GmbH", "DE21300700100010123456", "DEUTDEDDXXX", "Lastschrift",
+     "Rechnung %1 Festnetz und Internet", -6500, -3999, true},
+    {"Vodafone GmbH", "DE43300700100011234567", "DEUTDEDDXXX", "Lastschrift", "Kundennummer %1 Mobilfunk", -4500, -1999,
+     true},
+    {"HUK-COBURG Versicherung", "DE65783500000012345678", "BYLADEM1COB", "Lastschrift",
+     "Beitrag Kfz-Haftpflicht Vertrag %1", -9800, -4200, true},
+    {"Allianz Versicherungs-AG", "DE87700800000013456789", "DRESDEFF700", "Lastschrift",
+     "Hausratversicherung \"Komfort\" %1", -2500, -1200, true},
+    {"Hausverwaltung Müller; Söhne KG", "DE09600501010014567890", "SOLADEST600", "Dauerauftrag",
+     "Miete Wohnung 3. OG links, Monat %1", -98000, -98000, false},
+    {"Apotheke am Marktplatz", "DE31700202700015678901", "HYVEDEMMXXX", "Kartenzahlung",
+     "Rezeptgebühr und Zuzahlung %1", -3500, -500, false},
+    {"Dr. med. Köhler", "DE53500105170016789012", "INGDDEFFXXX", "Überweisung", "Rechnung Nr. %1 Privatleistung",
+     -18000, -4500, false},
+    {"Amazon EU S.a.r.l.", "DE75300308800017890123", "TUBDDEDDXXX", "Lastschrift",
+     "Bestellung 302-%1 Amazon.de Marketplace", -12900, -799, true},
+    {"PayPal (Europe) S.a r.l. et Cie", "DE97120300000018901234", "BYLADEM1001", "Lastschrift",
+     "PP.%1.PP Einkauf bei Online-Shop", -8900, -500, true},
+    {"Zalando SE", "DE19100100100019012345", "PBNKDEFFXXX", "Überweisung", "Rechnung %1 Schuhe & Bekleidung", -15900,
+     -2995, false},
+    {"Deutsche Bahn Fernverkehr AG", "DE41500700100020123456", "DEUTDEFFXXX", "Kartenzahlung",
+     "DB Ticket %1 Frankfurt–Köln", -13900, -1990, false},
+    {"Lufthansa AG", "DE63500700100021234567", "DEUTDEFFXXX", "Kartenzahlung", "Flugticket %1 FRA–MUC", -39900, -8900,
+     false},
+    {"Restaurant Zur Goldenen Gans", "DE85700905000022345678", "GENODEF1S04", "Kartenzahlung",
+     "Bewirtung Tisch 7, Beleg %1", -9800, -1850, false},
+    {"Café Größenwahn", "DE07100900000023456789", "BEVODEBBXXX", "Kartenzahlung", "Frühstück für zwei %1", -3200, -850,
+     false},
+    {"Fitnessstudio Kraftwerk", "DE29500502010024567890", "HELADEF1822", "Lastschrift", "Mitgliedsbeitrag %1", -4990,
+     -2990, true},
+    {"Sportverein Grün-Weiß e.V.", "DE51512500000025678901", "HELADEF1TSK", "Lastschrift", "Vereinsbeitrag Jahr %1",
+     -12000, -6000, true},
+    {"Rundfunk ARD, ZDF, DRadio", "DE73370100500026789012", "PBNKDEFFXXX", "Lastschrift",
+     "Rundfunkbeitrag Beitragsnr. %1", -5508, -5508, true},
+    {"Finanzamt Gießen", "DE95513000000027890123", "MARKDEF1513", "Überweisung", "Steuernummer 020/123/%1 ESt", -45000,
+     -5000, false},
+    {"Arbeitgeber Mustermann GmbH", "DE17500105170028901234", "INGDDEFFXXX", "Gutschrift", "Lohn/Gehalt %1 Abrechnung",
+     245000, 385000, false},
+    {"Familienkasse Hessen", "DE39760000000029012345", "MARKDEF1760", "Gutschrift", "Kindergeld KG-Nr. %1", 25000,
+     50000, false},
+    {"Max Mustermann", "DE61500105170030123456", "INGDDEFFXXX", "Gutschrift", "Rückzahlung Auslage \"Grillfest\" %1",
+     1000, 12000, false},
+    {"Volksbank Mittelhessen eG", "DE83513900000031234567", "VBMHDE5FXXX", "Abschluss", "Kontoführungsentgelt %1", -895,
+     -395, false},
+    {"Geldautomat Sparkasse", "DE05513500250032345678", "SKGIDE5FXXX", "Auszahlung", "GA %1 Bargeldauszahlung", -30000,
+     -2000, false},
+    {"IKEA Deutschland GmbH & Co. KG", "DE27700500000033456789", "BYLADEMMXXX", "Kartenzahlung", "IKEA Wallau %1 Möbel",
+     -48900, -1599, false},
+    {"OBI Baumarkt", "DE49600501010034567890", "SOLADEST600", "Kartenzahlung", "OBI Markt %1 Gartenbedarf", -15900,
+     -899, false},
+    {"Kino Cineplex", "DE71500502010035678901", "HELADEF1822", "Kartenzahlung", "Eintritt und Popcorn %1", -3800, -1100,
+     false},
     {"Spotify AB", "DE93100100100036789012", "PBNKDEFFXXX", "Lastschrift", "Spotify Premium %1", -1099, -1099, true},
-    {"Netflix International B.V.", "DE15370400440037890123", "COBADEFFXXX", "Lastschrift", "Netflix Abo %1", -1799, -1799, true},
-    {"Tierarztpraxis Dr. Weiß", "DE37700905000038901234", "GENODEF1S04", "Überweisung", "Behandlung Katze \"Mimi\", Rechnung %1", -21000, -3500, false},
-    {"Schornsteinfeger Meister Groß", "DE59513900000039012345", "VBMHDE5FXXX", "Überweisung", "Kehr- und Überprüfung %1", -9800, -4500, false},
+    {"Netflix International B.V.", "DE15370400440037890123", "COBADEFFXXX", "Lastschrift", "Netflix Abo %1", -1799,
+     -1799, true},
+    {"Tierarztpraxis Dr. Weiß", "DE37700905000038901234", "GENODEF1S04", "Überweisung",
+     "Behandlung Katze \"Mimi\", Rechnung %1", -21000, -3500, false},
+    {"Schornsteinfeger Meister Groß", "DE59513900000039012345", "VBMHDE5FXXX", "Überweisung",
+     "Kehr- und Überprüfung %1", -9800, -4500, false},
     {"Unbekannter Empfänger", "", "", "Überweisung", "Zahlung ohne Angabe %1\nzweite Zeile", -5000, -100, false},
 };
 constexpr int PARTY_COUNT = int(sizeof(PARTIES) / sizeof(PARTIES[0]));
@@ -83,7 +121,8 @@ QString german_amount(qint64 cents) {
     const qint64 absolute = negative ? -cents : cents;
     QString euros = QString::number(absolute / 100);
     for (qsizetype i = euros.size() - 3; i > 0; i -= 3) euros.insert(i, QLatin1Char('.'));
-    return QStringLiteral("%1%2,%3").arg(negative ? QStringLiteral("-") : QString(), euros)
+    return QStringLiteral("%1%2,%3")
+        .arg(negative ? QStringLiteral("-") : QString(), euros)
         .arg(absolute % 100, 2, 10, QLatin1Char('0'));
 }
 
@@ -115,7 +154,8 @@ int cmd_generate(const QStringList& args) {
     text += QString::fromUtf8(HEADER) + QStringLiteral("\r\n");
     QDate day(2022, 1, 3);
     qint64 balance = 250000;
-    const QString own = QStringLiteral("Girokonto Familie Müller;DE02513900000012345678;VBMHDE5FXXX;Volksbank Mittelhessen eG;");
+    const QString own =
+        QStringLiteral("Girokonto Familie Müller;DE02513900000012345678;VBMHDE5FXXX;Volksbank Mittelhessen eG;");
     for (int i = 0; i < rows; ++i) {
         if (next(4) == 0) day = day.addDays(1);
         const Party& p = PARTIES[next(PARTY_COUNT)];
@@ -145,9 +185,12 @@ int cmd_generate(const QStringList& args) {
         bytes.reserve(text.size());
         for (QChar c : text) {
             const char16_t u = c.unicode();
-            if (u == 0x2013) bytes.append(char(0x96));
-            else if (u == 0x20AC) bytes.append(char(0x80));
-            else bytes.append(char(u < 256 ? u : '?'));
+            if (u == 0x2013)
+                bytes.append(char(0x96));
+            else if (u == 0x20AC)
+                bytes.append(char(0x80));
+            else
+                bytes.append(char(u < 256 ? u : '?'));
         }
     } else {
         if (encoding == QLatin1String("utf-8-sig")) bytes = "\xEF\xBB\xBF";
@@ -244,12 +287,13 @@ int cmd_seed_rules(const QStringList& args) {
 }
 
 int cmd_import(const QStringList& args) {
-    const QStringList value_options = {"--separator", "--encoding", "--decimal", "--thousands", "--date-format",
-                                       "--account-id"};
+    const QStringList value_options = {"--separator", "--encoding",    "--decimal",
+                                       "--thousands", "--date-format", "--account-id"};
     const QStringList files = bench::positional(args, value_options);
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: import FILE [--separator X] [--encoding X] [--decimal X] [--thousands X] "
-                             "[--date-format X] [--account-id N] [--replace]\n");
+        std::fprintf(stderr,
+                     "usage: import FILE [--separator X] [--encoding X] [--decimal X] [--thousands X] "
+                     "[--date-format X] [--account-id N] [--replace]\n");
         return 2;
     }
     try {
@@ -268,7 +312,8 @@ int cmd_import(const QStringList& args) {
         const QList<qint64> replaced = bench::has_flag(args, "--replace")
                                            ? import_service::existing_import_ids_for_file(files.first())
                                            : QList<qint64>();
-        const import_service::ImportResult result = import_service::import_csv(files.first(), options, account, replaced);
+        const import_service::ImportResult result =
+            import_service::import_csv(files.first(), options, account, replaced);
         const qint64 elapsed = timer.elapsed();
         // Found again outside the timing (from the header when it is known).
         const QString layout = import_service::is_standard_statement_file(files.first())
@@ -293,8 +338,8 @@ int cmd_import(const QStringList& args) {
 }
 
 const bench::Registration generate_registration(
-    QStringLiteral("generate"), QStringLiteral("generate FILE [--rows N] [--seed S] [--encoding utf-8|utf-8-sig|cp1252]"),
-    cmd_generate);
+    QStringLiteral("generate"),
+    QStringLiteral("generate FILE [--rows N] [--seed S] [--encoding utf-8|utf-8-sig|cp1252]"), cmd_generate);
 const bench::Registration seed_rules_registration(QStringLiteral("seed-rules"), QStringLiteral("seed-rules"),
                                                   cmd_seed_rules);
 const bench::Registration import_registration(

@@ -67,7 +67,8 @@ int cmd_summary(const QStringList& args) {
                                                   id_option(args, QStringLiteral("--account-id")), basis_option(args));
     const qint64 ms = timer.elapsed();
     for (const auto& r : rows) {
-        print_fields({r.category_name, r.category_kind, QString::number(r.booking_count), amount_field(r.total_amount)});
+        print_fields(
+            {r.category_name, r.category_kind, QString::number(r.booking_count), amount_field(r.total_amount)});
     }
     bench::print_line(bench::ms_field(ms));
     return 0;
@@ -86,13 +87,28 @@ int cmd_list(const QStringList& args) {
          .date_basis = basis_option(args)});
     const qint64 ms = timer.elapsed();
     for (const auto& r : rows) {
-        print_fields({QString::number(r.id), QString::number(r.import_id), id_field(r.account_id), r.account_name,
-                      text_field(r.booking_date), text_field(r.value_date), text_field(r.party_name),
-                      text_field(r.party_iban), text_field(r.party_bic), text_field(r.booking_text),
-                      text_field(r.purpose), amount_field(r.amount), text_field(r.currency),
-                      amount_field(r.balance_after), QString::number(r.manual_changed), id_field(r.category_id),
-                      text_field(r.category_kind), text_field(r.level1_name), text_field(r.level2_name),
-                      text_field(r.level3_name), r.category_path, QString::number(r.split_count),
+        print_fields({QString::number(r.id),
+                      QString::number(r.import_id),
+                      id_field(r.account_id),
+                      r.account_name,
+                      text_field(r.booking_date),
+                      text_field(r.value_date),
+                      text_field(r.party_name),
+                      text_field(r.party_iban),
+                      text_field(r.party_bic),
+                      text_field(r.booking_text),
+                      text_field(r.purpose),
+                      amount_field(r.amount),
+                      text_field(r.currency),
+                      amount_field(r.balance_after),
+                      QString::number(r.manual_changed),
+                      id_field(r.category_id),
+                      text_field(r.category_kind),
+                      text_field(r.level1_name),
+                      text_field(r.level2_name),
+                      text_field(r.level3_name),
+                      r.category_path,
+                      QString::number(r.split_count),
                       r.category_name});
     }
     bench::print_line(bench::ms_field(ms));
@@ -109,15 +125,28 @@ int cmd_budgets(const QStringList& args) {
                                                 id_option(args, QStringLiteral("--account-id")), basis_option(args));
     const qint64 ms = timer.elapsed();
     for (const auto& r : rows) {
-        print_fields({r.category_name, r.category_kind, r.period_type, amount_field(r.month_budget),
-                      amount_field(r.current_month_actual), amount_field(r.current_month_delta),
-                      amount_field(r.previous_month_actual), amount_field(r.previous_month_delta),
-                      amount_field(r.quarter_budget), amount_field(r.current_quarter_actual),
-                      amount_field(r.current_quarter_delta), amount_field(r.previous_quarter_actual),
-                      amount_field(r.previous_quarter_delta), amount_field(r.year_budget),
-                      amount_field(r.current_year_actual), amount_field(r.current_year_delta), r.anchor_date,
-                      r.current_month_label, r.previous_month_label, r.current_quarter_label,
-                      r.previous_quarter_label, r.current_year_label});
+        print_fields({r.category_name,
+                      r.category_kind,
+                      r.period_type,
+                      amount_field(r.month_budget),
+                      amount_field(r.current_month_actual),
+                      amount_field(r.current_month_delta),
+                      amount_field(r.previous_month_actual),
+                      amount_field(r.previous_month_delta),
+                      amount_field(r.quarter_budget),
+                      amount_field(r.current_quarter_actual),
+                      amount_field(r.current_quarter_delta),
+                      amount_field(r.previous_quarter_actual),
+                      amount_field(r.previous_quarter_delta),
+                      amount_field(r.year_budget),
+                      amount_field(r.current_year_actual),
+                      amount_field(r.current_year_delta),
+                      r.anchor_date,
+                      r.current_month_label,
+                      r.previous_month_label,
+                      r.current_quarter_label,
+                      r.previous_quarter_label,
+                      r.current_year_label});
     }
     bench::print_line(bench::ms_field(ms));
     return 0;
@@ -131,15 +160,15 @@ int cmd_history(const QStringList& args) {
     timer.start();
     const auto history = reporting::budget_history_summary(
         bench::option(args, QStringLiteral("--mode")).value_or(QStringLiteral("months")), periods,
-        text_option(args, QStringLiteral("--to")), id_option(args, QStringLiteral("--account-id")),
-        basis_option(args));
+        text_option(args, QStringLiteral("--to")), id_option(args, QStringLiteral("--account-id")), basis_option(args));
     const qint64 ms = timer.elapsed();
     print_fields(QStringList{QStringLiteral("labels")} + history.labels);
     for (const auto& r : history.rows) {
         QStringList items;
         for (const auto& item : r.history) {
             items << QStringLiteral("%1:%2:%3:%4")
-                         .arg(item.label, amount_field(item.budget), amount_field(item.actual), amount_field(item.delta));
+                         .arg(item.label, amount_field(item.budget), amount_field(item.actual),
+                              amount_field(item.delta));
         }
         print_fields({r.category_name, r.category_kind, r.period_type, r.anchor_date, items.join(QLatin1Char(';')),
                       amount_field(r.latest_delta), amount_field(r.month_budget), amount_field(r.quarter_budget),
@@ -161,15 +190,16 @@ int cmd_compare(const QStringList& args) {
     timer.start();
     reporting::PeriodComparison result;
     try {
-        result = reporting::compare_periods(*from, *to, int_option(args, QStringLiteral("--level"), 3),
-                                            bench::option(args, QStringLiteral("--mode"))
-                                                .value_or(QStringLiteral("previous_period")),
-                                            id_option(args, QStringLiteral("--account-id")), basis_option(args));
+        result = reporting::compare_periods(
+            *from, *to, int_option(args, QStringLiteral("--level"), 3),
+            bench::option(args, QStringLiteral("--mode")).value_or(QStringLiteral("previous_period")),
+            id_option(args, QStringLiteral("--account-id")), basis_option(args));
     } catch (const std::invalid_argument& e) {
         return report_failure(e);
     }
     const qint64 ms = timer.elapsed();
-    print_fields({QStringLiteral("labels"), result.mode, result.mode_label, result.current_label, result.compare_label});
+    print_fields(
+        {QStringLiteral("labels"), result.mode, result.mode_label, result.current_label, result.compare_label});
     for (const auto& r : result.rows) {
         print_fields({r.category_name, r.category_kind, amount_field(r.current_amount), amount_field(r.compare_amount),
                       amount_field(r.delta_amount)});
@@ -231,8 +261,8 @@ int cmd_seed_large(const QStringList& args) {
     const int days = int(first_day.daysTo(QDate(2024, 12, 31)));
 
     database::in_transaction([&](database::Connection& conn) {
-        const qint64 run = conn.fetch_one(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM transactions"))
-                               ->at(0).toLongLong();
+        const qint64 run =
+            conn.fetch_one(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM transactions"))->at(0).toLongLong();
         // Accounts.
         std::vector<qint64> accounts;
         accounts.push_back(conn.fetch_one(QStringLiteral("SELECT MIN(id) FROM accounts"))->at(0).toLongLong());
@@ -241,7 +271,8 @@ int cmd_seed_large(const QStringList& args) {
                 QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES (?, ?, '', '', 1)"),
                 {QString::fromUtf8(name), QStringLiteral("DE%1").arg(uniform(10000000, 99999999))}));
         }
-        // Category tree: the defaults as main categories, two sub-categories each, two detail categories under the first.
+        // Category tree: the defaults as main categories, two sub-categories each, two detail categories under the
+        // first.
         const std::vector<std::pair<const char*, std::vector<const char*>>> tree = {
             {"Lebensmittel", {"Supermarkt", "Bäcker", "Wocheneinkauf", "Getränke"}},
             {"Drogerie", {"Körperpflege", "Haushalt", "Kosmetik", "Putzmittel"}},
@@ -276,8 +307,9 @@ int cmd_seed_large(const QStringList& args) {
             budget_candidates.insert(budget_candidates.end(), {main_id, sub2, det1});
         }
         for (const char* other : {"Tanken", "Telefon/Internet", "Gesundheit", "Gebühren", "Sonstiges"}) {
-            const auto row = conn.fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1"),
-                                            {QString::fromUtf8(other)});
+            const auto row =
+                conn.fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1"),
+                               {QString::fromUtf8(other)});
             if (row) leaves.push_back({row->at(0).toLongLong(), false});
         }
         std::vector<Leaf> expense_leaves, income_leaves;
@@ -293,23 +325,36 @@ int cmd_seed_large(const QStringList& args) {
                  count / 4}));
         }
 
-        static const char* const parties[] = {"REWE Markt", "EDEKA", "ALDI SUED", "dm-drogerie markt", "Shell",
-                                              "Stadtwerke", "Allianz Versicherung", "Amazon EU", "Deutsche Bahn",
-                                              "Hausverwaltung Schmidt", "Arbeitgeber GmbH", "Café Müller",
-                                              "Sportverein 1899 e.V.", "Telekom", "Apotheke am Markt"};
-        static const char* const texts[] = {"Lastschrift", "Kartenzahlung", "Überweisung", "Dauerauftrag", "Gutschrift"};
+        static const char* const parties[] = {"REWE Markt",
+                                              "EDEKA",
+                                              "ALDI SUED",
+                                              "dm-drogerie markt",
+                                              "Shell",
+                                              "Stadtwerke",
+                                              "Allianz Versicherung",
+                                              "Amazon EU",
+                                              "Deutsche Bahn",
+                                              "Hausverwaltung Schmidt",
+                                              "Arbeitgeber GmbH",
+                                              "Café Müller",
+                                              "Sportverein 1899 e.V.",
+                                              "Telekom",
+                                              "Apotheke am Markt"};
+        static const char* const texts[] = {"Lastschrift", "Kartenzahlung", "Überweisung", "Dauerauftrag",
+                                            "Gutschrift"};
         auto insert_tx = conn.prepare(QStringLiteral(
             "INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name, party_iban,"
             " booking_text, purpose, amount, currency, balance_after, category_id, manual_changed, duplicate_hash)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?, ?, ?)"));
-        auto insert_split = conn.prepare(QStringLiteral(
-            "INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note)"
-            " VALUES (?, ?, ?, ?, NULL)"));
+        auto insert_split = conn.prepare(
+            QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note)"
+                           " VALUES (?, ?, ?, ?, NULL)"));
         for (int i = 0; i < count; ++i) {
             const int account_index = uniform(0, int(accounts.size()) - 1);
             const QDate booking = first_day.addDays(uniform(0, days));
             const int lag = uniform(0, 9);
-            const QVariant value_date = lag == 9 ? QVariant() : QVariant(booking.addDays(lag % 4).toString(Qt::ISODate));
+            const QVariant value_date =
+                lag == 9 ? QVariant() : QVariant(booking.addDays(lag % 4).toString(Qt::ISODate));
             const bool income = uniform(0, 9) == 0;
             const double amount = income ? cents(5000, 350000) : -cents(99, 30000);
             const bool split = uniform(0, 9) == 0;
@@ -329,8 +374,8 @@ int cmd_seed_large(const QStringList& args) {
                 const int parts = uniform(2, 3);
                 double rest = amount;
                 for (int p = 1; p <= parts; ++p) {
-                    const double part_amount = p == parts ? std::round(rest * 100.0) / 100.0
-                                                          : std::round(amount / parts * 100.0) / 100.0;
+                    const double part_amount =
+                        p == parts ? std::round(rest * 100.0) / 100.0 : std::round(amount / parts * 100.0) / 100.0;
                     rest -= part_amount;
                     const Leaf part_leaf = pool[size_t(uniform(0, int(pool.size()) - 1))];
                     insert_split.run({tx, p, part_leaf.id, part_amount});
@@ -342,8 +387,8 @@ int cmd_seed_large(const QStringList& args) {
 
     // 30 budgets, two thirds monthly and one third yearly, near the category's average spending
     // so that some are exceeded and some are not.
-    const auto totals = reporting::category_summary(first_day.toString(Qt::ISODate),
-                                                    first_day.addDays(days).toString(Qt::ISODate), 3);
+    const auto totals =
+        reporting::category_summary(first_day.toString(Qt::ISODate), first_day.addDays(days).toString(Qt::ISODate), 3);
     const auto categories = reporting::list_categories_flat(true);
     const double months = (days + 1) / 30.44;
     int budgets = 0;
@@ -359,13 +404,13 @@ int cmd_seed_large(const QStringList& args) {
         const double planned = std::max(10.0, std::round(monthly * uniform(80, 120) / 1000.0) * 10.0);
         const bool yearly = i % 3 == 2;
         budget_service::upsert_budget(budget_candidates[i], yearly ? planned * 12.0 : planned,
-                                      yearly ? QStringLiteral("yearly") : QStringLiteral("monthly"), true,
-                                      QString());
+                                      yearly ? QStringLiteral("yearly") : QStringLiteral("monthly"), true, QString());
     }
-    bench::print_line(QStringLiteral("bookings=%1\tcategories=%2\tbudgets=%3")
-                          .arg(count)
-                          .arg(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM categories"))->at(0).toLongLong())
-                          .arg(budgets));
+    bench::print_line(
+        QStringLiteral("bookings=%1\tcategories=%2\tbudgets=%3")
+            .arg(count)
+            .arg(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM categories"))->at(0).toLongLong())
+            .arg(budgets));
     bench::print_line(bench::ms_field(timer.elapsed()));
     return 0;
 }

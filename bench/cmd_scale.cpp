@@ -39,7 +39,8 @@ namespace {
 QString mb(double value) { return QString::number(value, 'f', 1); }
 
 int cmd_app_startup(const QStringList& args) {
-    const int repeat = std::max(1, bench::option(args, QStringLiteral("--repeat")).value_or(QStringLiteral("1")).toInt());
+    const int repeat =
+        std::max(1, bench::option(args, QStringLiteral("--repeat")).value_or(QStringLiteral("1")).toInt());
     // A dialog that would wait for an answer must not stop the run; each one is counted.
     prompts::set_scripted(true);
 
@@ -84,12 +85,13 @@ int cmd_app_startup(const QStringList& args) {
     }
     QApplication::processEvents();
     const qint64 startup_ms = timer.elapsed();
-    bench::print_line(QStringLiteral("startup_ms=%1 process_ms=%6 init_db_ms=%2 construct_ms=%3 rss_mb=%4 peak_rss_mb=%5")
-                          .arg(startup_ms)
-                          .arg(init_db_ms)
-                          .arg(construct_ms)
-                          .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
-                          .arg(bench::process_age_ms()));
+    bench::print_line(
+        QStringLiteral("startup_ms=%1 process_ms=%6 init_db_ms=%2 construct_ms=%3 rss_mb=%4 peak_rss_mb=%5")
+            .arg(startup_ms)
+            .arg(init_db_ms)
+            .arg(construct_ms)
+            .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
+            .arg(bench::process_age_ms()));
 
     // The tabs of MainWindow::refresh_all, in its order.
     const std::vector<std::pair<QString, std::function<void()>>> refreshes{
@@ -123,8 +125,8 @@ int cmd_app_startup(const QStringList& args) {
         TransactionsTab& tab = *window.transactions_tab;
         QTableView& table = *tab.table;
         timer.restart();
-        std::vector<reporting::TransactionRow> rows = reporting::list_transactions(
-            {.date_from = tab.current_date_from(), .date_to = tab.current_date_to()});
+        std::vector<reporting::TransactionRow> rows =
+            reporting::list_transactions({.date_from = tab.current_date_from(), .date_to = tab.current_date_to()});
         const qint64 query_ms = timer.elapsed();
         const size_t row_count = rows.size();
         timer.restart();

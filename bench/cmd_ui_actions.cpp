@@ -167,8 +167,7 @@ int cmd_ui_actions(const QStringList& args) {
     for (int count : {1, 1000}) {
         select_rows(bookings->table, count);
         answer_assign_dialog();
-        report(QStringLiteral("set-category:%1").arg(count),
-               timed([&] { bookings->assign_button->click(); }));
+        report(QStringLiteral("set-category:%1").arg(count), timed([&] { bookings->assign_button->click(); }));
     }
 
     select_rows(bookings->table, 1);
@@ -190,8 +189,7 @@ int cmd_ui_actions(const QStringList& args) {
     report(QStringLiteral("tab-after-edits:reports_tab"), timed([&] { window->tabs->setCurrentWidget(reports); }));
     if (reports->compare_combo->count() > 1) reports->compare_combo->setCurrentIndex(1);
     if (reports->history_combo->count() > 1) reports->history_combo->setCurrentIndex(1);
-    report(QStringLiteral("reports-refresh"),
-           timed([&] { reports->refresh_button->click(); }));
+    report(QStringLiteral("reports-refresh"), timed([&] { reports->refresh_button->click(); }));
     report(QStringLiteral("chart-kind"), timed([&] {
                const int next = (reports->chart_type_combo->currentIndex() + 1) % reports->chart_type_combo->count();
                reports->chart_type_combo->setCurrentIndex(next);

@@ -28,8 +28,7 @@ struct TabBench {
 
 std::vector<TabBench> tab_benches() {
     return {
-        {QStringLiteral("transactions"),
-         [] { return std::make_unique<TransactionsTab>([] {}); },
+        {QStringLiteral("transactions"), [] { return std::make_unique<TransactionsTab>([] {}); },
          [](QWidget& tab) { static_cast<TransactionsTab&>(tab).refresh(); },
          [](QWidget& tab) {
              return QStringLiteral("rows=%1").arg(static_cast<TransactionsTab&>(tab).model->rowCount());
@@ -40,7 +39,8 @@ std::vector<TabBench> tab_benches() {
 int cmd_ui_refresh(const QStringList& args) {
     database::init_db();
     const QString only = bench::option(args, QStringLiteral("--tab")).value_or(QString());
-    const int repeat = std::max(1, bench::option(args, QStringLiteral("--repeat")).value_or(QStringLiteral("1")).toInt());
+    const int repeat =
+        std::max(1, bench::option(args, QStringLiteral("--repeat")).value_or(QStringLiteral("1")).toInt());
     bool any = false;
     for (const TabBench& entry : tab_benches()) {
         if (!only.isEmpty() && entry.name != only) continue;

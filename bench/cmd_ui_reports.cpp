@@ -44,11 +44,13 @@ Timing time_runs(int repeat, Fn&& fn) {
 
 int cmd_ui_refresh_reports(const QStringList& args) {
     database::init_db();
-    const int repeat = std::max(1, bench::option(args, QStringLiteral("--repeat")).value_or(QStringLiteral("5")).toInt());
+    const int repeat =
+        std::max(1, bench::option(args, QStringLiteral("--repeat")).value_or(QStringLiteral("5")).toInt());
     const QString from = bench::option(args, QStringLiteral("--from")).value_or(QStringLiteral("2024-01-01"));
     const QString to = bench::option(args, QStringLiteral("--to")).value_or(QStringLiteral("2024-12-31"));
     const QString kind = bench::option(args, QStringLiteral("--kind")).value_or(QStringLiteral("pie"));
-    const QString compare = bench::option(args, QStringLiteral("--compare")).value_or(QStringLiteral("previous_period"));
+    const QString compare =
+        bench::option(args, QStringLiteral("--compare")).value_or(QStringLiteral("previous_period"));
     const QString history = bench::option(args, QStringLiteral("--history")).value_or(QStringLiteral("months"));
     const bool all_period = bench::has_flag(args, QStringLiteral("--all"));
 

@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
     // Without LOCALAPPDATA the data folder would be the user's own
     // (~/.local/share/Saldarium); a benchmark must never write there.
     if (qEnvironmentVariableIsEmpty("LOCALAPPDATA")) {
-        std::fputs("saldarium_bench: LOCALAPPDATA is not set; point it at a folder for this run "
-                   "(export LOCALAPPDATA=$(mktemp -d))\n",
-                   stderr);
+        std::fputs(
+            "saldarium_bench: LOCALAPPDATA is not set; point it at a folder for this run "
+            "(export LOCALAPPDATA=$(mktemp -d))\n",
+            stderr);
         return 2;
     }
     const QString name = args.takeFirst();

@@ -31,9 +31,7 @@ double status_mb(const char* field) {
 #endif
 
 #if defined(Q_OS_WIN)
-qint64 filetime_100ns(const FILETIME& t) {
-    return qint64((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-}
+qint64 filetime_100ns(const FILETIME& t) { return qint64((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime); }
 #endif
 
 }  // namespace

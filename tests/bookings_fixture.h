@@ -71,7 +71,9 @@ inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category,
 
 inline qint64 split_count(qint64 transaction_id) {
     return database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE transaction_id = ?"),
-                               {transaction_id})->at(0).toLongLong();
+                               {transaction_id})
+        ->at(0)
+        .toLongLong();
 }
 
 inline database::Row booking_row(qint64 transaction_id) {

@@ -28,8 +28,8 @@ inline qint64 add_category(const QString& name, const QString& kind = QStringLit
 // The first import, created without account when there is none.
 inline qint64 import_id() {
     if (const auto id = seeding::first_import_id()) return *id;
-    return seeding::add_import(QStringLiteral("2024-01-01T10:00:00"), QStringLiteral("test.csv"),
-                               QStringLiteral("abc"), std::nullopt);
+    return seeding::add_import(QStringLiteral("2024-01-01T10:00:00"), QStringLiteral("test.csv"), QStringLiteral("abc"),
+                               std::nullopt);
 }
 
 // Booked on 2024-03-01 for -10,00 without account; the value day is the
@@ -68,9 +68,10 @@ inline qint64 split_booking(qint64 first_category, qint64 second_category) {
     b.amount = -30.0;
     b.manual_changed = 1;
     const qint64 id = add_booking(b);
-    database::execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, "
-                                     "note) VALUES (?, 1, ?, -10.0, ''), (?, 2, ?, -20.0, '')"),
-                      {id, first_category, id, second_category});
+    database::execute(
+        QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, "
+                       "note) VALUES (?, 1, ?, -10.0, ''), (?, 2, ?, -20.0, '')"),
+        {id, first_category, id, second_category});
     return id;
 }
 
@@ -79,7 +80,8 @@ inline qint64 add_budget(qint64 category, double amount = 100.0) {
 }
 
 inline qint64 add_rule(qint64 category, const QString& pattern, int priority = 100, int active = 1,
-                       const QString& op = QStringLiteral("contains"), const QString& field = QStringLiteral("purpose")) {
+                       const QString& op = QStringLiteral("contains"),
+                       const QString& field = QStringLiteral("purpose")) {
     return database::execute(
         QStringLiteral("INSERT INTO rules (active, field_name, operator, pattern, condition_link, category_id, "
                        "priority) VALUES (?, ?, ?, ?, 'and', ?, ?)"),

@@ -75,12 +75,12 @@ inline QString missing_poppler_tool() {
 }
 
 // In a test function: skips the test when poppler is not installed.
-#define EXPORT_TEST_REQUIRE_POPPLER()                                                                  \
-    do {                                                                                               \
-        const QString missing_tool_ = export_test::missing_poppler_tool();                             \
-        if (!missing_tool_.isEmpty())                                                                  \
+#define EXPORT_TEST_REQUIRE_POPPLER()                                                                              \
+    do {                                                                                                           \
+        const QString missing_tool_ = export_test::missing_poppler_tool();                                         \
+        if (!missing_tool_.isEmpty())                                                                              \
             QSKIP(qPrintable(QStringLiteral("poppler is not installed (no %1 on the PATH; Debian: poppler-utils)") \
-                                 .arg(missing_tool_)));                                                \
+                                 .arg(missing_tool_)));                                                            \
     } while (false)
 
 // LibreOffice, on the PATH or where Debian installs it.
@@ -99,8 +99,9 @@ inline QString soffice_convert(const QString& soffice, const QString& file, cons
     QDir().mkpath(out_dir);
     const QString profile = QUrl::fromLocalFile(QDir(out_dir).filePath(QStringLiteral("profile"))).toString();
     int code = -1;
-    run_tool(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                       QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out_dir, file},
+    run_tool(soffice,
+             {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+              QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out_dir, file},
              &code);
     const QString target = QDir(out_dir).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') +
                                                   format.section(QLatin1Char(':'), 0, 0));
@@ -147,7 +148,8 @@ inline QString cell_xf(const QString& styles_xml, int index) {
     const int start = int(styles_xml.indexOf(QStringLiteral("<cellXfs")));
     const int end = int(styles_xml.indexOf(QStringLiteral("</cellXfs>"), start));
     const QString xfs = styles_xml.mid(start, end - start);
-    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("<xf [^>]*?(/>|>.*?</xf>)")).globalMatch(xfs);
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("<xf [^>]*?(/>|>.*?</xf>)")).globalMatch(xfs);
     for (int i = 0; it.hasNext(); ++i) {
         const QString xf = it.next().captured(0);
         if (i == index) return xf;
@@ -159,10 +161,11 @@ inline QString number_format_of(const QString& styles_xml, int index) {
     const QString xf = cell_xf(styles_xml, index);
     const auto id = QRegularExpression(QStringLiteral("numFmtId=\"(\\d+)\"")).match(xf);
     if (!id.hasMatch() || id.captured(1) == QLatin1String("0")) return {};
-    const auto code = QRegularExpression(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"")
-                                             .arg(id.captured(1)))
-                          .match(styles_xml);
-    return code.hasMatch() ? code.captured(1).replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+    const auto code =
+        QRegularExpression(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"").arg(id.captured(1)))
+            .match(styles_xml);
+    return code.hasMatch() ? code.captured(1)
+                                 .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
                                  .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
                            : QStringLiteral("builtin:") + id.captured(1);
 }

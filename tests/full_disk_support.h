@@ -27,7 +27,9 @@ inline ChildResult run_bench_limited(const QStringList& args, qint64 max_bytes) 
 #if defined(Q_OS_UNIX)
     p.setChildProcessModifier([max_bytes] {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {rlim_t(max_bytes), rlim_t(max_bytes)};
+        struct rlimit limit {
+            rlim_t(max_bytes), rlim_t(max_bytes)
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
 #else

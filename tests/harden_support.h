@@ -21,19 +21,20 @@ namespace harden {
 inline QByteArray statement_bytes(int rows, const QString& tag, const QString& account) {
     QByteArray out;
     out.reserve(qsizetype(rows) * 130 + 200);
-    out += "Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;"
-           "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;"
-           "Saldo nach Buchung;Konto\r\n";
+    out +=
+        "Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;"
+        "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;"
+        "Saldo nach Buchung;Konto\r\n";
     const QByteArray tag_bytes = tag.toUtf8();
     const QByteArray account_bytes = account.toUtf8();
     for (int i = 0; i < rows; ++i) {
         const int day = 1 + i % 28;
         const int month = 1 + (i / 28) % 12;
         const int cents = 100 + (i * 37) % 90000;
-        out += QByteArray::number(day).rightJustified(2, '0') + '.' +
-               QByteArray::number(month).rightJustified(2, '0') + ".2024;";
-        out += QByteArray::number(day).rightJustified(2, '0') + '.' +
-               QByteArray::number(month).rightJustified(2, '0') + ".2024;";
+        out += QByteArray::number(day).rightJustified(2, '0') + '.' + QByteArray::number(month).rightJustified(2, '0') +
+               ".2024;";
+        out += QByteArray::number(day).rightJustified(2, '0') + '.' + QByteArray::number(month).rightJustified(2, '0') +
+               ".2024;";
         out += (i % 3 == 0 ? "REWE Markt GmbH" : i % 3 == 1 ? "Aral Tankstelle" : "Stadtwerke");
         out += ";DE89370400440532013000;COBADEFFXXX;Lastschrift;";
         out += tag_bytes + ' ' + QByteArray::number(i) + ";-" + QByteArray::number(cents / 100) + ',' +
@@ -132,22 +133,23 @@ namespace harden {
 // `count` bookings of run `import_id` written straight into the table, with
 // the category "Ungeklärt" (id 1); every 50th is marked as set by hand.
 inline void insert_bookings(database::Connection& conn, qint64 import_id, int count, const QString& hash_prefix) {
-    conn.execute(QStringLiteral(
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                     "INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name, "
-                     "party_iban, booking_text, purpose, amount, currency, category_id, manual_changed, "
-                     "duplicate_hash, raw_json) "
-                     "SELECT ?, 1, '2024-01-01', '2024-01-02', "
-                     "CASE i % 3 WHEN 0 THEN 'REWE Markt GmbH' WHEN 1 THEN 'Aral Tankstelle' ELSE 'Stadtwerke' END, "
-                     "'DE89370400440532013000', 'Lastschrift', 'Verwendungszweck Nummer ' || i, -(i % 5000) / 100.0, "
-                     "'EUR', 1, i % 50 = 0, ? || i, '{}' FROM n"),
-                 {count, qlonglong(import_id), hash_prefix});
+    conn.execute(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name, "
+                       "party_iban, booking_text, purpose, amount, currency, category_id, manual_changed, "
+                       "duplicate_hash, raw_json) "
+                       "SELECT ?, 1, '2024-01-01', '2024-01-02', "
+                       "CASE i % 3 WHEN 0 THEN 'REWE Markt GmbH' WHEN 1 THEN 'Aral Tankstelle' ELSE 'Stadtwerke' END, "
+                       "'DE89370400440532013000', 'Lastschrift', 'Verwendungszweck Nummer ' || i, -(i % 5000) / 100.0, "
+                       "'EUR', 1, i % 50 = 0, ? || i, '{}' FROM n"),
+        {count, qlonglong(import_id), hash_prefix});
 }
 
 inline qint64 insert_run(database::Connection& conn, const QString& file_name, int bookings) {
-    return conn.execute(QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id, row_count, "
-                                       "imported_count, duplicate_count) VALUES ('2024-01-05T10:00:00', ?, ?, 1, ?, ?, 0)"),
-                        {file_name, QStringLiteral("hash-%1").arg(file_name), bookings, bookings});
+    return conn.execute(
+        QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id, row_count, "
+                       "imported_count, duplicate_count) VALUES ('2024-01-05T10:00:00', ?, ?, 1, ?, ?, 0)"),
+        {file_name, QStringLiteral("hash-%1").arg(file_name), bookings, bookings});
 }
 
 }  // namespace harden

@@ -100,7 +100,8 @@ void TestAccountService::order_by_ascii_lower_then_id() {
 
 void TestAccountService::inactive_accounts_hidden_from_choices() {
     test_support::DataFolder folder;
-    const qint64 old = account_service::create_account(QStringLiteral("Altes Konto"), QString(), QString(), QString(), 0);
+    const qint64 old =
+        account_service::create_account(QStringLiteral("Altes Konto"), QString(), QString(), QString(), 0);
     QCOMPARE(account_service::list_accounts().size(), size_t(1));
     const auto all = account_service::list_accounts(true);
     QCOMPARE(all.size(), size_t(2));

@@ -19,9 +19,13 @@ QString bank_fixture(const QString& name) { return test_support::fixture_path(QS
 
 // booking|value|amount|party|iban|purpose|currency, as stored.
 QString stored_row(const database::Row& r) {
-    return QStringList{r.value("booking_date").toString(), r.value("value_date").toString(),
-                       QString::number(r.value("amount").toDouble(), 'f', 2), r.value("party_name").toString(),
-                       r.value("party_iban").toString(), r.value("purpose").toString(), r.value("currency").toString()}
+    return QStringList{r.value("booking_date").toString(),
+                       r.value("value_date").toString(),
+                       QString::number(r.value("amount").toDouble(), 'f', 2),
+                       r.value("party_name").toString(),
+                       r.value("party_iban").toString(),
+                       r.value("purpose").toString(),
+                       r.value("currency").toString()}
         .join(QLatin1Char('|'));
 }
 
@@ -67,63 +71,93 @@ void TestBankLayouts::layouts_import_with_default_options_data() {
     QTest::addColumn<int>("pending");
     QTest::addColumn<QString>("own_iban");
     QTest::addColumn<QStringList>("rows");  // in file order
-    QTest::newRow("cooperative, older") << "coop_old.csv" << "Genossenschaftsbank" << 1 << 0 << "DE27100777770209299700"
-        << QStringList{"2025-01-02|2025-01-02|-52.93|Bäckerei Körner GmbH|DE02120300000000202051|Brötchen und Kaffee|EUR",
-                       "2025-01-03|2025-01-03|1284.00|Muster AG|DE89370400440532013000|Gehalt Januar 2025|EUR",
-                       "2025-01-05|2025-01-04|-85.00|Stadtwerke Musterstadt|DE44500105175407324931|Abschlag Strom; Kundennr. 4711|EUR",
-                       "2025-01-06|2025-01-06|28764.28|Sparplan Depot|DE12500105170648489890|Sparrate|EUR"};
-    QTest::newRow("cooperative, newer") << "coop_new.csv" << "Genossenschaftsbank" << 1 << 0 << "DE27100777770209299700"
+    QTest::newRow("cooperative, older")
+        << "coop_old.csv"
+        << "Genossenschaftsbank" << 1 << 0 << "DE27100777770209299700"
+        << QStringList{
+               "2025-01-02|2025-01-02|-52.93|Bäckerei Körner GmbH|DE02120300000000202051|Brötchen und Kaffee|EUR",
+               "2025-01-03|2025-01-03|1284.00|Muster AG|DE89370400440532013000|Gehalt Januar 2025|EUR",
+               "2025-01-05|2025-01-04|-85.00|Stadtwerke Musterstadt|DE44500105175407324931|Abschlag Strom; Kundennr. "
+               "4711|EUR",
+               "2025-01-06|2025-01-06|28764.28|Sparplan Depot|DE12500105170648489890|Sparrate|EUR"};
+    QTest::newRow("cooperative, newer")
+        << "coop_new.csv"
+        << "Genossenschaftsbank" << 1 << 0 << "DE27100777770209299700"
         << QStringList{"2025-02-10|2025-02-10|-7.49|Getränkemarkt Süd|DE02120300000000202051|Kiste Wasser|EUR",
                        "2025-02-11|2025-02-12|255.00|Familienkasse|DE89370400440532013000|Kindergeld Februar|EUR",
                        "2025-02-12|2025-02-12|-850.00|Hausverwaltung Weiß|DE44500105175407324931|Miete Februar|EUR"};
-    QTest::newRow("savings bank CAMT") << "sparkasse_camt.csv" << "Sparkasse (CSV-CAMT)" << 1 << 1 << "DE91100000000123456789"
-        << QStringList{"2025-03-03|2025-03-03|-25.00|Lena Beispiel|DE02120300000000202051|Taschengeld Lena|EUR",
-                       "2025-03-03|2025-03-03|-25.00|Jonas Beispiel|DE89370400440532013000|Taschengeld|EUR",
-                       "2025-03-04|2025-03-04|-12.50|TSV Musterdorf e.V.|DE44500105175407324931|Beitrag Sportverein März|EUR",
-                       "2025-03-05|2025-03-05|1020.00|Müller, Jörg|DE12500105170648489890|Rückzahlung Grillfest|EUR"};
-    QTest::newRow("savings bank MT940") << "sparkasse_mt940.csv" << "Sparkasse (CSV-MT940)" << 1 << 1 << "DE91100000000123456789"
+    QTest::newRow("savings bank CAMT")
+        << "sparkasse_camt.csv"
+        << "Sparkasse (CSV-CAMT)" << 1 << 1 << "DE91100000000123456789"
+        << QStringList{
+               "2025-03-03|2025-03-03|-25.00|Lena Beispiel|DE02120300000000202051|Taschengeld Lena|EUR",
+               "2025-03-03|2025-03-03|-25.00|Jonas Beispiel|DE89370400440532013000|Taschengeld|EUR",
+               "2025-03-04|2025-03-04|-12.50|TSV Musterdorf e.V.|DE44500105175407324931|Beitrag Sportverein März|EUR",
+               "2025-03-05|2025-03-05|1020.00|Müller, Jörg|DE12500105170648489890|Rückzahlung Grillfest|EUR"};
+    QTest::newRow("savings bank MT940")
+        << "sparkasse_mt940.csv"
+        << "Sparkasse (CSV-MT940)" << 1 << 1 << "DE91100000000123456789"
         << QStringList{"2025-04-07|2025-04-07|-19.99|Funk & Netz GmbH|DE44500105175407324931|Mobilfunk April|EUR",
                        "2025-04-08|2025-04-08|450.00|Grün & Söhne|DE89370400440532013000|Rechnung 2025-17|EUR",
                        "2025-04-09|2025-04-09|-30.00|Tierheim Musterstadt|DE02120300000000202051|Spende Tierheim|EUR"};
-    QTest::newRow("DKB since 2023") << "dkb_2023.csv" << "DKB" << 5 << 1 << "DE75120300001234567890"
+    QTest::newRow("DKB since 2023")
+        << "dkb_2023.csv"
+        << "DKB" << 5 << 1 << "DE75120300001234567890"
         << QStringList{"2023-06-29|2023-06-29|-8.67|Café Glück|DE02120300000000202051|Kartenzahlung|EUR",
                        "2023-06-28|2023-06-28|1000.00|Oma Erna|DE89370400440532013000|Geburtstag|EUR",
                        "2023-06-27|2023-06-27|-1450.00|Autohaus Süd|DE44500105175407324931|Inspektion|EUR",
                        "2023-06-26|2023-06-26|200.00|Flohmarkt Freunde|DE12500105170648489890|Verkauf Fahrrad|EUR"};
-    QTest::newRow("DKB before 2023") << "dkb_old.csv" << "DKB (bis 2022)" << 7 << 0 << "DE75120300001234567890"
-        << QStringList{"2021-05-03|2021-05-03|-1234.56|Versicherung Fürsorge AG|DE44500105175407324931|Hausrat 2021|EUR",
-                       "2021-05-04|2021-05-04|2500.00|Arbeitgeber GmbH|DE89370400440532013000|Lohn Mai|EUR",
-                       "2021-05-05|2021-05-05|-14.95|Bücherstube|DE02120300000000202051|Roman|EUR"};
-    QTest::newRow("ING") << "ing.csv" << "ING" << 14 << 0 << "DE10500105170123456789"
-        << QStringList{"2024-07-12|2024-07-12|-1500.00|Reisebüro Sonne||Urlaub Anzahlung|EUR",
-                       "2024-07-10|2024-07-10|500.00|Erika Beispiel||Umbuchung|EUR",
-                       "2024-07-08|2024-07-08|-12.80|Apotheke am Markt||Einkauf|EUR"};
-    QTest::newRow("ING 2018") << "ing_2018.csv" << "ING" << 10 << 0 << "DE10500105170123456789"
-        << QStringList{"2018-03-20|2018-03-20|-37.70|Gärtnerei Blümchen||Pflanzen|EUR",
-                       "2018-03-19|2018-03-19|-60.00|Stromanbieter||Abschlag März|EUR",
-                       "2018-03-18|2018-03-18|2100.00|Arbeitgeber GmbH||Gehalt März|EUR"};
-    QTest::newRow("Commerzbank") << "commerzbank.csv" << "Commerzbank" << 1 << 0 << "DE33200411110123456700"
+    QTest::newRow("DKB before 2023")
+        << "dkb_old.csv"
+        << "DKB (bis 2022)" << 7 << 0 << "DE75120300001234567890"
+        << QStringList{
+               "2021-05-03|2021-05-03|-1234.56|Versicherung Fürsorge AG|DE44500105175407324931|Hausrat 2021|EUR",
+               "2021-05-04|2021-05-04|2500.00|Arbeitgeber GmbH|DE89370400440532013000|Lohn Mai|EUR",
+               "2021-05-05|2021-05-05|-14.95|Bücherstube|DE02120300000000202051|Roman|EUR"};
+    QTest::newRow("ING") << "ing.csv"
+                         << "ING" << 14 << 0 << "DE10500105170123456789"
+                         << QStringList{"2024-07-12|2024-07-12|-1500.00|Reisebüro Sonne||Urlaub Anzahlung|EUR",
+                                        "2024-07-10|2024-07-10|500.00|Erika Beispiel||Umbuchung|EUR",
+                                        "2024-07-08|2024-07-08|-12.80|Apotheke am Markt||Einkauf|EUR"};
+    QTest::newRow("ING 2018") << "ing_2018.csv"
+                              << "ING" << 10 << 0 << "DE10500105170123456789"
+                              << QStringList{"2018-03-20|2018-03-20|-37.70|Gärtnerei Blümchen||Pflanzen|EUR",
+                                             "2018-03-19|2018-03-19|-60.00|Stromanbieter||Abschlag März|EUR",
+                                             "2018-03-18|2018-03-18|2100.00|Arbeitgeber GmbH||Gehalt März|EUR"};
+    QTest::newRow("Commerzbank")
+        << "commerzbank.csv"
+        << "Commerzbank" << 1 << 0 << "DE33200411110123456700"
         << QStringList{"2024-08-14|2024-08-14|-20.00|Manuelle Buchung||Stadtbibliothek Jahresgebühr Ausweis 1234|EUR",
                        "2024-08-13|2024-08-13|2350.00|Manuelle Buchung||Müller GmbH Gehalt August|EUR",
                        "2024-08-12|2024-08-12|0.00|Manuelle Buchung||Kontoführung|EUR",
                        "2024-08-12|2024-08-12|-9.95|Manuelle Buchung||Drogerie Rossmann Einkauf|EUR"};
-    QTest::newRow("Commerzbank 2018") << "commerzbank_2018.csv" << "Commerzbank (2018)" << 1 << 0 << "DE33200411110123456700"
+    QTest::newRow("Commerzbank 2018")
+        << "commerzbank_2018.csv"
+        << "Commerzbank (2018)" << 1 << 0 << "DE33200411110123456700"
         << QStringList{"2018-05-02|2018-05-02|-29.99|Manuelle Buchung||Telefonanbieter Rechnung Mai|EUR",
                        "2018-05-03|2018-05-03|312.00|Manuelle Buchung||Erstattung Finanzamt|EUR",
                        "2018-05-04|2018-05-04|-4.20|Manuelle Buchung||Bäcker Schmidt|EUR"};
-    QTest::newRow("Deutsche Bank") << "deutsche_bank.csv" << "Deutsche Bank" << 7 << 0 << "DE28100700000123456700"
+    QTest::newRow("Deutsche Bank")
+        << "deutsche_bank.csv"
+        << "Deutsche Bank" << 7 << 0 << "DE28100700000123456700"
         << QStringList{"2014-11-03|2014-11-03|-180.00|Krankenkasse Gesund|DE44500105175407324931|Beitrag November|EUR",
                        "2014-11-05|2014-11-05|1150.82|Arbeitgeber GmbH|DE89370400440532013000|Gehalt November|EUR",
                        "2014-11-07|2014-11-07|-200.00|Möbelhaus|DE02120300000000202051|Regal|EUR"};
-    QTest::newRow("Postbank") << "postbank.csv" << "Postbank" << 5 << 0 << "DE28100700000123456700"
+    QTest::newRow("Postbank")
+        << "postbank.csv"
+        << "Postbank" << 5 << 0 << "DE28100700000123456700"
         << QStringList{"2020-12-01|2020-12-01|-650.00|Vermieter Schulz|DE44500105175407324931|Miete Dezember|EUR",
                        "2020-12-02|2020-12-02|1320.50|Rentenkasse|DE89370400440532013000|Rente Dezember|EUR",
                        "2020-12-03|2020-12-03|-23.17|Lebensmittel Express|DE02120300000000202051|Einkauf|EUR"};
-    QTest::newRow("N26") << "n26.csv" << "N26" << 1 << 0 << ""
-        << QStringList{"2022-01-03|2022-01-03|-42.00|Pizzeria Napoli|||EUR",
-                       "2022-01-04|2022-01-04|350.50|Anna Beispiel|DE89370400440532013000|Miete Anteil|EUR",
-                       "2022-01-05|2022-01-05|-1250.99|Bookstore London|||EUR"};
-    QTest::newRow("N26 English") << "n26_en.csv" << "N26 (englisch)" << 1 << 0 << ""
+    QTest::newRow("N26") << "n26.csv"
+                         << "N26" << 1 << 0 << ""
+                         << QStringList{
+                                "2022-01-03|2022-01-03|-42.00|Pizzeria Napoli|||EUR",
+                                "2022-01-04|2022-01-04|350.50|Anna Beispiel|DE89370400440532013000|Miete Anteil|EUR",
+                                "2022-01-05|2022-01-05|-1250.99|Bookstore London|||EUR"};
+    QTest::newRow("N26 English")
+        << "n26_en.csv"
+        << "N26 (englisch)" << 1 << 0 << ""
         << QStringList{"2023-09-01|2023-09-01|-29.90|Fitnessstudio|DE44500105175407324931|Beitrag September|EUR",
                        "2023-09-02|2023-09-03|45.00|Jana Beispiel|DE89370400440532013000|Konzertkarten|EUR",
                        "2023-09-04|2023-09-04|-3.80|Café am Eck|||EUR"};
@@ -148,7 +182,8 @@ void TestBankLayouts::layouts_import_with_default_options() {
 
     // Rules decide; the bank's "Kategorie" column assigns nothing.
     const qint64 food = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))
-                            ->at(0).toLongLong();
+                            ->at(0)
+                            .toLongLong();
     const ImportResult result = import_csv(bank_fixture(file), ImportOptions{}, std::nullopt);
     QCOMPARE(result.imported_count, int(rows.size()));
     QStringList got;
@@ -173,8 +208,8 @@ void TestBankLayouts::cooperative_json_and_hash_unchanged() {
             QByteArray json;
             append_transaction_record_json_utf8(json, r);
             QCOMPARE(QString::fromUtf8(json), transaction_record_json(r));
-            got.append(QStringLiteral("%1\t%2\t%3").arg(QString::fromLatin1(name), compute_duplicate_hash(r),
-                                                        transaction_record_json(r)));
+            got.append(QStringLiteral("%1\t%2\t%3")
+                           .arg(QString::fromLatin1(name), compute_duplicate_hash(r), transaction_record_json(r)));
         }
     }
     QCOMPARE(got, golden);
@@ -183,14 +218,22 @@ void TestBankLayouts::cooperative_json_and_hash_unchanged() {
 void TestBankLayouts::header_names_normalised_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("normalised");
-    QTest::newRow("gender forms") << "Zahlungsempfänger*in" << "zahlungsempfaenger";
-    QTest::newRow("gender r") << "Zahlungspflichtige*r" << "zahlungspflichtige";
-    QTest::newRow("euro sign") << "Betrag (€)" << "betrag";
-    QTest::newRow("EUR") << " Betrag  (EUR) " << "betrag";
-    QTest::newRow("in EUR") << "Umsatz in EUR" << "umsatz";
-    QTest::newRow("slash blanks") << "Begünstigter / Auftraggeber" << "beguenstigter/auftraggeber";
-    QTest::newRow("sharp s and case") << "GRÖSSE" << "groesse";
-    QTest::newRow("trailing blank") << "Mandatsreferenz " << "mandatsreferenz";
+    QTest::newRow("gender forms") << "Zahlungsempfänger*in"
+                                  << "zahlungsempfaenger";
+    QTest::newRow("gender r") << "Zahlungspflichtige*r"
+                              << "zahlungspflichtige";
+    QTest::newRow("euro sign") << "Betrag (€)"
+                               << "betrag";
+    QTest::newRow("EUR") << " Betrag  (EUR) "
+                         << "betrag";
+    QTest::newRow("in EUR") << "Umsatz in EUR"
+                            << "umsatz";
+    QTest::newRow("slash blanks") << "Begünstigter / Auftraggeber"
+                                  << "beguenstigter/auftraggeber";
+    QTest::newRow("sharp s and case") << "GRÖSSE"
+                                      << "groesse";
+    QTest::newRow("trailing blank") << "Mandatsreferenz "
+                                    << "mandatsreferenz";
 }
 
 void TestBankLayouts::header_names_normalised() {
@@ -202,7 +245,8 @@ void TestBankLayouts::header_names_normalised() {
 void TestBankLayouts::decimal_separator_per_column_data() {
     QTest::addColumn<QStringList>("cells");
     QTest::addColumn<QString>("expected");  // amounts, ";"-joined, or the message start
-    QTest::newRow("points are thousands beside commas") << QStringList{"-8,67", "-1.450", "200"} << "-8.67;-1450.00;200.00";
+    QTest::newRow("points are thousands beside commas")
+        << QStringList{"-8,67", "-1.450", "200"} << "-8.67;-1450.00;200.00";
     QTest::newRow("points only, three digits: German") << QStringList{"-1.450", "2.000"} << "-1450.00;2000.00";
     QTest::newRow("points as decimals") << QStringList{"-42.0", "1.500"} << "-42.00;1.50";
     QTest::newRow("repeated points") << QStringList{"1.234.567", "3,5"} << "1234567.00;3.50";
@@ -222,23 +266,30 @@ void TestBankLayouts::decimal_separator_per_column() {
             got.append(QString::number(build_transaction_record(columns.cells(row), ImportOptions{}).amount, 'f', 2));
         }
     });
-    if (message != QLatin1String("<no error>")) QVERIFY2(message.startsWith(expected), qPrintable(message));
-    else QCOMPARE(got.join(QLatin1Char(';')), expected);
+    if (message != QLatin1String("<no error>"))
+        QVERIFY2(message.startsWith(expected), qPrintable(message));
+    else
+        QCOMPARE(got.join(QLatin1Char(';')), expected);
 }
 
 void TestBankLayouts::signed_amounts_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("assignment");  // for a headerless file: its fields, ";"-joined
     QTest::addColumn<QString>("amounts");
-    QTest::newRow("S/H flag") << QByteArray("Buchungstag;Verwendungszweck;Umsatz;Soll/Haben\n01.02.2026;a;12,50;S\n"
-                                            "02.02.2026;b;1.000,00;H\n03.02.2026;c;-3,00;s\n")
-                              << "" << "-12.50;1000.00;-3.00";
+    QTest::newRow("S/H flag") << QByteArray(
+                                     "Buchungstag;Verwendungszweck;Umsatz;Soll/Haben\n01.02.2026;a;12,50;S\n"
+                                     "02.02.2026;b;1.000,00;H\n03.02.2026;c;-3,00;s\n")
+                              << ""
+                              << "-12.50;1000.00;-3.00";
     QTest::newRow("debit/credit pair, amount empty")
-        << QByteArray("Buchungstag;Verwendungszweck;Betrag;Soll;Haben\n01.02.2026;a;;-1.450;\n02.02.2026;b;;;20,5\n"
-                      "03.02.2026;c;-7,00;;\n")
-        << "" << "-1450.00;20.50;-7.00";
-    QTest::newRow("assigned debit and credit") << QByteArray("01.02.2026;Laden;4,20;\n02.02.2026;Lohn;;2.000,00\n")
-                                               << "booking_date;purpose;debit;credit" << "-4.20;2000.00";
+        << QByteArray(
+               "Buchungstag;Verwendungszweck;Betrag;Soll;Haben\n01.02.2026;a;;-1.450;\n02.02.2026;b;;;20,5\n"
+               "03.02.2026;c;-7,00;;\n")
+        << ""
+        << "-1450.00;20.50;-7.00";
+    QTest::newRow("assigned debit and credit")
+        << QByteArray("01.02.2026;Laden;4,20;\n02.02.2026;Lohn;;2.000,00\n") << "booking_date;purpose;debit;credit"
+        << "-4.20;2000.00";
 }
 
 void TestBankLayouts::signed_amounts() {
@@ -272,8 +323,8 @@ void TestBankLayouts::bad_input_refused_data() {
     QTest::newRow("two header lines")
         << QByteArray("Buchungstag;Betrag;Verwendungszweck\nBuchungstag;Betrag;Verwendungszweck\n01.02.2026;-1,00;x\n")
         << "Zeile 2: Eine zweite Kopfzeile";
-    QTest::newRow("headerless without assignment") << QByteArray("01.02.2026;Laden;-1,00\n02.02.2026;Laden;-2,00\n")
-                                                  << "Die Datei hat keine Kopfzeile.";
+    QTest::newRow("headerless without assignment")
+        << QByteArray("01.02.2026;Laden;-1,00\n02.02.2026;Laden;-2,00\n") << "Die Datei hat keine Kopfzeile.";
     QTest::newRow("debit and credit both filled")
         << QByteArray("Buchungstag;Verwendungszweck;Soll;Haben\n01.02.2026;a;1,00;\n02.02.2026;b;2,00;3,00\n")
         << "Zeile 3: Soll und Haben sind beide ausgefüllt";
@@ -287,8 +338,9 @@ void TestBankLayouts::bad_input_refused_data() {
         << QByteArray("Buchungstag;Verwendungszweck;Betrag\n01.02.2026;a;1,00\nKontostand;;5,00\n03.02.2026;b;2,00\n")
         << "Zeile 3: Nach dieser Saldenzeile folgen weitere Buchungen (ab Zeile 4).";
     QTest::newRow("bad amount names its row")
-        << QByteArray("Kontostand vom 01.02.2026;5,00\n\nBuchungstag;Verwendungszweck;Betrag\n01.02.2026;a;1,00\n"
-                      "02.02.2026;\"b\nzwei Zeilen\";2,00\n03.02.2026;c;abc\n")
+        << QByteArray(
+               "Kontostand vom 01.02.2026;5,00\n\nBuchungstag;Verwendungszweck;Betrag\n01.02.2026;a;1,00\n"
+               "02.02.2026;\"b\nzwei Zeilen\";2,00\n03.02.2026;c;abc\n")
         << "Zeile 6: Ungültiger Betrag: abc";
     QTest::newRow("bad date names its row")
         << QByteArray("Buchungstag;Verwendungszweck;Betrag\n01.02.2026;a;1,00\n32.13.2026;b;2,00\n")

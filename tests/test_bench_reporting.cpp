@@ -32,21 +32,25 @@ private slots:
 
 void TestBenchReporting::seeded_data_and_output_formats() {
     test_support::DataFolder folder;
-    QStringList lines = run_bench(folder, {QStringLiteral("seed-large"), QStringLiteral("--count"), QStringLiteral("3000")});
+    QStringList lines =
+        run_bench(folder, {QStringLiteral("seed-large"), QStringLiteral("--count"), QStringLiteral("3000")});
     QCOMPARE(lines.value(0), QStringLiteral("bookings=3000\tcategories=61\tbudgets=30"));
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 3000);
     QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 30);
-    const qint64 split = database::fetch_one(QStringLiteral("SELECT COUNT(DISTINCT transaction_id) FROM transaction_splits"))
-                             ->at(0).toLongLong();
+    const qint64 split =
+        database::fetch_one(QStringLiteral("SELECT COUNT(DISTINCT transaction_id) FROM transaction_splits"))
+            ->at(0)
+            .toLongLong();
     QVERIFY2(split > 200 && split < 400, qPrintable(QString::number(split)));
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT MAX(level) FROM categories"))->at(0).toInt(), 3);
-    QVERIFY(database::fetch_one(QStringLiteral("SELECT COUNT(DISTINCT account_id) FROM transactions"))->at(0).toInt() >= 4);
+    QVERIFY(database::fetch_one(QStringLiteral("SELECT COUNT(DISTINCT account_id) FROM transactions"))->at(0).toInt() >=
+            4);
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(DISTINCT period_type) FROM budgets"))->at(0).toInt(), 2);
 
     // summary prints the service's rows: name, kind, count, amount with two decimals.
-    lines = run_bench(folder, {QStringLiteral("summary"), QStringLiteral("--level"), QStringLiteral("2"),
-                               QStringLiteral("--from"), QStringLiteral("2023-01-01"), QStringLiteral("--basis"),
-                               QStringLiteral("value")});
+    lines = run_bench(
+        folder, {QStringLiteral("summary"), QStringLiteral("--level"), QStringLiteral("2"), QStringLiteral("--from"),
+                 QStringLiteral("2023-01-01"), QStringLiteral("--basis"), QStringLiteral("value")});
     QVERIFY(lines.last().startsWith(QStringLiteral("ms=")));
     const auto rows = reporting::category_summary(QStringLiteral("2023-01-01"), std::nullopt, 2, std::nullopt,
                                                   QStringLiteral("value"));

@@ -17,7 +17,6 @@ const reporting::BudgetSummaryRow* find_row(const std::vector<reporting::BudgetS
     return nullptr;
 }
 
-
 }  // namespace
 
 class TestBudgetEvaluation : public QObject {
@@ -103,7 +102,8 @@ void TestBudgetEvaluation::anchor_resolution() {
     QCOMPARE(reporting::_resolve_budget_anchor_date(QStringLiteral("kein Datum")), QDate(2024, 5, 31));
 
     // A latest date that is no ISO date counts as none: today is the anchor.
-    database::execute(QStringLiteral("UPDATE transactions SET booking_date = '31.12.2024' WHERE account_id = ?"), {kasse});
+    database::execute(QStringLiteral("UPDATE transactions SET booking_date = '31.12.2024' WHERE account_id = ?"),
+                      {kasse});
     QVERIFY(!reporting::_latest_transaction_date(kasse));
     QCOMPARE(reporting::_resolve_budget_anchor_date(std::nullopt, kasse), QDate(2025, 7, 4));
 }
@@ -112,16 +112,16 @@ void TestBudgetEvaluation::periods_and_labels_around_15_march() {
     test_support::DataFolder folder;
     const qint64 lebensmittel = category_id(QStringLiteral("Lebensmittel"));
     add_budget(lebensmittel, 100);
-    book(QStringLiteral("2024-03-15"), -10, lebensmittel);   // month, quarter, year
-    book(QStringLiteral("2024-03-16"), -20, lebensmittel);   // month, quarter, not year
-    book(QStringLiteral("2024-03-31"), -40, lebensmittel);   // month, quarter, not year
-    book(QStringLiteral("2024-02-29"), -1, lebensmittel);    // previous month, quarter, year
-    book(QStringLiteral("2024-02-01"), -2, lebensmittel);    // previous month, quarter, year
-    book(QStringLiteral("2024-01-31"), -4, lebensmittel);    // quarter, year
-    book(QStringLiteral("2023-12-31"), -100, lebensmittel);  // previous quarter
-    book(QStringLiteral("2023-10-01"), -200, lebensmittel);  // previous quarter
-    book(QStringLiteral("2023-09-30"), -1000, lebensmittel); // nothing
-    book(QStringLiteral("2024-04-01"), -3000, lebensmittel); // nothing
+    book(QStringLiteral("2024-03-15"), -10, lebensmittel);    // month, quarter, year
+    book(QStringLiteral("2024-03-16"), -20, lebensmittel);    // month, quarter, not year
+    book(QStringLiteral("2024-03-31"), -40, lebensmittel);    // month, quarter, not year
+    book(QStringLiteral("2024-02-29"), -1, lebensmittel);     // previous month, quarter, year
+    book(QStringLiteral("2024-02-01"), -2, lebensmittel);     // previous month, quarter, year
+    book(QStringLiteral("2024-01-31"), -4, lebensmittel);     // quarter, year
+    book(QStringLiteral("2023-12-31"), -100, lebensmittel);   // previous quarter
+    book(QStringLiteral("2023-10-01"), -200, lebensmittel);   // previous quarter
+    book(QStringLiteral("2023-09-30"), -1000, lebensmittel);  // nothing
+    book(QStringLiteral("2024-04-01"), -3000, lebensmittel);  // nothing
 
     const auto rows = reporting::budget_summary(QStringLiteral("2024-01-01"), QStringLiteral("2024-03-15"), 1);
     QCOMPARE(rows.size(), size_t(1));
@@ -314,8 +314,8 @@ void TestBudgetEvaluation::history_labels_and_limits_data() {
     QTest::newRow("months default") << QStringLiteral("months") << -1 << QStringLiteral("months") << six;
     QTest::newRow("months zero") << QStringLiteral("months") << 0 << QStringLiteral("months") << six;
     QTest::newRow("months 20 -> 12") << QStringLiteral("months") << 20 << QStringLiteral("months") << twelve;
-    QTest::newRow("unknown mode -> months") << QStringLiteral("jahre") << 1 << QStringLiteral("months")
-                                            << QStringList{QStringLiteral("03.2024")};
+    QTest::newRow("unknown mode -> months")
+        << QStringLiteral("jahre") << 1 << QStringLiteral("months") << QStringList{QStringLiteral("03.2024")};
     QTest::newRow("negative -> 1") << QStringLiteral("months") << -5 << QStringLiteral("months")
                                    << QStringList{QStringLiteral("03.2024")};
     QTest::newRow("quarters default") << QStringLiteral("quarters") << -1 << QStringLiteral("quarters") << four_q;
@@ -351,7 +351,8 @@ void TestBudgetEvaluation::history_figures() {
     book(QStringLiteral("2023-12-02"), -50, lebensmittel);
 
     const auto months = reporting::budget_history_summary(QStringLiteral("months"), 3, QStringLiteral("2024-03-15"));
-    QCOMPARE(months.labels, (QStringList{QStringLiteral("01.2024"), QStringLiteral("02.2024"), QStringLiteral("03.2024")}));
+    QCOMPARE(months.labels,
+             (QStringList{QStringLiteral("01.2024"), QStringLiteral("02.2024"), QStringLiteral("03.2024")}));
     QCOMPARE(months.rows.size(), size_t(2));
     // Reisen's newest delta 16.67 beats Lebensmittel's 10.
     const auto& reise = months.rows[0];
@@ -370,7 +371,8 @@ void TestBudgetEvaluation::history_figures() {
     QCOMPARE(reise.latest_delta, 16.67);
     QCOMPARE(months.rows[1].latest_delta, 10.0);
 
-    const auto quarters = reporting::budget_history_summary(QStringLiteral("quarters"), 2, QStringLiteral("2024-03-15"));
+    const auto quarters =
+        reporting::budget_history_summary(QStringLiteral("quarters"), 2, QStringLiteral("2024-03-15"));
     QCOMPARE(quarters.labels, (QStringList{QStringLiteral("Q4/2023"), QStringLiteral("Q1/2024")}));
     // Reisen: 600 - 250 = 350; Lebensmittel: 210 - 600 = -390.
     QCOMPARE(quarters.rows[0].category_name, QStringLiteral("Lebensmittel"));

@@ -50,8 +50,8 @@ void TestBudgetService::upsert_inserts_then_overwrites() {
 
 void TestBudgetService::blank_note_stored_as_null() {
     test_support::DataFolder folder;
-    const qint64 id = budget_service::upsert_budget(category_id(QStringLiteral("Auto")), 10,
-                                                    QStringLiteral("monthly"), true, QStringLiteral("   "));
+    const qint64 id = budget_service::upsert_budget(category_id(QStringLiteral("Auto")), 10, QStringLiteral("monthly"),
+                                                    true, QStringLiteral("   "));
     const auto row = database::fetch_one(QStringLiteral("SELECT note FROM budgets WHERE id = ?"), {id});
     QVERIFY(row);
     QVERIFY(row->at(0).isNull());
@@ -98,7 +98,8 @@ void TestBudgetService::update_moves_and_replaces() {
     QCOMPARE(budget_service::budget_id_for_category(energy), std::nullopt);
 
     // Onto a category without a budget: the same budget, on the new category.
-    QCOMPARE(budget_service::update_budget(id, energy, 310, QStringLiteral("yearly"), false, QStringLiteral(" x ")), id);
+    QCOMPARE(budget_service::update_budget(id, energy, 310, QStringLiteral("yearly"), false, QStringLiteral(" x ")),
+             id);
     auto row = database::fetch_one(
         QStringLiteral("SELECT category_id, amount, period_type, active, note FROM budgets WHERE id = ?"), {id});
     QCOMPARE(row->values(), (QVariantList{energy, 310.0, QStringLiteral("yearly"), 0, QStringLiteral("x")}));

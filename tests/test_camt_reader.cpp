@@ -15,9 +15,12 @@ namespace {
 QByteArray camt(const QByteArray& entries, const QByteArray& version = "001.02",
                 const QByteArray& iban = "DE89370400440532013000") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053." + version + "\">\n"
+           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053." +
+           version +
+           "\">\n"
            "<BkToCstmrStmt><GrpHdr><MsgId>1</MsgId></GrpHdr><Stmt><Id>1</Id>\n"
-           "<Acct><Id><IBAN>" + iban + "</IBAN></Id></Acct>\n" + entries + "</Stmt></BkToCstmrStmt></Document>\n";
+           "<Acct><Id><IBAN>" +
+           iban + "</IBAN></Id></Acct>\n" + entries + "</Stmt></BkToCstmrStmt></Document>\n";
 }
 
 QByteArray entry(const QByteArray& amount, const QByteArray& indicator, const QByteArray& inner = QByteArray()) {
@@ -56,7 +59,9 @@ void TestCamtReader::fixtures_data() {
     QTest::addColumn<QString>("own_iban");
     // booking date | value date | amount | party | IBAN | BIC | purpose | booking text, per row
     QTest::addColumn<QList<QStringList>>("rows");
-    QTest::newRow("batched entry") << "camt053_batch.xml" << "camt.053" << 0 << "DE89370400440532013000"
+    QTest::newRow("batched entry")
+        << "camt053_batch.xml"
+        << "camt.053" << 0 << "DE89370400440532013000"
         << QList<QStringList>{
                {"2026-03-02", "2026-03-02", "1500.00", "Arbeitgeber GmbH", "DE02120300000000202051", "BYLADEM1001",
                 "Lohn März 2026", "Gutschrift Überweisung"},
@@ -67,17 +72,21 @@ void TestCamtReader::fixtures_data() {
                {"2026-03-02", "2026-03-03", "-1234.56", "Müller & Söhne", "DE75512108001245126199", "",
                 "Rechnung 17/2026", "PMNT/ICDT/ESCT"},
            };
-    QTest::newRow("reversal, version 8") << "camt053_reversal.xml" << "camt.053" << 0 << "DE89370400440532013000"
-        << QList<QStringList>{
-               {"2026-04-01", "2026-04-01", "-49.99", "Fitnessstudio Aktiv", "DE44500105175407324931", "INGDDEFFXXX",
-                "Mitgliedsbeitrag April", "Lastschrift"},
-               {"2026-04-07", "2026-04-01", "49.99", "Fitnessstudio Aktiv", "DE44500105175407324931", "",
-                "Mitgliedsbeitrag April", "Rücklastschrift"},
-               {"2026-04-07", "2026-04-07", "-20.00", "Tierheim Musterstadt e.V.", "0123456789", "",
-                "RF18539007547034", "PMNT/ICDT/ESCT"},
-           };
-    QTest::newRow("intraday report with pending entries") << "camt052_pending.xml" << "camt.052" << 2
-        << "DE27100777770209299700"
+    QTest::newRow("reversal, version 8") << "camt053_reversal.xml"
+                                         << "camt.053" << 0 << "DE89370400440532013000"
+                                         << QList<QStringList>{
+                                                {"2026-04-01", "2026-04-01", "-49.99", "Fitnessstudio Aktiv",
+                                                 "DE44500105175407324931", "INGDDEFFXXX", "Mitgliedsbeitrag April",
+                                                 "Lastschrift"},
+                                                {"2026-04-07", "2026-04-01", "49.99", "Fitnessstudio Aktiv",
+                                                 "DE44500105175407324931", "", "Mitgliedsbeitrag April",
+                                                 "Rücklastschrift"},
+                                                {"2026-04-07", "2026-04-07", "-20.00", "Tierheim Musterstadt e.V.",
+                                                 "0123456789", "", "RF18539007547034", "PMNT/ICDT/ESCT"},
+                                            };
+    QTest::newRow("intraday report with pending entries")
+        << "camt052_pending.xml"
+        << "camt.052" << 2 << "DE27100777770209299700"
         << QList<QStringList>{
                {"2026-05-12", "2026-05-12", "-3.80", "Bäckerei Sonnenschein", "", "", "Kartenzahlung 12.05. 07:41",
                 "Kartenzahlung"},
@@ -98,8 +107,8 @@ void TestCamtReader::fixtures() {
     QCOMPARE(table.columns.mid(0, BANK_REQUIRED_COLUMNS.size()), BANK_REQUIRED_COLUMNS);
     QCOMPARE(table.columns.mid(BANK_REQUIRED_COLUMNS.size()), OPTIONAL_IMPORT_COLUMNS);
     QCOMPARE(table.row_count(), int(rows.size()));
-    const QStringList columns = {"booking_date", "value_date", "amount", "party_name", "party_iban",
-                                 "party_bic", "purpose", "booking_text"};
+    const QStringList columns = {"booking_date", "value_date", "amount",  "party_name",
+                                 "party_iban",   "party_bic",  "purpose", "booking_text"};
     for (int r = 0; r < table.row_count(); ++r) {
         QCOMPARE(table.rows[size_t(r)].size(), table.columns.size());
         QStringList got;
@@ -220,15 +229,18 @@ void TestCamtReader::bad_input_data() {
         << prefix + "Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).";
     QTest::newRow("other iso 20022 message")
         << "pain.xml"
-        << QByteArray("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\"><CstmrCdtTrfInitn/></Document>")
+        << QByteArray(
+               "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\"><CstmrCdtTrfInitn/></Document>")
         << prefix + "Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).";
     QTest::newRow("not xml at all") << "kaputt.xml" << QByteArray("\x89PNG\r\n")
-                                    << prefix + "Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).";
-    QTest::newRow("camt without entries") << "leer.xml" << camt(QByteArray())
-                                          << prefix + "Die Datei enthält keine Buchungen.";
+                                    << prefix +
+                                           "Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).";
+    QTest::newRow("camt without entries")
+        << "leer.xml" << camt(QByteArray()) << prefix + "Die Datei enthält keine Buchungen.";
     QTest::newRow("entry without amount")
         << "ohne_betrag.xml"
-        << camt(GOOD_ENTRY + "<Ntry><CdtDbtInd>DBIT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2026-03-02</Dt></BookgDt></Ntry>")
+        << camt(GOOD_ENTRY +
+                "<Ntry><CdtDbtInd>DBIT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2026-03-02</Dt></BookgDt></Ntry>")
         << prefix + "Buchung 2 (Zeile 6): Der Betrag fehlt.";
     QTest::newRow("entry without date")
         << "ohne_datum.xml"
@@ -248,16 +260,20 @@ void TestCamtReader::bad_input_data() {
                                     << prefix + "Buchung 1 (Zeile 5): Unbekannter Buchungsstatus „XXXX“.";
     const QByteArray whole = camt(GOOD_ENTRY + GOOD_ENTRY);
     QTest::newRow("truncated file") << "abgeschnitten.xml" << whole.left(whole.indexOf("</Ntry>") + 20)
-                                    << prefix + "Die Datei endet vorzeitig in Zeile 6; sie ist vermutlich unvollständig.";
+                                    << prefix +
+                                           "Die Datei endet vorzeitig in Zeile 6; sie ist vermutlich unvollständig.";
     QTest::newRow("broken tag") << "tag.xml" << camt(GOOD_ENTRY).replace("</Sts>", "</Stx>")
                                 << prefix + "Die XML-Struktur ist in Zeile 5, Spalte 74 fehlerhaft.";
     QTest::newRow("two accounts") << "konten.xml"
-                                  << camt(GOOD_ENTRY).replace("</Stmt>", "</Stmt><Stmt><Acct><Id><IBAN>"
-                                                                         "DE02120300000000202051</IBAN></Id></Acct>"
-                                                                         "</Stmt>")
-                                  << prefix + "Die Datei enthält Auszüge mehrerer Konten (DE89370400440532013000, "
-                                              "DE02120300000000202051). Bitte importieren Sie die Auszüge jedes "
-                                              "Kontos einzeln.";
+                                  << camt(GOOD_ENTRY)
+                                         .replace("</Stmt>",
+                                                  "</Stmt><Stmt><Acct><Id><IBAN>"
+                                                  "DE02120300000000202051</IBAN></Id></Acct>"
+                                                  "</Stmt>")
+                                  << prefix +
+                                         "Die Datei enthält Auszüge mehrerer Konten (DE89370400440532013000, "
+                                         "DE02120300000000202051). Bitte importieren Sie die Auszüge jedes "
+                                         "Kontos einzeln.";
 }
 
 void TestCamtReader::bad_input() {
@@ -282,13 +298,13 @@ void TestCamtReader::entities_and_dtd_are_refused_data() {
         << dtd;
     QByteArray billion = "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY a \"aaaaaaaaaa\">";
     for (char c = 'b'; c <= 'j'; ++c) {
-        billion += QByteArray("<!ENTITY ") + c + " \"" + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
+        billion += QByteArray("<!ENTITY ") + c + " \"" +
+                   QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
     }
     billion += "]>" + camt(entry("1.00", "CRDT", "<AddtlNtryInf>&j;</AddtlNtryInf>")).mid(39);
     QTest::newRow("entity expansion") << billion << dtd;
-    QTest::newRow("undeclared entity")
-        << camt(entry("1.00", "CRDT", "<AddtlNtryInf>&x;</AddtlNtryInf>"))
-        << QStringLiteral("Die XML-Struktur ist in Zeile 5, Spalte 128 fehlerhaft.");
+    QTest::newRow("undeclared entity") << camt(entry("1.00", "CRDT", "<AddtlNtryInf>&x;</AddtlNtryInf>"))
+                                       << QStringLiteral("Die XML-Struktur ist in Zeile 5, Spalte 128 fehlerhaft.");
 }
 
 void TestCamtReader::entities_and_dtd_are_refused() {
@@ -298,7 +314,8 @@ void TestCamtReader::entities_and_dtd_are_refused() {
     const QString path = folder.temp_path(QStringLiteral("entitaet.xml"));
     test_support::write_file(path, bytes);
     const QString message = friendly_message([&] { read_standard_statement(path); });
-    QCOMPARE(message, QStringLiteral("Die Datei „entitaet.xml“ konnte nicht als Kontoauszug gelesen werden. ") + detail);
+    QCOMPARE(message,
+             QStringLiteral("Die Datei „entitaet.xml“ konnte nicht als Kontoauszug gelesen werden. ") + detail);
 }
 
 void TestCamtReader::zip_bomb_is_bounded() {
@@ -314,13 +331,13 @@ void TestCamtReader::zip_bomb_is_bounded() {
     QVERIFY(QFileInfo(bomb).size() < 2 * 1024 * 1024);
     QCOMPARE(friendly_message([&] { read_standard_statement(bomb); }),
              prefix.arg("bombe.zip") + QStringLiteral("konnte nicht als Kontoauszug gelesen werden. Das ZIP-Archiv "
-                                                       "ist beschädigt, zu groß oder enthält zu viele Einträge."));
+                                                      "ist beschädigt, zu groß oder enthält zu viele Einträge."));
     const QString mixed = folder.temp_path(QStringLiteral("gemischt.zip"));
     QVERIFY(write_zip(mixed, {{"a.xml", camt(GOOD_ENTRY)}, {"liesmich.txt", "Hallo"}}));
     QCOMPARE(friendly_message([&] { read_standard_statement(mixed); }),
              prefix.arg("gemischt.zip") + QStringLiteral("(Eintrag „liesmich.txt“) konnte nicht als Kontoauszug "
-                                                          "gelesen werden. Die Datei ist kein Kontoauszug im "
-                                                          "camt-Format (camt.052 oder camt.053)."));
+                                                         "gelesen werden. Die Datei ist kein Kontoauszug im "
+                                                         "camt-Format (camt.052 oder camt.053)."));
     const QString damaged = folder.temp_path(QStringLiteral("kaputt.zip"));
     test_support::write_file(damaged, QByteArray("PK\3\4 not really"));
     QVERIFY(friendly_message([&] { read_standard_statement(damaged); }).contains("Das ZIP-Archiv ist beschädigt"));

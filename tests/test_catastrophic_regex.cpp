@@ -23,9 +23,10 @@ QByteArray csv_row(int day, const QString& party, const QString& purpose) {
 }
 
 QByteArray statement_with(const QString& purpose) {
-    QByteArray out = "Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;"
-                     "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;"
-                     "Saldo nach Buchung;Konto\r\n";
+    QByteArray out =
+        "Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;"
+        "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;"
+        "Saldo nach Buchung;Konto\r\n";
     // Ordinary rows first, so that the run has stored bookings before it meets the long purpose.
     out += csv_row(1, QStringLiteral("REWE Markt GmbH"), QStringLiteral("Einkauf 1"));
     out += csv_row(2, QStringLiteral("Aral Tankstelle"), QStringLiteral("Tanken 2"));
@@ -36,8 +37,9 @@ QByteArray statement_with(const QString& purpose) {
 
 void add_rules() {
     // The ordinary rule comes first, so the expression is tried only where it does not match.
-    database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id, priority) "
-                                     "VALUES ('party_name', 'contains', 'rewe', 2, 200)"));
+    database::execute(
+        QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id, priority) "
+                       "VALUES ('party_name', 'contains', 'rewe', 2, 200)"));
     database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id) "
                                      "VALUES ('purpose', 'regex', ?, 11)"),
                       {PATTERN});
@@ -70,8 +72,8 @@ void CatastrophicRegexTest::through_import_data() {
     QTest::addColumn<QString>("purpose");
     QTest::newRow("a run with a different last character") << QString(LENGTH - 1, QLatin1Char('a')) + QLatin1Char('!');
     QTest::newRow("upper case, ignored case") << QString(LENGTH - 1, QLatin1Char('A')) + QLatin1Char('b');
-    QTest::newRow("a break in the middle")
-        << QString(LENGTH / 2, QLatin1Char('a')) + QLatin1Char(' ') + QString(LENGTH / 2 - 2, QLatin1Char('a')) + QLatin1Char('#');
+    QTest::newRow("a break in the middle") << QString(LENGTH / 2, QLatin1Char('a')) + QLatin1Char(' ') +
+                                                  QString(LENGTH / 2 - 2, QLatin1Char('a')) + QLatin1Char('#');
 }
 
 void CatastrophicRegexTest::through_import() {
@@ -105,7 +107,9 @@ void CatastrophicRegexTest::through_stored_bookings() {
     const QString message = rule_error([] { apply_rules_to_existing_transactions(); });
     QVERIFY2(message.contains(PATTERN), qPrintable(message.left(200)));
     QCOMPARE(harden::fingerprint(), before);
-    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = 1"))->at(0).toInt(), 4);
+    QCOMPARE(
+        database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = 1"))->at(0).toInt(),
+        4);
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
 }
 
@@ -117,8 +121,9 @@ void CatastrophicRegexTest::long_matching_purpose_is_categorised() {
     test_support::write_file(file, statement_with(QString(LENGTH, QLatin1Char('a'))));
     const ImportResult result = import_csv(file);
     QCOMPARE(result.imported_count, 4);
-    const auto row = database::fetch_one(QStringLiteral("SELECT category_id, length(purpose) FROM transactions "
-                                                        "WHERE party_name = 'Vereinskasse'"));
+    const auto row =
+        database::fetch_one(QStringLiteral("SELECT category_id, length(purpose) FROM transactions "
+                                           "WHERE party_name = 'Vereinskasse'"));
     QVERIFY(row);
     QCOMPARE(row->at(0).toInt(), 11);
     QCOMPARE(row->at(1).toInt(), LENGTH);

@@ -21,8 +21,8 @@ private slots:
         QCOMPARE(level_for_parent(std::nullopt), 1);
         QCOMPARE(level_for_parent(top), 2);
         QCOMPARE(level_for_parent(mid), 3);
-        QCOMPARE(level_for_parent(leaf), 4);       // not capped: the caller refuses a fourth level
-        QCOMPARE(level_for_parent(987654), 2);     // a parent that cannot be loaded
+        QCOMPARE(level_for_parent(leaf), 4);    // not capped: the caller refuses a fourth level
+        QCOMPARE(level_for_parent(987654), 2);  // a parent that cannot be loaded
 
         const qint64 created = create_category(QStringLiteral("Bouldern"), QStringLiteral("expense"), mid);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT level FROM categories WHERE id = ?"), {created}), 3);
@@ -88,7 +88,8 @@ private slots:
         const qint64 other = crf::add_category(QStringLiteral("Bleibt"));
         if (reference == QLatin1String("booking")) crf::book(id);
         if (reference == QLatin1String("rule")) crf::add_rule(id, QStringLiteral("x"));
-        if (reference == QLatin1String("child")) crf::add_category(QStringLiteral("Kind"), QStringLiteral("expense"), id);
+        if (reference == QLatin1String("child"))
+            crf::add_category(QStringLiteral("Kind"), QStringLiteral("expense"), id);
         if (reference == QLatin1String("split")) crf::split_booking(other, id);
         if (reference == QLatin1String("budget")) crf::add_budget(id);
         const auto before = test_support::table_counts();
@@ -124,10 +125,13 @@ private slots:
         QVERIFY(!r.moved_budget);
         QVERIFY(!reporting::get_category_by_id(source));
         QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = ? AND "
-                                            "manual_changed = 1"), {target}), 5);
+                                            "manual_changed = 1"),
+                             {target}),
+                 5);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM rules WHERE category_id = ?"), {target}), 2);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT manual_changed FROM transactions WHERE id = ?"), {untouched}), 0);
-        QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {untouched}), bystander);
+        QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {untouched}),
+                 bystander);
         QCOMPARE(crf::dangling_references(), 0);
     }
 
@@ -144,8 +148,10 @@ private slots:
         QCOMPARE(int(r.status), int(MergeStatus::Merged));
         QCOMPARE(r.moved_splits, 2);
         QVERIFY(r.moved_budget);
-        QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE category_id = ?"), {target}), 3);
-        QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE category_id = ?"), {other}), 1);
+        QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE category_id = ?"), {target}),
+                 3);
+        QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE category_id = ?"), {other}),
+                 1);
         const auto budget = database::fetch_one(QStringLiteral("SELECT category_id, amount FROM budgets"));
         QVERIFY(budget);
         QCOMPARE(budget->at(0).toLongLong(), target);
@@ -186,16 +192,19 @@ private slots:
         if (setup == QLatin1String("same")) target = source;
         if (setup == QLatin1String("budgets")) crf::add_budget(target);
         if (setup == QLatin1String("protected")) source = crf::category_id(QStringLiteral("Ungeklärt"));
-        if (setup == QLatin1String("child")) crf::add_category(QStringLiteral("Kind"), QStringLiteral("expense"), source);
+        if (setup == QLatin1String("child"))
+            crf::add_category(QStringLiteral("Kind"), QStringLiteral("expense"), source);
         if (setup == QLatin1String("no source")) source = 99999;
         if (setup == QLatin1String("no target")) target = 99999;
         const auto before = test_support::table_counts();
-        const auto booking_categories = database::fetch_all(QStringLiteral("SELECT id, category_id, manual_changed "
-                                                                           "FROM transactions ORDER BY id"));
+        const auto booking_categories =
+            database::fetch_all(QStringLiteral("SELECT id, category_id, manual_changed "
+                                               "FROM transactions ORDER BY id"));
         QCOMPARE(int(merge_category(source, target).status), status);
         QCOMPARE(test_support::table_counts(), before);
-        const auto after = database::fetch_all(QStringLiteral("SELECT id, category_id, manual_changed FROM transactions "
-                                                              "ORDER BY id"));
+        const auto after =
+            database::fetch_all(QStringLiteral("SELECT id, category_id, manual_changed FROM transactions "
+                                               "ORDER BY id"));
         QCOMPARE(after.size(), booking_categories.size());
         for (size_t i = 0; i < after.size(); ++i) QCOMPARE(after[i].values(), booking_categories[i].values());
     }
@@ -208,8 +217,9 @@ private slots:
         crf::add_rule(source, QStringLiteral("q"));
         crf::add_budget(source);
         // The last statement of the merge fails; the moves before it must be undone.
-        database::execute(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON categories "
-                                         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        database::execute(
+            QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON categories "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
         QVERIFY_THROWS_EXCEPTION(database::Error, merge_category(source, target));
         QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM transactions WHERE id = ?"), {booking}), source);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT manual_changed FROM transactions WHERE id = ?"), {booking}), 0);

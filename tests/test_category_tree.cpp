@@ -53,12 +53,14 @@ void TestCategoryTree::levels_and_names_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("names");  // level1, level2, level3, parent, grandparent; "-" null
     QTest::newRow("level 1") << "Freizeit" << 1 << "Freizeit" << QStringList{"Freizeit", "-", "-", "-", "-"};
-    QTest::newRow("level 2") << "Sport" << 2 << "Freizeit > Sport" << QStringList{"Freizeit", "Sport", "-", "Freizeit", "-"};
+    QTest::newRow("level 2") << "Sport" << 2 << "Freizeit > Sport"
+                             << QStringList{"Freizeit", "Sport", "-", "Freizeit", "-"};
     QTest::newRow("level 3") << "Klettern" << 3 << "Freizeit > Sport > Klettern"
                              << QStringList{"Freizeit", "Sport", "Klettern", "Sport", "Freizeit"};
-    QTest::newRow("deeper chain shows the last three") << "Halle" << 3 << "Sport > Klettern > Halle"
-                                                       << QStringList{"Sport", "Klettern", "Halle", "Klettern", "Sport"};
-    QTest::newRow("missing parent counts as none") << "Waise" << 1 << "Waise" << QStringList{"Waise", "-", "-", "-", "-"};
+    QTest::newRow("deeper chain shows the last three")
+        << "Halle" << 3 << "Sport > Klettern > Halle" << QStringList{"Sport", "Klettern", "Halle", "Klettern", "Sport"};
+    QTest::newRow("missing parent counts as none")
+        << "Waise" << 1 << "Waise" << QStringList{"Waise", "-", "-", "-", "-"};
 }
 
 void TestCategoryTree::levels_and_names() {
@@ -129,8 +131,7 @@ void TestCategoryTree::parent_choices_data() {
     QTest::newRow("editing Freizeit") << "Freizeit"
                                       << QStringList{"Freizeit", "Freizeit > Sport", "Freizeit > Sport > Klettern"}
                                       << QStringList{"Reisen", "Alt > Kind", "Tanken"};
-    QTest::newRow("editing Sport") << "Sport" << QStringList{"Freizeit > Sport"}
-                                   << QStringList{"Freizeit", "Reisen"};
+    QTest::newRow("editing Sport") << "Sport" << QStringList{"Freizeit > Sport"} << QStringList{"Freizeit", "Reisen"};
 }
 
 void TestCategoryTree::parent_choices() {
@@ -142,8 +143,8 @@ void TestCategoryTree::parent_choices() {
     const qint64 old = add_category("Alt", std::nullopt, 0);
     add_category("Kind", old);
     add_category("Ruhend", id_of("Reisen"), 0);
-    const auto choices = excluded.isEmpty() ? list_parent_category_choices()
-                                            : list_parent_category_choices(id_of(excluded));
+    const auto choices =
+        excluded.isEmpty() ? list_parent_category_choices() : list_parent_category_choices(id_of(excluded));
     const QStringList got = paths(choices);
     for (const QString& p : absent) QVERIFY2(!got.contains(p), qPrintable(p));
     for (const QString& p : present) QVERIFY2(got.contains(p), qPrintable(p));

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QtTest>
 
-using export_service::ChartScene;
 using export_service::ChartInput;
+using export_service::ChartScene;
 using export_service::ChartVariant;
 using export_service::SceneText;
 using reporting::CategorySummaryRow;
@@ -35,9 +35,9 @@ std::vector<CategorySummaryRow> many_rows(int n, double largest = 5000.0, double
 }
 
 ChartInput input_of(const std::vector<CategorySummaryRow>& rows, bool pie, ChartVariant variant,
-                  const QString& title = QString()) {
+                    const QString& title = QString()) {
     return export_service::chart_input_for_rows(rows, pie ? QStringLiteral("pie") : QStringLiteral("bar"), variant,
-                                               title);
+                                                title);
 }
 
 ChartScene screen_scene(const ChartInput& chart_input, QSizeF inches = QSizeF(9.0, 6.0)) {
@@ -121,9 +121,13 @@ private slots:
 
     void filter_chart_rows_by_scope_and_selection() {
         const std::vector<CategorySummaryRow> rows = {
-            row("Winzig", -0.00004), row("Cent", -0.01),
+            row("Winzig", -0.00004),
+            row("Cent", -0.01),
             row("Erstattung", 40.0, 2, "expense"),  // refunds beat spending
-            row("Miete", -900.0), row("Gehalt", 2500.0), row("Strom", -40.0), row("Null", 0.0),
+            row("Miete", -900.0),
+            row("Gehalt", 2500.0),
+            row("Strom", -40.0),
+            row("Null", 0.0),
             row("", -75.0),
         };
         auto names = [](const std::vector<CategorySummaryRow>& r) {
@@ -134,7 +138,8 @@ private slots:
         const auto all = export_service::filter_chart_rows(rows);
         QCOMPARE(names(all), (QStringList{"Gehalt", "Miete", "", "Erstattung", "Strom", "Cent"}));
         QCOMPARE(names(export_service::filter_chart_rows(rows, "income")), (QStringList{"Gehalt", "Erstattung"}));
-        QCOMPARE(names(export_service::filter_chart_rows(rows, "expense")), (QStringList{"Miete", "", "Strom", "Cent"}));
+        QCOMPARE(names(export_service::filter_chart_rows(rows, "expense")),
+                 (QStringList{"Miete", "", "Strom", "Cent"}));
         QCOMPARE(names(export_service::filter_chart_rows(rows, "something")), names(all));
         // A missing name is selected as "Ohne Kategorie"; an empty selection means all.
         QCOMPARE(names(export_service::filter_chart_rows(rows, "all", QStringList{"Ohne Kategorie", "Strom"})),
@@ -202,7 +207,8 @@ private slots:
         QCOMPARE(int(reduced.rows.size()), drawn);
         const bool pie = kind == QLatin1String("pie");
         QVERIFY(qAbs(export_service::image_figure_inches(pie, drawn).height() - figure_height_in) < 1e-9);
-        const auto image = export_service::build_chart_image(reduced.rows, kind, QStringLiteral("Auswertung – alle Buchungen"));
+        const auto image =
+            export_service::build_chart_image(reduced.rows, kind, QStringLiteral("Auswertung – alle Buchungen"));
         QCOMPARE(image.height_mm, placed_height_mm);
         QCOMPARE(image.width_mm, pie ? 132.0 : 248.0);
         QCOMPARE(image.colors.size(), drawn);
@@ -224,8 +230,8 @@ private slots:
             // The first slice starts at 12 o'clock and runs counter-clockwise: its middle is up and to the left.
             const double mid = (w.start_deg + w.span_deg / 2) * M_PI / 180.0;
             QVERIFY(w.start_deg == 90.0 && mid > M_PI / 2);
-            const QPointF p = w.center + QPointF(0.5 * w.radius * std::cos(mid), -0.5 * w.radius * std::sin(mid)) -
-                              raster.offset;
+            const QPointF p =
+                w.center + QPointF(0.5 * w.radius * std::cos(mid), -0.5 * w.radius * std::sin(mid)) - raster.offset;
             QCOMPARE(raster.image.pixelColor(p.toPoint()).name(), QStringLiteral("#1f77b4"));
         }
         {
@@ -329,7 +335,8 @@ private slots:
         QFETCH(QStringList, expected);
         const auto data = screen ? many_rows(rows) : many_rows(rows, 3000, 170);
         const ChartInput chart_input = input_of(data, false, screen ? ChartVariant::Screen : ChartVariant::Image, "T");
-        const ChartScene scene = screen ? screen_scene(chart_input) : export_service::render_chart_raster(chart_input).scene;
+        const ChartScene scene =
+            screen ? screen_scene(chart_input) : export_service::render_chart_raster(chart_input).scene;
         QCOMPARE(scene.texts_of(SceneText::Role::Value), expected);
         QVERIFY(!overlaps_any(rects_of(scene, SceneText::Role::Value)));
         QVERIFY(!overlaps_any(rects_of(scene, SceneText::Role::Category)));
@@ -398,8 +405,9 @@ private slots:
             QCOMPARE(raster.image.pixelColor(x, raster.image.height() - 1), QColor(Qt::white));
         }
         QVERIFY(!overlaps_any(rects_of(raster.scene, SceneText::Role::Value)));
-        dump(QStringLiteral("clip_%1_%2").arg(kind).arg(rows), export_service::render_chart_png(
-            input_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025"))));
+        dump(QStringLiteral("clip_%1_%2").arg(kind).arg(rows),
+             export_service::render_chart_png(
+                 input_of(data, pie, ChartVariant::Image, QStringLiteral("Auswertung – 01.01.2025 bis 31.12.2025"))));
     }
 
     void axis_ticks_are_german_numbers() {
@@ -413,8 +421,9 @@ private slots:
             bool thousands = false;
             for (const QString& tick : ticks) {
                 QVERIFY2(!tick.contains(QLatin1Char('-')), qPrintable(tick));
-                QVERIFY2(QRegularExpression(QStringLiteral("^\u2212?\\d{1,3}(\\.\\d{3})*(,\\d+)?$")).match(tick).hasMatch(),
-                         qPrintable(tick));
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("^\u2212?\\d{1,3}(\\.\\d{3})*(,\\d+)?$")).match(tick).hasMatch(),
+                    qPrintable(tick));
                 if (tick.contains(QLatin1Char('.'))) thousands = true;
             }
             QVERIFY(thousands);

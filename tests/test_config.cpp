@@ -15,8 +15,10 @@ class EnvGuard {
 public:
     explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
@@ -123,7 +125,8 @@ private slots:
         const QString dir = config::get_data_dir();
         QCOMPARE(dir, QDir(root.path()).filePath(QStringLiteral("Saldarium")));
         QVERIFY(!dir.startsWith(QCoreApplication::applicationDirPath()));
-        QCOMPARE(config::get_legacy_data_dir(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
+        QCOMPARE(config::get_legacy_data_dir(),
+                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
         QCOMPARE(config::get_app_root(), QCoreApplication::applicationDirPath());
     }
 
@@ -152,9 +155,12 @@ private slots:
     void export_folder_rules_data() {
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("expected");  // relative to HOME
-        QTest::newRow("empty: desktop") << "" << "Desktop";
-        QTest::newRow("home-relative folder is created") << "~/Berichte/2024" << "Berichte/2024";
-        QTest::newRow("folder below a file: desktop") << "~/datei.txt/unten" << "Desktop";
+        QTest::newRow("empty: desktop") << ""
+                                        << "Desktop";
+        QTest::newRow("home-relative folder is created") << "~/Berichte/2024"
+                                                         << "Berichte/2024";
+        QTest::newRow("folder below a file: desktop") << "~/datei.txt/unten"
+                                                      << "Desktop";
     }
     void export_folder_rules() {
 #ifndef Q_OS_LINUX

@@ -25,14 +25,14 @@ const int BACKUP_BOOKINGS = 100000;  // about 30 MB, so that copying it takes a 
 
 // When to kill the child.
 enum class Trigger {
-    None,          // let it run to its end
-    AfterMs,       // `amount` ms after the start
-    InTransaction, // `amount` ms after the rollback journal appeared
-    DbWritten,     // as soon as the database file itself changes (spill or commit)
-    DbWrittenThen, // `amount` ms after the database file first changed
-    DbSize,        // once the database file has grown to `amount` bytes (the commit of a large run)
-    CopyStarted,   // a new file in the data folder has `amount` bytes (restore copying)
-    CopyComplete,  // a new file in the data folder is as large as the backup (copied, not yet replaced)
+    None,           // let it run to its end
+    AfterMs,        // `amount` ms after the start
+    InTransaction,  // `amount` ms after the rollback journal appeared
+    DbWritten,      // as soon as the database file itself changes (spill or commit)
+    DbWrittenThen,  // `amount` ms after the database file first changed
+    DbSize,         // once the database file has grown to `amount` bytes (the commit of a large run)
+    CopyStarted,    // a new file in the data folder has `amount` bytes (restore copying)
+    CopyComplete,   // a new file in the data folder is as large as the backup (copied, not yet replaced)
 };
 
 }  // namespace
@@ -223,7 +223,8 @@ void CrashConsistencyTest::killed_import() {
     // No run to the end here: it takes half a minute, and the kill during the
     // commit already shows that the run got that far.
     const Outcome outcome = run_child({QStringLiteral("import"), statement_}, trigger, amount, folder);
-    QVERIFY2(outcome.killed, qPrintable(QStringLiteral("the import ended before the kill point: %1").arg(outcome.output)));
+    QVERIFY2(outcome.killed,
+             qPrintable(QStringLiteral("the import ended before the kill point: %1").arg(outcome.output)));
     verify_rolled_back(folder, before);
     QVERIFY(!database::fetch_one(QStringLiteral("SELECT 1 FROM accounts WHERE name = 'Vereinskasse'")));
 }
@@ -243,9 +244,10 @@ void CrashConsistencyTest::killed_rule_application() {
             {"purpose", "regex", "nummer \\d*7$", "11"},
         };
         for (const auto& r : rules) {
-            conn.execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id) VALUES (?, ?, ?, ?)"),
-                         {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]),
-                          QString::fromLatin1(r[3]).toInt()});
+            conn.execute(
+                QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id) VALUES (?, ?, ?, ?)"),
+                {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2]),
+                 QString::fromLatin1(r[3]).toInt()});
         }
         conn.commit();
     }
@@ -262,8 +264,9 @@ void CrashConsistencyTest::killed_rule_application() {
                  QStringLiteral("applied checked=%1 updated=%1").arg(STORED_BOOKINGS - manual));
     }
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
-    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = 1"))->at(0).toInt(),
-             manual);
+    QCOMPARE(
+        database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = 1"))->at(0).toInt(),
+        manual);
 }
 
 void CrashConsistencyTest::killed_import_deletion() {
@@ -277,8 +280,9 @@ void CrashConsistencyTest::killed_import_deletion() {
             harden::insert_bookings(conn, run, STORED_BOOKINGS / 3, QStringLiteral("r%1-").arg(i));
         }
         // Split parts on bookings of every run.
-        conn.execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount) "
-                                    "SELECT id, 1, 2, amount FROM transactions WHERE id % 100 = 0"));
+        conn.execute(
+            QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount) "
+                           "SELECT id, 1, 2, amount FROM transactions WHERE id % 100 = 0"));
         conn.commit();
     }
     const QString before = harden::fingerprint();
@@ -297,7 +301,10 @@ void CrashConsistencyTest::killed_import_deletion() {
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), STORED_BOOKINGS / 3);
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transaction_splits s "
                                                 "LEFT JOIN transactions t ON t.id = s.transaction_id "
-                                                "WHERE t.id IS NULL"))->at(0).toInt(), 0);
+                                                "WHERE t.id IS NULL"))
+                 ->at(0)
+                 .toInt(),
+             0);
 }
 
 void CrashConsistencyTest::killed_restore_data() {
@@ -326,11 +333,12 @@ void CrashConsistencyTest::killed_restore() {
     import_service::import_csv(earlier);
     const QString old_fingerprint = harden::fingerprint();
 
-    const Outcome outcome = run_child({QStringLiteral("restore-run"), backup}, trigger, amount, folder,
-                                      harden::file_size(backup));
+    const Outcome outcome =
+        run_child({QStringLiteral("restore-run"), backup}, trigger, amount, folder, harden::file_size(backup));
     // A restore is quick; one that ended before a timed kill must have ended whole.
     const bool must_kill = trigger == Trigger::CopyStarted || trigger == Trigger::CopyComplete;
-    if (!outcome.killed) QVERIFY2(!must_kill && outcome.output.startsWith(QLatin1String("restored ")), qPrintable(outcome.output));
+    if (!outcome.killed)
+        QVERIFY2(!must_kill && outcome.output.startsWith(QLatin1String("restored ")), qPrintable(outcome.output));
 
     // The old database or the whole backup, and a sound file.
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
@@ -352,7 +360,8 @@ void CrashConsistencyTest::restore_after_killed_write() {
 
     DataFolder folder;
     stored_runs::add(QStringLiteral("bestand.csv"), STORED_BOOKINGS, QStringLiteral("b-"));
-    const Outcome outcome = run_child({QStringLiteral("delete-imports"), QStringLiteral("1")}, Trigger::DbWritten, 0, folder);
+    const Outcome outcome =
+        run_child({QStringLiteral("delete-imports"), QStringLiteral("1")}, Trigger::DbWritten, 0, folder);
     QVERIFY2(outcome.killed, qPrintable(outcome.output));
     QVERIFY(QFileInfo::exists(folder.db_path() + QStringLiteral("-journal")));
 

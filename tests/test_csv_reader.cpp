@@ -72,8 +72,7 @@ void TestCsvReader::options_labels_and_display_text() {
 }
 
 void TestCsvReader::candidate_lists() {
-    QCOMPARE(candidate_encodings(QStringLiteral("auto")),
-             QStringList({"utf-8-sig", "utf-8", "cp1252", "latin1"}));
+    QCOMPARE(candidate_encodings(QStringLiteral("auto")), QStringList({"utf-8-sig", "utf-8", "cp1252", "latin1"}));
     QCOMPARE(candidate_encodings(QStringLiteral("cp1252")), QStringList({"cp1252"}));
     QCOMPARE(candidate_separators(QStringLiteral("auto")), QStringList({";", ",", "\t", "|"}));
     QCOMPARE(candidate_separators(QStringLiteral("|")), QStringList({"|"}));
@@ -98,8 +97,14 @@ void TestCsvReader::decoding_data() {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
-    QTest::newRow("utf-8 bom skipped (sig)") << QByteArray("\xEF\xBB\xBF" "Betrag") << "utf-8-sig" << true << "Betrag";
-    QTest::newRow("utf-8 bom skipped (plain)") << QByteArray("\xEF\xBB\xBF" "Betrag") << "utf-8" << true << "Betrag";
+    QTest::newRow("utf-8 bom skipped (sig)") << QByteArray(
+                                                    "\xEF\xBB\xBF"
+                                                    "Betrag")
+                                             << "utf-8-sig" << true << "Betrag";
+    QTest::newRow("utf-8 bom skipped (plain)") << QByteArray(
+                                                      "\xEF\xBB\xBF"
+                                                      "Betrag")
+                                               << "utf-8" << true << "Betrag";
     QTest::newRow("only one bom skipped")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << "utf-8" << true << QString(QChar(0xFEFF)) + "x";
     QTest::newRow("utf-8 umlaut") << QByteArray("M\xC3\xBCller") << "utf-8" << true << "Müller";
@@ -131,15 +136,15 @@ void TestCsvReader::splitting_data() {
     QTest::newRow("LF") << "a;b\n1;2\n3;4\n" << QStringList{"a", "b"} << R{{"1", "2"}, {"3", "4"}};
     QTest::newRow("CR LF") << "a;b\r\n1;2\r\n3;4" << QStringList{"a", "b"} << R{{"1", "2"}, {"3", "4"}};
     QTest::newRow("CR") << "a;b\r1;2\r3;4\r" << QStringList{"a", "b"} << R{{"1", "2"}, {"3", "4"}};
-    QTest::newRow("blank lines, also before the header")
-        << "\n\r\n  \na;b\n\n1;2\n\n\n3;4\n\n" << QStringList{"a", "b"} << R{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("blank lines, also before the header") << "\n\r\n  \na;b\n\n1;2\n\n\n3;4\n\n"
+                                                         << QStringList{"a", "b"} << R{{"1", "2"}, {"3", "4"}};
     QTest::newRow("separator inside quotes") << "a;b\n\"x;y\";2\n" << QStringList{"a", "b"} << R{{"x;y", "2"}};
-    QTest::newRow("line breaks inside quotes")
-        << "a;b\n\"x\r\ny\nz\";2\n" << QStringList{"a", "b"} << R{{"x\r\ny\nz", "2"}};
+    QTest::newRow("line breaks inside quotes") << "a;b\n\"x\r\ny\nz\";2\n"
+                                               << QStringList{"a", "b"} << R{{"x\r\ny\nz", "2"}};
     QTest::newRow("doubled quotes") << "a;b\n\"er sagte \"\"hi\"\"\";\"\"\n"
                                     << QStringList{"a", "b"} << R{{"er sagte \"hi\"", ""}};
-    QTest::newRow("quote inside an unquoted field is text")
-        << "a;b\nx\"y;2\n" << QStringList{"a", "b"} << R{{"x\"y", "2"}};
+    QTest::newRow("quote inside an unquoted field is text") << "a;b\nx\"y;2\n"
+                                                            << QStringList{"a", "b"} << R{{"x\"y", "2"}};
     QTest::newRow("cells keep their blanks") << "a;b\n  1 ; NA \n" << QStringList{"a", "b"} << R{{"  1 ", " NA "}};
     QTest::newRow("fewer fields than the header") << "a;b;c\n1\n" << QStringList{"a", "b", "c"} << R{{"1"}};
     QTest::newRow("quoted header") << "\"a;1\";b\n1;2" << QStringList{"a;1", "b"} << R{{"1", "2"}};
@@ -163,8 +168,8 @@ void TestCsvReader::splitting() {
 // guessed record start is wrong (quotes after a closing quote, line breaks in
 // quotes) and where any piece fails.
 void TestCsvReader::pieces_agree_with_one_pass() {
-    const QStringList pieces{"1",   "x;y",  "\"q;\"",      "\"a\nb\"", "\"c\"\"d\"",  "\"e\"f\"g", "h\"i",
-                             "",    " ",    "\"\r\n\"",     "\"\"",      "\"open",      "ä\"",       "\"z\"\"\""};
+    const QStringList pieces{"1", "x;y", "\"q;\"",   "\"a\nb\"", "\"c\"\"d\"", "\"e\"f\"g", "h\"i",
+                             "",  " ",   "\"\r\n\"", "\"\"",     "\"open",     "ä\"",       "\"z\"\"\""};
     const QStringList ends{"\n", "\r\n", "\r", "\n\n", "\n  \n"};
     std::mt19937 random(11);
     int split_tables = 0;
@@ -216,11 +221,17 @@ void TestCsvReader::fixtures_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("party");
     QTest::addColumn<QString>("purpose");
-    QTest::newRow("utf-8 with bom") << "bank_utf8_bom.csv" << ";" << 3 << "Bäckerei Müller" << "Brötchen und Kaffee";
-    QTest::newRow("windows-1252") << "bank_cp1252.csv" << ";" << 4 << "Bäckerei Müller" << "Brötchen und Kaffee";
-    QTest::newRow("comma, automatic separator") << "bank_comma.csv" << "auto" << 3 << "Bäckerei Müller"
+    QTest::newRow("utf-8 with bom") << "bank_utf8_bom.csv"
+                                    << ";" << 3 << "Bäckerei Müller"
+                                    << "Brötchen und Kaffee";
+    QTest::newRow("windows-1252") << "bank_cp1252.csv"
+                                  << ";" << 4 << "Bäckerei Müller"
+                                  << "Brötchen und Kaffee";
+    QTest::newRow("comma, automatic separator") << "bank_comma.csv"
+                                                << "auto" << 3 << "Bäckerei Müller"
                                                 << "Brötchen und Kaffee";
-    QTest::newRow("quoted") << "bank_quoted.csv" << ";" << 2 << "Müller; Söhne & Co."
+    QTest::newRow("quoted") << "bank_quoted.csv"
+                            << ";" << 2 << "Müller; Söhne & Co."
                             << "Rechnung 2026-17; Teil 1\r\nzweite Zeile \"Zitat\"";
 }
 
@@ -258,14 +269,28 @@ void TestCsvReader::separator_and_encoding_attempts_data() {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<bool>("readable");
     // A configured separator comes first; a file that plainly uses another one is still read.
-    QTest::newRow("comma file, default semicolon") << "bank_comma.csv" << ";" << "auto" << true;
-    QTest::newRow("comma file, explicit comma") << "bank_comma.csv" << "," << "auto" << true;
-    QTest::newRow("cp1252 file, explicit utf-8") << "bank_cp1252.csv" << ";" << "utf-8" << false;
-    QTest::newRow("cp1252 file, explicit cp1252") << "bank_cp1252.csv" << ";" << "cp1252" << true;
+    QTest::newRow("comma file, default semicolon") << "bank_comma.csv"
+                                                   << ";"
+                                                   << "auto" << true;
+    QTest::newRow("comma file, explicit comma") << "bank_comma.csv"
+                                                << ","
+                                                << "auto" << true;
+    QTest::newRow("cp1252 file, explicit utf-8") << "bank_cp1252.csv"
+                                                 << ";"
+                                                 << "utf-8" << false;
+    QTest::newRow("cp1252 file, explicit cp1252") << "bank_cp1252.csv"
+                                                  << ";"
+                                                  << "cp1252" << true;
     // Only the first, unrecognised header carries the misread mark: readable.
-    QTest::newRow("bom file, explicit cp1252") << "bank_utf8_bom.csv" << ";" << "cp1252" << true;
-    QTest::newRow("bom file, explicit latin1") << "bank_utf8_bom.csv" << ";" << "latin1" << true;
-    QTest::newRow("semicolon file, pipe") << "bank_utf8_bom.csv" << "|" << "auto" << true;
+    QTest::newRow("bom file, explicit cp1252") << "bank_utf8_bom.csv"
+                                               << ";"
+                                               << "cp1252" << true;
+    QTest::newRow("bom file, explicit latin1") << "bank_utf8_bom.csv"
+                                               << ";"
+                                               << "latin1" << true;
+    QTest::newRow("semicolon file, pipe") << "bank_utf8_bom.csv"
+                                          << "|"
+                                          << "auto" << true;
 }
 
 void TestCsvReader::separator_and_encoding_attempts() {
@@ -276,21 +301,26 @@ void TestCsvReader::separator_and_encoding_attempts() {
     ImportOptions options;
     options.separator = separator;
     options.encoding = encoding;
-    const QString message =
-        friendly_message([&] { read_csv_robust(test_support::fixture_path(fixture), options); });
+    const QString message = friendly_message([&] { read_csv_robust(test_support::fixture_path(fixture), options); });
     QCOMPARE(message, readable ? QStringLiteral("<no error>") : CSV_MESSAGE);
 }
 
 void TestCsvReader::column_normalisation_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("column");
-    QTest::newRow("bic with blanks") << "  BIC (SWIFT-Code)   Zahlungsbeteiligter " << "party_bic";
-    QTest::newRow("capitals and blanks") << "  BETRAG  " << "amount";
+    QTest::newRow("bic with blanks") << "  BIC (SWIFT-Code)   Zahlungsbeteiligter "
+                                     << "party_bic";
+    QTest::newRow("capitals and blanks") << "  BETRAG  "
+                                         << "amount";
     QTest::newRow("no-break space inside") << QString("Saldo\u00A0nach  Buchung") << "balance_after";
-    QTest::newRow("tab inside") << "Name\tZahlungsbeteiligter" << "party_name";
-    QTest::newRow("umlaut spelling, workbooks only know the fixed names") << "Währung" << "Währung";
-    QTest::newRow("unknown kept as read") << "  Bemerkung " << "  Bemerkung ";
-    QTest::newRow("template extra") << "Belegnummer" << "receipt_number";
+    QTest::newRow("tab inside") << "Name\tZahlungsbeteiligter"
+                                << "party_name";
+    QTest::newRow("umlaut spelling, workbooks only know the fixed names") << "Währung"
+                                                                          << "Währung";
+    QTest::newRow("unknown kept as read") << "  Bemerkung "
+                                          << "  Bemerkung ";
+    QTest::newRow("template extra") << "Belegnummer"
+                                    << "receipt_number";
 }
 
 void TestCsvReader::column_normalisation() {
@@ -340,10 +370,9 @@ void TestCsvReader::adaptation() {
                              ";;;;X;;\n");
     const ImportTable table = read_csv_robust(path, ImportOptions{});
     // In delimited files "Währung" is the currency too.
-    QCOMPARE(table.columns,
-             QStringList({"booking_date", "value_date", "amount", "purpose", "currency", "account_name",
-                          "balance_after", "party_name", "party_iban", "party_bic", "booking_text",
-                          "category_name", "note", "receipt_number"}));
+    QCOMPARE(table.columns, QStringList({"booking_date", "value_date", "amount", "purpose", "currency", "account_name",
+                                         "balance_after", "party_name", "party_iban", "party_bic", "booking_text",
+                                         "category_name", "note", "receipt_number"}));
     // Rows with content only in currency, account and balance are dropped.
     QCOMPARE(table.row_count(), 3);
     QCOMPARE(table.cell(0, "booking_date"), QStringLiteral("05.03.2026"));
@@ -372,10 +401,11 @@ void TestCsvReader::preview() {
     test_support::DataFolder folder;
     QByteArray bytes = BANK_HEADER + "\r\n";
     for (int i = 0; i < 100; ++i) {
-        bytes += QStringLiteral("Giro;DE02;BIC;Bank;%1.03.2026;%1.03.2026;Partei %2;;;Text;Zweck %2;-%2,00;EUR;;;;;;\r\n")
-                     .arg(i % 28 + 1)
-                     .arg(i)
-                     .toUtf8();
+        bytes +=
+            QStringLiteral("Giro;DE02;BIC;Bank;%1.03.2026;%1.03.2026;Partei %2;;;Text;Zweck %2;-%2,00;EUR;;;;;;\r\n")
+                .arg(i % 28 + 1)
+                .arg(i)
+                .toUtf8();
     }
     const QString path = folder.temp_path(QStringLiteral("Umsaetze 100.csv"));
     test_support::write_file(path, bytes);
@@ -408,8 +438,8 @@ void TestCsvReader::preview_errors_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing file") << "" << QByteArray() << "Die ausgewählte Datei wurde nicht gefunden.";
-    QTest::newRow("old xls read as text") << "alt.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
-                                          << CSV_MESSAGE;
+    QTest::newRow("old xls read as text")
+        << "alt.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10) << CSV_MESSAGE;
     QTest::newRow("no amount column") << "ohne.csv" << QByteArray("Buchungstag;Verwendungszweck\n01.01.2026;x\n")
                                       << "Keine Spalte für den Betrag gefunden. Gefundene Spalten: Buchungstag, "
                                          "Verwendungszweck";

@@ -85,15 +85,18 @@ private slots:
         QCOMPARE(account->value(QStringLiteral("name")).toString(), QStringLiteral("Standardkonto"));
         QCOMPARE(account->value(QStringLiteral("iban")).toString(), QString());
         QVERIFY(!account->value(QStringLiteral("iban")).isNull());
-        QCOMPARE(account->value(QStringLiteral("note")).toString(), QStringLiteral("Automatisch angelegtes Standardkonto"));
+        QCOMPARE(account->value(QStringLiteral("note")).toString(),
+                 QStringLiteral("Automatisch angelegtes Standardkonto"));
         QCOMPARE(account->value(QStringLiteral("active")).toLongLong(), 1);
 
         QCOMPARE(names_in_order(), default_names());
-        auto ids = database::fetch_all(QStringLiteral("SELECT id, kind, level, parent_id, active FROM categories ORDER BY id"));
+        auto ids = database::fetch_all(
+            QStringLiteral("SELECT id, kind, level, parent_id, active FROM categories ORDER BY id"));
         QCOMPARE(int(ids.size()), 17);
         for (int i = 0; i < 17; ++i) {
             QCOMPARE(ids[size_t(i)].at(0).toLongLong(), qlonglong(i + 1));
-            QCOMPARE(ids[size_t(i)].at(1).toString(), QString::fromLatin1(database::DEFAULT_CATEGORIES[size_t(i)].kind));
+            QCOMPARE(ids[size_t(i)].at(1).toString(),
+                     QString::fromLatin1(database::DEFAULT_CATEGORIES[size_t(i)].kind));
             QCOMPARE(ids[size_t(i)].at(2).toLongLong(), 1);
             QVERIFY(ids[size_t(i)].at(3).isNull());
             QCOMPARE(ids[size_t(i)].at(4).toLongLong(), 1);
@@ -141,15 +144,18 @@ private slots:
 
         // Everything without an account belongs to the new default account.
         QCOMPARE(test_support::count_rows(QStringLiteral("accounts")), 1);
-        auto unassigned = database::fetch_one(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM imports WHERE account_id IS NULL) + "
-            "(SELECT COUNT(*) FROM transactions WHERE account_id IS NULL)"));
+        auto unassigned =
+            database::fetch_one(QStringLiteral("SELECT (SELECT COUNT(*) FROM imports WHERE account_id IS NULL) + "
+                                               "(SELECT COUNT(*) FROM transactions WHERE account_id IS NULL)"));
         QCOMPARE(unassigned->at(0).toLongLong(), 0);
         auto assigned = database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE account_id = 1"));
         QCOMPARE(assigned->at(0).toLongLong(), 2);
 
         // The existing "Lebensmittel" keeps id 1; the missing defaults follow.
-        QCOMPARE(database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))->at(0).toLongLong(), 1);
+        QCOMPARE(database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))
+                     ->at(0)
+                     .toLongLong(),
+                 1);
         QCOMPARE(test_support::count_rows(QStringLiteral("categories")), 2 + 16);
         auto index = database::fetch_one(QStringLiteral(
             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_categories_parent_id'"));
@@ -160,15 +166,16 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::newRow("deleted") << QStringLiteral("DELETE FROM categories WHERE name = 'Lebensmittel'");
         QTest::newRow("renamed") << QStringLiteral("UPDATE categories SET name = 'Essen' WHERE name = 'Lebensmittel'");
-        QTest::newRow("case changed") << QStringLiteral("UPDATE categories SET name = 'lebensmittel' WHERE name = 'Lebensmittel'");
+        QTest::newRow("case changed") << QStringLiteral(
+            "UPDATE categories SET name = 'lebensmittel' WHERE name = 'Lebensmittel'");
     }
     void deleted_or_renamed_defaults_are_seeded_again() {
         QFETCH(QString, change);
         test_support::DataFolder folder;
         database::execute(change);
         database::init_db();
-        auto row = database::fetch_one(QStringLiteral(
-            "SELECT id, parent_id, level, kind FROM categories WHERE name = 'Lebensmittel'"));
+        auto row = database::fetch_one(
+            QStringLiteral("SELECT id, parent_id, level, kind FROM categories WHERE name = 'Lebensmittel'"));
         QVERIFY(row.has_value());
         QCOMPARE(row->at(0).toLongLong(), 18);
         QVERIFY(row->at(1).isNull());
@@ -178,14 +185,21 @@ private slots:
 
     void account_fallback_uses_lowest_remaining_id() {
         test_support::DataFolder folder;
-        database::execute(QStringLiteral("INSERT INTO accounts(name, iban, bic, note, active) VALUES('Giro', '', '', '', 0)"));
-        database::execute(QStringLiteral("INSERT INTO accounts(name, iban, bic, note, active) VALUES('Kasse', '', '', '', 1)"));
+        database::execute(
+            QStringLiteral("INSERT INTO accounts(name, iban, bic, note, active) VALUES('Giro', '', '', '', 0)"));
+        database::execute(
+            QStringLiteral("INSERT INTO accounts(name, iban, bic, note, active) VALUES('Kasse', '', '', '', 1)"));
         database::execute(QStringLiteral("DELETE FROM accounts WHERE id = 1"));
-        database::execute(QStringLiteral("INSERT INTO imports(imported_at, file_name, file_hash, account_id) VALUES('x', 'a.csv', 'h', NULL)"));
-        database::execute(QStringLiteral("INSERT INTO transactions(import_id, account_id, amount, duplicate_hash) VALUES(1, NULL, 1.0, 'd')"));
+        database::execute(QStringLiteral(
+            "INSERT INTO imports(imported_at, file_name, file_hash, account_id) VALUES('x', 'a.csv', 'h', NULL)"));
+        database::execute(QStringLiteral(
+            "INSERT INTO transactions(import_id, account_id, amount, duplicate_hash) VALUES(1, NULL, 1.0, 'd')"));
         database::init_db();
         QCOMPARE(test_support::count_rows(QStringLiteral("accounts")), 2);
-        QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE name = 'Standardkonto'"))->at(0).toLongLong(), 0);
+        QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE name = 'Standardkonto'"))
+                     ->at(0)
+                     .toLongLong(),
+                 0);
         // The inactive account with the lowest id wins.
         QCOMPARE(database::fetch_one(QStringLiteral("SELECT account_id FROM imports"))->at(0).toLongLong(), 2);
         QCOMPARE(database::fetch_one(QStringLiteral("SELECT account_id FROM transactions"))->at(0).toLongLong(), 2);
@@ -203,10 +217,12 @@ private slots:
             << QStringLiteral("UPDATE categories SET parent_id = 0, level = 0 WHERE id IN (18, 19, 20, 21)")
             << QList<qlonglong>{1, 1, 1, 1} << QVariantList{QVariant(), QVariant(), QVariant(), QVariant()};
         QTest::newRow("missing parent counts as level 1")
-            << QStringLiteral("UPDATE categories SET parent_id = 999 WHERE id = 18")
-            << QList<qlonglong>{2, 1, 1, 1} << QVariantList{999, QVariant(), QVariant(), QVariant()};
+            << QStringLiteral("UPDATE categories SET parent_id = 999 WHERE id = 18") << QList<qlonglong>{2, 1, 1, 1}
+            << QVariantList{999, QVariant(), QVariant(), QVariant()};
         QTest::newRow("cycle ends instead of looping")
-            << QStringLiteral("UPDATE categories SET parent_id = CASE id WHEN 18 THEN 19 WHEN 19 THEN 18 WHEN 20 THEN 20 END WHERE id IN (18, 19, 20)")
+            << QStringLiteral(
+                   "UPDATE categories SET parent_id = CASE id WHEN 18 THEN 19 WHEN 19 THEN 18 WHEN 20 THEN 20 END "
+                   "WHERE id IN (18, 19, 20)")
             << QList<qlonglong>{3, 3, 2, 1} << QVariantList{19, 18, 20, QVariant()};
     }
     void category_levels() {
@@ -215,11 +231,13 @@ private slots:
         QFETCH(QVariantList, parents);
         test_support::DataFolder folder;
         for (const char* name : {"A", "B", "C", "D"}) {
-            database::execute(QStringLiteral("INSERT INTO categories(name, kind) VALUES(?, 'expense')"), {QString::fromLatin1(name)});
+            database::execute(QStringLiteral("INSERT INTO categories(name, kind) VALUES(?, 'expense')"),
+                              {QString::fromLatin1(name)});
         }
         database::execute(setup);
         database::init_db();
-        auto rows = database::fetch_all(QStringLiteral("SELECT level, parent_id FROM categories WHERE id >= 18 ORDER BY id"));
+        auto rows =
+            database::fetch_all(QStringLiteral("SELECT level, parent_id FROM categories WHERE id >= 18 ORDER BY id"));
         QCOMPARE(int(rows.size()), 4);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(rows[size_t(i)].at(0).toLongLong(), levels.at(i));
@@ -234,7 +252,8 @@ private slots:
             QStringLiteral("INSERT INTO accounts(name, iban, bic, note, active) VALUES(?, ?, ?, ?, ?)"),
             {QStringLiteral("Kasse"), QVariant(), QStringLiteral("BIC"), QStringLiteral("Ä ö ü ß €"), 1});
         QCOMPARE(id, 2);
-        auto row = database::fetch_one(QStringLiteral("SELECT name AS n, iban, note, active, 1.5 AS f FROM accounts WHERE id = ?"), {id});
+        auto row = database::fetch_one(
+            QStringLiteral("SELECT name AS n, iban, note, active, 1.5 AS f FROM accounts WHERE id = ?"), {id});
         QVERIFY(row.has_value());
         QCOMPARE(row->value(QStringLiteral("n")).toString(), QStringLiteral("Kasse"));
         QCOMPARE(row->at(0).toString(), QStringLiteral("Kasse"));
@@ -276,7 +295,8 @@ private slots:
         }) << QStringLiteral("database");
         // A wrong parameter count is an error too, not a silent NULL.
         QTest::newRow("batch with too few parameters")
-            << Write([insert] { database::execute_many(insert, {{QStringLiteral("e")}}); }) << QStringLiteral("database");
+            << Write([insert] { database::execute_many(insert, {{QStringLiteral("e")}}); })
+            << QStringLiteral("database");
         QTest::newRow("connection without commit") << Write([] {
             auto conn = database::get_connection();
             conn.execute(QStringLiteral("INSERT INTO settings(key, value) VALUES('x', '1')"));
@@ -292,8 +312,9 @@ private slots:
         QFETCH(Write, write);
         QFETCH(QString, thrown);
         test_support::DataFolder folder;
-        database::execute_many(QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?)"),
-                               {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
+        database::execute_many(
+            QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?)"),
+            {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}});
         QCOMPARE(test_support::count_rows(QStringLiteral("settings")), 2);
         const auto before = test_support::table_counts();
         QString caught;

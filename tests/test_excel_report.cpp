@@ -18,7 +18,9 @@ using namespace reporting_fixture;
 
 namespace {
 
-QString xml(const QString& path, const QString& entry) { return QString::fromUtf8(export_test::zip_entry(path, entry)); }
+QString xml(const QString& path, const QString& entry) {
+    return QString::fromUtf8(export_test::zip_entry(path, entry));
+}
 
 const std::optional<QString> MARCH_FROM = QStringLiteral("2025-03-01");
 const std::optional<QString> MARCH_TO = QStringLiteral("2025-03-31");
@@ -36,7 +38,8 @@ Seed seed() {
     s.drugstore = add_category(QStringLiteral("Drogeriemarkt"), QStringLiteral("expense"));
     s.salary = add_category(QStringLiteral("Gehalt"), QStringLiteral("income"));
     s.salary_booking = book(QStringLiteral("2025-03-01"), 2500.0, s.salary);
-    database::execute(QStringLiteral("UPDATE transactions SET balance_after = 1234.5 WHERE id = ?"), {s.salary_booking});
+    database::execute(QStringLiteral("UPDATE transactions SET balance_after = 1234.5 WHERE id = ?"),
+                      {s.salary_booking});
     s.split_booking = book(QStringLiteral("2025-03-05"), -100.0);
     add_split(s.split_booking, 1, s.food, -60.0);
     add_split(s.split_booking, 2, s.drugstore, -40.0);
@@ -123,11 +126,17 @@ private slots:
         const QString x = xml(path, QStringLiteral("xl/worksheets/sheet1.xml"));
         const QString styles = xml(path, QStringLiteral("xl/styles.xml"));
         QVERIFY(x.contains(QStringLiteral("tabSelected=\"1\"")));
-        QVERIFY(x.contains(QStringLiteral("<pane ySplit=\"5\" topLeftCell=\"A6\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
-        auto xf = [&](const QString& ref) { return export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(x, ref))); };
-        auto fmt = [&](const QString& ref) { return export_test::number_format_of(styles, export_test::style_index(export_test::cell_xml(x, ref))); };
+        QVERIFY(x.contains(
+            QStringLiteral("<pane ySplit=\"5\" topLeftCell=\"A6\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
+        auto xf = [&](const QString& ref) {
+            return export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(x, ref)));
+        };
+        auto fmt = [&](const QString& ref) {
+            return export_test::number_format_of(styles, export_test::style_index(export_test::cell_xml(x, ref)));
+        };
         const QString amount = QStringLiteral("#,##0.00 €;[Red]-#,##0.00 €");
-        for (const char* ref : {"D6", "D8", "D10", "B13", "B14", "B15"}) QCOMPARE(fmt(QString::fromLatin1(ref)), amount);
+        for (const char* ref : {"D6", "D8", "D10", "B13", "B14", "B15"})
+            QCOMPARE(fmt(QString::fromLatin1(ref)), amount);
         QCOMPARE(fmt(QStringLiteral("C6")), QString());
         // Header: fill, bold white, centred both ways, thin bottom border.
         const QString header = xf(QStringLiteral("A5"));
@@ -140,19 +149,22 @@ private slots:
             const auto m = QRegularExpression(QStringLiteral("fontId=\"(\\d+)\"")).match(xf(ref));
             const int id = m.captured(1).toInt();
             const int start = int(styles.indexOf(QStringLiteral("<fonts")));
-            QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("<font>.*?</font>")).globalMatch(styles.mid(start));
+            QRegularExpressionMatchIterator it =
+                QRegularExpression(QStringLiteral("<font>.*?</font>")).globalMatch(styles.mid(start));
             for (int i = 0; it.hasNext(); ++i) {
                 const QString f = it.next().captured(0);
                 if (i == id) return f;
             }
             return QString();
         };
-        for (const char* ref : {"A10", "C10", "D10", "A15", "B15"}) QVERIFY2(font_of(QString::fromLatin1(ref)).contains(QStringLiteral("<b/>")), ref);
+        for (const char* ref : {"A10", "C10", "D10", "A15", "B15"})
+            QVERIFY2(font_of(QString::fromLatin1(ref)).contains(QStringLiteral("<b/>")), ref);
         QVERIFY(!font_of(QStringLiteral("A13")).contains(QStringLiteral("<b/>")));
         QVERIFY(font_of(QStringLiteral("A1")).contains(QStringLiteral("<b/><sz val=\"14\"/>")));
         const double widths[] = {24, 14, 12, 16};
         for (int col = 1; col <= 4; ++col) {
-            const auto m = QRegularExpression(QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"([\\d.]+)\"").arg(col)).match(x);
+            const auto m =
+                QRegularExpression(QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"([\\d.]+)\"").arg(col)).match(x);
             QVERIFY(m.hasMatch() && qAbs(m.captured(1).toDouble() - widths[col - 1] - 0.7109375) < 1e-6);
         }
     }
@@ -188,7 +200,8 @@ private slots:
         QVERIFY(m.hasMatch());
         QVERIFY2(qAbs(m.captured(1).toDouble() - width) < 1, qPrintable(m.captured(1)));
         const QString styles = xml(file, QStringLiteral("xl/styles.xml"));
-        const QString xf = export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("A6"))));
+        const QString xf =
+            export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("A6"))));
         QCOMPARE(xf.contains(QStringLiteral("wrapText=\"1\"")), wraps);
         // A wrapped name gets a row tall enough for its lines.
         const auto row = QRegularExpression(QStringLiteral("<row r=\"6\"[^>]*>")).match(x).captured(0);
@@ -233,7 +246,8 @@ private slots:
 
         const QString x = xml(path, QStringLiteral("xl/worksheets/sheet2.xml"));
         const QString styles = xml(path, QStringLiteral("xl/styles.xml"));
-        QVERIFY(x.contains(QStringLiteral("<pane ySplit=\"4\" topLeftCell=\"A5\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
+        QVERIFY(x.contains(
+            QStringLiteral("<pane ySplit=\"4\" topLeftCell=\"A5\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
         // The formula-looking text is a string cell, no formula.
         const QString party = export_test::cell_xml(x, QStringLiteral("D%1").arg(formula_row));
         QVERIFY2((party.contains(QStringLiteral("t=\"s\"")) || party.contains(QStringLiteral("t=\"inlineStr\""))) &&
@@ -243,16 +257,23 @@ private slots:
         // No balance: no cell at all in K; with balance: the amount format.
         QVERIFY(export_test::cell_xml(x, QStringLiteral("K%1").arg(formula_row)).isEmpty());
         const QString amount = QStringLiteral("#,##0.00 €;[Red]-#,##0.00 €");
-        QCOMPARE(export_test::number_format_of(styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("K%1").arg(salary_row)))), amount);
-        QCOMPARE(export_test::number_format_of(styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("I%1").arg(salary_row)))), amount);
+        QCOMPARE(export_test::number_format_of(
+                     styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("K%1").arg(salary_row)))),
+                 amount);
+        QCOMPARE(export_test::number_format_of(
+                     styles, export_test::style_index(export_test::cell_xml(x, QStringLiteral("I%1").arg(salary_row)))),
+                 amount);
         // Data cells wrap and sit at the top, also empty texts.
-        for (const QString& ref : {QStringLiteral("A5"), QStringLiteral("D5"), QStringLiteral("H%1").arg(formula_row), QStringLiteral("M8")}) {
+        for (const QString& ref : {QStringLiteral("A5"), QStringLiteral("D5"), QStringLiteral("H%1").arg(formula_row),
+                                   QStringLiteral("M8")}) {
             const QString xf = export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(x, ref)));
-            QVERIFY2(xf.contains(QStringLiteral("vertical=\"top\"")) && xf.contains(QStringLiteral("wrapText=\"1\"")), qPrintable(ref));
+            QVERIFY2(xf.contains(QStringLiteral("vertical=\"top\"")) && xf.contains(QStringLiteral("wrapText=\"1\"")),
+                     qPrintable(ref));
         }
         const double widths[] = {10, 14, 14, 28, 28, 18, 20, 40, 14, 12, 18, 18, 16};
         for (int col = 1; col <= 13; ++col) {
-            const auto m = QRegularExpression(QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"([\\d.]+)\"").arg(col)).match(x);
+            const auto m =
+                QRegularExpression(QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"([\\d.]+)\"").arg(col)).match(x);
             QVERIFY(m.hasMatch() && qAbs(m.captured(1).toDouble() - widths[col - 1] - 0.7109375) < 1e-6);
         }
     }
@@ -290,14 +311,19 @@ private slots:
         const QString h = xml(path, QStringLiteral("xl/worksheets/sheet4.xml"));
         const QString budget_format = QStringLiteral("#,##0.00 [$€-407]");
         for (const char* ref : {"B2", "J2", "E3"}) {
-            QCOMPARE(export_test::number_format_of(styles, export_test::style_index(export_test::cell_xml(b, QString::fromLatin1(ref)))), budget_format);
+            QCOMPARE(export_test::number_format_of(
+                         styles, export_test::style_index(export_test::cell_xml(b, QString::fromLatin1(ref)))),
+                     budget_format);
         }
         for (const char* ref : {"B2", "S3"}) {
-            QCOMPARE(export_test::number_format_of(styles, export_test::style_index(export_test::cell_xml(h, QString::fromLatin1(ref)))), budget_format);
+            QCOMPARE(export_test::number_format_of(
+                         styles, export_test::style_index(export_test::cell_xml(h, QString::fromLatin1(ref)))),
+                     budget_format);
         }
         QVERIFY(!b.contains(QStringLiteral("<pane")) && !h.contains(QStringLiteral("<pane")));
         // Budget headers: fill and font, default alignment, no border.
-        const QString header = export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(b, QStringLiteral("A1"))));
+        const QString header =
+            export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(b, QStringLiteral("A1"))));
         QVERIFY(header.contains(QStringLiteral("borderId=\"0\"")) && !header.contains(QStringLiteral("<alignment")));
         QVERIFY(b.contains(QStringLiteral("<col min=\"1\" max=\"1\" width=\"42.7109375\"")));
         QVERIFY(b.contains(QStringLiteral("<col min=\"2\" max=\"10\" width=\"14.7109375\"")));
@@ -326,7 +352,8 @@ private slots:
     }
 
     void level_and_account_filters() {
-        const qint64 cash = database::execute(QStringLiteral("INSERT INTO accounts (name, active) VALUES ('Kasse', 1)"));
+        const qint64 cash =
+            database::execute(QStringLiteral("INSERT INTO accounts (name, active) VALUES ('Kasse', 1)"));
         const qint64 home = add_category(QStringLiteral("Haus"), QStringLiteral("expense"));
         const qint64 garden = add_category(QStringLiteral("Garten"), QStringLiteral("expense"), home);
         book(QStringLiteral("2025-03-03"), -30.0, garden, 1);
@@ -352,22 +379,28 @@ private slots:
         QCOMPARE(cell(book.read_sheet(0), 6, 1), QStringLiteral("Gehalt"));
         const QString blocker = folder_->temp_path(QStringLiteral("datei"));
         test_support::write_file(blocker, "x");
-        QVERIFY_THROWS_EXCEPTION(std::exception, export_service::export_summary_to_excel(blocker + QStringLiteral("/x.xlsx")));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 export_service::export_summary_to_excel(blocker + QStringLiteral("/x.xlsx")));
         QVERIFY_THROWS_EXCEPTION(std::exception, export_service::export_summary_to_excel(folder_->root()));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 4);
     }
 
     void suggested_file_names() {
         appclock::set_fixed(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)));
-        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("xlsx")), QStringLiteral("saldarium_20250303_140509.xlsx"));
-        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("pdf")), QStringLiteral("saldarium_20250303_140509.pdf"));
+        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("xlsx")),
+                 QStringLiteral("saldarium_20250303_140509.xlsx"));
+        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("pdf")),
+                 QStringLiteral("saldarium_20250303_140509.pdf"));
         const QString custom = folder_->temp_path(QStringLiteral("exporte"));
         QCOMPARE(export_service::suggest_export_file(QStringLiteral("xlsx"), custom),
                  QDir(custom).filePath(QStringLiteral("saldarium_20250303_140509.xlsx")));
         QVERIFY(QFileInfo(custom).isDir());
-        QCOMPARE(export_service::with_file_suffix(QStringLiteral("bericht"), QStringLiteral(".xlsx")), QStringLiteral("bericht.xlsx"));
-        QCOMPARE(export_service::with_file_suffix(QStringLiteral("BERICHT.XLSX"), QStringLiteral(".xlsx")), QStringLiteral("BERICHT.XLSX"));
-        QCOMPARE(export_service::with_file_suffix(QStringLiteral("bericht.Pdf"), QStringLiteral(".pdf")), QStringLiteral("bericht.Pdf"));
+        QCOMPARE(export_service::with_file_suffix(QStringLiteral("bericht"), QStringLiteral(".xlsx")),
+                 QStringLiteral("bericht.xlsx"));
+        QCOMPARE(export_service::with_file_suffix(QStringLiteral("BERICHT.XLSX"), QStringLiteral(".xlsx")),
+                 QStringLiteral("BERICHT.XLSX"));
+        QCOMPARE(export_service::with_file_suffix(QStringLiteral("bericht.Pdf"), QStringLiteral(".pdf")),
+                 QStringLiteral("bericht.Pdf"));
     }
 
     void libreoffice_reads_the_workbook() {
@@ -387,13 +420,16 @@ private slots:
         QCOMPARE(number(summary, 10, 4), 2380.0);
         const auto bookings = book.read_sheet(1);
         bool found = false;
-        for (int r = 5; r <= 8; ++r) found = found || cell(bookings, r, 4) == QStringLiteral("=HYPERLINK(\"http://example.org\")");
+        for (int r = 5; r <= 8; ++r)
+            found = found || cell(bookings, r, 4) == QStringLiteral("=HYPERLINK(\"http://example.org\")");
         QVERIFY(found);
         // The negative amount format survives: red with a leading minus.
         const QString styles = xml(converted, QStringLiteral("xl/styles.xml"));
-        QVERIFY2(QRegularExpression(QStringLiteral("\\[RED\\]\\\\?-#,##0\\.00"), QRegularExpression::CaseInsensitiveOption)
-                     .match(styles).hasMatch(),
-                 qPrintable(styles.left(600)));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\\[RED\\]\\\\?-#,##0\\.00"), QRegularExpression::CaseInsensitiveOption)
+                .match(styles)
+                .hasMatch(),
+            qPrintable(styles.left(600)));
     }
 
 private:

@@ -106,20 +106,26 @@ private slots:
         QTest::newRow("trailing space") << QStringLiteral("hinten ") << -0.0;
         QTest::newRow("tab and newline") << QStringLiteral("\tZeile 1\nZeile 2\n") << 123456789012345678.0;
         QTest::newRow("only spaces") << QStringLiteral("   ") << 0.0;
-        QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x1f" "c\rd\x0b" "e\x0c") << -90.04000000000001;
+        QTest::newRow("control characters") << QStringLiteral(
+                                                   "a\x01"
+                                                   "b\x1f"
+                                                   "c\rd\x0b"
+                                                   "e\x0c")
+                                            << -90.04000000000001;
         QTest::newRow("control at the ends") << QStringLiteral("\rmitte\x0b") << 1.0;
         QTest::newRow("escape lookalike") << QStringLiteral("_x0041_ und _x000D_") << 42.0;
         QTest::newRow("NUL inside") << QString::fromUtf16(u"vor\0nach", 8) << 7.0;
         QTest::newRow("NUL first") << QString::fromUtf16(u"\0nach", 5) << 8.0;
         QTest::newRow("no-break space first") << QStringLiteral("\u00a0Rand\u00a0") << 9.0;
-        QTest::newRow("surrogate pair") << QStringLiteral("Kaffee \u2615 \U0001F600") << std::numeric_limits<double>::max();
+        QTest::newRow("surrogate pair") << QStringLiteral("Kaffee \u2615 \U0001F600")
+                                        << std::numeric_limits<double>::max();
         QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QStringLiteral("x") << 5e-324;
-        QTest::newRow("lone low surrogate") << QStringLiteral("x") + QChar(0xDE00) << std::numeric_limits<double>::min();
+        QTest::newRow("lone low surrogate")
+            << QStringLiteral("x") + QChar(0xDE00) << std::numeric_limits<double>::min();
         QTest::newRow("formula lookalike") << QStringLiteral("=SUMME(A1:A3)") << 1e15;
         QTest::newRow("empty") << QString() << 1e16;
         QTest::newRow("too long") << long_text(40000, u'x') << inf;
-        QTest::newRow("too long, pair at the cut")
-            << long_text(32766, u'y') + QStringLiteral("\U0001F600z") << -inf;
+        QTest::newRow("too long, pair at the cut") << long_text(32766, u'y') + QStringLiteral("\U0001F600z") << -inf;
         QTest::newRow("not a number") << QStringLiteral("nan") << std::nan("");
     }
 
@@ -163,7 +169,8 @@ private slots:
         };
         const QString library = write(QStringLiteral("library.xlsx"), with_library);
         const QString streamed = write(QStringLiteral("streamed.xlsx"), with_stream);
-        for (const QString& entry : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml")}) {
+        for (const QString& entry :
+             {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml")}) {
             const QByteArray expected = export_test::zip_entry(library, entry);
             QVERIFY(expected.contains("<v>"));
             QCOMPARE(export_test::zip_entry(streamed, entry), expected);

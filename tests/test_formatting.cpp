@@ -59,15 +59,20 @@ private slots:
         QTest::newRow("date absent") << "date" << QVariant() << "";
         QTest::newRow("datetime T") << "datetime" << QVariant("2024-03-05T14:07:09") << "05.03.2024 14:07:09";
         QTest::newRow("datetime date only") << "datetime" << QVariant("2024-03-05") << "05.03.2024 00:00:00";
-        QTest::newRow("datetime zone dropped") << "datetime" << QVariant("2024-03-05 14:07:09.5+02:00") << "05.03.2024 14:07:09";
+        QTest::newRow("datetime zone dropped")
+            << "datetime" << QVariant("2024-03-05 14:07:09.5+02:00") << "05.03.2024 14:07:09";
         QTest::newRow("datetime minutes") << "datetime" << QVariant("2024-03-05T14:07") << "05.03.2024 14:07:00";
         QTest::newRow("datetime other") << "datetime" << QVariant("gestern") << "gestern";
         QTest::newRow("timestamp T") << "timestamp" << QVariant("2024-03-05T14:07:09") << "05.03.2024 14:07 Uhr";
-        QTest::newRow("timestamp fraction") << "timestamp" << QVariant("2024-03-05 14:07:09.123456") << "05.03.2024 14:07 Uhr";
-        QTest::newRow("timestamp trimmed") << "timestamp" << QVariant("  2024-03-05 14:07:09 ") << "05.03.2024 14:07 Uhr";
+        QTest::newRow("timestamp fraction")
+            << "timestamp" << QVariant("2024-03-05 14:07:09.123456") << "05.03.2024 14:07 Uhr";
+        QTest::newRow("timestamp trimmed")
+            << "timestamp" << QVariant("  2024-03-05 14:07:09 ") << "05.03.2024 14:07 Uhr";
         QTest::newRow("timestamp date only") << "timestamp" << QVariant("2024-03-05") << "2024-03-05";
-        QTest::newRow("timestamp fraction after T") << "timestamp" << QVariant("2024-03-05T14:07:09.1") << "2024-03-05T14:07:09.1";
-        QTest::newRow("timestamp seven digits") << "timestamp" << QVariant("2024-03-05 14:07:09.1234567") << "2024-03-05 14:07:09.1234567";
+        QTest::newRow("timestamp fraction after T")
+            << "timestamp" << QVariant("2024-03-05T14:07:09.1") << "2024-03-05T14:07:09.1";
+        QTest::newRow("timestamp seven digits")
+            << "timestamp" << QVariant("2024-03-05 14:07:09.1234567") << "2024-03-05 14:07:09.1234567";
     }
     void dates() {
         QFETCH(QString, function);

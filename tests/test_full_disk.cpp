@@ -61,8 +61,7 @@ void FullDiskTest::backup_keeps_the_older_file() {
     fill_database(6000);
     QVERIFY(QFileInfo(folder.db_path()).size() > 1024 * 1024);
 
-    const full_disk::ChildResult result =
-        full_disk::run_bench_limited({QStringLiteral("backup"), target}, 256 * 1024);
+    const full_disk::ChildResult result = full_disk::run_bench_limited({QStringLiteral("backup"), target}, 256 * 1024);
     QCOMPARE(result.exit_code, 1);
     QCOMPARE(result.output, QStringLiteral("Die Sicherung konnte nicht erstellt werden: ") + DISK_FULL);
     QCOMPARE(test_support::read_file(target), older);

@@ -15,8 +15,8 @@ using namespace import_service;
 
 namespace {
 
-const QString EXCEL_MESSAGE = QStringLiteral(
-    "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
+const QString EXCEL_MESSAGE =
+    QStringLiteral("Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
 
 QByteArray xml_escape(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
@@ -26,11 +26,12 @@ QByteArray inline_cell(const QString& ref, const QString& text) {
 
 // A workbook with one sheet "Buchungen" holding the given sheetData rows.
 void write_workbook(const QString& path, const QByteArray& rows) {
-    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                             "<sheetData>" + rows + "</sheetData></worksheet>";
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData>" +
+        rows + "</sheetData></worksheet>";
     const QList<std::pair<const char*, QByteArray>> parts = {
-        {"[Content_Types].xml",
-         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
         {"_rels/.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -136,8 +137,9 @@ void TestFuzzFindings::formatted_empty_cells_do_not_widen_the_workbook_table() {
 // would exceed the cell limit, so the reading fails with the workbook message.
 void TestFuzzFindings::workbook_table_beyond_the_cell_limit_fails() {
     const QString path = folder_.temp_path(QStringLiteral("far_right.xlsx"));
-    write_workbook(path, "<row r=\"1\">" + header_cells() + inline_cell(QStringLiteral("XFD1"), QStringLiteral("Rand")) +
-                             "</row>" + booking_rows(200));
+    write_workbook(path, "<row r=\"1\">" + header_cells() +
+                             inline_cell(QStringLiteral("XFD1"), QStringLiteral("Rand")) + "</row>" +
+                             booking_rows(200));
     QCOMPARE(friendly_message([&] { read_import_table(path, ImportOptions{}); }), EXCEL_MESSAGE);
 }
 

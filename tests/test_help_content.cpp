@@ -13,8 +13,8 @@ private slots:
     void topics_are_complete_and_unique() {
         QCOMPARE(int(help_content::HELP_TOPICS.size()), 12);
         QSet<QString> keys;
-        const QSet<QString> tabs = {"start", "tutorial", "categories", "rules", "transactions", "budgets", "reports",
-                                    "imports", "help"};
+        const QSet<QString> tabs = {"start",   "tutorial", "categories", "rules", "transactions",
+                                    "budgets", "reports",  "imports",    "help"};
         for (const auto& topic : help_content::HELP_TOPICS) {
             QVERIFY(!keys.contains(topic.key));
             keys.insert(topic.key);
@@ -34,11 +34,26 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("body_start");
-        QTest::newRow("known") << "split_booking" << "Buchung aufteilen" << "transactions" << "Teilen Sie eine Buchung auf";
-        QTest::newRow("tutorial topic") << "getting_started" << "Erste Schritte" << "tutorial" << "Starten Sie am besten";
-        QTest::newRow("budgets") << "budgets_basic" << "Budgets" << "budgets" << "Legen Sie Budgets erst an";
-        QTest::newRow("unknown") << "gibt_es_nicht" << "Hilfe" << "start" << "Zu diesem Thema ist noch kein Hilfetext hinterlegt.";
-        QTest::newRow("empty key") << "" << "Hilfe" << "start" << "Zu diesem Thema ist noch kein Hilfetext hinterlegt.";
+        QTest::newRow("known") << "split_booking"
+                               << "Buchung aufteilen"
+                               << "transactions"
+                               << "Teilen Sie eine Buchung auf";
+        QTest::newRow("tutorial topic") << "getting_started"
+                                        << "Erste Schritte"
+                                        << "tutorial"
+                                        << "Starten Sie am besten";
+        QTest::newRow("budgets") << "budgets_basic"
+                                 << "Budgets"
+                                 << "budgets"
+                                 << "Legen Sie Budgets erst an";
+        QTest::newRow("unknown") << "gibt_es_nicht"
+                                 << "Hilfe"
+                                 << "start"
+                                 << "Zu diesem Thema ist noch kein Hilfetext hinterlegt.";
+        QTest::newRow("empty key") << ""
+                                   << "Hilfe"
+                                   << "start"
+                                   << "Zu diesem Thema ist noch kein Hilfetext hinterlegt.";
     }
     void lookups() {
         QFETCH(QString, topic);
@@ -59,15 +74,17 @@ private slots:
         }
         QCOMPARE(topics, (QStringList{"import_file", "categories_basic", "rules_basic", "manual_bookings",
                                       "transactions_basic", "report_period", "budgets_basic"}));
-        QCOMPARE(buttons, (QStringList{"Zum Reiter Start", "Zum Reiter Kategorien", "Zum Reiter Regeln", "Zum Reiter Start",
-                                       "Zum Reiter Buchungen", "Zum Reiter Auswertung", "Zum Reiter Budgets"}));
+        QCOMPARE(buttons,
+                 (QStringList{"Zum Reiter Start", "Zum Reiter Kategorien", "Zum Reiter Regeln", "Zum Reiter Start",
+                              "Zum Reiter Buchungen", "Zum Reiter Auswertung", "Zum Reiter Budgets"}));
         // Step 7 reads "Budgets" and opens the tab key "budgets".
         QCOMPARE(targets, (QStringList{"start", "categories", "rules", "start", "transactions", "reports", "budgets"}));
     }
 
     void help_page() {
         const QString html = help_content::build_help_html();
-        QVERIFY(html.startsWith(QStringLiteral("<h2>Saldarium – Hilfe</h2><p>Die Anwendung läuft lokal auf Ihrem Windows-PC.")));
+        QVERIFY(html.startsWith(
+            QStringLiteral("<h2>Saldarium – Hilfe</h2><p>Die Anwendung läuft lokal auf Ihrem Windows-PC.")));
         QVERIFY(!html.contains(QLatin1Char('\n')));
         QCOMPARE(html.count(QStringLiteral("<h3>")), 5);
         QCOMPARE(html.count(QStringLiteral("<li>")), 12 + 6);
@@ -81,8 +98,10 @@ private slots:
         const int first = int(html.indexOf(QStringLiteral("<h3>Erste Schritte</h3>")));
         const int last = int(html.indexOf(QStringLiteral("<h3>Auswertung &amp; Budgets</h3>")));
         QVERIFY(first >= 0 && last > first);
-        QVERIFY(html.indexOf(QStringLiteral("<b>Zeitraum in Auswertung:</b>")) < html.indexOf(QStringLiteral("<b>Diagramm und Kategorien:</b>")));
-        QVERIFY(html.indexOf(QStringLiteral("<b>Diagramm und Kategorien:</b>")) < html.indexOf(QStringLiteral("<b>Budgetsicht:</b>")));
+        QVERIFY(html.indexOf(QStringLiteral("<b>Zeitraum in Auswertung:</b>")) <
+                html.indexOf(QStringLiteral("<b>Diagramm und Kategorien:</b>")));
+        QVERIFY(html.indexOf(QStringLiteral("<b>Diagramm und Kategorien:</b>")) <
+                html.indexOf(QStringLiteral("<b>Budgetsicht:</b>")));
 
         // Shown as rich text, the page reads as plain German with its ampersand.
         QTextDocument doc;

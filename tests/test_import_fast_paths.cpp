@@ -81,7 +81,8 @@ void TestImportFastPaths::sha256_matches_qt_at_every_length() {
     }
     data.resize(1 << 20);
     for (char& c : data) c = char(engine() & 0xFF);
-    QCOMPARE(sha256::hex(data), QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(sha256::hex(data),
+             QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
     QVERIFY(sha256::digest(data) == sha256::digest_portable(data));
     qInfo("processor SHA instructions in use: %s", sha256::uses_cpu_instructions() ? "yes" : "no");
 }
@@ -90,8 +91,10 @@ void TestImportFastPaths::lower_and_fold_match_qt_for_latin1() {
     for (char16_t u = 0; u < 0x250; ++u) {
         const QString s = QStringLiteral("aB") + QChar(u) + QStringLiteral("Zz");
         QCOMPARE(text::lower(s), s.toLower());
-        if (u == 0xDF) QCOMPARE(text::case_fold(s), QStringLiteral("abssz z").remove(QLatin1Char(' ')));
-        else if (u < 0x100) QCOMPARE(text::case_fold(s), s.toCaseFolded());  // simple and full folding agree here
+        if (u == 0xDF)
+            QCOMPARE(text::case_fold(s), QStringLiteral("abssz z").remove(QLatin1Char(' ')));
+        else if (u < 0x100)
+            QCOMPARE(text::case_fold(s), s.toCaseFolded());  // simple and full folding agree here
     }
     QCOMPARE(text::case_fold(QStringLiteral("STRAßE µ")), QStringLiteral("strasse μ"));
     QCOMPARE(text::lower(QStringLiteral("İSTANBUL Ärger")), QStringLiteral("İSTANBUL Ärger").toLower());
@@ -160,7 +163,8 @@ void TestImportFastPaths::plain_amounts_match_general_path() {
     std::mt19937 engine(11);
     const char alphabet[] = "0123456789.,+-";
     const QStringList decimals = {QStringLiteral("auto"), QStringLiteral(","), QStringLiteral(".")};
-    const QStringList thousands = {QStringLiteral("auto"), QString(), QStringLiteral("."), QStringLiteral(","),
+    const QStringList thousands = {QStringLiteral("auto"),  QString(),
+                                   QStringLiteral("."),     QStringLiteral(","),
                                    QStringLiteral("space"), QStringLiteral("apostrophe")};
     for (int i = 0; i < 20000; ++i) {
         QString text;

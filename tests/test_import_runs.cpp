@@ -21,8 +21,8 @@ const QByteArray TEMPLATE_HEADER =
 
 const QString CSV_MESSAGE = QStringLiteral(
     "Die CSV-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Trennzeichen, Zeichensatz und Dateiformat.");
-const QString EXCEL_MESSAGE = QStringLiteral(
-    "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
+const QString EXCEL_MESSAGE =
+    QStringLiteral("Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
 const QString ALREADY_IMPORTED = QStringLiteral(
     "Diese Datei wurde bereits importiert. Bitte wählen Sie beim Importdialog auf Wunsch den Ersatz des vorhandenen "
     "Imports.");
@@ -34,8 +34,9 @@ const QString NO_NEW = QStringLiteral(
     "importiert.");
 
 QByteArray bank_row(const QString& date, const QString& party, const QString& purpose, const QString& amount) {
-    return QStringLiteral("Girokonto;DE02120300000000202051;BYLADEM1001;Volksbank;%1;%1;%2;DE89370400440532013000;"
-                          "COBADEFFXXX;Lastschrift;%3;%4;EUR;1.000,00;;;;;\r\n")
+    return QStringLiteral(
+               "Girokonto;DE02120300000000202051;BYLADEM1001;Volksbank;%1;%1;%2;DE89370400440532013000;"
+               "COBADEFFXXX;Lastschrift;%3;%4;EUR;1.000,00;;;;;\r\n")
         .arg(date, party, purpose, amount)
         .toUtf8();
 }
@@ -161,8 +162,8 @@ qint64 category_id(const QString& name) {
 // Every table, index and trigger as the database stores its definition.
 QString schema_text() {
     QStringList parts;
-    for (const auto& row : database::fetch_all(
-             QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))) {
+    for (const auto& row :
+         database::fetch_all(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))) {
         parts << row.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
                      row.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
                      row.value(QStringLiteral("sql")).toString();
@@ -219,22 +220,32 @@ void TestImportRuns::bad_input_leaves_database_unchanged_data() {
     QTest::newRow("truncated zip") << "truncated_zip" << EXCEL_MESSAGE;
     QTest::newRow("zip without a workbook") << "zip_without_workbook" << EXCEL_MESSAGE;
     QTest::newRow("malformed xml") << "malformed_xml" << EXCEL_MESSAGE;
-    QTest::newRow("workbook without sheets") << "no_sheets" << "Die Excel-Datei enthält keine Tabellenblätter.";
+    QTest::newRow("workbook without sheets") << "no_sheets"
+                                             << "Die Excel-Datei enthält keine Tabellenblätter.";
     QTest::newRow("uncompressed content over the limit") << "zip_bomb" << EXCEL_MESSAGE;
     QTest::newRow("too many cells") << "many_cells" << EXCEL_MESSAGE;
-    QTest::newRow("workbook without amount") << "xlsx_no_amount" << "Die Importdatei enthält keine Betrag-Spalte.";
+    QTest::newRow("workbook without amount") << "xlsx_no_amount"
+                                             << "Die Importdatei enthält keine Betrag-Spalte.";
     QTest::newRow("invalid utf-8 under explicit utf-8") << "bad_utf8" << CSV_MESSAGE;
     QTest::newRow("more fields than the header")
-        << "wide_row" << "Zeile 3: Die Zeile hat mehr Felder als die Kopfzeile (19). Bitte prüfen Sie das Trennzeichen.";
+        << "wide_row"
+        << "Zeile 3: Die Zeile hat mehr Felder als die Kopfzeile (19). Bitte prüfen Sie das Trennzeichen.";
     QTest::newRow("header only") << "header_only" << NO_ROWS;
-    QTest::newRow("february 31") << "bad_date" << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
-    QTest::newRow("trailing minus") << "bad_amount" << "Zeile 3: Ungültiger Betrag: 12,50-";
-    QTest::newRow("both invalid: date wins") << "bad_both" << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
-    QTest::newRow("invalid amount mid-file") << "bad_amount_mid_file" << "Zeile 4: Ungültiger Betrag: zwölf";
-    QTest::newRow("invalid regular expression") << "bad_regex" << "<rule error>";
-    QTest::newRow("catastrophic regular expression") << "catastrophic_regex" << "<rule error>";
+    QTest::newRow("february 31") << "bad_date"
+                                 << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
+    QTest::newRow("trailing minus") << "bad_amount"
+                                    << "Zeile 3: Ungültiger Betrag: 12,50-";
+    QTest::newRow("both invalid: date wins") << "bad_both"
+                                             << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
+    QTest::newRow("invalid amount mid-file") << "bad_amount_mid_file"
+                                             << "Zeile 4: Ungültiger Betrag: zwölf";
+    QTest::newRow("invalid regular expression") << "bad_regex"
+                                                << "<rule error>";
+    QTest::newRow("catastrophic regular expression") << "catastrophic_regex"
+                                                     << "<rule error>";
     QTest::newRow("same file twice under two names") << "twice" << ALREADY_IMPORTED;
-    QTest::newRow("missing file") << "missing" << "Die ausgewählte Datei wurde nicht gefunden.";
+    QTest::newRow("missing file") << "missing"
+                                  << "Die ausgewählte Datei wurde nicht gefunden.";
 }
 
 void TestImportRuns::bad_input_leaves_database_unchanged() {
@@ -266,8 +277,9 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
     } else if (kind == "no_sheets") {
         file = path("auszug.xlsx");
         auto parts = workbook_parts("<worksheet/>");
-        parts[2].second = "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                          "2006/main\"><sheets/></workbook>";
+        parts[2].second =
+            "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+            "2006/main\"><sheets/></workbook>";
         write_zip(file, parts);
     } else if (kind == "zip_bomb") {
         file = path("auszug.xlsx");
@@ -276,9 +288,11 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
     } else if (kind == "many_cells") {
         // Few bytes, but one cell far out in every row forces the padding of whole rows.
         file = path("auszug.xlsx");
-        QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                           "2006/main\"><sheetData>";
-        for (int r = 1; r <= 200; ++r) sheet += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r).toUtf8();
+        QByteArray sheet =
+            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+            "2006/main\"><sheetData>";
+        for (int r = 1; r <= 200; ++r)
+            sheet += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r).toUtf8();
         sheet += "</sheetData></worksheet>";
         write_zip(file, workbook_parts(sheet));
     } else if (kind == "xlsx_no_amount") {
@@ -289,7 +303,9 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
     } else if (kind == "bad_utf8") {
         options.encoding = QStringLiteral("utf-8");
         QByteArray row = bank_row("02.03.2026", "Baecker", "x", "-3,10");
-        row.replace("Baecker", "B\xE4" "cker");  // Latin-1 bytes, invalid as UTF-8
+        row.replace("Baecker",
+                    "B\xE4"
+                    "cker");  // Latin-1 bytes, invalid as UTF-8
         test_support::write_file(file, BANK_HEADER + row);
     } else if (kind == "wide_row") {
         test_support::write_file(file, good + "a;b;c;d;e;f;g;h;i;j;k;l;m;n;o;p;q;r;s;t\r\n");
@@ -336,8 +352,12 @@ void TestImportRuns::undefined_windows1252_byte_reads_as_latin1() {
     // 0x81 is undefined in Windows-1252, so "auto" falls through to ISO-8859-1.
     const QString file = path("latin.csv");
     QByteArray bytes = bank_row("02.03.2026", "PARTY", "PURPOSE", "-3,10");
-    bytes.replace("PARTY", "M\xFC" "ller \x81");
-    bytes.replace("PURPOSE", "Gr\xFC\xDF" "e");
+    bytes.replace("PARTY",
+                  "M\xFC"
+                  "ller \x81");
+    bytes.replace("PURPOSE",
+                  "Gr\xFC\xDF"
+                  "e");
     test_support::write_file(file, BANK_HEADER + bytes);
     const ImportResult result = import_csv(file, ImportOptions{});
     QCOMPARE(result.imported_count, 1);
@@ -373,12 +393,13 @@ void TestImportRuns::bank_file_import() {
     QCOMPARE(first.value("manual_changed").toInt(), 0);
     QCOMPARE(first.value("category_id").toLongLong(), category_id("Ungeklärt"));
     QCOMPARE(first.value("account_id").toLongLong(), account_id_named("Standardkonto"));
-    QCOMPARE(first.value("raw_json").toString(),
-             QStringLiteral("{\"booking_date\": \"2026-03-02\", \"value_date\": \"2026-03-02\", \"party_name\": "
-                            "\"Bäckerei Müller\", \"party_iban\": \"DE89370400440532013000\", \"party_bic\": "
-                            "\"COBADEFFXXX\", \"booking_text\": \"Kartenzahlung\", \"purpose\": \"Brötchen und "
-                            "Kaffee\", \"amount\": -8.4, \"currency\": \"EUR\", \"balance_after\": 1991.6, "
-                            "\"category_name\": \"\", \"account_name\": \"\", \"note\": \"\", \"receipt_number\": \"\"}"));
+    QCOMPARE(
+        first.value("raw_json").toString(),
+        QStringLiteral("{\"booking_date\": \"2026-03-02\", \"value_date\": \"2026-03-02\", \"party_name\": "
+                       "\"Bäckerei Müller\", \"party_iban\": \"DE89370400440532013000\", \"party_bic\": "
+                       "\"COBADEFFXXX\", \"booking_text\": \"Kartenzahlung\", \"purpose\": \"Brötchen und "
+                       "Kaffee\", \"amount\": -8.4, \"currency\": \"EUR\", \"balance_after\": 1991.6, "
+                       "\"category_name\": \"\", \"account_name\": \"\", \"note\": \"\", \"receipt_number\": \"\"}"));
     QCOMPARE(rows[2].value("amount").toDouble(), 2450.0);
     QCOMPARE(first.value("duplicate_hash").toString().size(), 64);
 
@@ -392,13 +413,14 @@ void TestImportRuns::rules_loaded_once_decide_like_each_booking() {
     const qint64 food = category_id("Lebensmittel");
     const qint64 energy = category_id("Energie");
     const qint64 income = category_id("Einnahmen");
-    database::execute_many(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id, priority, "
-                                          "condition_link, field_name_2, operator_2, pattern_2) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {{"party_name", "contains", "bäckerei", food, 100, "and", QVariant(), QVariant(), QVariant()},
-                            {"purpose", "regex", "strom\\s+m", energy, 120, "and", QVariant(), QVariant(), QVariant()},
-                            {"booking_text", "equals", "Gutschrift", income, 90, "or", "purpose", "contains", "Gehalt"},
-                            {"party_name", "starts_with", "Café", food, 80, "and", QVariant(), QVariant(), QVariant()}});
+    database::execute_many(
+        QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id, priority, "
+                       "condition_link, field_name_2, operator_2, pattern_2) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {{"party_name", "contains", "bäckerei", food, 100, "and", QVariant(), QVariant(), QVariant()},
+         {"purpose", "regex", "strom\\s+m", energy, 120, "and", QVariant(), QVariant(), QVariant()},
+         {"booking_text", "equals", "Gutschrift", income, 90, "or", "purpose", "contains", "Gehalt"},
+         {"party_name", "starts_with", "Café", food, 80, "and", QVariant(), QVariant(), QVariant()}});
     const QString file = test_support::fixture_path("bank_cp1252.csv");
     import_csv(file, ImportOptions{});
     const ImportTable table = prepare_import_table(file, ImportOptions{});
@@ -427,9 +449,10 @@ void TestImportRuns::duplicates() {
     QCOMPARE(result.duplicate_count, 1);
     // The first run into the empty table builds the unique hash index afresh: the same index, in force.
     QCOMPARE(schema_text(), schema_before);
-    QVERIFY_THROWS_EXCEPTION(database::Error, database::execute(
-        QStringLiteral("INSERT INTO transactions (import_id, amount, duplicate_hash) "
-                       "SELECT import_id, amount, duplicate_hash FROM transactions LIMIT 1")));
+    QVERIFY_THROWS_EXCEPTION(
+        database::Error,
+        database::execute(QStringLiteral("INSERT INTO transactions (import_id, amount, duplicate_hash) "
+                                         "SELECT import_id, amount, duplicate_hash FROM transactions LIMIT 1")));
 
     // A later export of the same month: other bytes, same bookings plus one.
     const QString second = path("maerz-spaeter.csv");
@@ -459,27 +482,39 @@ void TestImportRuns::accounts_of_a_run_data() {
     QTest::addColumn<QString>("run_account");       // expected; "" none
     QTest::addColumn<QStringList>("booking_accounts");
     QTest::addColumn<bool>("no_active_account");
-    QTest::newRow("one named account is created") << QStringList{"Kasse / Bar", " Kasse / Bar "} << "Giro" << ""
-                                                  << "Kasse / Bar" << QStringList{"Kasse / Bar", "Kasse / Bar"} << false;
-    QTest::newRow("found ignoring ASCII case") << QStringList{"Kasse / Bar", "Kasse / Bar"} << "Giro" << "kasse / bar"
+    QTest::newRow("one named account is created")
+        << QStringList{"Kasse / Bar", " Kasse / Bar "} << "Giro"
+        << ""
+        << "Kasse / Bar" << QStringList{"Kasse / Bar", "Kasse / Bar"} << false;
+    QTest::newRow("found ignoring ASCII case") << QStringList{"Kasse / Bar", "Kasse / Bar"} << "Giro"
+                                               << "kasse / bar"
                                                << "kasse / bar" << QStringList{"kasse / bar", "kasse / bar"} << false;
     // Compared as accounts are looked up: one name, so the run gets that account.
-    QTest::newRow("names differing in case are one name") << QStringList{"kasse", "KASSE"} << "Giro" << "Kasse"
+    QTest::newRow("names differing in case are one name") << QStringList{"kasse", "KASSE"} << "Giro"
+                                                          << "Kasse"
                                                           << "Kasse" << QStringList{"Kasse", "Kasse"} << false;
-    QTest::newRow("non-ASCII letters must match") << QStringList{"GRÜN"} << "" << "grün" << "GRÜN" << QStringList{"GRÜN"} << false;
-    QTest::newRow("two names: dialog account for the run") << QStringList{"Kasse", "Verein"} << "Giro" << ""
+    QTest::newRow("non-ASCII letters must match") << QStringList{"GRÜN"} << ""
+                                                  << "grün"
+                                                  << "GRÜN" << QStringList{"GRÜN"} << false;
+    QTest::newRow("two names: dialog account for the run") << QStringList{"Kasse", "Verein"} << "Giro"
+                                                           << ""
                                                            << "Giro" << QStringList{"Kasse", "Verein"} << false;
-    QTest::newRow("two names without dialog: no run account") << QStringList{"Kasse", "Verein"} << "" << ""
+    QTest::newRow("two names without dialog: no run account") << QStringList{"Kasse", "Verein"} << ""
+                                                              << ""
                                                               << "" << QStringList{"Kasse", "Verein"} << false;
-    QTest::newRow("name and blank: blank row gets dialog account") << QStringList{"Kasse", ""} << "Giro" << ""
+    QTest::newRow("name and blank: blank row gets dialog account") << QStringList{"Kasse", ""} << "Giro"
+                                                                   << ""
                                                                    << "Kasse" << QStringList{"Kasse", "Giro"} << false;
-    QTest::newRow("no account column, dialog account") << QStringList{"-", "-"} << "Giro" << "" << "Giro"
-                                                       << QStringList{"Giro", "Giro"} << false;
-    QTest::newRow("no account column, default account") << QStringList{"-"} << "" << "" << "Standardkonto"
-                                                        << QStringList{"Standardkonto"} << false;
+    QTest::newRow("no account column, dialog account") << QStringList{"-", "-"} << "Giro"
+                                                       << ""
+                                                       << "Giro" << QStringList{"Giro", "Giro"} << false;
+    QTest::newRow("no account column, default account") << QStringList{"-"} << ""
+                                                        << ""
+                                                        << "Standardkonto" << QStringList{"Standardkonto"} << false;
     // Without any active account the account created by the run becomes the default one.
-    QTest::newRow("created account becomes the default") << QStringList{"Kasse", ""} << "" << "" << "Kasse"
-                                                         << QStringList{"Kasse", "Kasse"} << true;
+    QTest::newRow("created account becomes the default") << QStringList{"Kasse", ""} << ""
+                                                         << ""
+                                                         << "Kasse" << QStringList{"Kasse", "Kasse"} << true;
 }
 
 void TestImportRuns::accounts_of_a_run() {
@@ -492,13 +527,15 @@ void TestImportRuns::accounts_of_a_run() {
     if (no_active_account) database::execute(QStringLiteral("UPDATE accounts SET active = 0"));
     std::optional<qint64> dialog_id;
     if (!dialog.isEmpty()) {
-        dialog_id = database::execute(QStringLiteral("INSERT INTO accounts (name, iban, bic, note) VALUES (?, '', '', '')"),
-                                      {dialog});
+        dialog_id = database::execute(
+            QStringLiteral("INSERT INTO accounts (name, iban, bic, note) VALUES (?, '', '', '')"), {dialog});
     }
     if (!existing.isEmpty()) {
-        database::execute(QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES (?, '', '', '', 0)"),
-                          {existing + "-inaktiv"});
-        database::execute(QStringLiteral("INSERT INTO accounts (name, iban, bic, note) VALUES (?, '', '', '')"), {existing});
+        database::execute(
+            QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES (?, '', '', '', 0)"),
+            {existing + "-inaktiv"});
+        database::execute(QStringLiteral("INSERT INTO accounts (name, iban, bic, note) VALUES (?, '', '', '')"),
+                          {existing});
     }
     QByteArray bytes;
     if (row_accounts.front() == "-") {
@@ -534,7 +571,9 @@ void TestImportRuns::accounts_of_a_run() {
     }
     // Nothing is created twice.
     for (const QString& name : booking_accounts) {
-        QVERIFY(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE name = ?"), {name})->at(0).toInt() <= 1);
+        QVERIFY(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE name = ?"), {name})
+                    ->at(0)
+                    .toInt() <= 1);
     }
 }
 
@@ -550,7 +589,8 @@ void TestImportRuns::account_named_by_duplicate_row_is_created() {
     QVERIFY(account_id_named("Spätere Kasse") > 0);
     // Only stored rows decide the run's account: the name stands on the skipped row alone.
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT account_id FROM imports WHERE file_name = 'zwei.csv'"))
-                 ->at(0).toLongLong(),
+                 ->at(0)
+                 .toLongLong(),
              account_id_named("Standardkonto"));
 }
 
@@ -585,7 +625,8 @@ void TestImportRuns::workbook_import() {
 void TestImportRuns::history_and_deletion() {
     const QString a = path("a.csv");
     const QString b = path("b.csv");
-    test_support::write_file(a, BANK_HEADER + bank_row("01.03.2026", "A", "x", "-1,00") + bank_row("02.03.2026", "A", "y", "-1,00"));
+    test_support::write_file(
+        a, BANK_HEADER + bank_row("01.03.2026", "A", "x", "-1,00") + bank_row("02.03.2026", "A", "y", "-1,00"));
     test_support::write_file(b, BANK_HEADER + bank_row("03.03.2026", "B", "x", "-1,00"));
     import_csv(a, ImportOptions{});
     appclock::set_fixed(QDateTime(QDate(2026, 3, 18), QTime(9, 0, 0)));
@@ -603,11 +644,14 @@ void TestImportRuns::history_and_deletion() {
     QCOMPARE(list_imports()[0].value("account_name").toString(), QStringLiteral("Ohne Konto"));
 
     const qint64 run_a = history[1].value("id").toLongLong();
-    const qint64 booking = database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE import_id = ?"),
-                                               {qlonglong(run_a)})->at(0).toLongLong();
-    database::execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount) "
-                                     "VALUES (?, 1, 2, -0.5), (?, 2, 3, -0.5)"),
-                      {qlonglong(booking), qlonglong(booking)});
+    const qint64 booking =
+        database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE import_id = ?"), {qlonglong(run_a)})
+            ->at(0)
+            .toLongLong();
+    database::execute(
+        QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount) "
+                       "VALUES (?, 1, 2, -0.5), (?, 2, 3, -0.5)"),
+        {qlonglong(booking), qlonglong(booking)});
     std::vector<std::optional<qint64>> ids{run_a, std::nullopt, run_a};
     QCOMPARE(delete_imports(ids), std::make_pair(1, 2));
     QCOMPARE(test_support::count_rows("transaction_splits"), 0);
@@ -674,15 +718,18 @@ EarlierRun earlier_run_with_manual_work(const QString& file) {
                                        bank_row("02.03.2026", "Aral", "Tanken", "-40,00") +
                                        bank_row("03.03.2026", "Miete", "März", "-700,00"));
     import_csv(file, ImportOptions{});
-    const qint64 category = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Tanken'"))
-                                ->at(0).toLongLong();
-    database::execute(QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = 1 WHERE party_name = 'REWE'"),
-                      {category});
+    const qint64 category =
+        database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Tanken'"))->at(0).toLongLong();
+    database::execute(
+        QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = 1 WHERE party_name = 'REWE'"),
+        {category});
     const qint64 aral = database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE party_name = 'Aral'"))
-                            ->at(0).toLongLong();
-    database::execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note) "
-                                     "VALUES (?, 1, ?, -30.0, 'Sprit'), (?, 2, 2, -10.0, 'Snack')"),
-                      {aral, category, aral});
+                            ->at(0)
+                            .toLongLong();
+    database::execute(
+        QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note) "
+                       "VALUES (?, 1, ?, -30.0, 'Sprit'), (?, 2, 2, -10.0, 'Snack')"),
+        {aral, category, aral});
     return {file, category};
 }
 
@@ -714,8 +761,9 @@ void TestImportRuns::replace_that_fails_keeps_the_earlier_run() {
                                                bank_row("31.02.2026", "Miete", "März", "-700,00"));
     const QList<qint64> ids = existing_import_ids_for_file(earlier.file);
     QCOMPARE(ids, QList<qint64>{1});
-    QVERIFY(friendly_message([&] { import_csv(earlier.file, ImportOptions{}, std::nullopt, ids); })
-                .contains("Ungültiges Datumsformat"));
+    QVERIFY(friendly_message([&] {
+                import_csv(earlier.file, ImportOptions{}, std::nullopt, ids);
+            }).contains("Ungültiges Datumsformat"));
     // The earlier run with its bookings, hand-set category and split parts is all still there.
     QCOMPARE(whole_state(), before);
     QCOMPARE(integrity(), QStringLiteral("ok"));
@@ -746,10 +794,16 @@ void TestImportRuns::replace_keeps_manual_work() {
     QCOMPARE(splits[0].at(1).toLongLong(), earlier.hand_set_category);
     QCOMPARE(splits[0].at(2).toDouble(), -30.0);
     QCOMPARE(splits[1].at(3).toString(), QStringLiteral("Snack"));
-    QCOMPARE(database::fetch_one(QStringLiteral("SELECT amount, manual_changed FROM transactions WHERE party_name = 'Miete'"))
-                 ->at(0).toDouble(), -750.0);
+    QCOMPARE(database::fetch_one(
+                 QStringLiteral("SELECT amount, manual_changed FROM transactions WHERE party_name = 'Miete'"))
+                 ->at(0)
+                 .toDouble(),
+             -750.0);
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transaction_splits s LEFT JOIN transactions t "
-                                                "ON t.id = s.transaction_id WHERE t.id IS NULL"))->at(0).toInt(), 0);
+                                                "ON t.id = s.transaction_id WHERE t.id IS NULL"))
+                 ->at(0)
+                 .toInt(),
+             0);
     QCOMPARE(integrity(), QStringLiteral("ok"));
 }
 
@@ -758,17 +812,39 @@ void TestImportRuns::remembered_options_data() {
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("thousands");
-    QTest::newRow("no setting") << "<none>" << ";" << "auto" << "auto";
-    QTest::newRow("empty text") << "" << ";" << "auto" << "auto";
-    QTest::newRow("not json") << "{kaputt" << ";" << "auto" << "auto";
-    QTest::newRow("json array") << "[1, 2]" << ";" << "auto" << "auto";
+    QTest::newRow("no setting") << "<none>"
+                                << ";"
+                                << "auto"
+                                << "auto";
+    QTest::newRow("empty text") << ""
+                                << ";"
+                                << "auto"
+                                << "auto";
+    QTest::newRow("not json") << "{kaputt"
+                              << ";"
+                              << "auto"
+                              << "auto";
+    QTest::newRow("json array") << "[1, 2]"
+                                << ";"
+                                << "auto"
+                                << "auto";
     QTest::newRow("empty separator, empty thousands")
-        << "{\"separator\": \"\", \"encoding\": \"cp1252\", \"thousands_separator\": \"\"}" << ";" << "cp1252" << "";
-    QTest::newRow("nulls") << "{\"separator\": null, \"encoding\": null, \"thousands_separator\": null}" << ";"
-                           << "auto" << "auto";
-    QTest::newRow("values not checked") << "{\"separator\": \"#\", \"encoding\": \"ebcdic\"}" << "#" << "ebcdic"
+        << "{\"separator\": \"\", \"encoding\": \"cp1252\", \"thousands_separator\": \"\"}"
+        << ";"
+        << "cp1252"
+        << "";
+    QTest::newRow("nulls") << "{\"separator\": null, \"encoding\": null, \"thousands_separator\": null}"
+                           << ";"
+                           << "auto"
+                           << "auto";
+    QTest::newRow("values not checked") << "{\"separator\": \"#\", \"encoding\": \"ebcdic\"}"
+                                        << "#"
+                                        << "ebcdic"
                                         << "auto";
-    QTest::newRow("tab escape") << "{\"separator\": \"\\t\"}" << "\t" << "auto" << "auto";
+    QTest::newRow("tab escape") << "{\"separator\": \"\\t\"}"
+                                << "\t"
+                                << "auto"
+                                << "auto";
 }
 
 void TestImportRuns::remembered_options() {

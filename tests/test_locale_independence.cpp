@@ -30,6 +30,7 @@ public:
     ProcessLocale(const ProcessLocale&) = delete;
     ProcessLocale& operator=(const ProcessLocale&) = delete;
     bool active() const { return active_; }
+
 private:
     QByteArray saved_;
     bool active_ = false;
@@ -52,9 +53,9 @@ QList<QStringList> imported_rows() {
     const ImportResult result = import_csv(test_support::fixture_path(QStringLiteral("bank_comma.csv")), options);
     if (result.imported_count != 3) return {};
     QList<QStringList> rows;
-    for (const auto& row : database::fetch_all(QStringLiteral(
-             "SELECT booking_date, value_date, amount, balance_after, raw_json, duplicate_hash "
-             "FROM transactions ORDER BY booking_date, id"))) {
+    for (const auto& row : database::fetch_all(
+             QStringLiteral("SELECT booking_date, value_date, amount, balance_after, raw_json, duplicate_hash "
+                            "FROM transactions ORDER BY booking_date, id"))) {
         rows << row_texts(row);
     }
     return rows;
@@ -106,9 +107,9 @@ private slots:
         QCOMPARE(formatting::round_cents(1234.565), 1234.57);
         char two[formatting::TWO_DECIMALS_ROOM];
         QCOMPARE(QByteArray(two, formatting::write_two_decimals(-8.4, two)), QByteArray("-8.40"));
-        const QStringList reprs{json_text::float_repr(-8.4), json_text::float_repr(1991.6), json_text::float_repr(12.0),
-                                json_text::float_repr(1e-5), json_text::float_repr(1.5e16),
-                                json_text::float_repr(2.5e-300)};
+        const QStringList reprs{json_text::float_repr(-8.4),   json_text::float_repr(1991.6),
+                                json_text::float_repr(12.0),   json_text::float_repr(1e-5),
+                                json_text::float_repr(1.5e16), json_text::float_repr(2.5e-300)};
         QCOMPARE(reprs, (QStringList{"-8.4", "1991.6", "12.0", "1e-05", "1.5e+16", "2.5e-300"}));
     }
 

@@ -19,8 +19,8 @@ namespace {
 
 using maintenance_errors::friendly_message;
 
-const QString WRONG_ENDING = QStringLiteral(
-    "Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
+const QString WRONG_ENDING =
+    QStringLiteral("Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
 const QString NOT_A_DATABASE = QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
 
 QStringList leftover_files(const QString& dir) {
@@ -29,7 +29,8 @@ QStringList leftover_files(const QString& dir) {
 
 using test_support::LockedFolder;
 
-const QStringList KEPT_AND_DATABASE = {QStringLiteral("saldarium.db"), QStringLiteral("saldarium.vor-wiederherstellung.db")};
+const QStringList KEPT_AND_DATABASE = {QStringLiteral("saldarium.db"),
+                                       QStringLiteral("saldarium.vor-wiederherstellung.db")};
 
 }  // namespace
 
@@ -274,9 +275,8 @@ void TestMaintenanceService::open_data_directory_passes_path_as_argument() {
     QTemporaryDir bin;
     const QString record = QDir(bin.path()).filePath(QStringLiteral("args.txt"));
     const QString script = QDir(bin.path()).filePath(QStringLiteral("xdg-open"));
-    test_support::write_file(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n")
-                                         .arg(record)
-                                         .toUtf8());
+    test_support::write_file(script,
+                             QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(record).toUtf8());
     QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
@@ -315,11 +315,13 @@ void TestMaintenanceService::restore_ignores_journal_of_old_database() {
         conn.execute(QStringLiteral("UPDATE transactions SET purpose = printf('%0500d', id)"));
         QVERIFY(QFileInfo::exists(folder.db_path() + QStringLiteral("-journal")));
         QVERIFY(QFile::copy(folder.db_path(), crashed + QStringLiteral("/saldarium.db")));
-        QVERIFY(QFile::copy(folder.db_path() + QStringLiteral("-journal"), crashed + QStringLiteral("/saldarium.db-journal")));
+        QVERIFY(QFile::copy(folder.db_path() + QStringLiteral("-journal"),
+                            crashed + QStringLiteral("/saldarium.db-journal")));
     }
     QVERIFY(QFile::remove(folder.db_path()));
     QVERIFY(QFile::copy(crashed + QStringLiteral("/saldarium.db"), folder.db_path()));
-    QVERIFY(QFile::copy(crashed + QStringLiteral("/saldarium.db-journal"), folder.db_path() + QStringLiteral("-journal")));
+    QVERIFY(
+        QFile::copy(crashed + QStringLiteral("/saldarium.db-journal"), folder.db_path() + QStringLiteral("-journal")));
 
     maintenance_service::restore_database_from_backup(backup);
     QVERIFY(!QFileInfo::exists(folder.db_path() + QStringLiteral("-journal")));

@@ -15,7 +15,9 @@ using export_test::cell;
 
 namespace {
 
-QString xml(const QString& path, const QString& entry) { return QString::fromUtf8(export_test::zip_entry(path, entry)); }
+QString xml(const QString& path, const QString& entry) {
+    return QString::fromUtf8(export_test::zip_entry(path, entry));
+}
 
 // Puts a value into a cell of the "Buchungen" sheet as a spreadsheet program would:
 // numbers as <v>, texts as inline strings; the cell keeps its style.
@@ -25,10 +27,12 @@ void fill(QString& sheet, const QString& ref, const QVariant& value) {
     QVERIFY2(m.hasMatch(), qPrintable(ref));
     QString replacement;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int) {
-        replacement = QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, m.captured(1)).arg(value.toDouble(), 0, 'g', 17);
+        replacement =
+            QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, m.captured(1)).arg(value.toDouble(), 0, 'g', 17);
     } else {
         QString text = value.toString().toHtmlEscaped();
-        replacement = QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t>%3</t></is></c>").arg(ref, m.captured(1), text);
+        replacement =
+            QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t>%3</t></is></c>").arg(ref, m.captured(1), text);
     }
     sheet.replace(m.capturedStart(), m.capturedLength(), replacement);
 }
@@ -64,15 +68,16 @@ private slots:
         const QString path = folder_->temp_path(QStringLiteral("vorlage.xlsx"));
         const QStringList categories = {QStringLiteral("Lebensmittel"), QStringLiteral("Tanken"),
                                         QStringLiteral("Vereinsleben > Feste")};
-        QCOMPARE(export_service::export_manual_bookings_template(path, categories,
-                                                                 {QStringLiteral("Girokonto"), QStringLiteral("Kasse / Bar")}),
+        QCOMPARE(export_service::export_manual_bookings_template(
+                     path, categories, {QStringLiteral("Girokonto"), QStringLiteral("Kasse / Bar")}),
                  path);
 
         import_service::XlsxWorkbook book(path);
         QCOMPARE(book.sheet_names(), (QStringList{"Buchungen", "Hinweise", "Listen"}));
         const auto bookings = book.read_sheet(0);
         QCOMPARE(int(bookings.rows.size()), 201);
-        for (int col = 1; col <= 11; ++col) QCOMPARE(cell(bookings, 1, col), export_service::TEMPLATE_HEADERS.at(col - 1));
+        for (int col = 1; col <= 11; ++col)
+            QCOMPARE(cell(bookings, 1, col), export_service::TEMPLATE_HEADERS.at(col - 1));
         for (int row : {2, 100, 201}) {
             QCOMPARE(cell(bookings, row, 7), QStringLiteral("EUR"));
             QCOMPARE(cell(bookings, row, 8), QStringLiteral("Girokonto"));
@@ -91,7 +96,8 @@ private slots:
         const QString workbook = xml(path, QStringLiteral("xl/workbook.xml"));
         QVERIFY(workbook.contains(QStringLiteral("<sheet name=\"Listen\" sheetId=\"3\" state=\"hidden\"")));
         const QString sheet = xml(path, QStringLiteral("xl/worksheets/sheet1.xml"));
-        QVERIFY(sheet.contains(QStringLiteral("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
+        QVERIFY(sheet.contains(
+            QStringLiteral("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>")));
         QVERIFY(sheet.contains(QStringLiteral("showGridLines=\"0\"")));
         QVERIFY(xml(path, QStringLiteral("xl/worksheets/sheet2.xml")).contains(QStringLiteral("showGridLines=\"0\"")));
         QVERIFY(sheet.contains(QStringLiteral(
@@ -106,7 +112,8 @@ private slots:
         // Widths in character units (the file stores Excel's padded value).
         const double widths[] = {14, 14, 28, 18, 34, 12, 10, 22, 28, 24, 14};
         for (int col = 1; col <= 11; ++col) {
-            const auto m = QRegularExpression(QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"([\\d.]+)\"").arg(col)).match(sheet);
+            const auto m = QRegularExpression(QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"([\\d.]+)\"").arg(col))
+                               .match(sheet);
             QVERIFY(m.hasMatch());
             QVERIFY(qAbs(m.captured(1).toDouble() - widths[col - 1] - 0.7109375) < 1e-6);
         }
@@ -119,13 +126,17 @@ private slots:
         QCOMPARE(format_of(QStringLiteral("F2")), QStringLiteral("#,##0.00 [$€-407]"));
         QCOMPARE(format_of(QStringLiteral("C2")), QString());
         // Thin bottom border on every cell A2:K201, and on the header, which is filled and bold white.
-        for (const QString& ref : {QStringLiteral("A2"), QStringLiteral("E150"), QStringLiteral("K201"), QStringLiteral("G2")}) {
-            const QString xf = export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(sheet, ref)));
+        for (const QString& ref :
+             {QStringLiteral("A2"), QStringLiteral("E150"), QStringLiteral("K201"), QStringLiteral("G2")}) {
+            const QString xf =
+                export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(sheet, ref)));
             QVERIFY2(xf.contains(QStringLiteral("borderId=\"1\"")), qPrintable(ref));
         }
         QVERIFY(styles.contains(QStringLiteral("<bottom style=\"thin\"><color rgb=\"FFD9D9D9\"/></bottom>")));
-        const QString header_xf = export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(sheet, "A1")));
-        QVERIFY(header_xf.contains(QStringLiteral("fillId=\"2\"")) && header_xf.contains(QStringLiteral("borderId=\"1\"")));
+        const QString header_xf =
+            export_test::cell_xf(styles, export_test::style_index(export_test::cell_xml(sheet, "A1")));
+        QVERIFY(header_xf.contains(QStringLiteral("fillId=\"2\"")) &&
+                header_xf.contains(QStringLiteral("borderId=\"1\"")));
         QVERIFY(header_xf.contains(QStringLiteral("<alignment vertical=\"center\"/>")));
         QVERIFY(styles.contains(QStringLiteral("<patternFill patternType=\"solid\"><fgColor rgb=\"FF1F4E78\"/>")));
         QVERIFY(styles.contains(QStringLiteral("<font><b/><sz val=\"11\"/><color rgb=\"FFFFFFFF\"/>")));
@@ -158,9 +169,8 @@ private slots:
         const QStringList categories = export_service::template_category_paths();
         QVERIFY(categories.contains(QStringLiteral("Lebensmittel")));
         QStringList sorted = categories;
-        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QCOMPARE(categories, sorted);
 
         const QString path = folder_->temp_path(QStringLiteral("db.xlsx"));
@@ -172,21 +182,38 @@ private slots:
     }
 
     void filled_template_imports_three_bookings() {
-        const qint64 food = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))->at(0).toLongLong();
-        database::execute(QStringLiteral("INSERT INTO categories (name, kind, active, parent_id, level) VALUES ('Bio', 'expense', 1, ?, 2)"),
-                          {food});
+        const qint64 food = database::fetch_one(QStringLiteral("SELECT id FROM categories WHERE name = 'Lebensmittel'"))
+                                ->at(0)
+                                .toLongLong();
+        database::execute(
+            QStringLiteral(
+                "INSERT INTO categories (name, kind, active, parent_id, level) VALUES ('Bio', 'expense', 1, ?, 2)"),
+            {food});
         const QString path = folder_->temp_path(QStringLiteral("kasse.xlsx"));
         export_service::export_manual_bookings_template(path, export_service::template_category_paths(),
                                                         {QStringLiteral("Kasse / Bar")});
         QString sheet = xml(path, QStringLiteral("xl/worksheets/sheet1.xml"));
         // 17.03.2026 is the serial 46098.
-        fill(sheet, "A2", 46098.0); fill(sheet, "B2", 46098.0); fill(sheet, "C2", "Bäckerei Muster");
-        fill(sheet, "D2", "Barzahlung"); fill(sheet, "E2", "Kassenzettel Brötchen"); fill(sheet, "F2", -8.4);
-        fill(sheet, "I2", "Lebensmittel > Bio"); fill(sheet, "J2", "Frühstück Meeting"); fill(sheet, "K2", "K-1001");
-        fill(sheet, "A3", 46099.0); fill(sheet, "C3", "Tankstelle Beispiel"); fill(sheet, "E3", "Kassenzettel Tanken");
-        fill(sheet, "F3", -62.15); fill(sheet, "I3", "Tanken"); fill(sheet, "K3", "K-1002");
-        fill(sheet, "A4", 46100.0); fill(sheet, "B4", 46101.0); fill(sheet, "C4", "Vereinsfest");
-        fill(sheet, "E4", "Spende Kuchenverkauf"); fill(sheet, "F4", 150.0);
+        fill(sheet, "A2", 46098.0);
+        fill(sheet, "B2", 46098.0);
+        fill(sheet, "C2", "Bäckerei Muster");
+        fill(sheet, "D2", "Barzahlung");
+        fill(sheet, "E2", "Kassenzettel Brötchen");
+        fill(sheet, "F2", -8.4);
+        fill(sheet, "I2", "Lebensmittel > Bio");
+        fill(sheet, "J2", "Frühstück Meeting");
+        fill(sheet, "K2", "K-1001");
+        fill(sheet, "A3", 46099.0);
+        fill(sheet, "C3", "Tankstelle Beispiel");
+        fill(sheet, "E3", "Kassenzettel Tanken");
+        fill(sheet, "F3", -62.15);
+        fill(sheet, "I3", "Tanken");
+        fill(sheet, "K3", "K-1002");
+        fill(sheet, "A4", 46100.0);
+        fill(sheet, "B4", 46101.0);
+        fill(sheet, "C4", "Vereinsfest");
+        fill(sheet, "E4", "Spende Kuchenverkauf");
+        fill(sheet, "F4", 150.0);
         QVERIFY(export_test::zip_replace(path, {{QStringLiteral("xl/worksheets/sheet1.xml"), sheet.toUtf8()}}));
 
         const auto result = import_service::import_csv(path);
@@ -226,11 +253,13 @@ private slots:
         } catch (const std::exception&) {
             // An import without a single row may also be refused; nothing is stored either way.
         }
-        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), counts.value(QStringLiteral("transactions")));
+        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")),
+                 counts.value(QStringLiteral("transactions")));
     }
 
     void fixture_from_a_spreadsheet_program_imports() {
-        const auto result = import_service::import_csv(test_support::fixture_path(QStringLiteral("manual_template.xlsx")));
+        const auto result =
+            import_service::import_csv(test_support::fixture_path(QStringLiteral("manual_template.xlsx")));
         QCOMPARE(result.imported_count, 3);
         const auto stored = stored_bookings();
         QCOMPARE(int(stored.size()), 3);
@@ -247,10 +276,13 @@ private slots:
 
     void file_name_rules() {
         appclock::set_fixed(QDateTime(QDate(2026, 3, 17), QTime(10, 15, 30)));
-        QCOMPARE(export_service::suggest_template_file_name(), QStringLiteral("manuelle_buchungen_vorlage_20260317_101530.xlsx"));
+        QCOMPARE(export_service::suggest_template_file_name(),
+                 QStringLiteral("manuelle_buchungen_vorlage_20260317_101530.xlsx"));
         appclock::reset();
-        QCOMPARE(export_service::with_file_suffix(QStringLiteral("/x/vorlage"), QStringLiteral(".xlsx")), QStringLiteral("/x/vorlage.xlsx"));
-        QCOMPARE(export_service::with_file_suffix(QStringLiteral("/x/Vorlage.XLSX"), QStringLiteral(".xlsx")), QStringLiteral("/x/Vorlage.XLSX"));
+        QCOMPARE(export_service::with_file_suffix(QStringLiteral("/x/vorlage"), QStringLiteral(".xlsx")),
+                 QStringLiteral("/x/vorlage.xlsx"));
+        QCOMPARE(export_service::with_file_suffix(QStringLiteral("/x/Vorlage.XLSX"), QStringLiteral(".xlsx")),
+                 QStringLiteral("/x/Vorlage.XLSX"));
     }
 
     void unwritable_target_raises() {
@@ -265,12 +297,15 @@ private slots:
         const QString soffice = export_test::find_soffice();
         if (soffice.isEmpty()) QSKIP("LibreOffice is not installed");
         const QString path = folder_->temp_path(QStringLiteral("lo.xlsx"));
-        export_service::export_manual_bookings_template(path, {QStringLiteral("Lebensmittel")}, {QStringLiteral("Kasse / Bar")});
-        const QString converted = export_test::soffice_convert(soffice, path, QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1"),
-                                                               folder_->temp_path(QStringLiteral("lo")));
+        export_service::export_manual_bookings_template(path, {QStringLiteral("Lebensmittel")},
+                                                        {QStringLiteral("Kasse / Bar")});
+        const QString converted =
+            export_test::soffice_convert(soffice, path, QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1"),
+                                         folder_->temp_path(QStringLiteral("lo")));
         QVERIFY(!converted.isEmpty());
         const QString csv = QString::fromUtf8(test_support::read_file(converted)).remove(QLatin1Char('"'));
-        QVERIFY2(csv.startsWith(QStringLiteral("Buchungstag;Valutadatum;Name Zahlungsbeteiligter")), qPrintable(csv.left(200)));
+        QVERIFY2(csv.startsWith(QStringLiteral("Buchungstag;Valutadatum;Name Zahlungsbeteiligter")),
+                 qPrintable(csv.left(200)));
         QVERIFY(csv.contains(QStringLiteral(";;;;;;EUR;Kasse / Bar;;;")));
     }
 

@@ -40,7 +40,9 @@ void TestMt940Reader::fixtures_data() {
     QTest::addColumn<QString>("own_iban");
     // booking date | value date | amount | party | IBAN | BIC | purpose | booking text, per row
     QTest::addColumn<QList<QStringList>>("rows");
-    QTest::newRow("two statements in one file") << "mt940_two_statements.sta" << ""
+    QTest::newRow("two statements in one file")
+        << "mt940_two_statements.sta"
+        << ""
         << QList<QStringList>{
                {"2026-03-02", "2026-03-02", "1500.00", "Arbeitgeber GmbH", "DE02120300000000202051", "BYLADEM1001",
                 "Lohn Maerz 2026", "GUTSCHR. UEBERWEISUNG"},
@@ -50,7 +52,8 @@ void TestMt940Reader::fixtures_data() {
                 "Rechnung 17/2026", "ONLINE-UEBERWEISUNG"},
            };
     QTest::newRow("structured and unstructured details, latin-1")
-        << "mt940_unstructured.mt940" << "DE89370400440532013000"
+        << "mt940_unstructured.mt940"
+        << "DE89370400440532013000"
         << QList<QStringList>{
                {"2026-04-10", "2026-04-10", "-25.00", "", "", "", "Barauszahlung Geldautomat Hauptstraße", "NMSC"},
                {"2026-04-11", "2026-04-11", "7.5", "", "", "",
@@ -58,7 +61,9 @@ void TestMt940Reader::fixtures_data() {
                {"2026-04-11", "2026-04-11", "-18.90", "Verlag Bücherwurm", "", "", "Zeitschrift Abo Mai",
                 "LASTSCHRIFT"},
            };
-    QTest::newRow("entry dates across the year end") << "mt940_year_end.txt" << "DE89370400440532013000"
+    QTest::newRow("entry dates across the year end")
+        << "mt940_year_end.txt"
+        << "DE89370400440532013000"
         << QList<QStringList>{
                {"2026-01-02", "2025-12-31", "-9.99", "Streamingdienst", "", "", "Streaming Januar", "LASTSCHRIFT"},
                {"2025-12-31", "2026-01-02", "100.00", "Oma Hildegard", "", "", "Geschenk", "GUTSCHRIFT"},
@@ -78,8 +83,8 @@ void TestMt940Reader::fixtures() {
     const ImportTable& table = statement.table;
     QCOMPARE(table.columns.mid(0, BANK_REQUIRED_COLUMNS.size()), BANK_REQUIRED_COLUMNS);
     QCOMPARE(table.row_count(), int(rows.size()));
-    const QStringList columns = {"booking_date", "value_date", "amount", "party_name", "party_iban",
-                                 "party_bic", "purpose", "booking_text"};
+    const QStringList columns = {"booking_date", "value_date", "amount",  "party_name",
+                                 "party_iban",   "party_bic",  "purpose", "booking_text"};
     for (int r = 0; r < table.row_count(); ++r) {
         QStringList got;
         for (const QString& column : columns) got.append(table.cell(r, column));
@@ -94,20 +99,23 @@ void TestMt940Reader::sub_fields_and_sepa_tags_data() {
     QTest::addColumn<QByteArray>("details");
     QTest::addColumn<QString>("purpose");
     QTest::addColumn<QString>("party");
-    QTest::newRow("tags kept without SVWZ") << QByteArray("105?20EREF+R-1?21MREF+M-2?32Verein")
-                                            << "EREF+R-1 MREF+M-2" << "Verein";
-    QTest::newRow("SVWZ up to a following tag") << QByteArray("105?20SVWZ+Beitrag 2026 ABWA+Kind?32Verein")
-                                                << "Beitrag 2026" << "Verein";
-    QTest::newRow("ultimate party stands in") << QByteArray("166?20SVWZ+Taschengeld?21ABWA+Oma Erna")
-                                              << "Taschengeld" << "Oma Erna";
+    QTest::newRow("tags kept without SVWZ") << QByteArray("105?20EREF+R-1?21MREF+M-2?32Verein") << "EREF+R-1 MREF+M-2"
+                                            << "Verein";
+    QTest::newRow("SVWZ up to a following tag")
+        << QByteArray("105?20SVWZ+Beitrag 2026 ABWA+Kind?32Verein") << "Beitrag 2026"
+        << "Verein";
+    QTest::newRow("ultimate party stands in") << QByteArray("166?20SVWZ+Taschengeld?21ABWA+Oma Erna") << "Taschengeld"
+                                              << "Oma Erna";
     QTest::newRow("full pieces joined without a blank")
         << QByteArray("166?20SVWZ+Rechnungsnummer 2026-0?2117 vom Maerz?60 und April?32Firma")
-        << "Rechnungsnummer 2026-017 vom Maerz und April" << "Firma";
-    QTest::newRow("name over two sub-fields") << QByteArray("166?20SVWZ+x?32Sehr lange Firmenbezeichnun?33g AG")
-                                              << "x" << "Sehr lange Firmenbezeichnung AG";
-    QTest::newRow("journal number and text key ignored") << QByteArray("166?109310?20Zweck?34997?32N")
-                                                          << "Zweck" << "N";
-    QTest::newRow("question mark in unstructured text") << QByteArray("Warum? 20 Euro") << "Warum? 20 Euro" << "";
+        << "Rechnungsnummer 2026-017 vom Maerz und April"
+        << "Firma";
+    QTest::newRow("name over two sub-fields") << QByteArray("166?20SVWZ+x?32Sehr lange Firmenbezeichnun?33g AG") << "x"
+                                              << "Sehr lange Firmenbezeichnung AG";
+    QTest::newRow("journal number and text key ignored") << QByteArray("166?109310?20Zweck?34997?32N") << "Zweck"
+                                                         << "N";
+    QTest::newRow("question mark in unstructured text") << QByteArray("Warum? 20 Euro") << "Warum? 20 Euro"
+                                                        << "";
 }
 
 void TestMt940Reader::sub_fields_and_sepa_tags() {
@@ -124,7 +132,9 @@ void TestMt940Reader::sub_fields_and_sepa_tags() {
 
 void TestMt940Reader::encodings_and_line_ends_data() {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray utf8 = statement(":61:2603020302DR10,00NTRFNONREF\r\n:86:166?20SVWZ+Gr\xC3\xBC\xC3\x9F" "e?32B\xC3\xA4r\r\n");
+    const QByteArray utf8 = statement(
+        ":61:2603020302DR10,00NTRFNONREF\r\n:86:166?20SVWZ+Gr\xC3\xBC\xC3\x9F"
+        "e?32B\xC3\xA4r\r\n");
     QByteArray latin1 = utf8;
     latin1.replace("\xC3\xBC", "\xFC").replace("\xC3\x9F", "\xDF").replace("\xC3\xA4", "\xE4");
     QByteArray lf = utf8;
@@ -134,8 +144,8 @@ void TestMt940Reader::encodings_and_line_ends_data() {
     QTest::newRow("iso-8859-1") << latin1;
     QTest::newRow("LF") << lf;
     QTest::newRow("without end marker") << utf8.left(utf8.size() - 3);
-    QTest::newRow("in a transmission envelope") << "{1:F01BANKDEFFXXXX0000000000}{2:I940BANKDEFFXXXXN}{4:\r\n" +
-                                                       utf8.left(utf8.size() - 3) + "-}\r\n";
+    QTest::newRow("in a transmission envelope")
+        << "{1:F01BANKDEFFXXXX0000000000}{2:I940BANKDEFFXXXXN}{4:\r\n" + utf8.left(utf8.size() - 3) + "-}\r\n";
 }
 
 void TestMt940Reader::encodings_and_line_ends() {
@@ -154,10 +164,10 @@ void TestMt940Reader::bad_input_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("detail");
     QTest::newRow("no :61:") << statement(QByteArray()) << "Die Datei enthält keinen Umsatz (Feld :61:).";
-    QTest::newRow("malformed amount, point") << statement(":61:2603020302D12.34NTRFNONREF\r\n")
-                                             << "Zeile 5: Ungültiger Betrag „12.34“ im Feld :61:.";
-    QTest::newRow("malformed amount, two commas") << statement(":61:260302C1,2,3NTRFNONREF\r\n")
-                                                  << "Zeile 5: Ungültiger Betrag „1,2,3“ im Feld :61:.";
+    QTest::newRow("malformed amount, point")
+        << statement(":61:2603020302D12.34NTRFNONREF\r\n") << "Zeile 5: Ungültiger Betrag „12.34“ im Feld :61:.";
+    QTest::newRow("malformed amount, two commas")
+        << statement(":61:260302C1,2,3NTRFNONREF\r\n") << "Zeile 5: Ungültiger Betrag „1,2,3“ im Feld :61:.";
     QTest::newRow("amount missing") << statement(":61:260302CNTRFNONREF\r\n")
                                     << "Zeile 5: Der Betrag im Feld :61: fehlt.";
     QTest::newRow("unknown mark") << statement(":61:260302X1,00NTRFNONREF\r\n")
@@ -175,7 +185,8 @@ void TestMt940Reader::bad_input_data() {
     QTest::newRow("truncated file") << whole.left(whole.lastIndexOf(":61:") + 20)
                                     << "Der Auszug ab Zeile 1 hat keinen Schlusssaldo (:62F:); die Datei ist "
                                        "vermutlich unvollständig.";
-    QTest::newRow("no account") << QByteArray(":20:X\r\n:60F:C260301EUR1,00\r\n" + GOOD_MOVEMENT + ":62F:C260301EUR1,00\r\n")
+    QTest::newRow("no account") << QByteArray(":20:X\r\n:60F:C260301EUR1,00\r\n" + GOOD_MOVEMENT +
+                                              ":62F:C260301EUR1,00\r\n")
                                 << "Der Auszug ab Zeile 1 nennt kein Konto (:25:).";
     QTest::newRow("no opening balance") << QByteArray(":20:X\r\n:25:1/2\r\n" + GOOD_MOVEMENT)
                                         << "Zeile 3: Vor dem ersten Umsatz fehlt der Anfangssaldo (:60F:).";

@@ -39,8 +39,9 @@ const QByteArray CSV_HEADER =
 
 QByteArray csv_row(const char* date, const char* purpose, const char* amount) {
     return QByteArray("Girokonto;DE02120300000000202051;BYLADEM1001;Volksbank;") + date + ';' + date +
-           ";B\xe4" "ckerei;DE89370400440532013000;COBADEFFXXX;Kartenzahlung;" + purpose + ';' + amount +
-           ";EUR;1.000,00;;;;;\r\n";
+           ";B\xe4"
+           "ckerei;DE89370400440532013000;COBADEFFXXX;Kartenzahlung;" +
+           purpose + ';' + amount + ";EUR;1.000,00;;;;;\r\n";
 }
 
 // Two bookings, -8,40 and -85,00, in Windows-1252 like an old bank export.
@@ -75,8 +76,10 @@ QByteArray three_bookings_workbook(const QString& scratch) {
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                     "<sheetData>" + rows + "</sheetData></worksheet>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<sheetData>" +
+             rows + "</sheetData></worksheet>"},
     };
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(scratch).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -112,8 +115,10 @@ void remove_tree(const QByteArray& path) {
             if (name == "." || name == "..") continue;
             const QByteArray full = path + '/' + name;
             struct stat st;
-            if (::lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode)) remove_tree(full);
-            else ::unlink(full.constData());
+            if (::lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                remove_tree(full);
+            else
+                ::unlink(full.constData());
         }
         ::closedir(dir);
     }
@@ -191,7 +196,8 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("x"));
         // A name that fits nothing stays unfound.
         QVERIFY(!native_paths::find(path + QStringLiteral(".bak")));
-        QVERIFY(!native_paths::exists(QFile::decodeName(root_ + "/Ums\xfc" "tze.txt")));
+        QVERIFY(!native_paths::exists(QFile::decodeName(root_ + "/Ums\xfc"
+                                                                "tze.txt")));
     }
 
     void imports_a_file_with_a_lossy_name_data() {
@@ -212,12 +218,15 @@ private slots:
         QFETCH(double, sum);
         QByteArray content;
         if (kind == QLatin1String("csv")) content = two_bookings_csv();
-        if (kind == QLatin1String("xlsx")) content = three_bookings_workbook(folder_->temp_path(QStringLiteral("w.xlsx")));
+        if (kind == QLatin1String("xlsx"))
+            content = three_bookings_workbook(folder_->temp_path(QStringLiteral("w.xlsx")));
         if (kind == QLatin1String("mt940")) {
-            content = test_support::read_file(test_support::fixture_path(QStringLiteral("statements/mt940_two_statements.sta")));
+            content = test_support::read_file(
+                test_support::fixture_path(QStringLiteral("statements/mt940_two_statements.sta")));
         }
         if (kind == QLatin1String("camt")) {
-            content = test_support::read_file(test_support::fixture_path(QStringLiteral("statements/camt053_batch.xml")));
+            content =
+                test_support::read_file(test_support::fixture_path(QStringLiteral("statements/camt053_batch.xml")));
         }
         QVERIFY(!content.isEmpty());
         const QString path = write_raw(name, content);
@@ -249,8 +258,8 @@ private slots:
         QCOMPARE(test_support::table_counts(), counts);
 
         // Named by its bytes (a file URL, the command line), the one file is read.
-        const QString named = native_paths::from_url(QUrl::fromEncoded(
-            "file://" + QByteArray(root_ + "/Ums\xfctze.csv").toPercentEncoding("/")));
+        const QString named = native_paths::from_url(
+            QUrl::fromEncoded("file://" + QByteArray(root_ + "/Ums\xfctze.csv").toPercentEncoding("/")));
         QCOMPARE(named, second);
         QCOMPARE(native_paths::find(named), std::optional<QByteArray>(root_ + "/Ums\xfctze.csv"));
         QCOMPARE(import_csv(named, ImportOptions{}).imported_count, 1);
@@ -293,7 +302,8 @@ private slots:
         QVERIFY(::mkfifo(raw.constData(), 0600) == 0);
         const QString path = QFile::decodeName(raw);
         // Refused at once, without waiting for a writer.
-        QVERIFY(friendly_message([&] { check_statement_file(path); }).contains(QStringLiteral("keine gewöhnliche Datei")));
+        QVERIFY(
+            friendly_message([&] { check_statement_file(path); }).contains(QStringLiteral("keine gewöhnliche Datei")));
         QFile file;
         QCOMPARE(native_paths::open_for_reading(file, path), QFileDevice::OpenError);
         QVERIFY(!file.isOpen());

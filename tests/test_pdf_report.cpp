@@ -51,7 +51,8 @@ void dump(const QString& name, const QString& pdf) {
     const QString target = QDir(dir).filePath(name);
     QFile::remove(target + QStringLiteral(".pdf"));
     QFile::copy(pdf, target + QStringLiteral(".pdf"));
-    run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf, target});
+    run_tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf, target});
 }
 
 // Every page as PNG into SALDARIUM_SCREENSHOT_DIR, when it is set.
@@ -98,10 +99,10 @@ private slots:
         QVERIFY2(info.contains(QStringLiteral("842 x 595 pts")), qPrintable(info));
         QCOMPARE(page_count(path), 1);
         const QString text = all_text(path);
-        for (const char* expected : {"Saldarium", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3",
-                                     "Exportiert am: 02.04.2025 14:05:09", "Einnahmen", "Ausgaben", "Saldo",
-                                     "Balken / alle Kategorien", "Kategoriesummen", "Kategorie", "Typ", "Buchungen",
-                                     "Summe"}) {
+        for (const char* expected :
+             {"Saldarium", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3", "Exportiert am: 02.04.2025 14:05:09",
+              "Einnahmen", "Ausgaben", "Saldo", "Balken / alle Kategorien", "Kategoriesummen", "Kategorie", "Typ",
+              "Buchungen", "Summe"}) {
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         }
         QCOMPARE(text.count(QStringLiteral("0,00 €")), 3);
@@ -128,8 +129,9 @@ private slots:
             static const QRegularExpression table_row(QStringLiteral("Ausgabe \\d{3}\\s+Ausgabe\\s+1\\s+-"));
             if (!table_row.match(pages[i]).hasMatch()) continue;
             ++table_pages;
-            QVERIFY2(QRegularExpression(QStringLiteral("Kategorie\\s+Typ\\s+Buchungen\\s+Summe")).match(pages[i]).hasMatch(),
-                     qPrintable(QStringLiteral("page %1 without header").arg(i + 1)));
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("Kategorie\\s+Typ\\s+Buchungen\\s+Summe")).match(pages[i]).hasMatch(),
+                qPrintable(QStringLiteral("page %1 without header").arg(i + 1)));
         }
         QVERIFY(table_pages >= 3);
         const QString text = pages.join(QLatin1Char('\n'));
@@ -145,7 +147,8 @@ private slots:
         QVERIFY(text.contains(export_service::BAR_LIMIT_NOTE.left(40)));
         // Sum of 120 bookings: -(2000*120 - 10*(0+...+119)) - 0.45*120.
         const double expected = -(2000.0 * 120 - 10.0 * (119 * 120 / 2.0)) - 0.45 * 120;
-        QVERIFY2(text.contains(export_service::format_euro(expected)), qPrintable(export_service::format_euro(expected)));
+        QVERIFY2(text.contains(export_service::format_euro(expected)),
+                 qPrintable(export_service::format_euro(expected)));
     }
 
     void pie_chart_with_legend_data() {
@@ -171,7 +174,8 @@ private slots:
         QVERIFY(!chart_part.contains(QStringLiteral("Sonstiges")));
         QCOMPARE(chart_part.contains(QStringLiteral("zusammengefasst")), combined);
         if (combined) {
-            QVERIFY(chart_part.contains(QStringLiteral("Die Torte zeigt die größten Kategorien und „Weitere Kategorien“.")));
+            QVERIFY(chart_part.contains(
+                QStringLiteral("Die Torte zeigt die größten Kategorien und „Weitere Kategorien“.")));
         } else {
             QVERIFY(chart_part.contains(QStringLiteral("Die Torte zeigt alle dargestellten Kategorien.")));
         }
@@ -208,7 +212,8 @@ private slots:
                                        : QStringLiteral("Das Balkendiagramm ist für viele Kategorien optimiert");
         static const QRegularExpression table_row(QStringLiteral("Ausgabe \\d{3}\\s+Ausgabe\\s+1\\s+-"));
         // Any row of the category or the comparison table.
-        static const QRegularExpression any_row(QStringLiteral("Ausgabe \\d{3}\\s+(Ausgabe\\s+1|-[\\d.]+,\\d\\d €\\s+0,00 €)"));
+        static const QRegularExpression any_row(
+            QStringLiteral("Ausgabe \\d{3}\\s+(Ausgabe\\s+1|-[\\d.]+,\\d\\d €\\s+0,00 €)"));
         int table_rows = 0;
         for (int i = 0; i < texts.size(); ++i) {
             const QString& page = texts[i];
@@ -299,8 +304,11 @@ private slots:
         const QString text = all_text(path);
         QVERIFY(text.contains(QStringLiteral("Budgetübersicht")));
         QVERIFY(text.contains(QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag 2025-03-31.")));
-        QVERIFY(QRegularExpression(QStringLiteral("Kategorie\\s+Monat\\s+Ist M\\s+Δ\\s*M\\s+Quartal")).match(text).hasMatch());
-        const auto budget_rows = reporting::budget_summary(MARCH_FROM, MARCH_TO, 3, std::nullopt, QStringLiteral("value"));
+        QVERIFY(QRegularExpression(QStringLiteral("Kategorie\\s+Monat\\s+Ist M\\s+Δ\\s*M\\s+Quartal"))
+                    .match(text)
+                    .hasMatch());
+        const auto budget_rows =
+            reporting::budget_summary(MARCH_FROM, MARCH_TO, 3, std::nullopt, QStringLiteral("value"));
         QCOMPARE(int(budget_rows.size()), 15);
         const QString section = text.mid(text.indexOf(QStringLiteral("Budgetübersicht")));
         const QString budget_part = section.left(section.indexOf(QStringLiteral("Vergleich zur Vorperiode")));
@@ -321,7 +329,8 @@ private slots:
         export_service::export_summary_to_pdf(with_bounds, MARCH_FROM, MARCH_TO);
         const QString text = all_text(with_bounds);
         QVERIFY(text.contains(QStringLiteral("Vergleich zur Vorperiode")));
-        QVERIFY(QRegularExpression(QStringLiteral("Essen\\s+-120,00 €\\s+-80,00 €\\s+-40,00 €")).match(text).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("Essen\\s+-120,00 €\\s+-80,00 €\\s+-40,00 €")).match(text).hasMatch());
 
         const QString all = folder_->temp_path(QStringLiteral("alle.pdf"));
         export_service::export_summary_to_pdf(all);
@@ -331,12 +340,15 @@ private slots:
         const QString april = folder_->temp_path(QStringLiteral("april.pdf"));
         book(QStringLiteral("2025-05-10"), -50.0, food);
         export_service::export_summary_to_pdf(april, QStringLiteral("2025-05-01"), QStringLiteral("2025-05-20"));
-        QVERIFY(QRegularExpression(QStringLiteral("Essen\\s+-50,00 €\\s+0,00 €\\s+-50,00 €")).match(all_text(april)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("Essen\\s+-50,00 €\\s+0,00 €\\s+-50,00 €"))
+                    .match(all_text(april))
+                    .hasMatch());
     }
 
     void account_filter_applies_everywhere() {
         EXPORT_TEST_REQUIRE_POPPLER();
-        const qint64 other = database::execute(QStringLiteral("INSERT INTO accounts (name, active) VALUES ('Kasse', 1)"));
+        const qint64 other =
+            database::execute(QStringLiteral("INSERT INTO accounts (name, active) VALUES ('Kasse', 1)"));
         const qint64 food = add_category(QStringLiteral("Essen"), QStringLiteral("expense"));
         book(QStringLiteral("2025-03-10"), -120.0, food, 1);
         book(QStringLiteral("2025-03-11"), -7.5, food, other);
@@ -352,7 +364,8 @@ private slots:
         const QString blocker = folder_->temp_path(QStringLiteral("datei"));
         test_support::write_file(blocker, "x");
         // A folder cannot be created below a file.
-        QVERIFY_THROWS_EXCEPTION(std::exception, export_service::export_summary_to_pdf(blocker + QStringLiteral("/a/b.pdf")));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 export_service::export_summary_to_pdf(blocker + QStringLiteral("/a/b.pdf")));
         const QString dir = folder_->temp_path(QStringLiteral("ordner.pdf"));
         QDir().mkpath(dir);
         QVERIFY_THROWS_EXCEPTION(std::exception, export_service::export_summary_to_pdf(dir));

@@ -22,10 +22,12 @@ private slots:
         QTest::newRow("unknown key") << feb15 << "next_week" << none << none << QString() << QString();
         QTest::newRow("15.02. current month") << feb15 << "current_month" << none << none << "2026-02-01"
                                               << "2026-02-15";
-        QTest::newRow("01.02. current month") << QDate(2026, 2, 1) << "current_month" << none << none
-                                              << "2026-02-01" << "2026-02-01";
-        QTest::newRow("15.02. last month") << feb15 << "last_month" << none << none << "2026-01-01" << "2026-01-31";
-        QTest::newRow("31.03. last month") << mar31 << "last_month" << none << none << "2026-02-01" << "2026-02-28";
+        QTest::newRow("01.02. current month") << QDate(2026, 2, 1) << "current_month" << none << none << "2026-02-01"
+                                              << "2026-02-01";
+        QTest::newRow("15.02. last month") << feb15 << "last_month" << none << none << "2026-01-01"
+                                           << "2026-01-31";
+        QTest::newRow("31.03. last month") << mar31 << "last_month" << none << none << "2026-02-01"
+                                           << "2026-02-28";
         QTest::newRow("31.03.2024 last month") << leap << "last_month" << none << none << "2024-02-01"
                                                << "2024-02-29";
         QTest::newRow("10.01. last month") << QDate(2026, 1, 10) << "last_month" << none << none << "2025-12-01"
@@ -34,29 +36,35 @@ private slots:
                                                 << "2026-02-15";
         QTest::newRow("20.08. current quarter") << aug << "current_quarter" << none << none << "2026-07-01"
                                                 << "2026-08-20";
-        QTest::newRow("31.12. current quarter") << QDate(2026, 12, 31) << "current_quarter" << none << none
-                                                << "2026-10-01" << "2026-12-31";
+        QTest::newRow("31.12. current quarter")
+            << QDate(2026, 12, 31) << "current_quarter" << none << none << "2026-10-01"
+            << "2026-12-31";
         QTest::newRow("15.02. last quarter") << feb15 << "last_quarter" << none << none << "2025-10-01"
                                              << "2025-12-31";
         QTest::newRow("31.03. last quarter") << mar31 << "last_quarter" << none << none << "2025-10-01"
                                              << "2025-12-31";
-        QTest::newRow("20.08. last quarter") << aug << "last_quarter" << none << none << "2026-04-01" << "2026-06-30";
-        QTest::newRow("current year") << feb15 << "current_year" << none << none << "2026-01-01" << "2026-02-15";
-        QTest::newRow("last year") << feb15 << "last_year" << none << none << "2025-01-01" << "2025-12-31";
+        QTest::newRow("20.08. last quarter") << aug << "last_quarter" << none << none << "2026-04-01"
+                                             << "2026-06-30";
+        QTest::newRow("current year") << feb15 << "current_year" << none << none << "2026-01-01"
+                                      << "2026-02-15";
+        QTest::newRow("last year") << feb15 << "last_year" << none << none << "2025-01-01"
+                                   << "2025-12-31";
         QTest::newRow("leap last year") << QDate(2025, 6, 1) << "last_year" << none << none << "2024-01-01"
                                         << "2024-12-31";
-        QTest::newRow("custom in order") << feb15 << "custom" << QDate(2026, 1, 1) << QDate(2026, 1, 31)
-                                         << "2026-01-01" << "2026-01-31";
-        QTest::newRow("custom reversed") << feb15 << "custom" << QDate(2026, 1, 31) << QDate(2026, 1, 1)
-                                         << "2026-01-01" << "2026-01-31";
+        QTest::newRow("custom in order") << feb15 << "custom" << QDate(2026, 1, 1) << QDate(2026, 1, 31) << "2026-01-01"
+                                         << "2026-01-31";
+        QTest::newRow("custom reversed") << feb15 << "custom" << QDate(2026, 1, 31) << QDate(2026, 1, 1) << "2026-01-01"
+                                         << "2026-01-31";
         QTest::newRow("custom one day") << feb15 << "custom" << QDate(2023, 12, 31) << QDate(2023, 12, 31)
-                                        << "2023-12-31" << "2023-12-31";
-        QTest::newRow("custom without end") << feb15 << "custom" << QDate(2026, 1, 5) << none << "2026-01-05"
-                                            << QString();
-        QTest::newRow("custom without start") << feb15 << "custom" << none << QDate(2026, 1, 5) << QString()
-                                              << "2026-01-05";
-        QTest::newRow("custom dates ignored elsewhere") << feb15 << "last_month" << QDate(2020, 1, 1)
-                                                        << QDate(2020, 1, 2) << "2026-01-01" << "2026-01-31";
+                                        << "2023-12-31"
+                                        << "2023-12-31";
+        QTest::newRow("custom without end")
+            << feb15 << "custom" << QDate(2026, 1, 5) << none << "2026-01-05" << QString();
+        QTest::newRow("custom without start")
+            << feb15 << "custom" << none << QDate(2026, 1, 5) << QString() << "2026-01-05";
+        QTest::newRow("custom dates ignored elsewhere")
+            << feb15 << "last_month" << QDate(2020, 1, 1) << QDate(2020, 1, 2) << "2026-01-01"
+            << "2026-01-31";
     }
     void bounds() {
         QFETCH(QDate, today);

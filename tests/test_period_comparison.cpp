@@ -26,32 +26,61 @@ void TestPeriodComparison::comparison_periods_data() {
     QTest::addColumn<QString>("mode_label");
     QTest::addColumn<QString>("current_label");
     QTest::addColumn<QString>("compare_label");
-    QTest::newRow("previous period half month")
-        << "2024-03-01" << "2024-03-15" << "previous_period" << "Vorperiode" << "01.03.2024 bis 15.03.2024"
-        << "15.02.2024 bis 29.02.2024";
-    QTest::newRow("previous period quarter")
-        << "2024-01-01" << "2024-03-31" << "previous_period" << "Vorperiode" << "01.01.2024 bis 31.03.2024"
-        << "02.10.2023 bis 31.12.2023";
-    QTest::newRow("one day") << "2024-03-01" << "2024-03-01" << "irgendwas" << "Vorperiode"
-                             << "01.03.2024 bis 01.03.2024" << "29.02.2024 bis 29.02.2024";
-    QTest::newRow("previous year") << "2024-03-01" << "2024-03-15" << "previous_year" << "Vorjahreszeitraum"
-                                   << "01.03.2024 bis 15.03.2024" << "01.03.2023 bis 15.03.2023";
-    QTest::newRow("previous year leap day end")
-        << "2024-02-01" << "2024-02-29" << "previous_year" << "Vorjahreszeitraum" << "01.02.2024 bis 29.02.2024"
-        << "01.02.2023 bis 01.03.2023";
-    QTest::newRow("previous year leap day start")
-        << "2024-02-29" << "2024-03-10" << "previous_year" << "Vorjahreszeitraum" << "29.02.2024 bis 10.03.2024"
-        << "01.03.2023 bis 11.03.2023";
-    QTest::newRow("previous year whole year")
-        << "2023-01-01" << "2023-12-31" << "previous_year" << "Vorjahreszeitraum" << "01.01.2023 bis 31.12.2023"
-        << "01.01.2022 bis 31.12.2022";
+    QTest::newRow("previous period half month") << "2024-03-01"
+                                                << "2024-03-15"
+                                                << "previous_period"
+                                                << "Vorperiode"
+                                                << "01.03.2024 bis 15.03.2024"
+                                                << "15.02.2024 bis 29.02.2024";
+    QTest::newRow("previous period quarter") << "2024-01-01"
+                                             << "2024-03-31"
+                                             << "previous_period"
+                                             << "Vorperiode"
+                                             << "01.01.2024 bis 31.03.2024"
+                                             << "02.10.2023 bis 31.12.2023";
+    QTest::newRow("one day") << "2024-03-01"
+                             << "2024-03-01"
+                             << "irgendwas"
+                             << "Vorperiode"
+                             << "01.03.2024 bis 01.03.2024"
+                             << "29.02.2024 bis 29.02.2024";
+    QTest::newRow("previous year") << "2024-03-01"
+                                   << "2024-03-15"
+                                   << "previous_year"
+                                   << "Vorjahreszeitraum"
+                                   << "01.03.2024 bis 15.03.2024"
+                                   << "01.03.2023 bis 15.03.2023";
+    QTest::newRow("previous year leap day end") << "2024-02-01"
+                                                << "2024-02-29"
+                                                << "previous_year"
+                                                << "Vorjahreszeitraum"
+                                                << "01.02.2024 bis 29.02.2024"
+                                                << "01.02.2023 bis 01.03.2023";
+    QTest::newRow("previous year leap day start") << "2024-02-29"
+                                                  << "2024-03-10"
+                                                  << "previous_year"
+                                                  << "Vorjahreszeitraum"
+                                                  << "29.02.2024 bis 10.03.2024"
+                                                  << "01.03.2023 bis 11.03.2023";
+    QTest::newRow("previous year whole year") << "2023-01-01"
+                                              << "2023-12-31"
+                                              << "previous_year"
+                                              << "Vorjahreszeitraum"
+                                              << "01.01.2023 bis 31.12.2023"
+                                              << "01.01.2022 bis 31.12.2022";
     // The year before always ends the day before the chosen period begins.
-    QTest::newRow("previous year of a year ending on a leap day")
-        << "2023-03-01" << "2024-02-29" << "previous_year" << "Vorjahreszeitraum" << "01.03.2023 bis 29.02.2024"
-        << "01.03.2022 bis 28.02.2023";
-    QTest::newRow("previous year of more than a year")
-        << "2023-03-01" << "2024-03-01" << "previous_year" << "Vorjahreszeitraum" << "01.03.2023 bis 01.03.2024"
-        << "01.03.2022 bis 28.02.2023";
+    QTest::newRow("previous year of a year ending on a leap day") << "2023-03-01"
+                                                                  << "2024-02-29"
+                                                                  << "previous_year"
+                                                                  << "Vorjahreszeitraum"
+                                                                  << "01.03.2023 bis 29.02.2024"
+                                                                  << "01.03.2022 bis 28.02.2023";
+    QTest::newRow("previous year of more than a year") << "2023-03-01"
+                                                       << "2024-03-01"
+                                                       << "previous_year"
+                                                       << "Vorjahreszeitraum"
+                                                       << "01.03.2023 bis 01.03.2024"
+                                                       << "01.03.2022 bis 28.02.2023";
 }
 
 void TestPeriodComparison::comparison_periods() {
@@ -85,7 +114,7 @@ void TestPeriodComparison::rows_amounts_and_order() {
     book(QStringLiteral("2024-03-15"), -100, lebensmittel);
     book(QStringLiteral("2024-03-01"), -30, tanken);
     book(QStringLiteral("2024-03-02"), 1000, einnahmen);
-    book(QStringLiteral("2024-03-16"), -5000, tanken);       // outside
+    book(QStringLiteral("2024-03-16"), -5000, tanken);  // outside
 
     const auto result = reporting::compare_periods(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-15"));
     QCOMPARE(result.rows.size(), size_t(4));
@@ -163,9 +192,9 @@ void TestPeriodComparison::value_basis_and_account() {
     const auto by_booking = reporting::compare_periods(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-15"));
     QCOMPARE(by_booking.rows[0].current_amount, -11.0);
     QCOMPARE(by_booking.rows[0].compare_amount, -70.0);
-    const auto by_value = reporting::compare_periods(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-15"), 3,
-                                                     QStringLiteral("previous_period"), std::nullopt,
-                                                     QStringLiteral("value"));
+    const auto by_value =
+        reporting::compare_periods(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-15"), 3,
+                                   QStringLiteral("previous_period"), std::nullopt, QStringLiteral("value"));
     QCOMPARE(by_value.rows[0].current_amount, -81.0);
     QCOMPARE(by_value.rows[0].compare_amount, 0.0);
     const auto only_kasse = reporting::compare_periods(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-15"), 3,

@@ -25,8 +25,10 @@ const QDate TODAY(2024, 5, 17);
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 QString describe(const reporting::CategorySummaryRow& row) {
-    return QStringLiteral("%1|%2|%3|%4").arg(row.category_name, row.category_kind).arg(row.booking_count).arg(
-        row.total_amount, 0, 'g', 17);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(row.category_name, row.category_kind)
+        .arg(row.booking_count)
+        .arg(row.total_amount, 0, 'g', 17);
 }
 
 // Row by row: names, kinds, counts and the totals' bits.
@@ -74,16 +76,13 @@ void compare_budgets(const std::vector<reporting::BudgetSummaryRow>& actual,
         QCOMPARE(a.category_name, e.category_name);
         QCOMPARE(a.anchor_date, e.anchor_date);
         QCOMPARE(a.current_month_label, e.current_month_label);
-        for (auto field : {&reporting::BudgetSummaryRow::current_month_actual,
-                           &reporting::BudgetSummaryRow::current_month_delta,
-                           &reporting::BudgetSummaryRow::previous_month_actual,
-                           &reporting::BudgetSummaryRow::previous_month_delta,
-                           &reporting::BudgetSummaryRow::current_quarter_actual,
-                           &reporting::BudgetSummaryRow::current_quarter_delta,
-                           &reporting::BudgetSummaryRow::previous_quarter_actual,
-                           &reporting::BudgetSummaryRow::previous_quarter_delta,
-                           &reporting::BudgetSummaryRow::current_year_actual,
-                           &reporting::BudgetSummaryRow::current_year_delta}) {
+        for (auto field :
+             {&reporting::BudgetSummaryRow::current_month_actual, &reporting::BudgetSummaryRow::current_month_delta,
+              &reporting::BudgetSummaryRow::previous_month_actual, &reporting::BudgetSummaryRow::previous_month_delta,
+              &reporting::BudgetSummaryRow::current_quarter_actual, &reporting::BudgetSummaryRow::current_quarter_delta,
+              &reporting::BudgetSummaryRow::previous_quarter_actual,
+              &reporting::BudgetSummaryRow::previous_quarter_delta, &reporting::BudgetSummaryRow::current_year_actual,
+              &reporting::BudgetSummaryRow::current_year_delta}) {
             QVERIFY2(same_bits(a.*field, e.*field), qPrintable(a.category_name));
         }
     }
@@ -129,8 +128,8 @@ public:
             QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, amount,"
                            " currency, category_id, manual_changed, duplicate_hash)"
                            " VALUES (?, ?, ?, ?, ?, 'EUR', ?, 0, ?)"),
-            {import_id_, seeding::opt(b.account_id), seeding::opt(b.booking_date), seeding::opt(b.value_date),
-             b.amount, seeding::opt(b.category_id), QStringLiteral("hash-%1").arg(++counter_)});
+            {import_id_, seeding::opt(b.account_id), seeding::opt(b.booking_date), seeding::opt(b.value_date), b.amount,
+             seeding::opt(b.category_id), QStringLiteral("hash-%1").arg(++counter_)});
     }
 
     // As a split does: the booking's own category is cleared.
@@ -174,10 +173,10 @@ private:
 
 void TestReportFigures::initTestCase() {
     folder_ = std::make_unique<test_support::DataFolder>();
-    second_account_ = database::execute(QStringLiteral("INSERT INTO accounts (name) VALUES (?)"),
-                                        {QStringLiteral("Tagesgeld")});
-    const qint64 third_account = database::execute(QStringLiteral("INSERT INTO accounts (name) VALUES (?)"),
-                                                   {QStringLiteral("Kreditkarte")});
+    second_account_ =
+        database::execute(QStringLiteral("INSERT INTO accounts (name) VALUES (?)"), {QStringLiteral("Tagesgeld")});
+    const qint64 third_account =
+        database::execute(QStringLiteral("INSERT INTO accounts (name) VALUES (?)"), {QStringLiteral("Kreditkarte")});
 
     // Three levels, a name used under two parents and at the top with another kind.
     const qint64 wohnen = add_category(QStringLiteral("Wohnen Test"), QStringLiteral("expense"));
@@ -192,8 +191,8 @@ void TestReportFigures::initTestCase() {
     const qint64 bonus = add_category(QStringLiteral("Bonus"), QStringLiteral("income"), lohn);
     const qint64 umbuchung = add_category(QStringLiteral("Umbuchung Test"), QStringLiteral("neutral"));
     const qint64 sonst_top = add_category(QStringLiteral("sonstiges"), QStringLiteral("income"));
-    const std::vector<qint64> categories{wohnen, miete, kalt, neben, sonst_wohnen, essen, markt, sonst_essen,
-                                         lohn, bonus, umbuchung, sonst_top};
+    const std::vector<qint64> categories{wohnen, miete,       kalt, neben, sonst_wohnen, essen,
+                                         markt,  sonst_essen, lohn, bonus, umbuchung,    sonst_top};
 
     std::mt19937 rng(4711);
     const std::vector<std::optional<qint64>> accounts{1, second_account_, third_account, std::nullopt};
@@ -261,10 +260,10 @@ void TestReportFigures::summaries_of_period_sets_data() {
     QTest::newRow("open bounds booking") << open << "booking" << 1;
     const QStringList apart{"2022-11-01;2022-11-30;3", "2024-05-01;2024-05-17;3", "2030-01-01;2030-12-31;2"};
     QTest::newRow("far apart and empty") << apart << "value" << 0;
-    QTest::newRow("text dates") << QStringList{"2024-03-31;2024-03-31 23:59;3", "2024-04-01;2024-04-01T;3"}
-                                << "value" << 0;
-    QTest::newRow("text dates booking") << QStringList{"2024-03-31;2024-03-31 23:59;3", "2024-03-31 ;;3"}
-                                        << "booking" << 0;
+    QTest::newRow("text dates") << QStringList{"2024-03-31;2024-03-31 23:59;3", "2024-04-01;2024-04-01T;3"} << "value"
+                                << 0;
+    QTest::newRow("text dates booking") << QStringList{"2024-03-31;2024-03-31 23:59;3", "2024-03-31 ;;3"} << "booking"
+                                        << 0;
 }
 
 void TestReportFigures::summaries_of_period_sets() {
@@ -309,8 +308,7 @@ void TestReportFigures::figures_of_the_tab_data() {
             const QString history = histories[(n / 3 + n) % 3];
             const int account = n % 4 == 3 ? 2 : (n % 5 == 4 ? 1 : 0);
             const QString basis = n % 7 == 6 ? QStringLiteral("booking") : QStringLiteral("value");
-            QTest::addRow("%s level %d %s %s", qPrintable(preset.key), level, qPrintable(compare),
-                          qPrintable(history))
+            QTest::addRow("%s level %d %s %s", qPrintable(preset.key), level, qPrintable(compare), qPrintable(history))
                 << preset.key << level << compare << history << account << basis;
             ++n;
         }
@@ -341,8 +339,8 @@ void TestReportFigures::figures_of_the_tab() {
     const reporting::ReportFigures figures = reporting::report_figures(request);
 
     QString difference;
-    QVERIFY2(same_summary(figures.summary,
-                          reporting::category_summary(date_from, date_to, level, account_id, basis), difference),
+    QVERIFY2(same_summary(figures.summary, reporting::category_summary(date_from, date_to, level, account_id, basis),
+                          difference),
              qPrintable(difference));
 
     const bool comparable = compare != QLatin1String("none") && date_from && date_to;
@@ -351,9 +349,9 @@ void TestReportFigures::figures_of_the_tab() {
         const auto periods = reporting::_compared_periods(*date_from, *date_to, compare);
         const auto current = reporting::category_summary(periods.start.toString(Qt::ISODate),
                                                          periods.end.toString(Qt::ISODate), level, account_id, basis);
-        const auto earlier = reporting::category_summary(periods.compare_start.toString(Qt::ISODate),
-                                                         periods.compare_end.toString(Qt::ISODate), level,
-                                                         account_id, basis);
+        const auto earlier =
+            reporting::category_summary(periods.compare_start.toString(Qt::ISODate),
+                                        periods.compare_end.toString(Qt::ISODate), level, account_id, basis);
         const auto expected = reporting::_comparison_from_summaries(periods, compare, current, earlier);
         QVERIFY(!expected.rows.empty() || preset == QLatin1String("custom"));
         compare_comparisons(*figures.comparison, expected);
@@ -372,12 +370,11 @@ void TestReportFigures::figures_of_the_tab() {
     QCOMPARE(figures.history.has_value(), history != QLatin1String("none"));
     if (figures.history) {
         const auto plan = reporting::_history_plan(history, request.history_periods, anchor);
-        const auto expected = reporting::_history_from_summaries(
-            budgets, anchor, plan, separate_summaries(plan.periods, account_id, basis));
+        const auto expected = reporting::_history_from_summaries(budgets, anchor, plan,
+                                                                 separate_summaries(plan.periods, account_id, basis));
         compare_histories(*figures.history, expected);
-        compare_histories(reporting::budget_history_summary(history, request.history_periods, date_to, account_id,
-                                                            basis),
-                          expected);
+        compare_histories(
+            reporting::budget_history_summary(history, request.history_periods, date_to, account_id, basis), expected);
     }
 }
 

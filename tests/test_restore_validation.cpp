@@ -49,13 +49,16 @@ void import_rows(const DataFolder& folder, const QString& name, int rows) {
 
 QStringList schema_objects(const QString& type) {
     QStringList names;
-    for (const auto& row : database::fetch_all(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {type})) {
+    for (const auto& row :
+         database::fetch_all(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"), {type})) {
         names << row.at(0).toString();
     }
     return names;
 }
 
-double booking_sum() { return database::fetch_one(QStringLiteral("SELECT TOTAL(amount) FROM transactions"))->at(0).toDouble(); }
+double booking_sum() {
+    return database::fetch_one(QStringLiteral("SELECT TOTAL(amount) FROM transactions"))->at(0).toDouble();
+}
 
 // The mode a new file gets in `folder` from the user's settings.
 QFile::Permissions normal_mode(const QString& folder) {
@@ -110,23 +113,27 @@ private slots:
 void RestoreValidationTest::refuses_foreign_databases_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("missing");
-    QTest::newRow("another program") << QStringLiteral(
-        "CREATE TABLE kunden (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO kunden VALUES (1, 'Meier');")
-                                     << QStringLiteral("categories, imports, transactions");
-    QTest::newRow("bookings table missing") << QStringLiteral(
-        "CREATE TABLE imports (id INTEGER PRIMARY KEY, imported_at TEXT, file_name TEXT, file_hash TEXT, "
-        "row_count INTEGER, imported_count INTEGER, duplicate_count INTEGER);"
-        "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT, kind TEXT, active INTEGER);")
-                                            << QStringLiteral("transactions");
-    QTest::newRow("column no migration adds") << QString::fromLatin1(OLD_SCHEMA).replace(
-        QStringLiteral("file_hash TEXT NOT NULL, row_count"), QStringLiteral("row_count")).replace(
-        QStringLiteral("file_name, file_hash, row_count"), QStringLiteral("file_name, row_count")).replace(
-        QStringLiteral("'alt.csv', 'h', 2, 2"), QStringLiteral("'alt.csv', 2, 2"))
-                                              << QStringLiteral("imports.file_hash");
-    QTest::newRow("view in place of a table") << QString::fromLatin1(OLD_SCHEMA).replace(
-        QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);"),
-        QStringLiteral("CREATE VIEW settings AS SELECT name AS key, kind AS value FROM categories;"))
-                                              << QStringLiteral("settings");
+    QTest::newRow("another program")
+        << QStringLiteral(
+               "CREATE TABLE kunden (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO kunden VALUES (1, 'Meier');")
+        << QStringLiteral("categories, imports, transactions");
+    QTest::newRow("bookings table missing")
+        << QStringLiteral(
+               "CREATE TABLE imports (id INTEGER PRIMARY KEY, imported_at TEXT, file_name TEXT, file_hash TEXT, "
+               "row_count INTEGER, imported_count INTEGER, duplicate_count INTEGER);"
+               "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT, kind TEXT, active INTEGER);")
+        << QStringLiteral("transactions");
+    QTest::newRow("column no migration adds")
+        << QString::fromLatin1(OLD_SCHEMA)
+               .replace(QStringLiteral("file_hash TEXT NOT NULL, row_count"), QStringLiteral("row_count"))
+               .replace(QStringLiteral("file_name, file_hash, row_count"), QStringLiteral("file_name, row_count"))
+               .replace(QStringLiteral("'alt.csv', 'h', 2, 2"), QStringLiteral("'alt.csv', 2, 2"))
+        << QStringLiteral("imports.file_hash");
+    QTest::newRow("view in place of a table")
+        << QString::fromLatin1(OLD_SCHEMA)
+               .replace(QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);"),
+                        QStringLiteral("CREATE VIEW settings AS SELECT name AS key, kind AS value FROM categories;"))
+        << QStringLiteral("settings");
 }
 
 void RestoreValidationTest::refuses_foreign_databases() {
@@ -141,7 +148,8 @@ void RestoreValidationTest::refuses_foreign_databases() {
     QCOMPARE(friendly_message([&] { maintenance_service::restore_database_from_backup(foreign); }), NOT_OURS + missing);
     // Nothing changed, nothing left behind, and the next start still works.
     QCOMPARE(test_support::read_file(folder.db_path()), before);
-    QCOMPARE(QDir(folder.data_dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saldarium.db")});
+    QCOMPARE(QDir(folder.data_dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("saldarium.db")});
     database::init_db();
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 5);
 }
@@ -149,11 +157,12 @@ void RestoreValidationTest::refuses_foreign_databases() {
 void RestoreValidationTest::removes_foreign_triggers_and_views() {
     DataFolder folder;
     import_rows(folder, QStringLiteral("gesichert.csv"), 4);
-    const QString backup = backup_with(folder, QStringLiteral("mit_triggern.db"), QStringLiteral(
-        "CREATE TRIGGER wipe AFTER INSERT ON transactions BEGIN DELETE FROM transactions; END;"
-        "CREATE TRIGGER \"b\u00f6se\"\"; DROP TABLE transactions; --\" AFTER UPDATE ON categories "
-        "BEGIN DELETE FROM categories; END;"
-        "CREATE VIEW alle AS SELECT * FROM transactions;"));
+    const QString backup = backup_with(
+        folder, QStringLiteral("mit_triggern.db"),
+        QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON transactions BEGIN DELETE FROM transactions; END;"
+                       "CREATE TRIGGER \"b\u00f6se\"\"; DROP TABLE transactions; --\" AFTER UPDATE ON categories "
+                       "BEGIN DELETE FROM categories; END;"
+                       "CREATE VIEW alle AS SELECT * FROM transactions;"));
 
     maintenance_service::restore_database_from_backup(backup);
     QCOMPARE(schema_objects(QStringLiteral("trigger")), QStringList());
@@ -175,8 +184,9 @@ void RestoreValidationTest::migrates_an_old_schema() {
     maintenance_service::restore_database_from_backup(old);
     // Already on the current schema before anything reads it: no restart needed.
     const auto columns = database::fetch_all(QStringLiteral("PRAGMA table_info(transactions)"));
-    QVERIFY(std::any_of(columns.begin(), columns.end(),
-                        [](const database::Row& r) { return r.value(QStringLiteral("name")) == QStringLiteral("account_id"); }));
+    QVERIFY(std::any_of(columns.begin(), columns.end(), [](const database::Row& r) {
+        return r.value(QStringLiteral("name")) == QStringLiteral("account_id");
+    }));
     QVERIFY(schema_objects(QStringLiteral("table")).contains(QStringLiteral("transaction_splits")));
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 2);
     QCOMPARE(booking_sum(), -19.75);

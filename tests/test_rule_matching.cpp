@@ -11,10 +11,14 @@ namespace {
 
 TransactionRecord record_with(const QString& field, const QString& value) {
     TransactionRecord r;
-    if (field == QLatin1String("party_name")) r.party_name = value;
-    else if (field == QLatin1String("purpose")) r.purpose = value;
-    else if (field == QLatin1String("booking_text")) r.booking_text = value;
-    else if (field == QLatin1String("party_iban")) r.party_iban = value;
+    if (field == QLatin1String("party_name"))
+        r.party_name = value;
+    else if (field == QLatin1String("purpose"))
+        r.purpose = value;
+    else if (field == QLatin1String("booking_text"))
+        r.booking_text = value;
+    else if (field == QLatin1String("party_iban"))
+        r.party_iban = value;
     return r;
 }
 
@@ -25,8 +29,9 @@ qint64 category_id(const QString& name) {
 }
 
 qint64 add_category(const QString& name, std::optional<qint64> parent = std::nullopt, int active = 1) {
-    return database::execute(QStringLiteral("INSERT INTO categories (name, kind, active, parent_id) VALUES (?, 'expense', ?, ?)"),
-                             {name, active, parent ? QVariant(qlonglong(*parent)) : QVariant()});
+    return database::execute(
+        QStringLiteral("INSERT INTO categories (name, kind, active, parent_id) VALUES (?, 'expense', ?, ?)"),
+        {name, active, parent ? QVariant(qlonglong(*parent)) : QVariant()});
 }
 
 qint64 add_rule(const QString& field, const QString& op, const QString& pattern, qint64 category, int priority = 100,
@@ -50,8 +55,8 @@ std::optional<qint64> categorize(const TransactionRecord& r) {
 
 qint64 add_booking(const QString& party, const QString& purpose, std::optional<qint64> category, int manual = 0) {
     static int counter = 0;
-    const qint64 import_id = database::execute(
-        QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash) VALUES ('2026-03-01T10:00:00', 'x', 'h')"));
+    const qint64 import_id = database::execute(QStringLiteral(
+        "INSERT INTO imports (imported_at, file_name, file_hash) VALUES ('2026-03-01T10:00:00', 'x', 'h')"));
     return database::execute(
         QStringLiteral("INSERT INTO transactions (import_id, booking_date, party_name, purpose, amount, category_id, "
                        "manual_changed, duplicate_hash) VALUES (?, '2026-03-01', ?, ?, -1.0, ?, ?, ?)"),
@@ -88,9 +93,12 @@ void TestRuleMatching::normalisation_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("normalized");
     QTest::newRow("runs and no-break space") << QString("  NETTO  Markt\u00A0 Filiale ") << "netto markt filiale";
-    QTest::newRow("full case folding") << "Straße" << "strasse";
-    QTest::newRow("capitals fold too") << "STRASSE" << "strasse";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("full case folding") << "Straße"
+                                       << "strasse";
+    QTest::newRow("capitals fold too") << "STRASSE"
+                                       << "strasse";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestRuleMatching::normalisation() {
@@ -121,31 +129,97 @@ void TestRuleMatching::conditions_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("contains normalised") << "party_name" << "contains" << "netto markt"
-                                         << QString("NETTO  Markt\u00A0Filiale") << true;
-    QTest::newRow("contains one of terms") << "purpose" << "contains" << "ALDI; LIDL" << "Lidl Filiale 12" << true;
-    QTest::newRow("not_contains with a term present") << "purpose" << "not_contains" << "ALDI; LIDL"
+    QTest::newRow("contains normalised") << "party_name"
+                                         << "contains"
+                                         << "netto markt" << QString("NETTO  Markt\u00A0Filiale") << true;
+    QTest::newRow("contains one of terms") << "purpose"
+                                           << "contains"
+                                           << "ALDI; LIDL"
+                                           << "Lidl Filiale 12" << true;
+    QTest::newRow("not_contains with a term present") << "purpose"
+                                                      << "not_contains"
+                                                      << "ALDI; LIDL"
                                                       << "Lidl Filiale 12" << false;
-    QTest::newRow("not_contains with none present") << "purpose" << "not_contains" << "ALDI; LIDL" << "Rewe" << true;
-    QTest::newRow("not_contains on empty value") << "purpose" << "not_contains" << "Miete" << "" << true;
-    QTest::newRow("not_contains blank pattern never matches") << "purpose" << "not_contains" << "  " << "Rewe" << false;
-    QTest::newRow("semicolon pattern matches a semicolon") << "purpose" << "contains" << ";" << "a;b" << true;
-    QTest::newRow("semicolon pattern without one") << "purpose" << "contains" << ";" << "a,b" << false;
-    QTest::newRow("equals normalised") << "purpose" << "equals" << "Miete" << " MIETE " << true;
-    QTest::newRow("equals is whole") << "purpose" << "equals" << "Miete" << "Miete Juni" << false;
-    QTest::newRow("starts_with") << "party_name" << "starts_with" << "x, stadt" << "Stadtwerke Köln" << true;
-    QTest::newRow("ends_with") << "party_name" << "ends_with" << "KÖLN" << "Stadtwerke köln " << true;
-    QTest::newRow("ends_with no") << "party_name" << "ends_with" << "Bonn" << "Stadtwerke Köln" << false;
-    QTest::newRow("folding in terms") << "party_name" << "contains" << "STRASSE" << "Hauptstraße 1" << true;
-    QTest::newRow("regex anchored start") << "party_name" << "regex" << "^netto" << "NETTO Markt" << true;
-    QTest::newRow("regex sees leading blank") << "party_name" << "regex" << "^netto" << " NETTO Markt" << false;
-    QTest::newRow("regex pattern is not split") << "purpose" << "regex" << "a,b" << "xa,by" << true;
-    QTest::newRow("regex pattern is not split (no)") << "purpose" << "regex" << "a,b" << "a" << false;
-    QTest::newRow("regex unicode case") << "purpose" << "regex" << "ÄRZTE\\w+" << "ärztehaus" << true;
-    QTest::newRow("unknown operator") << "purpose" << "like" << "x" << "x" << false;
-    QTest::newRow("empty field name") << "" << "contains" << "x" << "x" << false;
-    QTest::newRow("empty operator") << "purpose" << "" << "x" << "x" << false;
-    QTest::newRow("field the booking lacks") << "colour" << "not_contains" << "x" << "x" << true;
+    QTest::newRow("not_contains with none present") << "purpose"
+                                                    << "not_contains"
+                                                    << "ALDI; LIDL"
+                                                    << "Rewe" << true;
+    QTest::newRow("not_contains on empty value") << "purpose"
+                                                 << "not_contains"
+                                                 << "Miete"
+                                                 << "" << true;
+    QTest::newRow("not_contains blank pattern never matches") << "purpose"
+                                                              << "not_contains"
+                                                              << "  "
+                                                              << "Rewe" << false;
+    QTest::newRow("semicolon pattern matches a semicolon") << "purpose"
+                                                           << "contains"
+                                                           << ";"
+                                                           << "a;b" << true;
+    QTest::newRow("semicolon pattern without one") << "purpose"
+                                                   << "contains"
+                                                   << ";"
+                                                   << "a,b" << false;
+    QTest::newRow("equals normalised") << "purpose"
+                                       << "equals"
+                                       << "Miete"
+                                       << " MIETE " << true;
+    QTest::newRow("equals is whole") << "purpose"
+                                     << "equals"
+                                     << "Miete"
+                                     << "Miete Juni" << false;
+    QTest::newRow("starts_with") << "party_name"
+                                 << "starts_with"
+                                 << "x, stadt"
+                                 << "Stadtwerke Köln" << true;
+    QTest::newRow("ends_with") << "party_name"
+                               << "ends_with"
+                               << "KÖLN"
+                               << "Stadtwerke köln " << true;
+    QTest::newRow("ends_with no") << "party_name"
+                                  << "ends_with"
+                                  << "Bonn"
+                                  << "Stadtwerke Köln" << false;
+    QTest::newRow("folding in terms") << "party_name"
+                                      << "contains"
+                                      << "STRASSE"
+                                      << "Hauptstraße 1" << true;
+    QTest::newRow("regex anchored start") << "party_name"
+                                          << "regex"
+                                          << "^netto"
+                                          << "NETTO Markt" << true;
+    QTest::newRow("regex sees leading blank") << "party_name"
+                                              << "regex"
+                                              << "^netto"
+                                              << " NETTO Markt" << false;
+    QTest::newRow("regex pattern is not split") << "purpose"
+                                                << "regex"
+                                                << "a,b"
+                                                << "xa,by" << true;
+    QTest::newRow("regex pattern is not split (no)") << "purpose"
+                                                     << "regex"
+                                                     << "a,b"
+                                                     << "a" << false;
+    QTest::newRow("regex unicode case") << "purpose"
+                                        << "regex"
+                                        << "ÄRZTE\\w+"
+                                        << "ärztehaus" << true;
+    QTest::newRow("unknown operator") << "purpose"
+                                      << "like"
+                                      << "x"
+                                      << "x" << false;
+    QTest::newRow("empty field name") << ""
+                                      << "contains"
+                                      << "x"
+                                      << "x" << false;
+    QTest::newRow("empty operator") << "purpose"
+                                    << ""
+                                    << "x"
+                                    << "x" << false;
+    QTest::newRow("field the booking lacks") << "colour"
+                                             << "not_contains"
+                                             << "x"
+                                             << "x" << true;
 }
 
 void TestRuleMatching::conditions() {
@@ -154,7 +228,8 @@ void TestRuleMatching::conditions() {
     QFETCH(QString, pattern);
     QFETCH(QString, value);
     QFETCH(bool, matches);
-    const QString record_field = field == QLatin1String("colour") || field.isEmpty() ? QStringLiteral("purpose") : field;
+    const QString record_field =
+        field == QLatin1String("colour") || field.isEmpty() ? QStringLiteral("purpose") : field;
     const TransactionRecord r = record_with(record_field, value);
     QCOMPARE(rule_condition_matches(r, field, op, pattern), matches);
     // The same judgement on a stored booking row.
@@ -196,7 +271,8 @@ void TestRuleMatching::second_condition() {
 void TestRuleMatching::invalid_and_catastrophic_expressions_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("value");
-    QTest::newRow("invalid") << "([a-z" << "abc";
+    QTest::newRow("invalid") << "([a-z"
+                             << "abc";
     QTest::newRow("catastrophic backtracking") << "(a+)+$" << QString(5000, QLatin1Char('a')) + "b";
 }
 
@@ -234,13 +310,20 @@ void TestRuleMatching::rule_order() {
 void TestRuleMatching::labels_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");  // name of the category, "" none
-    QTest::newRow("path") << "Freizeit > Modellbau" << "Modellbau";
-    QTest::newRow("own name") << "Modellbau" << "Modellbau";
-    QTest::newRow("trimmed") << "  Freizeit > Modellbau " << "Modellbau";
-    QTest::newRow("case matters") << "lebensmittel" << "";
-    QTest::newRow("path without blanks") << "Freizeit>Modellbau" << "";
-    QTest::newRow("inactive counts") << "Alt" << "Alt";
-    QTest::newRow("blank") << "  " << "";
+    QTest::newRow("path") << "Freizeit > Modellbau"
+                          << "Modellbau";
+    QTest::newRow("own name") << "Modellbau"
+                              << "Modellbau";
+    QTest::newRow("trimmed") << "  Freizeit > Modellbau "
+                             << "Modellbau";
+    QTest::newRow("case matters") << "lebensmittel"
+                                  << "";
+    QTest::newRow("path without blanks") << "Freizeit>Modellbau"
+                                         << "";
+    QTest::newRow("inactive counts") << "Alt"
+                                     << "Alt";
+    QTest::newRow("blank") << "  "
+                           << "";
 }
 
 void TestRuleMatching::labels() {
@@ -284,7 +367,7 @@ void TestRuleMatching::apply_to_stored_bookings() {
     const qint64 food = category_id("Lebensmittel");
     const qint64 a = add_booking("Tankstelle Nord", "Super E10", unclear);
     const qint64 b = add_booking("Tankstelle Süd", "Diesel", food, /*manual*/ 1);
-    const qint64 c = add_booking("Bäckerei", "Brötchen", food);     // from a file's category column
+    const qint64 c = add_booking("Bäckerei", "Brötchen", food);      // from a file's category column
     const qint64 d = add_booking("Kiosk", "Zeitung", std::nullopt);  // no category at all
     const qint64 e = add_booking("Kiosk", "Zeitung 2", unclear);
     add_rule("party_name", "contains", "Tankstelle", fuel);

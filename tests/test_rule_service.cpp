@@ -34,12 +34,30 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("labels and trimmed pattern") << "purpose" << "contains" << "  ALDI; LIDL " << "Verwendungszweck enthält ALDI; LIDL";
-        QTest::newRow("regex label") << "booking_text" << "regex" << "^Last" << "Buchungstext regulärer Ausdruck ^Last";
-        QTest::newRow("unknown keys as they are") << "amount" << "greater" << "5" << "amount greater 5";
-        QTest::newRow("blank pattern") << "purpose" << "contains" << "   " << "";
-        QTest::newRow("empty field") << "" << "contains" << "x" << "";
-        QTest::newRow("empty operator") << "purpose" << "" << "x" << "";
+        QTest::newRow("labels and trimmed pattern") << "purpose"
+                                                    << "contains"
+                                                    << "  ALDI; LIDL "
+                                                    << "Verwendungszweck enthält ALDI; LIDL";
+        QTest::newRow("regex label") << "booking_text"
+                                     << "regex"
+                                     << "^Last"
+                                     << "Buchungstext regulärer Ausdruck ^Last";
+        QTest::newRow("unknown keys as they are") << "amount"
+                                                  << "greater"
+                                                  << "5"
+                                                  << "amount greater 5";
+        QTest::newRow("blank pattern") << "purpose"
+                                       << "contains"
+                                       << "   "
+                                       << "";
+        QTest::newRow("empty field") << ""
+                                     << "contains"
+                                     << "x"
+                                     << "";
+        QTest::newRow("empty operator") << "purpose"
+                                        << ""
+                                        << "x"
+                                        << "";
     }
     void condition_text() {
         QFETCH(QString, field);
@@ -50,7 +68,8 @@ private slots:
     }
 
     void labels() {
-        QCOMPARE(rule_service::label_rule_field(QStringLiteral("party_iban")), QStringLiteral("IBAN Zahlungsbeteiligter"));
+        QCOMPARE(rule_service::label_rule_field(QStringLiteral("party_iban")),
+                 QStringLiteral("IBAN Zahlungsbeteiligter"));
         QCOMPARE(rule_service::label_rule_operator(QStringLiteral("not_contains")), QStringLiteral("enthält nicht"));
         QCOMPARE(rule_service::label_rule_link(QStringLiteral("or")), QStringLiteral("ODER"));
         QCOMPARE(rule_service::label_rule_link(QStringLiteral("xor")), QStringLiteral("xor"));
@@ -172,7 +191,8 @@ private slots:
         const auto result = rule_service::test_rule(rule);
         QCOMPARE(result.total, 12);
         QCOMPARE(result.examples.size(), size_t(8));
-        QCOMPARE(result.examples.front().value(QStringLiteral("booking_date")).toString(), QStringLiteral("2024-05-12"));
+        QCOMPARE(result.examples.front().value(QStringLiteral("booking_date")).toString(),
+                 QStringLiteral("2024-05-12"));
         QCOMPARE(result.examples.back().value(QStringLiteral("booking_date")).toString(), QStringLiteral("2024-05-05"));
         QCOMPARE(rule_service::test_rule(make_rule(cat, QStringLiteral("gibt es nicht"))).total, 0);
     }

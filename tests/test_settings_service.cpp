@@ -109,7 +109,8 @@ private slots:
         QTest::addColumn<QString>("start_tab");
         QTest::addColumn<bool>("remember");
         QTest::addColumn<QString>("export_directory");
-        QTest::newRow("numbers as flags") << QStringLiteral("{\"remember_import_options\": 0}") << "start" << false << "";
+        QTest::newRow("numbers as flags")
+            << QStringLiteral("{\"remember_import_options\": 0}") << "start" << false << "";
         QTest::newRow("one as flag") << QStringLiteral("{\"remember_import_options\": 1}") << "start" << true << "";
         QTest::newRow("text flag keeps default")
             << QStringLiteral("{\"remember_import_options\": \"false\"}") << "start" << true << "";

@@ -59,8 +59,14 @@ std::vector<Token> tokenize(const QString& source) {
     auto at = [&](qsizetype k) { return k < n ? source[k] : QChar(); };
     while (i < n) {
         const QChar c = source[i];
-        if (c.isSpace()) { ++i; continue; }
-        if (c == u'/' && at(i + 1) == u'/') { while (i < n && source[i] != u'\n') ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'/' && at(i + 1) == u'/') {
+            while (i < n && source[i] != u'\n') ++i;
+            continue;
+        }
         if (c == u'/' && at(i + 1) == u'*') {
             const qsizetype close = source.indexOf(QStringLiteral("*/"), i + 2);
             i = close < 0 ? n : close + 2;
@@ -84,8 +90,10 @@ std::vector<Token> tokenize(const QString& source) {
                     const QString terminator = QStringLiteral(")") + delimiter + QStringLiteral("\"");
                     const qsizetype close = source.indexOf(terminator, open);
                     const QString raw = source.mid(open + 1, close - open - 1);
-                    if (!out.empty() && out.back().kind == Kind::String) out.back().text += raw;
-                    else out.push_back({Kind::String, raw});
+                    if (!out.empty() && out.back().kind == Kind::String)
+                        out.back().text += raw;
+                    else
+                        out.push_back({Kind::String, raw});
                     i = close + terminator.size();
                     continue;
                 }
@@ -138,7 +146,8 @@ const QRegularExpression SQL_WORD(QStringLiteral(
 
 bool is_sql(const Token& t) { return t.kind == Kind::String && SQL_WORD.match(t.text).hasMatch(); }
 bool is_punct(const std::vector<Token>& t, qsizetype i, const char* p) {
-    return i >= 0 && i < qsizetype(t.size()) && t[size_t(i)].kind == Kind::Punct && t[size_t(i)].text == QLatin1String(p);
+    return i >= 0 && i < qsizetype(t.size()) && t[size_t(i)].kind == Kind::Punct &&
+           t[size_t(i)].text == QLatin1String(p);
 }
 
 using Range = std::pair<qsizetype, qsizetype>;  // [first, last]
@@ -146,13 +155,17 @@ using Range = std::pair<qsizetype, qsizetype>;  // [first, last]
 // The index of the bracket matching the one at `i`, searching in `step` direction.
 qsizetype matching(const std::vector<Token>& t, qsizetype i, int step) {
     const QString open = t[size_t(i)].text;
-    const QString close = open == u"(" ? QStringLiteral(")") : open == u")" ? QStringLiteral("(")
-                        : open == u"[" ? QStringLiteral("]") : QStringLiteral("[");
+    const QString close = open == u"("   ? QStringLiteral(")")
+                          : open == u")" ? QStringLiteral("(")
+                          : open == u"[" ? QStringLiteral("]")
+                                         : QStringLiteral("[");
     int depth = 0;
     for (qsizetype k = i; k >= 0 && k < qsizetype(t.size()); k += step) {
         if (t[size_t(k)].kind != Kind::Punct) continue;
-        if (t[size_t(k)].text == open) ++depth;
-        else if (t[size_t(k)].text == close && --depth == 0) return k;
+        if (t[size_t(k)].text == open)
+            ++depth;
+        else if (t[size_t(k)].text == close && --depth == 0)
+            return k;
     }
     return step > 0 ? qsizetype(t.size()) - 1 : 0;
 }
@@ -166,8 +179,14 @@ qsizetype primary_end(const std::vector<Token>& t, qsizetype i) {
     qsizetype k = i;
     if (is_punct(t, k, "(")) k = matching(t, k, 1);
     for (;;) {
-        if (is_punct(t, k + 1, "(") || is_punct(t, k + 1, "[")) { k = matching(t, k + 1, 1); continue; }
-        if (is_link(t, k + 1) && k + 2 < qsizetype(t.size())) { k += 2; continue; }
+        if (is_punct(t, k + 1, "(") || is_punct(t, k + 1, "[")) {
+            k = matching(t, k + 1, 1);
+            continue;
+        }
+        if (is_link(t, k + 1) && k + 2 < qsizetype(t.size())) {
+            k += 2;
+            continue;
+        }
         return k;
     }
 }
@@ -176,8 +195,14 @@ qsizetype primary_end(const std::vector<Token>& t, qsizetype i) {
 qsizetype primary_start(const std::vector<Token>& t, qsizetype i) {
     qsizetype k = i;
     for (;;) {
-        if (is_punct(t, k, ")") || is_punct(t, k, "]")) { k = matching(t, k, -1); if (k > 0 && t[size_t(k - 1)].kind == Kind::Word) --k; }
-        if (is_link(t, k - 1) && k >= 2) { k -= 2; continue; }
+        if (is_punct(t, k, ")") || is_punct(t, k, "]")) {
+            k = matching(t, k, -1);
+            if (k > 0 && t[size_t(k - 1)].kind == Kind::Word) --k;
+        }
+        if (is_link(t, k - 1) && k >= 2) {
+            k -= 2;
+            continue;
+        }
         return k;
     }
 }
@@ -188,9 +213,14 @@ std::vector<Range> arguments(const std::vector<Token>& t, qsizetype open, qsizet
     qsizetype first = open + 1;
     int depth = 0;
     for (qsizetype k = open + 1; k < close; ++k) {
-        if (is_punct(t, k, "(") || is_punct(t, k, "[") || is_punct(t, k, "{")) ++depth;
-        else if (is_punct(t, k, ")") || is_punct(t, k, "]") || is_punct(t, k, "}")) --depth;
-        else if (depth == 0 && is_punct(t, k, ",")) { out.emplace_back(first, k - 1); first = k + 1; }
+        if (is_punct(t, k, "(") || is_punct(t, k, "[") || is_punct(t, k, "{"))
+            ++depth;
+        else if (is_punct(t, k, ")") || is_punct(t, k, "]") || is_punct(t, k, "}"))
+            --depth;
+        else if (depth == 0 && is_punct(t, k, ",")) {
+            out.emplace_back(first, k - 1);
+            first = k + 1;
+        }
     }
     if (first < close) out.emplace_back(first, close - 1);
     return out;
@@ -200,17 +230,18 @@ QString text_of(const std::vector<Token>& t, Range r) {
     QString out;
     for (qsizetype k = r.first; k <= r.second; ++k) {
         const Token& token = t[size_t(k)];
-        if (!out.isEmpty() && token.kind != Kind::Punct && k > r.first && t[size_t(k - 1)].kind != Kind::Punct) out += u' ';
+        if (!out.isEmpty() && token.kind != Kind::Punct && k > r.first && t[size_t(k - 1)].kind != Kind::Punct)
+            out += u' ';
         out += token.kind == Kind::String ? QLatin1Char('"') + token.text + QLatin1Char('"') : token.text;
     }
     return out;
 }
 
 // Conversions that keep a piece as fixed as it was.
-const QStringList WRAPPERS = {QStringLiteral("QStringLiteral"), QStringLiteral("QLatin1String"),
-                              QStringLiteral("QLatin1StringView"), QStringLiteral("QString"),
-                              QStringLiteral("QStringView"), QStringLiteral("QLatin1Char"), QStringLiteral("QChar"),
-                              QStringLiteral("QString::fromUtf8"), QStringLiteral("QString::fromLatin1")};
+const QStringList WRAPPERS = {
+    QStringLiteral("QStringLiteral"), QStringLiteral("QLatin1String"),     QStringLiteral("QLatin1StringView"),
+    QStringLiteral("QString"),        QStringLiteral("QStringView"),       QStringLiteral("QLatin1Char"),
+    QStringLiteral("QChar"),          QStringLiteral("QString::fromUtf8"), QStringLiteral("QString::fromLatin1")};
 
 // A constant by this code's naming: UPPER_CASE, possibly in a namespace.
 const QRegularExpression CONSTANT_NAME(QStringLiteral("^(\\w+::)*[A-Z][A-Z0-9_]*$"));
@@ -230,15 +261,20 @@ void classify(const std::vector<Token>& t, Range r, QStringList& unknown) {
     // cond ? a : b
     int depth = 0;
     for (qsizetype k = r.first; k <= r.second; ++k) {
-        if (is_punct(t, k, "(") || is_punct(t, k, "[")) ++depth;
-        else if (is_punct(t, k, ")") || is_punct(t, k, "]")) --depth;
+        if (is_punct(t, k, "(") || is_punct(t, k, "["))
+            ++depth;
+        else if (is_punct(t, k, ")") || is_punct(t, k, "]"))
+            --depth;
         else if (depth == 0 && is_punct(t, k, "?")) {
             qsizetype colon = k + 1;
             int inner = 0;
             for (; colon <= r.second; ++colon) {
-                if (is_punct(t, colon, "(")) ++inner;
-                else if (is_punct(t, colon, ")")) --inner;
-                else if (inner == 0 && is_punct(t, colon, ":")) break;
+                if (is_punct(t, colon, "("))
+                    ++inner;
+                else if (is_punct(t, colon, ")"))
+                    --inner;
+                else if (inner == 0 && is_punct(t, colon, ":"))
+                    break;
             }
             classify(t, {k + 1, colon - 1}, unknown);
             classify(t, {colon + 1, r.second}, unknown);
@@ -248,8 +284,10 @@ void classify(const std::vector<Token>& t, Range r, QStringList& unknown) {
     // a + b
     depth = 0;
     for (qsizetype k = r.first; k <= r.second; ++k) {
-        if (is_punct(t, k, "(") || is_punct(t, k, "[")) ++depth;
-        else if (is_punct(t, k, ")") || is_punct(t, k, "]")) --depth;
+        if (is_punct(t, k, "(") || is_punct(t, k, "["))
+            ++depth;
+        else if (is_punct(t, k, ")") || is_punct(t, k, "]"))
+            --depth;
         else if (depth == 0 && is_punct(t, k, "+")) {
             classify(t, {r.first, k - 1}, unknown);
             classify(t, {k + 1, r.second}, unknown);
@@ -293,21 +331,29 @@ QStringList spliced_values(const QString& source) {
         qsizetype first = i, last = i;
         if (i >= 2 && is_punct(t, i - 1, "(") && is_punct(t, i + 1, ")")) {
             const qsizetype start = primary_start(t, i - 2);
-            if (WRAPPERS.contains(text_of(t, {start, i - 2}))) { first = start; last = i + 1; }
+            if (WRAPPERS.contains(text_of(t, {start, i - 2}))) {
+                first = start;
+                last = i + 1;
+            }
         }
         // The chain it belongs to: piece (.arg(...))* (+ operand)*, and operands before it.
         for (;;) {
-            if (is_punct(t, last + 1, ".") && last + 3 < n && t[size_t(last + 2)].text == u"arg" && is_punct(t, last + 3, "(")) {
+            if (is_punct(t, last + 1, ".") && last + 3 < n && t[size_t(last + 2)].text == u"arg" &&
+                is_punct(t, last + 3, "(")) {
                 last = matching(t, last + 3, 1);
                 continue;
             }
-            if (is_punct(t, last + 1, "+")) { last = primary_end(t, last + 2); continue; }
+            if (is_punct(t, last + 1, "+")) {
+                last = primary_end(t, last + 2);
+                continue;
+            }
             break;
         }
         while (is_punct(t, first - 1, "+") && first >= 2) first = primary_start(t, first - 2);
         if (seen.insert({first, last}).second) classify(t, {first, last}, unknown);
         // A variable that holds SQL text: what is later appended to it counts too.
-        if ((is_punct(t, first - 1, "=") || is_punct(t, first - 1, "+=")) && first >= 2 && t[size_t(first - 2)].kind == Kind::Word)
+        if ((is_punct(t, first - 1, "=") || is_punct(t, first - 1, "+=")) && first >= 2 &&
+            t[size_t(first - 2)].kind == Kind::Word)
             sql_variables.insert(t[size_t(first - 2)].text);
     }
     for (qsizetype i = 0; i + 1 < n; ++i) {
@@ -317,8 +363,10 @@ QStringList spliced_values(const QString& source) {
             qsizetype end = i + 2;
             int depth = 0;
             while (end < n && !(depth == 0 && is_punct(t, end, ";"))) {
-                if (is_punct(t, end, "(")) ++depth;
-                else if (is_punct(t, end, ")")) --depth;
+                if (is_punct(t, end, "("))
+                    ++depth;
+                else if (is_punct(t, end, ")"))
+                    --depth;
                 ++end;
             }
             classify(t, {i + 2, end - 1}, unknown);
@@ -343,7 +391,8 @@ const std::set<std::pair<QString, QString>> REVIEWED = {
     // Column names from a fixed list; the search text is bound.
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("field")},
     // Fixed conditions with ?, a fixed column or "1", a ?-placeholder list.
-    {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("conditions.join(QStringLiteral(\" AND \"))")},
+    {QStringLiteral("app/reporting/transaction_rows.cpp"),
+     QStringLiteral("conditions.join(QStringLiteral(\" AND \"))")},
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("split_flag")},
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("where")},
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("placeholders")},
@@ -375,8 +424,9 @@ private slots:
             << QStringLiteral("const QString q = QStringLiteral(\"SELECT a\")\n    + ORDER\n    + name.trimmed();")
             << QStringList{QStringLiteral("name.trimmed()")};
         QTest::newRow("appended later")
-            << QStringLiteral("QString q = QStringLiteral(\"SELECT a FROM t\");\nif (x) q += QStringLiteral(\" WHERE "
-                              "a = ?\");\nq += user_text;")
+            << QStringLiteral(
+                   "QString q = QStringLiteral(\"SELECT a FROM t\");\nif (x) q += QStringLiteral(\" WHERE "
+                   "a = ?\");\nq += user_text;")
             << QStringList{QStringLiteral("user_text")};
         QTest::newRow("either of two")
             << QStringLiteral("QStringLiteral(\"SELECT %1\").arg((all ? QStringLiteral(\"0\") : COLUMN));")
@@ -416,9 +466,9 @@ private slots:
     }
 
     void no_shell_is_started() {
-        const QRegularExpression shell(QStringLiteral(
-            "\\b(std::)?system\\s*\\(|\\bpopen\\s*\\(|\\bstartCommand\\b|\\bexec[lv]p?e?\\s*\\(|"
-            "\"(/bin/)?(ba)?sh\"|\"cmd(\\.exe)?\"|\"/c\"|\"-c\"|sh -c|cmd /c|ShellExecute|WinExec"));
+        const QRegularExpression shell(
+            QStringLiteral("\\b(std::)?system\\s*\\(|\\bpopen\\s*\\(|\\bstartCommand\\b|\\bexec[lv]p?e?\\s*\\(|"
+                           "\"(/bin/)?(ba)?sh\"|\"cmd(\\.exe)?\"|\"/c\"|\"-c\"|sh -c|cmd /c|ShellExecute|WinExec"));
         QStringList found;
         for (const auto& source : sources()) {
             for (int i = 0; i < source.lines.size(); ++i) {

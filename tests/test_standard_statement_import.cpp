@@ -47,9 +47,9 @@ private slots:
         QCOMPARE(result.pending_skipped, pending);
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(imported));
         // Dates ISO, amounts exact: nothing of the CSV options leaked in.
-        const auto rows = database::fetch_all(QStringLiteral(
-            "SELECT booking_date, amount, currency FROM transactions WHERE booking_date IS NULL "
-            "OR booking_date NOT GLOB '[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' OR currency = ''"));
+        const auto rows = database::fetch_all(
+            QStringLiteral("SELECT booking_date, amount, currency FROM transactions WHERE booking_date IS NULL "
+                           "OR booking_date NOT GLOB '[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' OR currency = ''"));
         QVERIFY(rows.empty());
     }
 
@@ -58,7 +58,8 @@ private slots:
         {
             test_support::DataFolder folder;
             QCOMPARE(imported_text(QStringLiteral("cross_format.sta")), QStringLiteral("5"));
-            QVERIFY(imported_text(QStringLiteral("cross_format.xml")).contains(QStringLiteral("keine neuen Buchungen")));
+            QVERIFY(
+                imported_text(QStringLiteral("cross_format.xml")).contains(QStringLiteral("keine neuen Buchungen")));
             QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(5));
         }
         {

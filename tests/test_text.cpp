@@ -14,9 +14,13 @@ private slots:
         const QString nbsp = QString(QChar(0x00A0));
         const QString ideographic = QString(QChar(0x3000));
         QCOMPARE(text::trim(nbsp + QStringLiteral(" \t a b \n") + ideographic), QStringLiteral("a b"));
-        QCOMPARE(text::trim(QStringLiteral("\x1c" "x" "\x1f")), QStringLiteral("x"));
+        QCOMPARE(text::trim(QStringLiteral("\x1c"
+                                           "x"
+                                           "\x1f")),
+                 QStringLiteral("x"));
         QCOMPARE(text::trim(QString(QChar(0x200B)) + "x"), QString(QChar(0x200B)) + "x");  // zero width is no space
-        QCOMPARE(text::collapse_whitespace(QStringLiteral("  REWE \t\n Markt  ") + nbsp + "42 "), QStringLiteral("REWE Markt 42"));
+        QCOMPARE(text::collapse_whitespace(QStringLiteral("  REWE \t\n Markt  ") + nbsp + "42 "),
+                 QStringLiteral("REWE Markt 42"));
         QVERIFY(text::is_blank(QStringLiteral(" \t")));
         QVERIFY(text::is_blank(QString()));
         QVERIFY(!text::is_blank(QStringLiteral(" x ")));

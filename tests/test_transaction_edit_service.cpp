@@ -45,10 +45,10 @@ private slots:
                                               {drug, -33.33, QString()},
                                               {food, -33.337, QStringLiteral("   ")}});
 
-        const database::Rows parts = database::fetch_all(
-            QStringLiteral("SELECT split_order, category_id, amount, note FROM transaction_splits"
-                           " WHERE transaction_id = ? ORDER BY split_order"),
-            {id});
+        const database::Rows parts =
+            database::fetch_all(QStringLiteral("SELECT split_order, category_id, amount, note FROM transaction_splits"
+                                               " WHERE transaction_id = ? ORDER BY split_order"),
+                                {id});
         QCOMPARE(int(parts.size()), 3);
         QCOMPARE(parts[0].at(0).toInt(), 1);
         QCOMPARE(parts[2].at(0).toInt(), 3);
@@ -73,10 +73,10 @@ private slots:
         edit::replace_transaction_splits(id, {{food, -10.0, {}}, {food, -20.0, {}}, {drug, -20.0, {}}});
         edit::replace_transaction_splits(id, {{drug, -25.0, QStringLiteral("neu")}, {food, -25.0, {}}});
 
-        const database::Rows parts = database::fetch_all(
-            QStringLiteral("SELECT split_order, category_id, amount, note FROM transaction_splits"
-                           " WHERE transaction_id = ? ORDER BY split_order"),
-            {id});
+        const database::Rows parts =
+            database::fetch_all(QStringLiteral("SELECT split_order, category_id, amount, note FROM transaction_splits"
+                                               " WHERE transaction_id = ? ORDER BY split_order"),
+                                {id});
         QCOMPARE(int(parts.size()), 2);
         QCOMPARE(parts[0].at(0).toInt(), 1);
         QCOMPARE(parts[0].at(1).toLongLong(), drug);
@@ -143,7 +143,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(database::Error,
                                  edit::replace_transaction_splits(id, {{food, -25.0, {}}, {drug, -25.0, {}}}));
         const database::Rows parts = database::fetch_all(
-            QStringLiteral("SELECT amount FROM transaction_splits WHERE transaction_id = ? ORDER BY split_order"), {id});
+            QStringLiteral("SELECT amount FROM transaction_splits WHERE transaction_id = ? ORDER BY split_order"),
+            {id});
         QCOMPARE(int(parts.size()), 2);
         QCOMPARE(parts[0].at(0).toDouble(), -20.0);
         QCOMPARE(booking_row(id)[QStringLiteral("manual_changed")].toInt(), 0);

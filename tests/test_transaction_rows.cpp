@@ -98,9 +98,7 @@ QString first_difference(const reporting::TransactionRow& a, const reporting::Tr
 class TestTransactionRows : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(trace_new_connection));
-    }
+    void initTestCase() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(trace_new_connection)); }
     void empty_database_gives_empty_results();
     void two_queries_whatever_the_number_of_bookings();
     void date_column_expression();
@@ -146,8 +144,8 @@ void TestTransactionRows::two_queries_whatever_the_number_of_bookings() {
     const qint64 drogerie = category_id(QStringLiteral("Drogerie"));
     auto add_bookings = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            const qint64 t = book(QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), -10,
-                                  lebensmittel);
+            const qint64 t =
+                book(QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), -10, lebensmittel);
             if (i % 3 == 0) {
                 add_split(t, 1, lebensmittel, -4);
                 add_split(t, 2, drogerie, -6);
@@ -164,7 +162,9 @@ void TestTransactionRows::two_queries_whatever_the_number_of_bookings() {
     QCOMPARE(statements_run_by([&] { reporting::category_summary(from); }), 2);
     add_bookings(300);
     QCOMPARE(statements_run_by([] { reporting::list_transactions(); }), 2);
-    QCOMPARE(statements_run_by([&] { reporting::list_transactions({.search_text = QStringLiteral("a"), .date_from = from}); }), 1);
+    QCOMPARE(statements_run_by(
+                 [&] { reporting::list_transactions({.search_text = QStringLiteral("a"), .date_from = from}); }),
+             1);
     QCOMPARE(statements_run_by([] { reporting::category_summary(std::nullopt, std::nullopt, 1); }), 2);
     QCOMPARE(statements_run_by([&] { reporting::_expanded_entries({.date_from = from}); }), 2);
     QCOMPARE(statements_run_by([] { reporting::_expanded_entries({.search_text = QStringLiteral("x")}); }), 1);
@@ -188,19 +188,17 @@ void TestTransactionRows::rollup_names_data() {
     const QVariant none;
     const QVariant a(QStringLiteral("A")), b(QStringLiteral("B")), c(QStringLiteral("C"));
     QTest::newRow("no category") << none << none << none << QString() << 3 << QStringLiteral("Ohne Kategorie");
-    QTest::newRow("empty level1 uses path") << QVariant(QString()) << none << none << QStringLiteral("X") << 2
-                                            << QStringLiteral("X");
+    QTest::newRow("empty level1 uses path")
+        << QVariant(QString()) << none << none << QStringLiteral("X") << 2 << QStringLiteral("X");
     QTest::newRow("level 1 of three") << a << b << c << QStringLiteral("A > B > C") << 1 << QStringLiteral("A");
     QTest::newRow("level 0 acts as 1") << a << b << c << QStringLiteral("A > B > C") << 0 << QStringLiteral("A");
     QTest::newRow("level 2 of three") << a << b << c << QStringLiteral("A > B > C") << 2 << QStringLiteral("A > B");
-    QTest::newRow("level 3 of three") << a << b << c << QStringLiteral("A > B > C") << 3
-                                      << QStringLiteral("A > B > C");
+    QTest::newRow("level 3 of three") << a << b << c << QStringLiteral("A > B > C") << 3 << QStringLiteral("A > B > C");
     QTest::newRow("level 9 acts as 3") << a << b << c << QStringLiteral("A > B > C") << 9
                                        << QStringLiteral("A > B > C");
-    QTest::newRow("higher category keeps own name") << a << none << none << QStringLiteral("A") << 3
-                                                    << QStringLiteral("A");
-    QTest::newRow("two levels at level 3") << a << b << none << QStringLiteral("A > B") << 3
-                                           << QStringLiteral("A > B");
+    QTest::newRow("higher category keeps own name")
+        << a << none << none << QStringLiteral("A") << 3 << QStringLiteral("A");
+    QTest::newRow("two levels at level 3") << a << b << none << QStringLiteral("A > B") << 3 << QStringLiteral("A > B");
     QTest::newRow("empty level2") << a << QVariant(QString()) << none << QStringLiteral("A") << 3
                                   << QStringLiteral("A");
 }
@@ -212,7 +210,9 @@ void TestTransactionRows::rollup_names() {
     QFETCH(QString, path);
     QFETCH(int, level);
     QFETCH(QString, expected);
-    auto o = [](const QVariant& v) { return v.isNull() ? std::optional<QString>() : std::optional<QString>(v.toString()); };
+    auto o = [](const QVariant& v) {
+        return v.isNull() ? std::optional<QString>() : std::optional<QString>(v.toString());
+    };
     QCOMPARE(reporting::_rollup_name_from_levels(o(l1), o(l2), o(l3), path, level), expected);
 }
 
@@ -482,15 +482,16 @@ void TestTransactionRows::search_data() {
     QTest::newRow("umlaut case-sensitive") << QStringLiteral("müller") << QStringList{};
     QTest::newRow("umlaut exact") << QStringLiteral("MÜLLER") << QStringList{QStringLiteral("MÜLLER Drogerie")};
     QTest::newRow("trimmed") << QStringLiteral("  netto ") << QStringList{QStringLiteral("NETTO Filiale")};
-    QTest::newRow("purpose searched") << QStringLiteral("miete")
-                                      << QStringList{QStringLiteral("Hausverwaltung")};
+    QTest::newRow("purpose searched") << QStringLiteral("miete") << QStringList{QStringLiteral("Hausverwaltung")};
     QTest::newRow("iban searched") << QStringLiteral("DE1234") << QStringList{QStringLiteral("Hausverwaltung")};
     QTest::newRow("underscore matches non-empty")
-        << QStringLiteral("_") << QStringList{QStringLiteral("MÜLLER Drogerie"), QStringLiteral("Hausverwaltung"),
-                                              QStringLiteral("NETTO Filiale")};
+        << QStringLiteral("_")
+        << QStringList{QStringLiteral("MÜLLER Drogerie"), QStringLiteral("Hausverwaltung"),
+                       QStringLiteral("NETTO Filiale")};
     QTest::newRow("whitespace matches all")
-        << QStringLiteral("   ") << QStringList{QString(), QStringLiteral("MÜLLER Drogerie"),
-                                                QStringLiteral("Hausverwaltung"), QStringLiteral("NETTO Filiale")};
+        << QStringLiteral("   ")
+        << QStringList{QString(), QStringLiteral("MÜLLER Drogerie"), QStringLiteral("Hausverwaltung"),
+                       QStringLiteral("NETTO Filiale")};
     QTest::newRow("percent wildcard") << QStringLiteral("N%Fil") << QStringList{QStringLiteral("NETTO Filiale")};
     QTest::newRow("amount not searched") << QStringLiteral("12.5") << QStringList{};
 }
@@ -522,7 +523,8 @@ void TestTransactionRows::search() {
     add_booking(empty);
 
     QStringList found;
-    for (const auto& row : reporting::list_transactions({.search_text = search})) found << row.party_name.value_or(QString());
+    for (const auto& row : reporting::list_transactions({.search_text = search}))
+        found << row.party_name.value_or(QString());
     QCOMPARE(found, expected);
 }
 
@@ -564,11 +566,9 @@ void TestTransactionRows::order_and_fallback_texts() {
     QCOMPARE(rows[0].currency, std::optional<QString>(QStringLiteral("EUR")));
     QVERIFY(!rows[0].balance_after);
     // The order does not depend on the date basis.
-    QCOMPARE(ids_of(reporting::list_transactions({.date_basis = QStringLiteral("value")})),
-             ids_of(rows));
+    QCOMPARE(ids_of(reporting::list_transactions({.date_basis = QStringLiteral("value")})), ids_of(rows));
     // Account filter; 0 does not filter.
-    QCOMPARE(ids_of(reporting::list_transactions({.account_id = kasse})),
-             (QList<qint64>{t1}));
+    QCOMPARE(ids_of(reporting::list_transactions({.account_id = kasse})), (QList<qint64>{t1}));
     QCOMPARE(reporting::list_transactions({.account_id = 0}).size(), size_t(5));
     const auto entries = reporting::_expanded_entries();
     QCOMPARE(entries[1].account_name, QStringLiteral("Ohne Konto"));
@@ -613,8 +613,8 @@ void TestTransactionRows::order_matches_database_order() {
                           {(qint64(1) << 35) + 5});
     }
     QList<qint64> expected;
-    for (const auto& row : database::fetch_all(QStringLiteral(
-             "SELECT id FROM transactions ORDER BY COALESCE(value_date, booking_date) DESC, id DESC"))) {
+    for (const auto& row : database::fetch_all(
+             QStringLiteral("SELECT id FROM transactions ORDER BY COALESCE(value_date, booking_date) DESC, id DESC"))) {
         expected << row.at(0).toLongLong();
     }
     QCOMPARE(ids_of(reporting::list_transactions()), expected);
@@ -633,9 +633,9 @@ void TestTransactionRows::summary_order_and_uncategorised_row() {
     const qint64 lower = add_category(QStringLiteral("auto-zubehör"), QStringLiteral("expense"));
     book(QStringLiteral("2024-01-06"), -50, lower);
     const auto rows = reporting::category_summary();
-    QCOMPARE(names_of(rows), (QStringList{QStringLiteral("Reisen"), QStringLiteral("Auto"),
-                                          QStringLiteral("auto-zubehör"), QStringLiteral("Einnahmen"),
-                                          QStringLiteral("Ohne Kategorie")}));
+    QCOMPARE(names_of(rows),
+             (QStringList{QStringLiteral("Reisen"), QStringLiteral("Auto"), QStringLiteral("auto-zubehör"),
+                          QStringLiteral("Einnahmen"), QStringLiteral("Ohne Kategorie")}));
     QCOMPARE(rows[4].category_kind, QStringLiteral("neutral"));
     QCOMPARE(rows[4].total_amount, -22.0);
     QCOMPARE(rows[4].booking_count, 2);
@@ -657,8 +657,9 @@ void TestTransactionRows::rounding_uses_binary_half_even() {
     QFETCH(double, expected);
     test_support::DataFolder folder;
     int day = 1;
-    for (double amount : amounts) book(QStringLiteral("2024-01-%1").arg(day++, 2, 10, QLatin1Char('0')), amount,
-                                       category_id(QStringLiteral("Sonstiges")));
+    for (double amount : amounts)
+        book(QStringLiteral("2024-01-%1").arg(day++, 2, 10, QLatin1Char('0')), amount,
+             category_id(QStringLiteral("Sonstiges")));
     const auto rows = reporting::category_summary();
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows[0].total_amount, expected);
@@ -701,9 +702,9 @@ void TestTransactionRows::split_lookup_beyond_parameter_limit() {
     const int count = limit + 7;
     {
         auto conn = database::get_connection();
-        auto insert_tx = conn.prepare(QStringLiteral(
-            "INSERT INTO transactions (id, import_id, account_id, booking_date, amount, duplicate_hash)"
-            " VALUES (?, ?, 1, '2024-01-01', -3.0, ?)"));
+        auto insert_tx = conn.prepare(
+            QStringLiteral("INSERT INTO transactions (id, import_id, account_id, booking_date, amount, duplicate_hash)"
+                           " VALUES (?, ?, 1, '2024-01-01', -3.0, ?)"));
         auto insert_split = conn.prepare(QStringLiteral(
             "INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount) VALUES (?, ?, ?, ?)"));
         for (int i = 1; i <= count; ++i) {
@@ -753,13 +754,15 @@ void TestTransactionRows::rows_by_id_equal_the_listing() {
     // More bookings than one batch of ids holds: splits, levels, accounts and gaps vary.
     for (int i = 0; i < 1300; ++i) {
         Booking b;
-        b.booking_date = i % 11 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("2024-%1-%2")
-                                                                   .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                                                   .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        b.booking_date = i % 11 == 0 ? std::nullopt
+                                     : std::optional<QString>(QStringLiteral("2024-%1-%2")
+                                                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
         if (i % 5 == 0) b.value_date = QStringLiteral("2025-01-01");
         b.amount = -1.0 - i;
-        b.category_id = i % 4 == 0 ? std::optional<qint64>(child)
-                        : i % 4 == 1 ? std::optional<qint64>(lebensmittel) : std::nullopt;
+        b.category_id = i % 4 == 0   ? std::optional<qint64>(child)
+                        : i % 4 == 1 ? std::optional<qint64>(lebensmittel)
+                                     : std::nullopt;
         b.account_id = i % 3 == 0 ? std::optional<qint64>(kasse) : i % 3 == 1 ? std::optional<qint64>(999) : 1;
         b.party_name = QStringLiteral("Partei %1").arg(i);
         const qint64 id = add_booking(b);
@@ -802,7 +805,7 @@ void TestTransactionRows::rows_by_id_equal_the_listing() {
 
 void TestTransactionRows::report_entries_carry_the_filtered_date_data() {
     QTest::addColumn<QString>("basis");
-    QTest::addColumn<qint64>("id_step");  // distance between the booking ids
+    QTest::addColumn<qint64>("id_step");     // distance between the booking ids
     QTest::addColumn<QStringList>("dates");  // per booking in insertion order; "-" for no date
     const QStringList by_value{"20240307", "20240306", "2024-03-31 23:59", "-", "20240210"};
     const QStringList by_booking{"20240305", "20240306", "2024-03-31 23:59", "-", "-"};
@@ -855,8 +858,10 @@ void TestTransactionRows::report_entries_carry_the_filtered_date() {
     std::vector<Seen> seen;
     reporting::visit_report_entries({.date_basis = basis}, [&](const reporting::ReportEntryView& entry) {
         QString date = QStringLiteral("-");
-        if (entry.date_number >= 0) date = QString::number(entry.date_number);
-        else if (entry.date_text) date = *entry.date_text;
+        if (entry.date_number >= 0)
+            date = QString::number(entry.date_number);
+        else if (entry.date_text)
+            date = *entry.date_text;
         seen.push_back({entry.transaction_id, entry.amount, entry.is_split, date});
     });
     // The same entries, in the same order, as the full entry read.
@@ -881,7 +886,8 @@ void TestTransactionRows::report_entries_carry_the_filtered_date() {
 
     const auto rows = reporting::list_transactions();
     for (const auto& row : rows) QCOMPARE(row.split_count, row.id == ids[0] || row.id == ids[1] ? 2 : 0);
-    const auto filtered = reporting::list_transactions({.date_from = QStringLiteral("2024-03-01"), .date_basis = basis});
+    const auto filtered =
+        reporting::list_transactions({.date_from = QStringLiteral("2024-03-01"), .date_basis = basis});
     QVERIFY(std::any_of(filtered.begin(), filtered.end(), [&](const auto& row) { return row.split_count == 2; }));
     const auto summary = reporting::category_summary(std::nullopt, std::nullopt, 3, std::nullopt, basis);
     const auto* drogerie_row = find_row(summary, QStringLiteral("Drogerie"));

@@ -21,15 +21,31 @@ namespace {
 // and as separate copies.
 std::vector<reporting::TransactionRow> tricky_rows() {
     const QString shared = QStringLiteral("Miete Wohnung");
-    const QStringList texts = {
-        QStringLiteral("Miete Wohnung"), QStringLiteral("miete wohnung"), QStringLiteral("MIETE"),
-        QStringLiteral("Miete"), QStringLiteral("Mie"), QStringLiteral("Miet"), QString(),
-        QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("strasse 1"),
-        QString::fromUtf16(u"\U0001F600 Smiley"), QString::fromUtf16(u"\uFF21 breit"), QString::fromUtf16(u"\uE000"),
-        QStringLiteral("Buchung 10 Ref 1"), QStringLiteral("Buchung 1 Ref 10"), QStringLiteral("Buchung 1 Ref 1"),
-        QStringLiteral("Buchung 100 Ref 1"), QStringLiteral("Buchung 1 Ref 1 "), QStringLiteral("Äpfel"),
-        QStringLiteral("äpfel"), QStringLiteral("Zebra"), QString(QChar(0)), QStringLiteral("abc"),
-        QStringLiteral("abcdef"), QStringLiteral("abd")};
+    const QStringList texts = {QStringLiteral("Miete Wohnung"),
+                               QStringLiteral("miete wohnung"),
+                               QStringLiteral("MIETE"),
+                               QStringLiteral("Miete"),
+                               QStringLiteral("Mie"),
+                               QStringLiteral("Miet"),
+                               QString(),
+                               QStringLiteral("Straße"),
+                               QStringLiteral("STRASSE"),
+                               QStringLiteral("strasse 1"),
+                               QString::fromUtf16(u"\U0001F600 Smiley"),
+                               QString::fromUtf16(u"\uFF21 breit"),
+                               QString::fromUtf16(u"\uE000"),
+                               QStringLiteral("Buchung 10 Ref 1"),
+                               QStringLiteral("Buchung 1 Ref 10"),
+                               QStringLiteral("Buchung 1 Ref 1"),
+                               QStringLiteral("Buchung 100 Ref 1"),
+                               QStringLiteral("Buchung 1 Ref 1 "),
+                               QStringLiteral("Äpfel"),
+                               QStringLiteral("äpfel"),
+                               QStringLiteral("Zebra"),
+                               QString(QChar(0)),
+                               QStringLiteral("abc"),
+                               QStringLiteral("abcdef"),
+                               QStringLiteral("abd")};
     std::vector<reporting::TransactionRow> rows;
     for (int i = 0; i < 120; ++i) {
         reporting::TransactionRow row;
@@ -54,8 +70,8 @@ std::vector<reporting::TransactionRow> tricky_rows() {
 }
 
 // The ids in the order a stable sort by sort_key gives, starting from `ids`.
-QList<qint64> expected_order(const std::vector<reporting::TransactionRow>& rows, QList<qint64> ids,
-                                   int column, Qt::SortOrder order) {
+QList<qint64> expected_order(const std::vector<reporting::TransactionRow>& rows, QList<qint64> ids, int column,
+                             Qt::SortOrder order) {
     auto key_of = [&](qint64 id) {
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
         return cols::sort_key(*row, column);

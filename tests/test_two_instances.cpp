@@ -24,12 +24,15 @@ const QString RESTORE_LOCKED = QStringLiteral(
 void compare_restore_refusal(const QString& message) { QCOMPARE(message, RESTORE_LOCKED); }
 
 qint64 bookings_tagged(const QString& tag) {
-    return database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE purpose LIKE ? || ' %'"),
-                               {tag})->at(0).toLongLong();
+    return database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE purpose LIKE ? || ' %'"), {tag})
+        ->at(0)
+        .toLongLong();
 }
 
 qint64 accounts_named(const QString& name) {
-    return database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE name = ?"), {name})->at(0).toLongLong();
+    return database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE name = ?"), {name})
+        ->at(0)
+        .toLongLong();
 }
 
 }  // namespace
@@ -97,7 +100,8 @@ void TwoInstancesTest::concurrent_imports() {
     QCOMPARE(test_support::count_rows(QStringLiteral("imports")), landed / rows);
     QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM imports i WHERE imported_count <> "
                                                 "(SELECT COUNT(*) FROM transactions t WHERE t.import_id = i.id)"))
-                 ->at(0).toInt(),
+                 ->at(0)
+                 .toInt(),
              0);
 }
 
@@ -112,8 +116,9 @@ void TwoInstancesTest::lock_held_by_other_instance() {
     const QString earlier = folder.temp_path(QStringLiteral("frueher.csv"));
     harden::write_statement(earlier, 50, QStringLiteral("Frueher"), QStringLiteral("Girokonto"));
     import_service::import_csv(earlier);
-    database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id) "
-                                     "VALUES ('party_name', 'contains', 'rewe', 2)"));
+    database::execute(
+        QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id) "
+                       "VALUES ('party_name', 'contains', 'rewe', 2)"));
     const QString statement = folder.temp_path(QStringLiteral("neu.csv"));
     harden::write_statement(statement, 50, QStringLiteral("Neu"), QStringLiteral("Kasse Neu"));
     const QString before = harden::fingerprint();
@@ -218,7 +223,9 @@ void TwoInstancesTest::backup_while_other_instance_imports() {
         const int bookings = copy.fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions"))->at(0).toInt();
         QVERIFY2(bookings == 50 || bookings == 50 + rows, qPrintable(QString::number(bookings)));
         QCOMPARE(copy.fetch_one(QStringLiteral("SELECT COUNT(*) FROM imports i WHERE imported_count <> (SELECT "
-                                               "COUNT(*) FROM transactions t WHERE t.import_id = i.id)"))->at(0).toInt(),
+                                               "COUNT(*) FROM transactions t WHERE t.import_id = i.id)"))
+                     ->at(0)
+                     .toInt(),
                  0);
         QFile::remove(backup);
         other.waitForFinished(20);

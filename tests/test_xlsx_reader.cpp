@@ -43,6 +43,7 @@ public:
         QCOMPARE(workbook_close(book_), LXW_NO_ERROR);
         book_ = nullptr;
     }
+
 private:
     // libxlsxwriter prints numbers with the C library: the C way under any locale.
     c_numeric_locale::Scope c_numbers_;
@@ -51,7 +52,8 @@ private:
 };
 
 void header(lxw_worksheet* ws, const QStringList& names) {
-    for (int c = 0; c < names.size(); ++c) worksheet_write_string(ws, 0, lxw_col_t(c), names[c].toUtf8().constData(), nullptr);
+    for (int c = 0; c < names.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), names[c].toUtf8().constData(), nullptr);
 }
 
 QStringList texts(const std::vector<XlsxCell>& row) {
@@ -82,16 +84,25 @@ QList<std::pair<QString, QByteArray>> hand_made_parts(const QByteArray& workbook
         {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
         {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships><Relationship Id=\"r1\" Type=\"" + rel_ns +
                             "/officeDocument\" Target=\"/book/main.xml\"/></Relationships>"},
-        {"book/main.xml", "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                          "2006/main\" xmlns:r=\"" + rel_ns + "\">" + workbook_pr +
-                              "<sheets><sheet name=\"Erstes\" sheetId=\"1\" r:id=\"a\"/>"
-                              "<sheet name=\"Buchungen\" sheetId=\"2\" r:id=\"b\"/></sheets></workbook>"},
+        {"book/main.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+         "2006/main\" xmlns:r=\"" +
+             rel_ns + "\">" + workbook_pr +
+             "<sheets><sheet name=\"Erstes\" sheetId=\"1\" r:id=\"a\"/>"
+             "<sheet name=\"Buchungen\" sheetId=\"2\" r:id=\"b\"/></sheets></workbook>"},
         {"book/_rels/main.xml.rels",
          "<?xml version=\"1.0\"?><Relationships>"
-         "<Relationship Id=\"b\" Type=\"" + rel_ns + "/worksheet\" Target=\"../sheets/zwei.xml\"/>"
-         "<Relationship Id=\"a\" Type=\"" + rel_ns + "/worksheet\" Target=\"sheets/eins.xml\"/>"
-         "<Relationship Id=\"s\" Type=\"" + rel_ns + "/sharedStrings\" Target=\"strings.xml\"/>"
-         "<Relationship Id=\"t\" Type=\"" + rel_ns + "/styles\" Target=\"look.xml\"/></Relationships>"},
+         "<Relationship Id=\"b\" Type=\"" +
+             rel_ns +
+             "/worksheet\" Target=\"../sheets/zwei.xml\"/>"
+             "<Relationship Id=\"a\" Type=\"" +
+             rel_ns +
+             "/worksheet\" Target=\"sheets/eins.xml\"/>"
+             "<Relationship Id=\"s\" Type=\"" +
+             rel_ns +
+             "/sharedStrings\" Target=\"strings.xml\"/>"
+             "<Relationship Id=\"t\" Type=\"" +
+             rel_ns + "/styles\" Target=\"look.xml\"/></Relationships>"},
         {"book/sheets/eins.xml", "<?xml version=\"1.0\"?><worksheet><sheetData/></worksheet>"},
         {"sheets/zwei.xml",
          "<?xml version=\"1.0\"?><worksheet><sheetData>"
@@ -148,7 +159,7 @@ void TestXlsxReader::spreadsheet_program_fixture() {
     QCOMPARE(row[2].text, QStringLiteral("Bäckerei Muster"));
     QCOMPARE(row[5].kind, XlsxCell::Kind::Number);
     QCOMPARE(row[5].text, QStringLiteral("-8.4"));
-    QCOMPARE(sheet.rows[2][1].kind, XlsxCell::Kind::Empty);  // styled but empty
+    QCOMPARE(sheet.rows[2][1].kind, XlsxCell::Kind::Empty);     // styled but empty
     QCOMPARE(sheet.rows[2][5].text, QStringLiteral("-62.15"));  // formula: the stored result
     QCOMPARE(sheet.rows[3][5].text, QStringLiteral("150"));
     QCOMPARE(sheet.rows[3][10].text, QString());  // "N/A" counts as missing
@@ -158,8 +169,8 @@ void TestXlsxReader::fixture_as_import_table() {
     const ImportTable table = read_xlsx_import_table(test_support::fixture_path("manual_template.xlsx"));
     QCOMPARE(table.row_count(), 3);
     QCOMPARE(table.columns.mid(0, 11),
-             QStringList({"booking_date", "value_date", "party_name", "booking_text", "purpose", "amount",
-                          "currency", "account_name", "category_name", "note", "receipt_number"}));
+             QStringList({"booking_date", "value_date", "party_name", "booking_text", "purpose", "amount", "currency",
+                          "account_name", "category_name", "note", "receipt_number"}));
     QCOMPARE(table.columns.mid(11), QStringList({"party_iban", "party_bic", "balance_after"}));
     QCOMPARE(table.cell(1, "value_date"), QStringLiteral("2026-03-18 00:00:00"));  // filled from the booking date
     const TransactionRecord r = build_transaction_record(table.row_map(0), ImportOptions{});
@@ -167,7 +178,8 @@ void TestXlsxReader::fixture_as_import_table() {
     QCOMPARE(r.amount, -8.4);
     ImportOptions german;
     german.date_format = "dd.mm.yyyy";
-    QCOMPARE(build_transaction_record(table.row_map(0), german).booking_date.value_or(""), QStringLiteral("2026-03-17"));
+    QCOMPARE(build_transaction_record(table.row_map(0), german).booking_date.value_or(""),
+             QStringLiteral("2026-03-17"));
 }
 
 void TestXlsxReader::sheet_choice_data() {
@@ -230,9 +242,8 @@ void TestXlsxReader::cell_kinds() {
     }
     XlsxWorkbook book(path);
     const XlsxSheet sheet = book.read_sheet(0);
-    QCOMPARE(texts(sheet.rows[0]),
-             QStringList({"2026-03-17 10:15:30", "2026-03-17 00:00:00", "-1234.5", "10:30:00", "3", "ab", "WAHR",
-                          "", "", " NA ", "Reichtext", "", "7"}));
+    QCOMPARE(texts(sheet.rows[0]), QStringList({"2026-03-17 10:15:30", "2026-03-17 00:00:00", "-1234.5", "10:30:00",
+                                                "3", "ab", "WAHR", "", "", " NA ", "Reichtext", "", "7"}));
     QCOMPARE(sheet.rows[0][7].kind, XlsxCell::Kind::Empty);
     QCOMPARE(sheet.rows[0][11].kind, XlsxCell::Kind::Empty);
     QCOMPARE(sheet.rows[0][2].kind, XlsxCell::Kind::Number);
@@ -287,9 +298,8 @@ void TestXlsxReader::relationships_rich_text_and_styles() {
     QCOMPARE(int(sheet.rows.size()), 4);
     QVERIFY(sheet.rows[0].empty());
     QCOMPARE(texts(sheet.rows[1]), QStringList({"Markt", "", "inline "}));
-    QCOMPARE(texts(sheet.rows[3]),
-             QStringList({"", "2026-03-17 12:00:00", "18:00:00", "Zeile\rUmbruch", "WAHR", "2026-03-17 08:30:00",
-                          "1234.5"}));
+    QCOMPARE(texts(sheet.rows[3]), QStringList({"", "2026-03-17 12:00:00", "18:00:00", "Zeile\rUmbruch", "WAHR",
+                                                "2026-03-17 08:30:00", "1234.5"}));
     QCOMPARE(sheet.rows[3][0].kind, XlsxCell::Kind::Error);
 }
 

@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const bool ok = draw_arrow(false, QColor(0x47, 0x55, 0x69)).save(folder.filePath(QStringLiteral("down.png")))
-        && draw_arrow(false, QColor(0xA8, 0xB3, 0xC2)).save(folder.filePath(QStringLiteral("down_disabled.png")))
-        && draw_arrow(true, QColor(0x47, 0x55, 0x69)).save(folder.filePath(QStringLiteral("up.png")));
+    const bool ok =
+        draw_arrow(false, QColor(0x47, 0x55, 0x69)).save(folder.filePath(QStringLiteral("down.png"))) &&
+        draw_arrow(false, QColor(0xA8, 0xB3, 0xC2)).save(folder.filePath(QStringLiteral("down_disabled.png"))) &&
+        draw_arrow(true, QColor(0x47, 0x55, 0x69)).save(folder.filePath(QStringLiteral("up.png")));
     return ok ? 0 : 1;
 }

@@ -58,9 +58,8 @@ const Columns& accounts_added() {
     return columns;
 }
 const Columns& categories_added() {
-    static const Columns columns = {
-        {QStringLiteral("parent_id"), QStringLiteral("INTEGER REFERENCES categories(id)")},
-        {QStringLiteral("level"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}};
+    static const Columns columns = {{QStringLiteral("parent_id"), QStringLiteral("INTEGER REFERENCES categories(id)")},
+                                    {QStringLiteral("level"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}};
     return columns;
 }
 const Columns& rules_added() {
@@ -99,13 +98,10 @@ void migrate_categories_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("categories"), categories_added());
     conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
     conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
-    conn.execute_script(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_categories_parent_id ON categories(parent_id)"));
+    conn.execute_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_categories_parent_id ON categories(parent_id)"));
 }
 
-void migrate_rules_table(Connection& conn) {
-    add_missing_columns(conn, QStringLiteral("rules"), rules_added());
-}
+void migrate_rules_table(Connection& conn) { add_missing_columns(conn, QStringLiteral("rules"), rules_added()); }
 
 void migrate_transactions_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("imports"), account_column_added());
@@ -232,11 +228,13 @@ QSet<QString> lower_column_names(Connection& conn, const QString& table) {
 
 QString missing_schema_parts(Connection& conn) {
     Connection fresh = fresh_schema();
-    const QHash<QString, const Columns*> added = {
-        {QStringLiteral("accounts"), &accounts_added()},        {QStringLiteral("categories"), &categories_added()},
-        {QStringLiteral("rules"), &rules_added()},              {QStringLiteral("imports"), &account_column_added()},
-        {QStringLiteral("transactions"), &account_column_added()}, {QStringLiteral("budgets"), &budgets_added()},
-        {QStringLiteral("transaction_splits"), &splits_added()}};
+    const QHash<QString, const Columns*> added = {{QStringLiteral("accounts"), &accounts_added()},
+                                                  {QStringLiteral("categories"), &categories_added()},
+                                                  {QStringLiteral("rules"), &rules_added()},
+                                                  {QStringLiteral("imports"), &account_column_added()},
+                                                  {QStringLiteral("transactions"), &account_column_added()},
+                                                  {QStringLiteral("budgets"), &budgets_added()},
+                                                  {QStringLiteral("transaction_splits"), &splits_added()}};
     // Every version of the program had these; the others are created when missing.
     static const QStringList required = {QStringLiteral("imports"), QStringLiteral("transactions"),
                                          QStringLiteral("categories")};
@@ -271,8 +269,8 @@ QString missing_schema_parts(Connection& conn) {
 int drop_foreign_triggers_and_views(Connection& conn) {
     Connection fresh = fresh_schema();
     QSet<QString> ours;
-    for (const Row& row : fresh.fetch_all(
-             QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"))) {
+    for (const Row& row :
+         fresh.fetch_all(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')"))) {
         ours.insert(row.at(0).toString() + QLatin1Char(':') + row.at(1).toString());
     }
     int dropped = 0;
@@ -283,8 +281,8 @@ int drop_foreign_triggers_and_views(Connection& conn) {
         QString name = row.at(1).toString();
         if (ours.contains(type + QLatin1Char(':') + name)) continue;
         // A name cannot be bound; quoted with its quotes doubled it stays one identifier.
-        const QString quoted = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                               QLatin1Char('"');
+        const QString quoted =
+            QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         conn.execute((type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS ")
                                                        : QStringLiteral("DROP VIEW IF EXISTS ")) +
                      quoted);

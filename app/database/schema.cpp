@@ -104,12 +104,15 @@ CREATE TABLE IF NOT EXISTS settings (
 )SQL";
 
 const std::vector<DefaultCategory> DEFAULT_CATEGORIES = {
-    {"Ungeklärt", "neutral"},      {"Lebensmittel", "expense"},  {"Drogerie", "expense"},
-    {"Tanken", "expense"},         {"Auto", "expense"},          {"Miete/Wohnen", "expense"},
-    {"Energie", "expense"},        {"Telefon/Internet", "expense"}, {"Versicherungen", "expense"},
-    {"Gesundheit", "expense"},     {"Freizeit", "expense"},      {"Gastronomie", "expense"},
-    {"Reisen", "expense"},         {"Online-Einkauf", "expense"}, {"Gebühren", "expense"},
-    {"Einnahmen", "income"},       {"Sonstiges", "neutral"},
+    {"Ungeklärt", "neutral"},      {"Lebensmittel", "expense"},
+    {"Drogerie", "expense"},       {"Tanken", "expense"},
+    {"Auto", "expense"},           {"Miete/Wohnen", "expense"},
+    {"Energie", "expense"},        {"Telefon/Internet", "expense"},
+    {"Versicherungen", "expense"}, {"Gesundheit", "expense"},
+    {"Freizeit", "expense"},       {"Gastronomie", "expense"},
+    {"Reisen", "expense"},         {"Online-Einkauf", "expense"},
+    {"Gebühren", "expense"},       {"Einnahmen", "income"},
+    {"Sonstiges", "neutral"},
 };
 
 }  // namespace database

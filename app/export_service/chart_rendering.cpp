@@ -45,8 +45,7 @@ QString rgba_to_hex(const QVariant& value) {
             const double d = part.toDouble(&ok);
             const int type = part.typeId();
             const bool numeric = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
-                                 type == QMetaType::LongLong || type == QMetaType::UInt ||
-                                 type == QMetaType::ULongLong;
+                                 type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
             if (!ok || !numeric) return QStringLiteral("#999999");
             components.push_back(d);
         }
@@ -81,8 +80,10 @@ QStringList chart_colors(const ChartInput& chart_input) {
     const int n = int(chart_input.totals.size());
     const int combined_from = n > PIE_SLICE_LIMIT ? PIE_SLICE_LIMIT - 1 : n;
     for (int i = 0; i < n; ++i) {
-        if (!chart_input.pie) colors << bar_color_for_amount(chart_input.totals[size_t(i)]);
-        else colors << (i < combined_from ? pie_color(i) : COMBINED_ROW_COLOR);
+        if (!chart_input.pie)
+            colors << bar_color_for_amount(chart_input.totals[size_t(i)]);
+        else
+            colors << (i < combined_from ? pie_color(i) : COMBINED_ROW_COLOR);
     }
     return colors;
 }
@@ -157,9 +158,7 @@ SceneText make_text(SceneText::Role role, const QString& s, const QRectF& rect, 
     return t;
 }
 
-QRectF text_bounds(const SceneText& t) {
-    return t.rect.adjusted(-t.box_pad, -t.box_pad, t.box_pad, t.box_pad);
-}
+QRectF text_bounds(const SceneText& t) { return t.rect.adjusted(-t.box_pad, -t.box_pad, t.box_pad, t.box_pad); }
 
 void finish_content(ChartScene& scene) {
     QRectF content;
@@ -204,7 +203,8 @@ std::vector<double> nice_ticks(double lo, double hi, int max_bins, double* step_
 
 QString tick_text(double value, double step) {
     int decimals = 0;
-    while (decimals < 6 && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6) {
+    while (decimals < 6 &&
+           std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6) {
         ++decimals;
     }
     // German digits and thousands separators, with a typographic minus.
@@ -218,10 +218,10 @@ void layout_empty(ChartScene& scene, const Measurer& m) {
     const QSizeF size = m.size(message, 10);
     const QPointF c = scene.plot.center();
     if (size.width() <= scene.plot.width()) {
-        scene.texts.push_back(make_text(SceneText::Role::Message, message,
-                                        QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(),
-                                               size.height()),
-                                        10, Qt::black, Qt::AlignCenter));
+        scene.texts.push_back(
+            make_text(SceneText::Role::Message, message,
+                      QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height()), 10,
+                      Qt::black, Qt::AlignCenter));
         return;
     }
     // A narrow chart area: the message wraps at blanks instead of running off the edge.
@@ -243,8 +243,8 @@ void layout_pie(ChartScene& scene, const ChartInput& chart_input, const Measurer
         if (!chart_input.title.isEmpty()) {
             const QSizeF ts = m.size(chart_input.title, 11);
             scene.texts.push_back(make_text(SceneText::Role::Title, chart_input.title,
-                                            QRectF((W - ts.width()) / 2, top, ts.width(), ts.height()), 11,
-                                            Qt::black, Qt::AlignCenter));
+                                            QRectF((W - ts.width()) / 2, top, ts.width(), ts.height()), 11, Qt::black,
+                                            Qt::AlignCenter));
             top += ts.height() + m.px(12);
         }
         scene.plot = QRectF(pad, top, W - 2 * pad, H - top - pad);
@@ -424,10 +424,10 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
 
         if (!chart_input.title.isEmpty() && image) {
             const QSizeF ts = m.size(chart_input.title, 11);
-            scene.texts.push_back(make_text(SceneText::Role::Title, chart_input.title,
-                                            QRectF(plot.center().x() - ts.width() / 2, plot.top() - title_h,
-                                                   ts.width(), ts.height()),
-                                            11, Qt::black, Qt::AlignCenter));
+            scene.texts.push_back(
+                make_text(SceneText::Role::Title, chart_input.title,
+                          QRectF(plot.center().x() - ts.width() / 2, plot.top() - title_h, ts.width(), ts.height()), 11,
+                          Qt::black, Qt::AlignCenter));
         }
         // Value ticks: as many as fit without touching each other.
         int bins = std::clamp(int(plot.width() / m.px(8 * 3)), 1, 9);
@@ -446,10 +446,10 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
             scene.value_ticks_x.push_back(x);
             const QString s = tick_text(t, step);
             const QSizeF ts = m.size(s, 8);
-            scene.texts.push_back(make_text(SceneText::Role::Tick, s,
-                                            QRectF(x - ts.width() / 2, plot.bottom() + tick_len + tick_pad, ts.width(),
-                                                   ts.height()),
-                                            8, Qt::black, Qt::AlignCenter));
+            scene.texts.push_back(
+                make_text(SceneText::Role::Tick, s,
+                          QRectF(x - ts.width() / 2, plot.bottom() + tick_len + tick_pad, ts.width(), ts.height()), 8,
+                          Qt::black, Qt::AlignCenter));
         }
         {
             const QString s = QStringLiteral("Betrag in €");
@@ -472,10 +472,10 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
                                   QColor(bar_color_for_amount(total))});
             scene.category_ticks_y.push_back(yc);
             const QSizeF cs = m.size(labels.at(i), 8);
-            scene.texts.push_back(make_text(SceneText::Role::Category, labels.at(i),
-                                            QRectF(label_right - cs.width(), yc - cs.height() / 2, cs.width(),
-                                                   cs.height()),
-                                            8, Qt::black, Qt::AlignRight | Qt::AlignVCenter));
+            scene.texts.push_back(
+                make_text(SceneText::Role::Category, labels.at(i),
+                          QRectF(label_right - cs.width(), yc - cs.height() / 2, cs.width(), cs.height()), 8, Qt::black,
+                          Qt::AlignRight | Qt::AlignVCenter));
             if (!labelled[size_t(i)]) continue;
             const QString value = formatting::format_euro(total);
             const QSizeF vs = m.size(value, 7.2);
@@ -625,7 +625,8 @@ void paint_chart_into(QPainter& painter, const ChartInput& chart_input, const QR
     QPaintDevice* device = painter.device();
     const double dpi = device ? double(device->logicalDpiX()) : IMAGE_DPI;
     const QSizeF inches = image_figure_inches(chart_input.pie, int(chart_input.totals.size()));
-    const ChartScene scene = layout_chart(chart_input, QSizeF(inches.width() * dpi, inches.height() * dpi), dpi, device);
+    const ChartScene scene =
+        layout_chart(chart_input, QSizeF(inches.width() * dpi, inches.height() * dpi), dpi, device);
     const double margin = 0.08 * dpi;
     const QRectF crop = scene.content.adjusted(-margin, -margin, margin, margin);
     const double scale = std::min(target.width() / crop.width(), target.height() / crop.height());
@@ -641,9 +642,9 @@ void paint_chart_into(QPainter& painter, const ChartInput& chart_input, const QR
 
 namespace export_service {
 
-std::vector<reporting::CategorySummaryRow> filter_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows,
-                                                             const QString& chart_scope,
-                                                             const std::optional<QStringList>& selected_category_names) {
+std::vector<reporting::CategorySummaryRow> filter_chart_rows(
+    const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_scope,
+    const std::optional<QStringList>& selected_category_names) {
     const bool use_selection = selected_category_names && !selected_category_names->isEmpty();
     std::vector<reporting::CategorySummaryRow> kept;
     for (const reporting::CategorySummaryRow& row : rows) {
@@ -655,9 +656,8 @@ std::vector<reporting::CategorySummaryRow> filter_chart_rows(const std::vector<r
         if (use_selection && !selected_category_names->contains(name)) continue;
         kept.push_back(row);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-        return std::abs(a.total_amount) > std::abs(b.total_amount);
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return std::abs(a.total_amount) > std::abs(b.total_amount); });
     return kept;
 }
 
@@ -675,8 +675,9 @@ std::vector<reporting::CategorySummaryRow> combine_chart_rows(const std::vector<
     rest = formatting::round_cents(rest);
     reporting::CategorySummaryRow other;
     other.category_name = COMBINED_ROW_NAME;
-    other.category_kind = rest > 0 ? QStringLiteral("income") : rest < 0 ? QStringLiteral("expense")
-                                                                          : QStringLiteral("neutral");
+    other.category_kind = rest > 0   ? QStringLiteral("income")
+                          : rest < 0 ? QStringLiteral("expense")
+                                     : QStringLiteral("neutral");
     other.booking_count = count;
     other.total_amount = rest;
     result.push_back(other);
@@ -702,7 +703,7 @@ PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummary
 }
 
 ChartInput chart_input_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
-                              ChartVariant variant, const QString& title) {
+                                ChartVariant variant, const QString& title) {
     ChartInput chart_input;
     chart_input.pie = chart_kind == QLatin1String("pie");
     chart_input.variant = variant;

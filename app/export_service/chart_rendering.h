@@ -70,12 +70,12 @@ struct SceneText {
     enum class Role { Title, Percentage, Value, Category, Tick, AxisLabel, Message };
     Role role;
     QString text;
-    QRectF rect;   // the text itself
-    double points; // font size
+    QRectF rect;    // the text itself
+    double points;  // font size
     bool semi_bold = false;
     QColor color;
-    int align = 0;        // Qt::Alignment inside rect
-    double box_pad = 0;   // > 0: rounded white box around the text
+    int align = 0;       // Qt::Alignment inside rect
+    double box_pad = 0;  // > 0: rounded white box around the text
     double box_opacity = 1;
 };
 
@@ -95,7 +95,7 @@ struct SceneBar {
 struct ChartScene {
     QSizeF figure;  // device pixels
     double dpi = 0;
-    QRectF plot;    // plot area
+    QRectF plot;  // plot area
     bool axes = false;
     std::vector<SceneWedge> wedges;
     std::vector<SceneBar> bars;
@@ -152,19 +152,18 @@ struct PdfChartRows {
     QString note;  // empty when nothing was left out or combined
 };
 // At most 8 slices plus the combined row for a pie, at most 18 bars.
-PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows,
-                                    const QString& chart_kind);
+PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind);
 inline const QString BAR_LIMIT_NOTE = QStringLiteral(
     "Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen Summen stehen in der Tabelle darunter.");
 
 ChartInput chart_input_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
-                              ChartVariant variant, const QString& title = QString());
+                                ChartVariant variant, const QString& title = QString());
 
 struct ChartImage {
     QByteArray png;
-    double width_mm = 0;   // placement size in the PDF
+    double width_mm = 0;  // placement size in the PDF
     double height_mm = 0;
-    QStringList colors;    // one per drawn row
+    QStringList colors;  // one per drawn row
 };
 // Draws the rows as given (image variant).
 ChartImage build_chart_image(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,

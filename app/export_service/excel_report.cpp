@@ -233,9 +233,9 @@ void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     int r = 1;
     for (const reporting::BudgetSummaryRow& row : rows) {
         write_name_cell(sheet, r, row.category_name, name_width, wrap);
-        const double values[] = {row.month_budget,         row.current_month_actual,   row.current_month_delta,
-                                 row.quarter_budget,       row.current_quarter_actual, row.current_quarter_delta,
-                                 row.year_budget,          row.current_year_actual,    row.current_year_delta};
+        const double values[] = {row.month_budget,   row.current_month_actual,   row.current_month_delta,
+                                 row.quarter_budget, row.current_quarter_actual, row.current_quarter_delta,
+                                 row.year_budget,    row.current_year_actual,    row.current_year_delta};
         for (int i = 0; i < 9; ++i) sheet.write_number(r, 1 + i, values[i], amount);
         ++r;
     }
@@ -249,8 +249,7 @@ void write_budget_history_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet, co
     const xlsx::Format amount = book.format(amount_style);
     QStringList headers{QStringLiteral("Kategorie")};
     for (const QString& label : history.labels) {
-        headers << label + QStringLiteral(" Budget") << label + QStringLiteral(" Ist")
-                << label + QStringLiteral(" Δ");
+        headers << label + QStringLiteral(" Budget") << label + QStringLiteral(" Ist") << label + QStringLiteral(" Δ");
     }
     write_header_row(sheet, 0, headers, book.format(header_fill_font()));
     QStringList names;
@@ -310,7 +309,8 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
         read.history = reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
         return read;
     });
-    const auto booking_rows = reporting::list_transactions({.date_from = date_from, .date_to = date_to, .account_id = account_id});
+    const auto booking_rows =
+        reporting::list_transactions({.date_from = date_from, .date_to = date_to, .account_id = account_id});
     const Summaries read = summaries.get();
     const auto& summary_rows = read.categories;
     const auto& budget_rows = read.budgets;
@@ -327,8 +327,7 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
 }
 
 QString suggest_export_file_name(const QString& suffix) {
-    return QStringLiteral("saldarium_%1.%2")
-        .arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")), suffix);
+    return QStringLiteral("saldarium_%1.%2").arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")), suffix);
 }
 
 QString suggest_export_file(const QString& suffix, const QString& export_directory) {

@@ -17,22 +17,29 @@ namespace export_service {
 // One implementation with the tabs.
 using formatting::format_euro;
 using formatting::iso_to_display;
-using formatting::make_period_text;
 using formatting::KIND_LABELS;
+using formatting::make_period_text;
 QString kind_label(const QString& kind);  // unknown kinds as stored
 
 inline const QStringList SUMMARY_HEADERS = {QStringLiteral("Kategorie"), QStringLiteral("Typ"),
                                             QStringLiteral("Buchungen"), QStringLiteral("Summe")};
-inline const QStringList DETAIL_HEADERS = {
-    QStringLiteral("ID"), QStringLiteral("Buchungstag"), QStringLiteral("Valutadatum"),
-    QStringLiteral("Name Zahlungsbeteiligter"), QStringLiteral("IBAN Zahlungsbeteiligter"),
-    QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter"), QStringLiteral("Buchungstext"),
-    QStringLiteral("Verwendungszweck"), QStringLiteral("Betrag"), QStringLiteral("Währung"),
-    QStringLiteral("Saldo nach Buchung"), QStringLiteral("Kategorie"), QStringLiteral("Manuell geändert")};
+inline const QStringList DETAIL_HEADERS = {QStringLiteral("ID"),
+                                           QStringLiteral("Buchungstag"),
+                                           QStringLiteral("Valutadatum"),
+                                           QStringLiteral("Name Zahlungsbeteiligter"),
+                                           QStringLiteral("IBAN Zahlungsbeteiligter"),
+                                           QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter"),
+                                           QStringLiteral("Buchungstext"),
+                                           QStringLiteral("Verwendungszweck"),
+                                           QStringLiteral("Betrag"),
+                                           QStringLiteral("Währung"),
+                                           QStringLiteral("Saldo nach Buchung"),
+                                           QStringLiteral("Kategorie"),
+                                           QStringLiteral("Manuell geändert")};
 inline const QStringList BUDGET_SHEET_HEADERS = {
-    QStringLiteral("Kategorie"), QStringLiteral("Budget Monat"), QStringLiteral("Ist akt. Monat"),
-    QStringLiteral("Abw. akt. Monat"), QStringLiteral("Budget Quartal"), QStringLiteral("Ist akt. Quartal"),
-    QStringLiteral("Abw. akt. Quartal"), QStringLiteral("Budget Jahr"), QStringLiteral("Ist Jahr"),
+    QStringLiteral("Kategorie"),         QStringLiteral("Budget Monat"),   QStringLiteral("Ist akt. Monat"),
+    QStringLiteral("Abw. akt. Monat"),   QStringLiteral("Budget Quartal"), QStringLiteral("Ist akt. Quartal"),
+    QStringLiteral("Abw. akt. Quartal"), QStringLiteral("Budget Jahr"),    QStringLiteral("Ist Jahr"),
     QStringLiteral("Abw. Jahr")};
 
 inline const QString AMOUNT_FORMAT = QStringLiteral("#,##0.00 €;[Red]-#,##0.00 €");
@@ -70,8 +77,7 @@ using ProgressCallback = std::function<bool(qint64, qint64)>;
 // the rows of the bookings sheet written.
 QString export_summary_to_excel(const QString& file_path, const std::optional<QString>& date_from = std::nullopt,
                                 const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
-                                std::optional<qint64> account_id = std::nullopt,
-                                const ProgressCallback& progress = {});
+                                std::optional<qint64> account_id = std::nullopt, const ProgressCallback& progress = {});
 
 // "saldarium_YYYYMMDD_HHMMSS.<suffix>" from the local time now.
 QString suggest_export_file_name(const QString& suffix);

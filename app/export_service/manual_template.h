@@ -8,11 +8,17 @@ namespace export_service {
 
 inline const QString DEFAULT_TEMPLATE_ACCOUNT = QStringLiteral("Kasse / Bar");
 inline constexpr int TEMPLATE_PREFILLED_ROWS = 200;
-inline const QStringList TEMPLATE_HEADERS = {
-    QStringLiteral("Buchungstag"), QStringLiteral("Valutadatum"), QStringLiteral("Name Zahlungsbeteiligter"),
-    QStringLiteral("Buchungstext"), QStringLiteral("Verwendungszweck"), QStringLiteral("Betrag"),
-    QStringLiteral("Waehrung"), QStringLiteral("Konto"), QStringLiteral("Kategorie"), QStringLiteral("Notiz"),
-    QStringLiteral("Belegnummer")};
+inline const QStringList TEMPLATE_HEADERS = {QStringLiteral("Buchungstag"),
+                                             QStringLiteral("Valutadatum"),
+                                             QStringLiteral("Name Zahlungsbeteiligter"),
+                                             QStringLiteral("Buchungstext"),
+                                             QStringLiteral("Verwendungszweck"),
+                                             QStringLiteral("Betrag"),
+                                             QStringLiteral("Waehrung"),
+                                             QStringLiteral("Konto"),
+                                             QStringLiteral("Kategorie"),
+                                             QStringLiteral("Notiz"),
+                                             QStringLiteral("Belegnummer")};
 extern const QStringList TEMPLATE_NOTES;  // the sixteen lines of "Hinweise"
 
 // Writes the template; without accounts the only account is "Kasse / Bar".

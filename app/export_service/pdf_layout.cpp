@@ -43,8 +43,7 @@ QTextTableFormat grid_table_format(const std::vector<double>& widths_mm, bool he
 }
 
 void set_cell(QTextTable* table, int row, int col, const QString& text, const CellLook& look,
-              const QTextCharFormat& char_format, Qt::Alignment align, double line_height_pt,
-              bool may_wrap) {
+              const QTextCharFormat& char_format, Qt::Alignment align, double line_height_pt, bool may_wrap) {
     QTextTableCell cell = table->cellAt(row, col);
     QTextTableCellFormat f = cell.format().toTableCellFormat();
     f.setBackground(look.background);

@@ -164,7 +164,8 @@ struct PageMap {
 
     int page_at(double y) const { return int(std::max(0.0, y) / page_height); }
     int first_page(const RenderedElement& r) const {
-        if (r.table) return page_at(layout->blockBoundingRect(r.table->cellAt(0, 0).firstCursorPosition().block()).top());
+        if (r.table)
+            return page_at(layout->blockBoundingRect(r.table->cellAt(0, 0).firstCursorPosition().block()).top());
         return page_at(layout->blockBoundingRect(r.block).top());
     }
     int last_page(const RenderedElement& r) const {

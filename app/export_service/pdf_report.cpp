@@ -72,7 +72,8 @@ QTextTable* key_figures(Flow& flow, const Totals& totals, const QString& chart_k
         {QStringLiteral("Einnahmen"), format_euro(totals.income_total)},
         {QStringLiteral("Ausgaben"), format_euro(totals.expense_total)},
         {QStringLiteral("Saldo"), format_euro(totals.saldo)},
-        {QStringLiteral("Diagramm"), chart_kind_label(chart_kind) + QStringLiteral(" / ") + chart_scope_label(chart_scope)},
+        {QStringLiteral("Diagramm"),
+         chart_kind_label(chart_kind) + QStringLiteral(" / ") + chart_scope_label(chart_scope)},
     };
     CellLook look;
     look.background = KEY_FIGURES_BACKGROUND;
@@ -108,7 +109,7 @@ ChartPlan plan_chart(const std::vector<reporting::CategorySummaryRow>& chart_row
     plan.prepared = prepare_pdf_chart_rows(chart_rows, chart_kind);
     plan.pie = chart_kind == QLatin1String("pie");
     plan.chart_input = chart_input_for_rows(plan.prepared.rows, chart_kind, ChartVariant::Image,
-                                    QStringLiteral("Auswertung – ") + period_text);
+                                            QStringLiteral("Auswertung – ") + period_text);
     return plan;
 }
 
@@ -122,8 +123,8 @@ QTextTable* chart_block(Flow& flow, ChartObject& charts, const ChartPlan& plan) 
     }
     // The legend table is 116 mm wide: the left column leaves it room.
     QTextTableFormat f;
-    f.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, mm(118)),
-                                 QTextLength(QTextLength::FixedLength, mm(150))});
+    f.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, mm(118)), QTextLength(QTextLength::FixedLength, mm(150))});
     f.setBorder(0);
     f.setCellSpacing(0);
     f.setCellPadding(0);
@@ -150,13 +151,15 @@ QString chart_note(const ChartPlan& plan) {
     if (plan.pie) {
         // Only a pie that combined rows speaks of combining.
         if (plan.prepared.note.isEmpty()) return QStringLiteral("Die Torte zeigt alle dargestellten Kategorien.");
-        return QStringLiteral("Die Torte zeigt die größten Kategorien und „%1“. Kleinere Kategorien werden für "
-                              "bessere Lesbarkeit zusammengefasst.")
+        return QStringLiteral(
+                   "Die Torte zeigt die größten Kategorien und „%1“. Kleinere Kategorien werden für "
+                   "bessere Lesbarkeit zusammengefasst.")
             .arg(COMBINED_ROW_NAME);
     }
-    return plan.prepared.note.isEmpty() ? QStringLiteral("Das Balkendiagramm ist für viele Kategorien optimiert; "
-                                                         "kleine Werte werden in der Tabelle darunter vollständig "
-                                                         "ausgewiesen.")
+    return plan.prepared.note.isEmpty() ? QStringLiteral(
+                                              "Das Balkendiagramm ist für viele Kategorien optimiert; "
+                                              "kleine Werte werden in der Tabelle darunter vollständig "
+                                              "ausgewiesen.")
                                         : plan.prepared.note;
 }
 
@@ -212,16 +215,22 @@ std::vector<RenderedElement> render(QTextDocument& doc, ChartObject& charts, con
     for (const Element& e : report.elements) {
         RenderedElement r;
         switch (e.kind) {
-            case Element::Kind::Paragraph: r.block = flow.paragraph(*e.style, e.text); break;
-            case Element::Kind::Spacer: r.block = flow.spacer(e.spacer_mm); break;
-            case Element::Kind::KeyFigures:
-                r.table = key_figures(flow, report.totals, report.chart_kind, report.chart_scope);
-                break;
-            case Element::Kind::Chart:
-                r.table = chart_block(flow, charts, *report.chart);
-                if (!r.table) r.block = doc.lastBlock();  // the bar chart is the last block so far
-                break;
-            case Element::Kind::Table: r.table = data_table(flow, e.table); break;
+        case Element::Kind::Paragraph:
+            r.block = flow.paragraph(*e.style, e.text);
+            break;
+        case Element::Kind::Spacer:
+            r.block = flow.spacer(e.spacer_mm);
+            break;
+        case Element::Kind::KeyFigures:
+            r.table = key_figures(flow, report.totals, report.chart_kind, report.chart_scope);
+            break;
+        case Element::Kind::Chart:
+            r.table = chart_block(flow, charts, *report.chart);
+            if (!r.table) r.block = doc.lastBlock();  // the bar chart is the last block so far
+            break;
+        case Element::Kind::Table:
+            r.table = data_table(flow, e.table);
+            break;
         }
         out.push_back(r);
         if (e.break_after) flow.page_break();
@@ -232,10 +241,13 @@ std::vector<RenderedElement> render(QTextDocument& doc, ChartObject& charts, con
 }
 
 // One page-break decision per call; false when the layout needs none.
-bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements, const std::vector<RenderedElement>& rendered) {
+bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements,
+                        const std::vector<RenderedElement>& rendered) {
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
     const double page_height = doc.pageSize().height();
-    auto page_of_block = [&](const QTextBlock& block) { return int(layout->blockBoundingRect(block).top() / page_height); };
+    auto page_of_block = [&](const QTextBlock& block) {
+        return int(layout->blockBoundingRect(block).top() / page_height);
+    };
     auto page_of_row = [&](QTextTable* t, int row) {
         return page_of_block(t->cellAt(row, 0).firstCursorPosition().block());
     };
@@ -249,7 +261,8 @@ bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements, cons
                          (elements[j - 1].kind == Element::Kind::Paragraph && elements[j - 1].style == &SMALL))) {
             --j;
         }
-        if (j > 0 && elements[j - 1].kind == Element::Kind::Paragraph && elements[j - 1].style == &HEADING) return j - 1;
+        if (j > 0 && elements[j - 1].kind == Element::Kind::Paragraph && elements[j - 1].style == &HEADING)
+            return j - 1;
         return i;
     };
     // Page breaks go after the element before: a break before would add an empty
@@ -358,7 +371,8 @@ void build_pdf_pie_legend_table(QTextCursor& cursor, const std::vector<reporting
     header.valign = QTextCharFormat::AlignMiddle;
     const QStringList headers = {QString(), QStringLiteral("Kategorie"), QStringLiteral("Buch."),
                                  QStringLiteral("Betrag"), QStringLiteral("%")};
-    for (int c = 0; c < 5; ++c) set_cell(t, 0, c, headers.at(c), header, text_format(10, true, Qt::white), Qt::AlignLeft);
+    for (int c = 0; c < 5; ++c)
+        set_cell(t, 0, c, headers.at(c), header, text_format(10, true, Qt::white), Qt::AlignLeft);
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto& row = rows[r];
         CellLook look = header;
@@ -450,8 +464,9 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         el.push_back(spacer_element(4));
         el.push_back(paragraph_element(HEADING, QStringLiteral("Budgetübersicht")));
         if (!budget_rows.front().anchor_date.isEmpty()) {
-            el.push_back(paragraph_element(SMALL, QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag ") +
-                                                      budget_rows.front().anchor_date + QStringLiteral(".")));
+            el.push_back(
+                paragraph_element(SMALL, QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag ") +
+                                             budget_rows.front().anchor_date + QStringLiteral(".")));
             el.push_back(spacer_element(2));
         }
         DataTable budgets;

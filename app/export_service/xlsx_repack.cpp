@@ -195,7 +195,8 @@ int repack_with_parts(const QString& library_file, QIODevice& out, const std::ve
                 std::uint64_t size = 0;
                 std::uint32_t crc = 0;
                 for (std::size_t t = 0; t < split.texts.size(); ++t) {
-                    const std::string_view before = t == 0 ? std::string_view() : std::string_view(split.parts[t - 1]->tail);
+                    const std::string_view before =
+                        t == 0 ? std::string_view() : std::string_view(split.parts[t - 1]->tail);
                     texts.push_back(deflate_piece(split.texts[t], before, t + 1 == split.texts.size()));
                 }
                 for (std::size_t t = 0; t < split.texts.size(); ++t) {

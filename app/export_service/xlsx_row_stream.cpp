@@ -32,8 +32,7 @@ void append_int(std::string& out, Int value) {
 void append_number(std::string& out, double value) {
     char digits[40];
     if (std::isfinite(value)) {
-        const auto result =
-            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16);
+        const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16);
         for (char* c = digits; c != result.ptr; ++c) {
             if (*c == 'e') *c = 'E';
         }
@@ -158,9 +157,15 @@ void RowStream::append_escaped(QStringView text) {
         const unsigned c = qc.unicode();
         if (c < 0x80) {
             switch (c) {
-            case '&': append(out_, "&amp;"); break;
-            case '<': append(out_, "&lt;"); break;
-            case '>': append(out_, "&gt;"); break;
+            case '&':
+                append(out_, "&amp;");
+                break;
+            case '<':
+                append(out_, "&lt;");
+                break;
+            case '>':
+                append(out_, "&gt;");
+                break;
             default:
                 if (is_escaped_control(c)) {
                     char code[8];
@@ -185,9 +190,15 @@ void RowStream::append_escaped_utf8(const char* utf8, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         switch (c) {
-        case '&': append(out_, "&amp;"); break;
-        case '<': append(out_, "&lt;"); break;
-        case '>': append(out_, "&gt;"); break;
+        case '&':
+            append(out_, "&amp;");
+            break;
+        case '<':
+            append(out_, "&lt;");
+            break;
+        case '>':
+            append(out_, "&gt;");
+            break;
         default:
             if (is_escaped_control(c)) {
                 char code[8];

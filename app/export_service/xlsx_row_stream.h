@@ -48,7 +48,7 @@ private:
     Workbook& book_;
     int part_ = -1;
     lxw_worksheet* sheet_;
-    std::string out_;  // keeps its room between flushes
+    std::string out_;       // keeps its room between flushes
     int row_ = -1;          // the row being written
     int written_row_ = -1;  // the last row given to this stream
     int last_col_ = -1;     // the last column written in row_

@@ -79,8 +79,7 @@ void Worksheet::write_string(int row, int col, const QString& text, Format forma
 }
 
 void Worksheet::write_number(int row, int col, double value, Format format) {
-    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, format),
-          "worksheet_write_number");
+    check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), value, format), "worksheet_write_number");
 }
 
 void Worksheet::write_blank(int row, int col, Format format) {
@@ -160,8 +159,9 @@ void Workbook::append_streamed(int part, std::string raw) { parts_.at(std::size_
 Worksheet Workbook::add_worksheet(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book_, utf8.constData());
-    if (!sheet) throw std::runtime_error(QStringLiteral("Tabellenblatt %1 konnte nicht angelegt werden").arg(name)
-                                             .toStdString());
+    if (!sheet)
+        throw std::runtime_error(
+            QStringLiteral("Tabellenblatt %1 konnte nicht angelegt werden").arg(name).toStdString());
     return Worksheet(sheet);
 }
 
@@ -192,7 +192,8 @@ Format Workbook::format(const CellStyle& wanted) {
 }
 
 void Workbook::fail_writing(int error_number) const {
-    throw file_writing::WriteError(file_->failure_message(file_writing::describe_errno(error_number ? error_number : EIO)));
+    throw file_writing::WriteError(
+        file_->failure_message(file_writing::describe_errno(error_number ? error_number : EIO)));
 }
 
 void Workbook::close() {
@@ -203,8 +204,8 @@ void Workbook::close() {
     const int error_number = errno;
     if (error != LXW_NO_ERROR) {
         qWarning("libxlsxwriter: workbook_close for %s: %s", qUtf8Printable(file_->temp_path()), lxw_strerror(error));
-        throw file_writing::WriteError(file_->failure_message(
-            file_writing::describe_errno(error_number ? error_number : EIO)));
+        throw file_writing::WriteError(
+            file_->failure_message(file_writing::describe_errno(error_number ? error_number : EIO)));
     }
     if (!library_path_.isEmpty()) {
         std::vector<StreamedPart> parts;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace file_writing { class AtomicFile; }
+namespace file_writing {
+class AtomicFile;
+}
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -29,7 +31,7 @@ struct CellStyle {
     bool italic = false;
     std::optional<double> font_size;
     std::optional<std::uint32_t> font_color;
-    std::optional<std::uint32_t> fill_color;          // solid fill
+    std::optional<std::uint32_t> fill_color;           // solid fill
     std::optional<std::uint32_t> bottom_border_color;  // thin bottom border
     QString num_format;
     enum class HAlign { Default, Center } h_align = HAlign::Default;
@@ -54,11 +56,9 @@ public:
     void activate();
     void hide_gridlines();
     // Drop-down list whose entries come from a cell range ("=Listen!$A$2:$A$4").
-    void list_validation_range(int first_row, int col, int last_row, const QString& source_formula,
-                               bool allow_blank);
+    void list_validation_range(int first_row, int col, int last_row, const QString& source_formula, bool allow_blank);
     // Drop-down list with fixed entries.
-    void list_validation_values(int first_row, int col, int last_row, const QStringList& values,
-                                bool allow_blank);
+    void list_validation_values(int first_row, int col, int last_row, const QStringList& values, bool allow_blank);
     lxw_worksheet* handle() const { return sheet_; }
 
 private:

@@ -18,8 +18,8 @@ bool both_automatic(const ImportOptions& options) {
 
 // What one cell says about the decimal separator.
 struct CellVote {
-    QChar decimal;      // surely this one (null: no sure vote)
-    QChar ambiguous;    // a single separator followed by three digits
+    QChar decimal;    // surely this one (null: no sure vote)
+    QChar ambiguous;  // a single separator followed by three digits
 };
 
 // Only the usual cells vote: digits, points, commas, signs and blanks.
@@ -28,9 +28,12 @@ CellVote vote_of(QStringView cell) {
     for (qsizetype i = 0; i < cell.size(); ++i) {
         const char16_t c = cell[i].unicode();
         if (c >= u'0' && c <= u'9') continue;
-        if (c == u',') ++commas, last_comma = i;
-        else if (c == u'.') ++points, last_point = i;
-        else if (!(c == u'-' || c == u'+' || text::is_space(c))) return {};
+        if (c == u',')
+            ++commas, last_comma = i;
+        else if (c == u'.')
+            ++points, last_point = i;
+        else if (!(c == u'-' || c == u'+' || text::is_space(c)))
+            return {};
     }
     if (commas && points) return {last_comma > last_point ? QChar(u',') : QChar(u'.'), {}};
     if (!commas && !points) return {};
@@ -114,8 +117,7 @@ std::optional<QChar> decision_of(const ImportTable& table, const ColumnVotes& v,
 
 }  // namespace
 
-std::optional<QChar> decide_decimal_separator(const ImportTable& table, int column, const QString& header,
-                                              QChar hint) {
+std::optional<QChar> decide_decimal_separator(const ImportTable& table, int column, const QString& header, QChar hint) {
     ColumnVotes votes;
     for (int r = 0; r < table.row_count(); ++r) {
         const QString& cell = table.rows[size_t(r)][column];
@@ -127,9 +129,10 @@ std::optional<QChar> decide_decimal_separator(const ImportTable& table, int colu
 void settle_amount_columns(ImportTable& table, const AmountColumns& c, const ImportOptions& options, QChar hint) {
     if (both_automatic(options)) {
         // One pass over the rows for all amount columns, in pieces at once.
-        const std::vector<std::pair<int, QString>> columns = {
-            {c.amount, c.amount_header}, {c.balance, c.balance_header}, {c.debit, c.debit_header},
-            {c.credit, c.credit_header}};
+        const std::vector<std::pair<int, QString>> columns = {{c.amount, c.amount_header},
+                                                              {c.balance, c.balance_header},
+                                                              {c.debit, c.debit_header},
+                                                              {c.credit, c.credit_header}};
         std::vector<std::vector<ColumnVotes>> chunk_votes(size_t(row_chunk_count(table.row_count())),
                                                           std::vector<ColumnVotes>(columns.size()));
         for_row_chunks(table.row_count(), [&](int chunk, int from, int to) {
@@ -169,19 +172,24 @@ void settle_amount_columns(ImportTable& table, const AmountColumns& c, const Imp
                 throw ImportErrorFriendly(QStringLiteral("%1Soll und Haben sind beide ausgefüllt (%2 und %3).")
                                               .arg(row_prefix(table, r), debit, credit));
             }
-            if (!debit.isEmpty()) row[c.amount] = QLatin1Char('-') + debit;
-            else if (!credit.isEmpty()) row[c.amount] = credit;
+            if (!debit.isEmpty())
+                row[c.amount] = QLatin1Char('-') + debit;
+            else if (!credit.isEmpty())
+                row[c.amount] = credit;
         }
     }
     if (c.flag >= 0) {
         for (int r = 0; r < table.row_count(); ++r) {
             QStringList& row = table.rows[size_t(r)];
             const QString flag = text::trim(row[c.flag]).toUpper();
-            if (flag == QLatin1String("S")) row[c.amount] = QLatin1Char('-') + magnitude_text(row[c.amount]);
-            else if (flag == QLatin1String("H")) row[c.amount] = magnitude_text(row[c.amount]);
+            if (flag == QLatin1String("S"))
+                row[c.amount] = QLatin1Char('-') + magnitude_text(row[c.amount]);
+            else if (flag == QLatin1String("H"))
+                row[c.amount] = magnitude_text(row[c.amount]);
             else {
-                throw ImportErrorFriendly(QStringLiteral("%1Unbekanntes Soll/Haben-Kennzeichen: „%2“ (erwartet S oder H).")
-                                              .arg(row_prefix(table, r), text::trim(row[c.flag])));
+                throw ImportErrorFriendly(
+                    QStringLiteral("%1Unbekanntes Soll/Haben-Kennzeichen: „%2“ (erwartet S oder H).")
+                        .arg(row_prefix(table, r), text::trim(row[c.flag])));
             }
         }
     }

@@ -15,8 +15,7 @@ namespace import_service {
 // automatic; nothing when no cell tells. Throws ImportErrorFriendly naming
 // rows when the cells contradict each other. `hint` decides cells like
 // "1.450" whose point could be either.
-std::optional<QChar> decide_decimal_separator(const ImportTable& table, int column, const QString& header,
-                                              QChar hint);
+std::optional<QChar> decide_decimal_separator(const ImportTable& table, int column, const QString& header, QChar hint);
 
 struct AmountColumns {
     int amount = -1;   // internal amount column (present after adaptation)
@@ -29,7 +28,6 @@ struct AmountColumns {
 // each as the column's decision says; fills the amount from debit/credit or
 // applies the S/H flag. Throws ImportErrorFriendly "Zeile N: ..." (N from
 // table.row_lines).
-void settle_amount_columns(ImportTable& table, const AmountColumns& columns, const ImportOptions& options,
-                           QChar hint);
+void settle_amount_columns(ImportTable& table, const AmountColumns& columns, const ImportOptions& options, QChar hint);
 
 }  // namespace import_service

@@ -39,23 +39,66 @@ const QStringList DEBIT_COLUMNS = {s(u"soll"), s(u"debit")};
 const QStringList CREDIT_COLUMNS = {s(u"haben"), s(u"credit")};
 const QStringList DEBIT_CREDIT_FLAG_COLUMNS = {s(u"soll/haben"), s(u"s/h"), s(u"soll-haben-kennzeichen")};
 const QStringList BALANCE_LINE_WORDS = {s(u"kontostand"), s(u"alter kontostand"), s(u"neuer kontostand"),
-                                        s(u"endsaldo"), s(u"anfangssaldo"), s(u"schlusssaldo"), s(u"saldo")};
+                                        s(u"endsaldo"),   s(u"anfangssaldo"),     s(u"schlusssaldo"),
+                                        s(u"saldo")};
 
 const std::vector<BankLayout> BANK_LAYOUTS = {
-    {s(u"Genossenschaftsbank"), {s(u"bezeichnung auftragskonto"), s(u"name zahlungsbeteiligter")}, {}, {}, {}, {}, {},
-     u',', true},
-    {s(u"Sparkasse (CSV-CAMT)"), {s(u"auftragskonto"), s(u"beguenstigter/zahlungspflichtiger"), s(u"kontonummer/iban")},
-     {}, s(u"info"), {s(u"umsatz vorgemerkt")}, {}, {}, u',', true},
-    {s(u"Sparkasse (CSV-MT940)"), {s(u"auftragskonto"), s(u"beguenstigter/zahlungspflichtiger"), s(u"blz")}, {},
-     s(u"info"), {s(u"umsatz vorgemerkt")}, {}, s(u"SVWZ+"), u',', true},
-    {s(u"DKB"), {s(u"zahlungspflichtige"), s(u"zahlungsempfaenger")}, {}, s(u"status"), {s(u"vorgemerkt")},
-     s(u"zahlungsempfaenger"), {}, u',', true},
+    {s(u"Genossenschaftsbank"),
+     {s(u"bezeichnung auftragskonto"), s(u"name zahlungsbeteiligter")},
+     {},
+     {},
+     {},
+     {},
+     {},
+     u',',
+     true},
+    {s(u"Sparkasse (CSV-CAMT)"),
+     {s(u"auftragskonto"), s(u"beguenstigter/zahlungspflichtiger"), s(u"kontonummer/iban")},
+     {},
+     s(u"info"),
+     {s(u"umsatz vorgemerkt")},
+     {},
+     {},
+     u',',
+     true},
+    {s(u"Sparkasse (CSV-MT940)"),
+     {s(u"auftragskonto"), s(u"beguenstigter/zahlungspflichtiger"), s(u"blz")},
+     {},
+     s(u"info"),
+     {s(u"umsatz vorgemerkt")},
+     {},
+     s(u"SVWZ+"),
+     u',',
+     true},
+    {s(u"DKB"),
+     {s(u"zahlungspflichtige"), s(u"zahlungsempfaenger")},
+     {},
+     s(u"status"),
+     {s(u"vorgemerkt")},
+     s(u"zahlungsempfaenger"),
+     {},
+     u',',
+     true},
     {s(u"DKB (bis 2022)"), {s(u"auftraggeber/beguenstigter"), s(u"betrag")}, {}, {}, {}, {}, {}, u',', true},
     {s(u"ING"), {s(u"auftraggeber/empfaenger")}, {}, {}, {}, {}, {}, u',', true},
-    {s(u"Commerzbank"), {s(u"umsatzart"), s(u"iban kontoinhaber")},
-     {{s(u"buchungstext"), s(u"purpose")}, {s(u"umsatzart"), s(u"booking_text")}}, {}, {}, {}, {}, u',', true},
-    {s(u"Commerzbank (2018)"), {s(u"umsatzart"), s(u"iban auftraggeberkonto")},
-     {{s(u"buchungstext"), s(u"purpose")}, {s(u"umsatzart"), s(u"booking_text")}}, {}, {}, {}, {}, u',', true},
+    {s(u"Commerzbank"),
+     {s(u"umsatzart"), s(u"iban kontoinhaber")},
+     {{s(u"buchungstext"), s(u"purpose")}, {s(u"umsatzart"), s(u"booking_text")}},
+     {},
+     {},
+     {},
+     {},
+     u',',
+     true},
+    {s(u"Commerzbank (2018)"),
+     {s(u"umsatzart"), s(u"iban auftraggeberkonto")},
+     {{s(u"buchungstext"), s(u"purpose")}, {s(u"umsatzart"), s(u"booking_text")}},
+     {},
+     {},
+     {},
+     {},
+     u',',
+     true},
     {s(u"Postbank"), {s(u"beguenstigter/auftraggeber"), s(u"iban/kontonummer")}, {}, {}, {}, {}, {}, u',', true},
     {s(u"Deutsche Bank"), {s(u"beguenstigter/auftraggeber"), s(u"soll"), s(u"haben")}, {}, {}, {}, {}, {}, u',', true},
     {s(u"N26"), {s(u"empfaenger"), s(u"transaktionstyp")}, {}, {}, {}, {}, {}, u'.', true},
@@ -68,8 +111,8 @@ const std::vector<BankLayout> BANK_LAYOUTS = {
 QString normalize_header_text(const QString& header) {
     QString t = text::lower(text::trim(header));
     static const std::pair<const char16_t*, const char16_t*> replacements[] = {
-        {u"ä", u"ae"}, {u"ö", u"oe"}, {u"ü", u"ue"}, {u"ß", u"ss"},
-        {u"*innen", u""}, {u":innen", u""}, {u"*in", u""}, {u":in", u""}, {u"*r", u""}, {u"(in)", u""},
+        {u"ä", u"ae"},    {u"ö", u"oe"}, {u"ü", u"ue"}, {u"ß", u"ss"}, {u"*innen", u""},
+        {u":innen", u""}, {u"*in", u""}, {u":in", u""}, {u"*r", u""},  {u"(in)", u""},
     };
     for (const auto& [from, to] : replacements) t.replace(QString::fromUtf16(from), QString::fromUtf16(to));
     t = text::collapse_whitespace(text::trim(t));
@@ -141,10 +184,14 @@ HeaderMapping map_header(const QStringList& header) {
             m.own_iban = c;
             continue;
         }
-        if (m.debit < 0 && DEBIT_COLUMNS.contains(n)) m.debit = c;
-        else if (m.credit < 0 && CREDIT_COLUMNS.contains(n)) m.credit = c;
-        else if (m.flag < 0 && DEBIT_CREDIT_FLAG_COLUMNS.contains(n)) m.flag = c;
-        else if (m.status < 0 && !m.layout->pending_column.isEmpty() && n == m.layout->pending_column) m.status = c;
+        if (m.debit < 0 && DEBIT_COLUMNS.contains(n))
+            m.debit = c;
+        else if (m.credit < 0 && CREDIT_COLUMNS.contains(n))
+            m.credit = c;
+        else if (m.flag < 0 && DEBIT_CREDIT_FLAG_COLUMNS.contains(n))
+            m.flag = c;
+        else if (m.status < 0 && !m.layout->pending_column.isEmpty() && n == m.layout->pending_column)
+            m.status = c;
         else if (m.party_out < 0 && !m.layout->party_out_column.isEmpty() && n == m.layout->party_out_column) {
             m.party_out = c;
         }
@@ -193,10 +240,14 @@ bool is_balance_line_word(const QString& text) {
 QString missing_field_message(const QStringList& header) {
     const HeaderMapping m = map_header(header);
     QString missing;
-    if (!m.has_date()) missing = QStringLiteral("das Buchungsdatum");
-    else if (!m.has_amount()) missing = QStringLiteral("den Betrag");
-    else if (!m.has_description()) missing = QStringLiteral("eine Beschreibung (Empfänger, Buchungstext oder Verwendungszweck)");
-    else return QString();
+    if (!m.has_date())
+        missing = QStringLiteral("das Buchungsdatum");
+    else if (!m.has_amount())
+        missing = QStringLiteral("den Betrag");
+    else if (!m.has_description())
+        missing = QStringLiteral("eine Beschreibung (Empfänger, Buchungstext oder Verwendungszweck)");
+    else
+        return QString();
     QStringList found;
     for (const QString& h : header) {
         const QString t = text::trim(h);

@@ -19,18 +19,18 @@ struct FieldNames {
 };
 
 struct BankLayout {
-    QString name;                 // shown to the user
-    QStringList signature;        // all of these normalised headers are present
+    QString name;           // shown to the user
+    QStringList signature;  // all of these normalised headers are present
     // Layout-specific meanings that override HEADER_NAMES (normalised header -> internal column).
     std::vector<std::pair<QString, QString>> overrides;
-    QString pending_column;       // normalised header of the status column; empty: none
-    QStringList pending_values;   // normalised cell texts that mark a pending row
+    QString pending_column;      // normalised header of the status column; empty: none
+    QStringList pending_values;  // normalised cell texts that mark a pending row
     // Counterparty by direction: the column for money in is mapped as party_name
     // (HEADER_NAMES); for money out the party comes from this column.
     QString party_out_column;
-    QString purpose_tag;          // the purpose proper follows this tag when present ("SVWZ+")
-    QChar decimal_hint;           // decides amounts whose points could be either
-    bool bank_category = true;    // a "Kategorie" column holds the bank's own categories
+    QString purpose_tag;        // the purpose proper follows this tag when present ("SVWZ+")
+    QChar decimal_hint;         // decides amounts whose points could be either
+    bool bank_category = true;  // a "Kategorie" column holds the bank's own categories
 };
 
 // Target field -> the header names the banks use, for delimited files.

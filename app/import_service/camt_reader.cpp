@@ -93,9 +93,7 @@ Node read_tree(QXmlStreamReader& xml, int depth) {
 
 enum class Side { Credit, Debit };
 
-QString place(qint64 entry, qint64 line) {
-    return QStringLiteral("Buchung %1 (Zeile %2)").arg(entry).arg(line);
-}
+QString place(qint64 entry, qint64 line) { return QStringLiteral("Buchung %1 (Zeile %2)").arg(entry).arg(line); }
 
 Side side_of(const QString& indicator, const QString& where) {
     if (indicator == QLatin1String("CRDT")) return Side::Credit;
@@ -221,8 +219,9 @@ public:
         while (!xml.atEnd()) {
             switch (xml.readNext()) {
             case QXmlStreamReader::DTD:
-                fail(QStringLiteral("Die Datei enthält eine Dokumenttypdefinition (DTD); solche Dateien werden "
-                                    "aus Sicherheitsgründen nicht gelesen."));
+                fail(
+                    QStringLiteral("Die Datei enthält eine Dokumenttypdefinition (DTD); solche Dateien werden "
+                                   "aus Sicherheitsgründen nicht gelesen."));
             case QXmlStreamReader::EntityReference:
                 fail(NO_ENTITIES);
             case QXmlStreamReader::StartElement: {
@@ -234,14 +233,16 @@ public:
                 const QString name = xml.name().toString();
                 // Document / BkToCstmrStmt / Stmt / (Acct | Ntry)
                 if (path.size() == 1 && name == statement_group_) in_group_ = true;
-                const bool in_statement = path.size() == 3 && path[1] == statement_group_ &&
-                                          path[2] == statement_element_;
+                const bool in_statement =
+                    path.size() == 3 && path[1] == statement_group_ && path[2] == statement_element_;
                 if (in_statement && (name == QLatin1String("Acct") || name == QLatin1String("Ntry"))) {
                     const qint64 line = xml.lineNumber();
                     const Node tree = read_tree(xml, int(path.size()));
                     if (xml.hasError()) break;  // reported below, not taken for a short element
-                    if (name == QLatin1String("Acct")) read_account(tree);
-                    else read_entry(tree, line);
+                    if (name == QLatin1String("Acct"))
+                        read_account(tree);
+                    else
+                        read_entry(tree, line);
                     break;
                 }
                 path.append(name);
@@ -353,8 +354,8 @@ private:
             for (const Node* tx : details->all(QLatin1String("TxDtls"))) transactions.push_back(tx);
         }
 
-        if (transactions.size() >= 2 && split_batch(entry, transactions, side, reversed, base, where,
-                                                    booking_text_for)) {
+        if (transactions.size() >= 2 &&
+            split_batch(entry, transactions, side, reversed, base, where, booking_text_for)) {
             return;
         }
         StatementBooking booking = base;

@@ -58,8 +58,9 @@ QString column_assignment_problem(const ColumnAssignment& a) {
         return QStringLiteral("Bitte ordnen Sie eine Spalte dem Betrag zu oder zwei Spalten Soll und Haben.");
     }
     if (!has("party_name") && !has("booking_text") && !has("purpose")) {
-        return QStringLiteral("Bitte ordnen Sie mindestens eine beschreibende Spalte zu (Name Zahlungsbeteiligter, "
-                              "Buchungstext oder Verwendungszweck).");
+        return QStringLiteral(
+            "Bitte ordnen Sie mindestens eine beschreibende Spalte zu (Name Zahlungsbeteiligter, "
+            "Buchungstext oder Verwendungszweck).");
     }
     return QString();
 }

@@ -41,6 +41,7 @@ public:
     explicit ColumnAssignmentNeeded(AssignmentSample sample)
         : ImportErrorFriendly(sample.message), sample_(std::move(sample)) {}
     const AssignmentSample& sample() const { return sample_; }
+
 private:
     AssignmentSample sample_;
 };

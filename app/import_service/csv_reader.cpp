@@ -459,11 +459,16 @@ namespace {
 
 QString read_error_text(QFileDevice::FileError error) {
     switch (error) {
-    case QFileDevice::PermissionsError: return QStringLiteral("Keine Berechtigung zum Lesen.");
-    case QFileDevice::OpenError: return QStringLiteral("Die Datei lässt sich nicht öffnen.");
-    case QFileDevice::ReadError: return QStringLiteral("Beim Lesen ist ein Fehler des Datenträgers aufgetreten.");
-    case QFileDevice::ResourceError: return QStringLiteral("Nicht genügend Systemressourcen.");
-    default: return QStringLiteral("Unbekannter Fehler beim Lesen.");
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("Keine Berechtigung zum Lesen.");
+    case QFileDevice::OpenError:
+        return QStringLiteral("Die Datei lässt sich nicht öffnen.");
+    case QFileDevice::ReadError:
+        return QStringLiteral("Beim Lesen ist ein Fehler des Datenträgers aufgetreten.");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("Nicht genügend Systemressourcen.");
+    default:
+        return QStringLiteral("Unbekannter Fehler beim Lesen.");
     }
 }
 
@@ -488,8 +493,9 @@ constexpr int HEADER_SEARCH_RECORDS = 40;
 constexpr int SAMPLE_ROWS = 10;
 
 QString open_quote_message(int line) {
-    return QStringLiteral("Zeile %1: Die Datei endet innerhalb eines Feldes in Anführungszeichen. Vermutlich ist sie "
-                          "unvollständig oder beschädigt.")
+    return QStringLiteral(
+               "Zeile %1: Die Datei endet innerhalb eines Feldes in Anführungszeichen. Vermutlich ist sie "
+               "unvollständig oder beschädigt.")
         .arg(line);
 }
 
@@ -506,8 +512,10 @@ bool looks_like_amount(const QString& cell) {
     if (t.isEmpty()) return false;
     bool digit = false;
     for (QChar c : t) {
-        if (c.isDigit()) digit = true;
-        else if (!(c == u',' || c == u'.' || c == u'-' || c == u'+' || c == u' ')) return false;
+        if (c.isDigit())
+            digit = true;
+        else if (!(c == u',' || c == u'.' || c == u'-' || c == u'+' || c == u' '))
+            return false;
     }
     return digit;
 }
@@ -564,8 +572,8 @@ ImportTable read_rows(const QString& text, const QChar* p, QChar separator, cons
                                       .arg(header.size()));
     }
     // A last record without line end and with too few fields was cut off.
-    if (reader.last_unterminated() && !table.rows.empty() &&
-        table.rows.back().size() < used_width(header) && !is_balance_row(table.rows.back())) {
+    if (reader.last_unterminated() && !table.rows.empty() && table.rows.back().size() < used_width(header) &&
+        !is_balance_row(table.rows.back())) {
         throw ImportErrorFriendly(QStringLiteral("Zeile %1: Die letzte Zeile endet vorzeitig (%2 von %3 Feldern). "
                                                  "Vermutlich ist die Datei unvollständig.")
                                       .arg(table.row_lines.back())
@@ -707,9 +715,12 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
     mapping.internal = QStringList(QList<QString>(width));
     for (qsizetype c = 0; c < width; ++c) {
         const QString& f = assignment->fields[c];
-        if (f == QLatin1String("debit")) mapping.debit = int(c);
-        else if (f == QLatin1String("credit")) mapping.credit = int(c);
-        else mapping.internal[c] = f;
+        if (f == QLatin1String("debit"))
+            mapping.debit = int(c);
+        else if (f == QLatin1String("credit"))
+            mapping.credit = int(c);
+        else
+            mapping.internal[c] = f;
     }
     std::vector<QStringList> preamble;
     for (size_t i = 0; i < first; ++i) preamble.push_back(attempt.records[i].cells);

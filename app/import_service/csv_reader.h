@@ -50,7 +50,7 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
 struct StatementHead {
     QString layout_name;
     QString own_iban;
-    QString encoding;   // the option values the header was found with
+    QString encoding;  // the option values the header was found with
     QString separator;
     int header_line = 0;
 };

@@ -14,6 +14,7 @@ public:
     explicit ImportErrorFriendly(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
+
 private:
     QString message_;
 };
@@ -25,6 +26,7 @@ public:
     explicit RuleEvaluationError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
+
 private:
     QString message_;
 };

@@ -86,8 +86,10 @@ std::optional<double> parse_plain_amount(const QString& value, const ImportOptio
     } else {
         qsizetype comma = -1, point = -1;
         for (qsizetype i = from; i < n; ++i) {
-            if (t[i] == ',') comma = i - from;
-            else if (t[i] == '.') point = i - from;
+            if (t[i] == ',')
+                comma = i - from;
+            else if (t[i] == '.')
+                point = i - from;
         }
         if (comma >= 0 || point >= 0) decimal = comma > point ? ',' : '.';
     }

@@ -36,7 +36,8 @@ std::optional<qint64> resolve_transaction_account_id(database::Connection& conn,
     if (!name.isEmpty()) {
         // NOCASE folds ASCII letters only, which is exactly the comparison wanted.
         const auto row = conn.fetch_one(
-            QStringLiteral("SELECT id FROM accounts WHERE name = ? COLLATE NOCASE ORDER BY active DESC, id ASC LIMIT 1"),
+            QStringLiteral(
+                "SELECT id FROM accounts WHERE name = ? COLLATE NOCASE ORDER BY active DESC, id ASC LIMIT 1"),
             {name});
         if (row) return row->at(0).toLongLong();
         return conn.execute(

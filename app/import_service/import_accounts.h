@@ -27,6 +27,7 @@ class AccountResolver {
 public:
     AccountResolver(database::Connection& conn, std::optional<qint64> chosen_account_id);
     std::optional<qint64> resolve(const QString& account_name);
+
 private:
     database::Connection& conn_;
     std::optional<qint64> chosen_;

@@ -5,10 +5,8 @@
 namespace import_service {
 
 const LabelTable SEPARATOR_LABELS = {
-    {QStringLiteral("auto"), QStringLiteral("Automatisch")},
-    {QStringLiteral(";"), QStringLiteral("Semikolon (;) ")},
-    {QStringLiteral(","), QStringLiteral("Komma (,) ")},
-    {QStringLiteral("\t"), QStringLiteral("Tabulator")},
+    {QStringLiteral("auto"), QStringLiteral("Automatisch")}, {QStringLiteral(";"), QStringLiteral("Semikolon (;) ")},
+    {QStringLiteral(","), QStringLiteral("Komma (,) ")},     {QStringLiteral("\t"), QStringLiteral("Tabulator")},
     {QStringLiteral("|"), QStringLiteral("Pipe (|)")},
 };
 
@@ -58,7 +56,8 @@ QString ImportOptions::to_display_text() const {
         QStringLiteral("Dezimaltrennzeichen: ") + label_for(DECIMAL_LABELS, decimal_separator),
         QStringLiteral("Tausendertrennzeichen: ") + label_for(THOUSANDS_LABELS, thousands_separator),
         QStringLiteral("Datumsformat: ") + label_for(DATE_FORMAT_LABELS, date_format),
-    }.join(QStringLiteral(" | "));
+    }
+        .join(QStringLiteral(" | "));
 }
 
 }  // namespace import_service

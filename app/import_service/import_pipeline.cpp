@@ -27,7 +27,11 @@ void prepare_row(const RecordColumns& columns, const QStringList& row, const Imp
         const TransactionRecord& r = out.record;
         const QString* texts[8] = {r.booking_date ? &*r.booking_date : nullptr,
                                    r.value_date ? &*r.value_date : nullptr,
-                                   &r.party_name, &r.party_iban, &r.party_bic, &r.booking_text, &r.purpose,
+                                   &r.party_name,
+                                   &r.party_iban,
+                                   &r.party_bic,
+                                   &r.booking_text,
+                                   &r.purpose,
                                    &r.currency};
         for (int slot = 0; slot < 8; ++slot) {
             if (texts[slot]) append_utf8(out.texts, *texts[slot]);
@@ -43,8 +47,12 @@ void prepare_row(const RecordColumns& columns, const QStringList& row, const Imp
 
 RowPipeline::RowPipeline(const ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
                          const RuleSet& inline_rules, std::unique_ptr<RuleSet> worker_rules)
-    : table_(table), columns_(columns), options_(options), inline_rules_(inline_rules),
-      worker_rules_(std::move(worker_rules)), slots_(RING) {
+    : table_(table),
+      columns_(columns),
+      options_(options),
+      inline_rules_(inline_rules),
+      worker_rules_(std::move(worker_rules)),
+      slots_(RING) {
     if (!worker_rules_) return;
     try {
         worker_ = std::thread([this] { work(); });

@@ -68,23 +68,31 @@ public:
         database::Statement& st = statement_;
         const TransactionRecord& r = row.record;
         auto optional_id = [&](int index, std::optional<qint64> v) {
-            if (v) st.bind_int64(index, *v);
-            else st.bind_null(index);
+            if (v)
+                st.bind_int64(index, *v);
+            else
+                st.bind_null(index);
         };
         auto text = [&](int index, int slot) {
             const int begin = slot ? row.text_end[slot - 1] : 0;
             st.bind_text(index, row.texts.constData() + begin, row.text_end[slot] - begin);
         };
         optional_id(2, account);
-        if (r.booking_date) text(3, 0);
-        else st.bind_null(3);
-        if (r.value_date) text(4, 1);
-        else st.bind_null(4);
+        if (r.booking_date)
+            text(3, 0);
+        else
+            st.bind_null(3);
+        if (r.value_date)
+            text(4, 1);
+        else
+            st.bind_null(4);
         for (int slot = 2; slot < 7; ++slot) text(3 + slot, slot);  // party_name .. purpose
         st.bind_double(10, r.amount);
         text(11, 7);  // currency
-        if (r.balance_after) st.bind_double(12, *r.balance_after);
-        else st.bind_null(12);
+        if (r.balance_after)
+            st.bind_double(12, *r.balance_after);
+        else
+            st.bind_null(12);
         optional_id(13, row.category);
         st.bind_text(14, row.hash_hex, 64);
         st.bind_text(15, row.json.constData(), row.json.size());
@@ -105,9 +113,9 @@ class DeferredHashIndex {
 public:
     DeferredHashIndex(database::Connection& conn, bool table_empty) {
         if (!table_empty) return;
-        const auto stored = conn.fetch_one(
-            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
-            {QStringLiteral("idx_transactions_duplicate_hash")});
+        const auto stored =
+            conn.fetch_one(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                           {QStringLiteral("idx_transactions_duplicate_hash")});
         if (!stored || stored->at(0).toString() != SQL) return;
         conn.execute(QStringLiteral("DROP INDEX idx_transactions_duplicate_hash"));
         deferred_ = true;
@@ -131,10 +139,10 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path) {
     ImportConflictInfo info;
     info.file_name = QFileInfo(file_path).fileName();
     info.file_hash = compute_file_hash(bytes);
-    info.same_name_import_ids = ids_of(
-        database::fetch_all(QStringLiteral("SELECT id FROM imports WHERE file_name = ? ORDER BY id"), {info.file_name}));
-    info.same_hash_import_ids = ids_of(
-        database::fetch_all(QStringLiteral("SELECT id FROM imports WHERE file_hash = ? ORDER BY id"), {info.file_hash}));
+    info.same_name_import_ids = ids_of(database::fetch_all(
+        QStringLiteral("SELECT id FROM imports WHERE file_name = ? ORDER BY id"), {info.file_name}));
+    info.same_hash_import_ids = ids_of(database::fetch_all(
+        QStringLiteral("SELECT id FROM imports WHERE file_hash = ? ORDER BY id"), {info.file_hash}));
     return info;
 }
 
@@ -149,8 +157,8 @@ struct CarriedBooking {
 
 QHash<QString, CarriedBooking> carried_bookings(database::Connection& conn, const QList<qint64>& ids) {
     QHash<QString, CarriedBooking> carried;
-    database::Statement bookings = conn.prepare(QStringLiteral(
-        "SELECT duplicate_hash, category_id, manual_changed FROM transactions WHERE import_id = ?"));
+    database::Statement bookings = conn.prepare(
+        QStringLiteral("SELECT duplicate_hash, category_id, manual_changed FROM transactions WHERE import_id = ?"));
     database::Statement splits = conn.prepare(QStringLiteral(
         "SELECT t.duplicate_hash, s.split_order, s.category_id, s.amount, s.note FROM transaction_splits s "
         "JOIN transactions t ON t.id = s.transaction_id WHERE t.import_id = ? ORDER BY s.split_order, s.id"));
@@ -249,10 +257,10 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     // The run's account follows from the rows it stores; until then the fallback.
     const std::optional<qint64> fallback_account = account_id ? account_id : get_default_account_id(conn);
     const QString imported_at = appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const qint64 import_id = conn.execute(
-        QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id, row_count, "
-                       "imported_count, duplicate_count) VALUES (?, ?, ?, ?, ?, 0, 0)"),
-        {imported_at, file_name, file_hash, optional_variant(fallback_account), table.row_count()});
+    const qint64 import_id =
+        conn.execute(QStringLiteral("INSERT INTO imports (imported_at, file_name, file_hash, account_id, row_count, "
+                                    "imported_count, duplicate_count) VALUES (?, ?, ?, ?, ?, 0, 0)"),
+                     {imported_at, file_name, file_hash, optional_variant(fallback_account), table.row_count()});
 
     // Loaded once for the whole run. The worker thread gets rules of its own:
     // compiled expressions are not shared between threads.
@@ -274,10 +282,11 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     int kept_manual = 0;
     // Distinct account names of the stored rows, with the account each got.
     QHash<QString, std::optional<qint64>> stored_names;
-    database::Statement take_over = conn.prepare(
-        QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = ? WHERE id = ?"));
-    database::Statement insert_split = conn.prepare(QStringLiteral(
-        "INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note) VALUES (?, ?, ?, ?, ?)"));
+    database::Statement take_over =
+        conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = ? WHERE id = ?"));
+    database::Statement insert_split =
+        conn.prepare(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, "
+                                    "note) VALUES (?, ?, ?, ?, ?)"));
     RowPipeline pipeline(table, columns, used, rules, use_worker ? std::make_unique<RuleSet>(conn) : nullptr);
     const qint64 total_rows = qint64(table.rows.size());
     auto report = [&](qint64 done) {
@@ -349,10 +358,13 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     });
     // One name on the stored rows: its account; several: the chosen one; none: the fallback.
     std::optional<qint64> run_account = fallback_account;
-    if (stored_names.size() == 1) run_account = stored_names.cbegin().value();
-    else if (stored_names.size() > 1) run_account = account_id;
-    conn.execute(QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ?, account_id = ? WHERE id = ?"),
-                 {imported, duplicates, optional_variant(run_account), qlonglong(import_id)});
+    if (stored_names.size() == 1)
+        run_account = stored_names.cbegin().value();
+    else if (stored_names.size() > 1)
+        run_account = account_id;
+    conn.execute(
+        QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ?, account_id = ? WHERE id = ?"),
+        {imported, duplicates, optional_variant(run_account), qlonglong(import_id)});
     conn.commit();
     ImportResult result{row_count, imported, duplicates, file_name};
     result.replaced_count = int(replaced.size());
@@ -364,8 +376,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
                         std::optional<qint64> account_id, const QList<qint64>& replace_import_ids,
                         const ImportProgress& progress) {
-    return refuse_when_busy(
-        [&] { return run_import(file_path, options, account_id, replace_import_ids, progress); });
+    return refuse_when_busy([&] { return run_import(file_path, options, account_id, replace_import_ids, progress); });
 }
 
 database::Rows list_imports() {

@@ -46,8 +46,8 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path);
 // A new booking equal (by duplicate hash) to a replaced one takes over its
 // category, manual flag and split parts.
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options = std::nullopt,
-                        std::optional<qint64> account_id = std::nullopt,
-                        const QList<qint64>& replace_import_ids = {}, const ImportProgress& progress = {});
+                        std::optional<qint64> account_id = std::nullopt, const QList<qint64>& replace_import_ids = {},
+                        const ImportProgress& progress = {});
 // Columns: id, imported_at, file_name, file_hash, account_id, account_name,
 // row_count, imported_count, duplicate_count, transaction_count.
 database::Rows list_imports();

@@ -23,14 +23,16 @@ const std::vector<std::pair<QString, QString>> CSV_COLUMN_MAP = {
 };
 
 const QStringList BANK_REQUIRED_COLUMNS = {
-    QStringLiteral("booking_date"), QStringLiteral("value_date"),   QStringLiteral("party_name"),
-    QStringLiteral("party_iban"),   QStringLiteral("party_bic"),    QStringLiteral("booking_text"),
-    QStringLiteral("purpose"),      QStringLiteral("amount"),       QStringLiteral("currency"),
+    QStringLiteral("booking_date"),  QStringLiteral("value_date"), QStringLiteral("party_name"),
+    QStringLiteral("party_iban"),    QStringLiteral("party_bic"),  QStringLiteral("booking_text"),
+    QStringLiteral("purpose"),       QStringLiteral("amount"),     QStringLiteral("currency"),
     QStringLiteral("balance_after"),
 };
 
 const QStringList OPTIONAL_IMPORT_COLUMNS = {
-    QStringLiteral("category_name"), QStringLiteral("account_name"), QStringLiteral("note"),
+    QStringLiteral("category_name"),
+    QStringLiteral("account_name"),
+    QStringLiteral("note"),
     QStringLiteral("receipt_number"),
 };
 
@@ -71,14 +73,13 @@ void validate_required_columns(const ImportTable& table) {
         throw ImportErrorFriendly(QStringLiteral("Die Importdatei enthält keine Betrag-Spalte."));
     }
     if (!c.contains(QStringLiteral("booking_date")) && !c.contains(QStringLiteral("value_date"))) {
-        throw ImportErrorFriendly(
-            QStringLiteral("Die Importdatei benötigt mindestens Buchungstag oder Valutadatum."));
+        throw ImportErrorFriendly(QStringLiteral("Die Importdatei benötigt mindestens Buchungstag oder Valutadatum."));
     }
     if (!c.contains(QStringLiteral("purpose")) && !c.contains(QStringLiteral("party_name")) &&
         !c.contains(QStringLiteral("booking_text"))) {
-        throw ImportErrorFriendly(QStringLiteral(
-            "Die Importdatei benötigt mindestens eine beschreibende Spalte, z. B. Name "
-            "Zahlungsbeteiligter, Buchungstext oder Verwendungszweck."));
+        throw ImportErrorFriendly(
+            QStringLiteral("Die Importdatei benötigt mindestens eine beschreibende Spalte, z. B. Name "
+                           "Zahlungsbeteiligter, Buchungstext oder Verwendungszweck."));
     }
 }
 
@@ -112,8 +113,10 @@ void adapt_import_table(ImportTable& table) {
         // Both fill-ins are decided on the cells as read, before either copy.
         const bool booking_blank = text::is_blank(row[booking]);
         const bool value_blank = text::is_blank(row[value]);
-        if (booking_blank && !value_blank) row[booking] = row[value];
-        else if (value_blank && !booking_blank) row[value] = row[booking];
+        if (booking_blank && !value_blank)
+            row[booking] = row[value];
+        else if (value_blank && !booking_blank)
+            row[value] = row[booking];
         if (row[currency].isEmpty()) row[currency] = eur;
         bool has_content = false;
         for (int col = 0; col < width && !has_content; ++col) {

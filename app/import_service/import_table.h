@@ -17,19 +17,17 @@ struct ImportTable {
     // Per row, its line as a spreadsheet program numbers it (1-based); empty
     // when the reader does not know (workbooks), then the header is line 1.
     std::vector<int> row_lines;
-    int pending_skipped = 0;  // rows left out as pending
-    QString own_iban;         // the file's own account IBAN when found
-    QString layout_name;      // the recognised layout, or "zugeordnet" for the user's assignment
-    int header_line = 0;      // 1-based; 0 when the file has no header line
+    int pending_skipped = 0;       // rows left out as pending
+    QString own_iban;              // the file's own account IBAN when found
+    QString layout_name;           // the recognised layout, or "zugeordnet" for the user's assignment
+    int header_line = 0;           // 1-based; 0 when the file has no header line
     bool bank_categories = false;  // a category column holds the bank's categories, not the user's
     // For delimited text: the option values the reading succeeded with ("utf-8", ";").
     QString detected_encoding;
     QString detected_separator;
 
     // The spreadsheet line of a row.
-    int line_of(int row) const {
-        return row >= 0 && size_t(row) < row_lines.size() ? row_lines[size_t(row)] : row + 2;
-    }
+    int line_of(int row) const { return row >= 0 && size_t(row) < row_lines.size() ? row_lines[size_t(row)] : row + 2; }
 
     int row_count() const { return int(rows.size()); }
     int column_index(const QString& column) const { return int(columns.indexOf(column)); }

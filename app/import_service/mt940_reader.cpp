@@ -318,9 +318,7 @@ private:
     }
 };
 
-QByteArray without_bom(const QByteArray& bytes) {
-    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-}
+QByteArray without_bom(const QByteArray& bytes) { return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes; }
 
 }  // namespace
 

@@ -51,19 +51,24 @@ bool contains_text(const QString& value, const QString& term) {
 bool terms_match(int kind, const QString& value, const QStringList& terms) {
     switch (kind) {
     case Contains:
-        for (const QString& t : terms) if (contains_text(value, t)) return true;
+        for (const QString& t : terms)
+            if (contains_text(value, t)) return true;
         return false;
     case NotContains:
-        for (const QString& t : terms) if (contains_text(value, t)) return false;
+        for (const QString& t : terms)
+            if (contains_text(value, t)) return false;
         return true;
     case StartsWith:
-        for (const QString& t : terms) if (value.startsWith(t)) return true;
+        for (const QString& t : terms)
+            if (value.startsWith(t)) return true;
         return false;
     case EndsWith:
-        for (const QString& t : terms) if (value.endsWith(t)) return true;
+        for (const QString& t : terms)
+            if (value.endsWith(t)) return true;
         return false;
     case Equals:
-        for (const QString& t : terms) if (value == t) return true;
+        for (const QString& t : terms)
+            if (value == t) return true;
         return false;
     default:
         return false;
@@ -71,8 +76,8 @@ bool terms_match(int kind, const QString& value, const QStringList& terms) {
 }
 
 QRegularExpression compile_regex(const QString& pattern) {
-    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption |
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression re(pattern,
+                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -197,12 +202,9 @@ bool matches_regex(const QString& value, const QString& pattern) {
 }
 
 const std::map<QString, OperatorFn> OPERATORS = {
-    {QStringLiteral("contains"), &matches_contains},
-    {QStringLiteral("not_contains"), &matches_not_contains},
-    {QStringLiteral("starts_with"), &matches_starts_with},
-    {QStringLiteral("ends_with"), &matches_ends_with},
-    {QStringLiteral("equals"), &matches_equals},
-    {QStringLiteral("regex"), &matches_regex},
+    {QStringLiteral("contains"), &matches_contains},       {QStringLiteral("not_contains"), &matches_not_contains},
+    {QStringLiteral("starts_with"), &matches_starts_with}, {QStringLiteral("ends_with"), &matches_ends_with},
+    {QStringLiteral("equals"), &matches_equals},           {QStringLiteral("regex"), &matches_regex},
 };
 
 QString record_field_text(const TransactionRecord& r, const QString& f) {
@@ -215,7 +217,8 @@ QString record_field_text(const TransactionRecord& r, const QString& f) {
     if (f == QLatin1String("value_date")) return r.value_date.value_or(QString());
     if (f == QLatin1String("amount")) return json_text::float_repr(r.amount);
     if (f == QLatin1String("currency")) return r.currency;
-    if (f == QLatin1String("balance_after")) return r.balance_after ? json_text::float_repr(*r.balance_after) : QString();
+    if (f == QLatin1String("balance_after"))
+        return r.balance_after ? json_text::float_repr(*r.balance_after) : QString();
     if (f == QLatin1String("category_name")) return r.category_name;
     if (f == QLatin1String("account_name")) return r.account_name;
     if (f == QLatin1String("note")) return r.note;
@@ -309,9 +312,8 @@ RuleSet::RuleSet(database::Connection& conn) {
         compiled.category_id = rule.category_id;
         rules_.push_back(std::move(compiled));
     }
-    const auto categories = conn.fetch_all(
-        QStringLiteral("SELECT id, path, local_name FROM (%1) ORDER BY id")
-            .arg(QString::fromUtf8(reporting::CATEGORY_BASE_QUERY)));
+    const auto categories = conn.fetch_all(QStringLiteral("SELECT id, path, local_name FROM (%1) ORDER BY id")
+                                               .arg(QString::fromUtf8(reporting::CATEGORY_BASE_QUERY)));
     for (const auto& row : categories) {
         const qint64 id = row.at(0).toLongLong();
         for (int col : {1, 2}) {
@@ -379,8 +381,8 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
         if (progress && result.checked_count > 0 && result.checked_count % RULE_PROGRESS_STEP == 0)
             progress(result.checked_count, total);
         ++result.checked_count;
-        const std::optional<qint64> category = rules.categorize_by_rules(
-            [&](const QString& field) { return record_field_text(booking, field); });
+        const std::optional<qint64> category =
+            rules.categorize_by_rules([&](const QString& field) { return record_field_text(booking, field); });
         const QVariant current = booking.value(QStringLiteral("category_id"));
         const bool differs = !category || current.isNull() || current.toLongLong() != *category;
         if (!differs) continue;

@@ -80,14 +80,14 @@ class RuleSet {
 public:
     explicit RuleSet(database::Connection& conn);
     std::optional<qint64> category_for_label(const QString& label) const;
-    std::optional<qint64> categorize(const TransactionRecord& record) const;         // label, rules, fallback
+    std::optional<qint64> categorize(const TransactionRecord& record) const;           // label, rules, fallback
     std::optional<qint64> categorize_by_rules(const RecordFieldLookup& fields) const;  // rules, fallback
     std::optional<qint64> fallback_category_id() const { return fallback_; }
 
 private:
     struct Condition {
-        int field = -1;     // index into fields_
-        int op = -1;        // index into the operator kinds; -1 never matches
+        int field = -1;  // index into fields_
+        int op = -1;     // index into the operator kinds; -1 never matches
         bool usable = false;
         QStringList terms;  // normalised search terms
         QString pattern;    // as stored, for the expression and its messages

@@ -36,8 +36,7 @@ alignas(16) constexpr std::uint32_t K[64] = {
 };
 
 // state[0..7] = a..h. Processes `blocks` blocks of 64 bytes.
-SALDARIUM_SHA_TARGET void compress_blocks(std::uint32_t state[8], const std::uint8_t* data,
-                                                                  size_t blocks) {
+SALDARIUM_SHA_TARGET void compress_blocks(std::uint32_t state[8], const std::uint8_t* data, size_t blocks) {
     const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     // The round instructions want the state as ABEF and CDGH.
     __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));         // DCBA
@@ -83,7 +82,7 @@ SALDARIUM_SHA_TARGET void compress_blocks(std::uint32_t state[8], const std::uin
 
 bool cpu_has_sha() {
     static const bool has = [] {
-        // CPUID leaf 7, EBX bit 29: the SHA extensions; leaf 1, ECX bits 19 and 9: SSE4.1 and SSSE3.
+    // CPUID leaf 7, EBX bit 29: the SHA extensions; leaf 1, ECX bits 19 and 9: SSE4.1 and SSSE3.
 #if defined(_MSC_VER) && !defined(__clang__)
         int regs[4] = {0, 0, 0, 0};  // EAX, EBX, ECX, EDX
         __cpuidex(regs, 0, 0);

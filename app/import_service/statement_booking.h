@@ -15,9 +15,9 @@ namespace import_service {
 // sentence naming the place (entry, line); the caller adds the file name.
 class StatementFormatError : public std::runtime_error {
 public:
-    explicit StatementFormatError(const QString& detail)
-        : std::runtime_error(detail.toStdString()), detail_(detail) {}
+    explicit StatementFormatError(const QString& detail) : std::runtime_error(detail.toStdString()), detail_(detail) {}
     const QString& detail() const { return detail_; }
+
 private:
     QString detail_;
 };

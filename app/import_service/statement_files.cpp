@@ -14,8 +14,8 @@ namespace import_service {
 
 namespace {
 
-const QString EXCEL_FAILURE = QStringLiteral(
-    "Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
+const QString EXCEL_FAILURE =
+    QStringLiteral("Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
 
 // Largest import table a workbook may give, padding included.
 const qint64 MAX_TABLE_CELLS = XlsxLimits{}.max_cells;
@@ -67,8 +67,8 @@ ImportTable table_from_sheet(const XlsxSheet& sheet) {
 
 bool is_workbook_path(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
-           suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") || suffix == QLatin1String("xltx") ||
+           suffix == QLatin1String("xltm");
 }
 
 ImportTable read_xlsx_import_table(const QString& path) {
@@ -136,8 +136,9 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     result.preview_columns = table.columns;
     const int shown = std::min(std::max(limit, 0), table.row_count());
     for (int r = 0; r < shown; ++r) result.preview_rows.push_back(table.row_map(r));
-    result.options_description =
-        is_standard_statement_file(file_path) ? QStringLiteral("Format: %1").arg(table.layout_name) : used.to_display_text();
+    result.options_description = is_standard_statement_file(file_path)
+                                     ? QStringLiteral("Format: %1").arg(table.layout_name)
+                                     : used.to_display_text();
     result.pending_skipped = table.pending_skipped;
     result.layout_name = table.layout_name;
     result.header_line = table.header_line;

@@ -23,7 +23,7 @@ struct ImportPreviewResult {
     QString layout_name;      // recognised layout, or "zugeordnet"
     int header_line = 0;      // 1-based line taken as header; 0 without header line
     QString own_iban;
-    QString detected_encoding;   // delimited text: what the reading used
+    QString detected_encoding;  // delimited text: what the reading used
     QString detected_separator;
 };
 

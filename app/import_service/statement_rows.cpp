@@ -158,9 +158,12 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     columns.debit = m.debit;
     columns.credit = m.credit;
     columns.flag = m.flag;
-    auto header_of = [&](int c, const QString& fallback) { return c >= 0 && c < header.size() ? text::trim(header[c]) : fallback; };
+    auto header_of = [&](int c, const QString& fallback) {
+        return c >= 0 && c < header.size() ? text::trim(header[c]) : fallback;
+    };
     columns.amount_header = header_of(int(m.internal.indexOf(QStringLiteral("amount"))), QStringLiteral("Betrag"));
-    columns.balance_header = header_of(int(m.internal.indexOf(QStringLiteral("balance_after"))), QStringLiteral("Saldo"));
+    columns.balance_header =
+        header_of(int(m.internal.indexOf(QStringLiteral("balance_after"))), QStringLiteral("Saldo"));
     columns.debit_header = header_of(m.debit, QStringLiteral("Soll"));
     columns.credit_header = header_of(m.credit, QStringLiteral("Haben"));
     // A row that is no booking at all says what it is.
@@ -215,9 +218,8 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
             check_row(bad);
         } catch (const ImportErrorFriendly& e) {
             const QString better = explain(bad);
-            throw ImportErrorFriendly(better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(bad)) +
-                                                             e.message()
-                                                       : better);
+            throw ImportErrorFriendly(
+                better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(bad)) + e.message() : better);
         }
     }
     table.layout_name = layout.name;

@@ -17,7 +17,7 @@ inline const QString ASSIGNED_LAYOUT_NAME = QStringLiteral("zugeordnet");
 
 // `table` holds the header as read and the rows below it with their lines;
 // `preamble` the records above the header. Throws ImportErrorFriendly.
-void finish_statement_table(ImportTable& table, const HeaderMapping& mapping,
-                            const std::vector<QStringList>& preamble, const ImportOptions& options);
+void finish_statement_table(ImportTable& table, const HeaderMapping& mapping, const std::vector<QStringList>& preamble,
+                            const ImportOptions& options);
 
 }  // namespace import_service

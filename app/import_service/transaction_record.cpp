@@ -20,18 +20,18 @@ QString record_text(const QString& s) { return text::trim(s); }
 }  // namespace
 
 RecordColumns::RecordColumns(const ImportTable& table) {
-    static const char* const names[14] = {"booking_date", "value_date", "party_name", "party_iban",
-                                          "party_bic", "booking_text", "purpose", "amount",
-                                          "currency", "balance_after", "category_name", "account_name",
-                                          "note", "receipt_number"};
+    static const char* const names[14] = {"booking_date", "value_date",    "party_name",    "party_iban",
+                                          "party_bic",    "booking_text",  "purpose",       "amount",
+                                          "currency",     "balance_after", "category_name", "account_name",
+                                          "note",         "receipt_number"};
     for (int i = 0; i < 14; ++i) index_[i] = table.column_index(QString::fromLatin1(names[i]));
     bank_categories_ = table.bank_categories;
 }
 
 RecordCells RecordColumns::cells(const QStringList& row) const {
     auto at = [&](int i) { return index_[i] < 0 ? QString() : row.value(index_[i]); };
-    return RecordCells{at(0), at(1), at(2),  at(3),  at(4),  at(5),  at(6),
-                       at(7), at(8), at(9), at(10), at(11), at(12), at(13), bank_categories_};
+    return RecordCells{at(0), at(1), at(2),  at(3),  at(4),  at(5),  at(6),           at(7),
+                       at(8), at(9), at(10), at(11), at(12), at(13), bank_categories_};
 }
 
 TransactionRecord build_transaction_record(const RecordCells& cells, const ImportOptions& options) {
@@ -178,13 +178,27 @@ void write_json_string_utf8(char*& w, const QString& s) {
         plain_from = i + 1;
         *w++ = '\\';
         switch (u) {
-        case u'"': *w++ = '"'; break;
-        case u'\\': *w++ = '\\'; break;
-        case u'\n': *w++ = 'n'; break;
-        case u'\r': *w++ = 'r'; break;
-        case u'\t': *w++ = 't'; break;
-        case u'\b': *w++ = 'b'; break;
-        case u'\f': *w++ = 'f'; break;
+        case u'"':
+            *w++ = '"';
+            break;
+        case u'\\':
+            *w++ = '\\';
+            break;
+        case u'\n':
+            *w++ = 'n';
+            break;
+        case u'\r':
+            *w++ = 'r';
+            break;
+        case u'\t':
+            *w++ = 't';
+            break;
+        case u'\b':
+            *w++ = 'b';
+            break;
+        case u'\f':
+            *w++ = 'f';
+            break;
         default:
             *w++ = 'u';
             *w++ = '0';
@@ -212,8 +226,16 @@ inline void write_literal(char*& w, const char (&text)[N]) {
 void append_transaction_record_json_utf8(QByteArray& out, const TransactionRecord& r) {
     const QString* texts[] = {r.booking_date ? &*r.booking_date : nullptr,
                               r.value_date ? &*r.value_date : nullptr,
-                              &r.party_name, &r.party_iban, &r.party_bic, &r.booking_text, &r.purpose,
-                              &r.currency, &r.category_name, &r.account_name, &r.note, &r.receipt_number};
+                              &r.party_name,
+                              &r.party_iban,
+                              &r.party_bic,
+                              &r.booking_text,
+                              &r.purpose,
+                              &r.currency,
+                              &r.category_name,
+                              &r.account_name,
+                              &r.note,
+                              &r.receipt_number};
     // Keys, separators and numbers take less than 400 bytes; a text at most 6 per unit.
     qsizetype room = 400;
     for (const QString* t : texts) room += t ? 6 * t->size() + 2 : 4;
@@ -222,8 +244,10 @@ void append_transaction_record_json_utf8(QByteArray& out, const TransactionRecor
     char* w = out.data() + start;
     auto text = [&](const QString& v) { write_json_string_utf8(w, v); };
     auto optional_text = [&](const std::optional<QString>& v) {
-        if (v) text(*v);
-        else write_literal(w, "null");
+        if (v)
+            text(*v);
+        else
+            write_literal(w, "null");
     };
     auto number = [&](double d) { w += json_text::float_repr_chars(d, w); };
     write_literal(w, "{\"booking_date\": ");
@@ -245,8 +269,10 @@ void append_transaction_record_json_utf8(QByteArray& out, const TransactionRecor
     write_literal(w, ", \"currency\": ");
     text(r.currency);
     write_literal(w, ", \"balance_after\": ");
-    if (r.balance_after) number(*r.balance_after);
-    else write_literal(w, "null");
+    if (r.balance_after)
+        number(*r.balance_after);
+    else
+        write_literal(w, "null");
     write_literal(w, ", \"category_name\": ");
     text(r.category_name);
     write_literal(w, ", \"account_name\": ");
@@ -270,9 +296,8 @@ void append_hash_amount_text(QByteArray& out, double amount) {
 QString duplicate_hash_text(const TransactionRecord& r) {
     QByteArray amount;
     append_hash_amount_text(amount, r.amount);
-    return r.booking_date.value_or(QString()) + QLatin1Char('|') + QString::fromLatin1(amount) +
-           QLatin1Char('|') + text::lower(text::trim(r.party_name)) + QLatin1Char('|') +
-           text::lower(text::trim(r.purpose));
+    return r.booking_date.value_or(QString()) + QLatin1Char('|') + QString::fromLatin1(amount) + QLatin1Char('|') +
+           text::lower(text::trim(r.party_name)) + QLatin1Char('|') + text::lower(text::trim(r.purpose));
 }
 
 sha256::Digest duplicate_hash_digest(const TransactionRecord& r, QByteArray& buffer) {

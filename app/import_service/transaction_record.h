@@ -41,8 +41,8 @@ struct TransactionRecord {
 
 // The cells of one row that a record is built from (missing means empty).
 struct RecordCells {
-    QString booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount,
-        currency, balance_after, category_name, account_name, note, receipt_number;
+    QString booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount, currency,
+        balance_after, category_name, account_name, note, receipt_number;
     bool category_from_bank = false;
 };
 
@@ -55,6 +55,7 @@ class RecordColumns {
 public:
     explicit RecordColumns(const ImportTable& table);
     RecordCells cells(const QStringList& row) const;
+
 private:
     int index_[14];
     bool bank_categories_ = false;

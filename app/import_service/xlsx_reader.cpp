@@ -80,7 +80,9 @@ QString unescape_ooxml(const QString& s) {
 }
 
 bool is_builtin_date_format(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
-bool is_builtin_time_only_format(int id) { return id == 18 || id == 19 || id == 20 || id == 21 || (id >= 45 && id <= 47); }
+bool is_builtin_time_only_format(int id) {
+    return id == 18 || id == 19 || id == 20 || id == 21 || (id >= 45 && id <= 47);
+}
 
 enum class NumberStyle { Number, Date, TimeOnly };
 
@@ -100,8 +102,8 @@ NumberStyle classify_format_code(const QString& code) {
         } else if (c == QLatin1Char('[')) {
             const qsizetype close = section.indexOf(QLatin1Char(']'), i);
             const QString inner = section.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
-            if (!inner.isEmpty() && (inner[0] == QLatin1Char('h') || inner[0] == QLatin1Char('m') ||
-                                     inner[0] == QLatin1Char('s'))) {
+            if (!inner.isEmpty() &&
+                (inner[0] == QLatin1Char('h') || inner[0] == QLatin1Char('m') || inner[0] == QLatin1Char('s'))) {
                 elapsed = true;
             }
             if (close < 0) break;
@@ -152,9 +154,12 @@ int column_from_ref(QStringView ref) {
     qsizetype i = 0;
     for (; i < ref.size(); ++i) {
         const QChar c = ref[i];
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) col = col * 26 + (c.unicode() - 'A' + 1);
-        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) col = col * 26 + (c.unicode() - 'a' + 1);
-        else break;
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            col = col * 26 + (c.unicode() - 'A' + 1);
+        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            col = col * 26 + (c.unicode() - 'a' + 1);
+        else
+            break;
         if (col > MAX_COLUMNS) return -1;
     }
     if (i == 0) return -1;
@@ -165,11 +170,11 @@ int column_from_ref(QStringView ref) {
 
 bool is_missing_value_marker(const QString& text) {
     static const QSet<QString> markers = {
-        QStringLiteral("#N/A"), QStringLiteral("#N/A N/A"), QStringLiteral("#NA"), QStringLiteral("-1.#IND"),
-        QStringLiteral("-1.#QNAN"), QStringLiteral("-NaN"), QStringLiteral("-nan"), QStringLiteral("1.#IND"),
-        QStringLiteral("1.#QNAN"), QStringLiteral("<NA>"), QStringLiteral("N/A"), QStringLiteral("NA"),
-        QStringLiteral("NULL"), QStringLiteral("NaN"), QStringLiteral("None"), QStringLiteral("n/a"),
-        QStringLiteral("nan"), QStringLiteral("null"),
+        QStringLiteral("#N/A"),     QStringLiteral("#N/A N/A"), QStringLiteral("#NA"),  QStringLiteral("-1.#IND"),
+        QStringLiteral("-1.#QNAN"), QStringLiteral("-NaN"),     QStringLiteral("-nan"), QStringLiteral("1.#IND"),
+        QStringLiteral("1.#QNAN"),  QStringLiteral("<NA>"),     QStringLiteral("N/A"),  QStringLiteral("NA"),
+        QStringLiteral("NULL"),     QStringLiteral("NaN"),      QStringLiteral("None"), QStringLiteral("n/a"),
+        QStringLiteral("nan"),      QStringLiteral("null"),
     };
     return markers.contains(text);
 }
@@ -322,9 +327,12 @@ struct XlsxWorkbook::Impl {
                 } else if (in_cell_xfs && xml.name() == QLatin1String("xf")) {
                     const int id = attrs.value(QLatin1String("numFmtId")).toInt();
                     NumberStyle style = NumberStyle::Number;
-                    if (custom.contains(id)) style = custom.value(id);
-                    else if (is_builtin_time_only_format(id)) style = NumberStyle::TimeOnly;
-                    else if (is_builtin_date_format(id)) style = NumberStyle::Date;
+                    if (custom.contains(id))
+                        style = custom.value(id);
+                    else if (is_builtin_time_only_format(id))
+                        style = NumberStyle::TimeOnly;
+                    else if (is_builtin_date_format(id))
+                        style = NumberStyle::Date;
                     cell_styles.push_back(style);
                 }
             } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
@@ -342,11 +350,15 @@ struct XlsxWorkbook::Impl {
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement()) {
-                if (xml.name() == QLatin1String("rPh")) ++phonetic_depth;
-                else if (xml.name() == QLatin1String("t") && phonetic_depth == 0) result += xml.readElementText();
+                if (xml.name() == QLatin1String("rPh"))
+                    ++phonetic_depth;
+                else if (xml.name() == QLatin1String("t") && phonetic_depth == 0)
+                    result += xml.readElementText();
             } else if (xml.isEndElement()) {
-                if (xml.name() == QLatin1String("rPh")) --phonetic_depth;
-                else if (xml.name() == end_name && phonetic_depth == 0) break;
+                if (xml.name() == QLatin1String("rPh"))
+                    --phonetic_depth;
+                else if (xml.name() == end_name && phonetic_depth == 0)
+                    break;
             }
         }
         return unescape_ooxml(result);

@@ -78,8 +78,7 @@ std::vector<ZipMember> read_zip_members(const QByteArray& archive_bytes) {
         if (zip_fclose(file) != 0) fail("damaged member");
         members.push_back(std::move(member));
     }
-    std::sort(members.begin(), members.end(),
-              [](const ZipMember& a, const ZipMember& b) { return a.name < b.name; });
+    std::sort(members.begin(), members.end(), [](const ZipMember& a, const ZipMember& b) { return a.name < b.name; });
     return members;
 }
 

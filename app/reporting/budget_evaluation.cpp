@@ -31,7 +31,9 @@ std::optional<QDate> read_iso_date(const QString& value) {
 }
 
 QString month_label(const QDate& first_day) {
-    return QStringLiteral("%1.%2").arg(first_day.month(), 2, 10, QLatin1Char('0')).arg(first_day.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2")
+        .arg(first_day.month(), 2, 10, QLatin1Char('0'))
+        .arg(first_day.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString quarter_label(const QDate& first_day) {
@@ -49,9 +51,7 @@ ConvertedBudget convert_budget(double amount, const QString& period_type) {
     return {amount / 12.0, amount / 4.0, amount};
 }
 
-QString effective_period_type(const QString& period_type) {
-    return period_type.isEmpty() ? MONTHLY : period_type;
-}
+QString effective_period_type(const QString& period_type) { return period_type.isEmpty() ? MONTHLY : period_type; }
 
 QString effective_kind(const QString& kind) { return kind.isEmpty() ? KIND_NEUTRAL : kind; }
 
@@ -172,8 +172,7 @@ std::map<QString, std::vector<CategorySummaryRow>> _summaries_for_periods(
     return summaries;
 }
 
-double _aggregate_actual_for_budget(const QString& category_path,
-                                    const std::vector<CategorySummaryRow>& summary_rows,
+double _aggregate_actual_for_budget(const QString& category_path, const std::vector<CategorySummaryRow>& summary_rows,
                                     const QString& category_kind) {
     const QString prefix = category_path + PATH_SEPARATOR;
     const bool expense = category_kind == KIND_EXPENSE;
@@ -268,8 +267,8 @@ HistoryPlan _history_plan(const QString& mode, std::optional<int> periods, const
     int count = (periods && *periods != 0) ? *periods : (plan.quarters ? 4 : 6);
     count = std::clamp(count, 1, plan.quarters ? 8 : 12);
     for (int i = count - 1; i >= 0; --i) {
-        const PeriodBounds bounds = plan.quarters ? _quarter_bounds(_shift_quarter(anchor, -i))
-                                                  : _month_bounds(_shift_month(anchor, -i));
+        const PeriodBounds bounds =
+            plan.quarters ? _quarter_bounds(_shift_quarter(anchor, -i)) : _month_bounds(_shift_month(anchor, -i));
         const QString label = plan.quarters ? quarter_label(bounds.first) : month_label(bounds.first);
         plan.periods.emplace_back(label, bounds);
     }
@@ -287,8 +286,7 @@ BudgetHistory budget_history_summary(const QString& mode, std::optional<int> per
     }
     const QDate anchor = _resolve_budget_anchor_date(date_to, account_id, date_basis);
     const HistoryPlan plan = _history_plan(mode, periods, anchor);
-    return _history_from_summaries(budgets, anchor, plan,
-                                   _summaries_for_periods(plan.periods, account_id, date_basis));
+    return _history_from_summaries(budgets, anchor, plan, _summaries_for_periods(plan.periods, account_id, date_basis));
 }
 
 BudgetHistory _history_from_summaries(const std::vector<BudgetRow>& budgets, const QDate& anchor,

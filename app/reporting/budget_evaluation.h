@@ -71,7 +71,7 @@ struct BudgetHistoryRow {
 };
 
 struct BudgetHistory {
-    QString mode;  // "months" or "quarters"; as passed when there are no budgets
+    QString mode;        // "months" or "quarters"; as passed when there are no budgets
     QStringList labels;  // oldest first
     std::vector<BudgetHistoryRow> rows;
     std::optional<QString> anchor_date;  // absent when there are no budgets
@@ -82,11 +82,10 @@ std::vector<BudgetRow> list_budget_rows(bool include_inactive = false);
 
 // Only date_to, account_id and date_basis change the result; the other two
 // are accepted so that callers pass their filters unchanged.
-std::vector<BudgetSummaryRow> budget_summary(
-    const std::optional<QString>& date_from = std::nullopt,
-    const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
-    std::optional<qint64> account_id = std::nullopt,
-    const QString& date_basis = QStringLiteral("booking"));
+std::vector<BudgetSummaryRow> budget_summary(const std::optional<QString>& date_from = std::nullopt,
+                                             const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
+                                             std::optional<qint64> account_id = std::nullopt,
+                                             const QString& date_basis = QStringLiteral("booking"));
 
 BudgetHistory budget_history_summary(const QString& mode = QStringLiteral("months"),
                                      std::optional<int> periods = std::nullopt,
@@ -117,8 +116,7 @@ std::map<QString, std::vector<CategorySummaryRow>> _summaries_for_periods(
     const QString& date_basis);
 // The net total of the category's sub-tree; spending as a positive number for an
 // expense budget, so that a refund anywhere in the sub-tree lowers it.
-double _aggregate_actual_for_budget(const QString& category_path,
-                                    const std::vector<CategorySummaryRow>& summary_rows,
+double _aggregate_actual_for_budget(const QString& category_path, const std::vector<CategorySummaryRow>& summary_rows,
                                     const QString& category_kind);
 
 // budget_summary and budget_history_summary in two steps: the periods they need, then

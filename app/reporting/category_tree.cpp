@@ -101,8 +101,7 @@ std::optional<CategoryRow> get_category_by_id(qint64 category_id) {
 }
 
 bool category_has_children(qint64 category_id) {
-    return database::fetch_one(QStringLiteral("SELECT 1 FROM categories WHERE parent_id = ? LIMIT 1"),
-                               {category_id})
+    return database::fetch_one(QStringLiteral("SELECT 1 FROM categories WHERE parent_id = ? LIMIT 1"), {category_id})
         .has_value();
 }
 

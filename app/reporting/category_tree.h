@@ -12,18 +12,18 @@ namespace reporting {
 
 struct CategoryRow {
     qint64 id = 0;
-    QString local_name;                     // the category's own name
-    QString kind;                           // "income", "expense" or "neutral"
+    QString local_name;  // the category's own name
+    QString kind;        // "income", "expense" or "neutral"
     int active = 1;
-    std::optional<qint64> parent_id;        // as stored
-    int level = 1;                          // 1..3 from the parent chain
+    std::optional<qint64> parent_id;  // as stored
+    int level = 1;                    // 1..3 from the parent chain
     QString level1_name;
     std::optional<QString> level2_name;
     std::optional<QString> level3_name;
-    QString path;                           // names from the top down joined by " > "
+    QString path;  // names from the top down joined by " > "
     std::optional<QString> parent_name;
     std::optional<QString> grandparent_name;
-    std::optional<QString> name;            // the path; set only by list_categories_for_combo
+    std::optional<QString> name;  // the path; set only by list_categories_for_combo
 };
 
 // SELECT over `categories c` joined (outer) to its parent `p` and grandparent

@@ -5,9 +5,9 @@
 namespace reporting {
 
 DashboardMetrics dashboard_metrics() {
-    const auto row = database::fetch_one(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM transactions),"
-        " (SELECT imported_at FROM imports ORDER BY imported_at DESC, id DESC LIMIT 1)"));
+    const auto row = database::fetch_one(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM transactions),"
+                       " (SELECT imported_at FROM imports ORDER BY imported_at DESC, id DESC LIMIT 1)"));
     DashboardMetrics metrics;
     if (!row) return metrics;
     metrics.transaction_count = row->at(0).toLongLong();
@@ -35,10 +35,8 @@ BookingTotals booking_totals(const std::optional<QString>& date_from, const std:
     auto bound = [](const std::optional<QString>& date) {
         return date && !date->isEmpty() ? QVariant(*date) : QVariant();
     };
-    const database::Params params{bound(date_from), bound(date_to),
-                                  account_id ? QVariant(*account_id) : QVariant()};
-    const auto row =
-        database::fetch_one(date_basis == QLatin1String("value") ? by_value : by_booking, params);
+    const database::Params params{bound(date_from), bound(date_to), account_id ? QVariant(*account_id) : QVariant()};
+    const auto row = database::fetch_one(date_basis == QLatin1String("value") ? by_value : by_booking, params);
     BookingTotals totals;
     if (!row) return totals;
     totals.income_total = row->at(0).toDouble();

@@ -220,8 +220,10 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
             category_slots.push_back(Slot{*entry.level1_name, *entry.level2_name, *entry.level3_name,
                                           *entry.category_path,
                                           kind && !kind->isEmpty() ? *kind : QStringLiteral("neutral")});
-            if (entry.category_id) slot_of_category.emplace(*entry.category_id, *slot);
-            else slot_without_category = slot;
+            if (entry.category_id)
+                slot_of_category.emplace(*entry.category_id, *slot);
+            else
+                slot_without_category = slot;
         }
         items.push_back(Item{entry.transaction_id, entry.amount, *slot, dates.encode(entry)});
     });
@@ -236,14 +238,12 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
         bucket.end = items.size();
         if (!by_value) continue;
         if (bucket.to.given) {
-            bucket.begin = run_end([&](const Item& item) {
-                return item.date != -1 && dates.compare(item.date, bucket.to.key) > 0;
-            });
+            bucket.begin = run_end(
+                [&](const Item& item) { return item.date != -1 && dates.compare(item.date, bucket.to.key) > 0; });
         }
         if (bucket.from.given) {
-            bucket.end = run_end([&](const Item& item) {
-                return item.date != -1 && dates.compare(item.date, bucket.from.key) >= 0;
-            });
+            bucket.end = run_end(
+                [&](const Item& item) { return item.date != -1 && dates.compare(item.date, bucket.from.key) >= 0; });
         } else if (bucket.to.given) {
             bucket.end = run_end([](const Item& item) { return item.date != -1; });
         }
@@ -255,8 +255,8 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
     std::vector<std::vector<QString>> names(3);
     for (int level = 1; level <= 3; ++level) {
         for (const Slot& slot : category_slots) {
-            names[size_t(level - 1)].push_back(_rollup_name_from_levels(
-                slot.level1_name, slot.level2_name, slot.level3_name, slot.category_path, level));
+            names[size_t(level - 1)].push_back(_rollup_name_from_levels(slot.level1_name, slot.level2_name,
+                                                                        slot.level3_name, slot.category_path, level));
         }
     }
 

@@ -20,8 +20,8 @@ struct SummaryPeriod {
 };
 
 // One summary per period, in the order of `periods`; the same filters as category_summary.
-std::vector<std::vector<CategorySummaryRow>> category_summaries(
-    const std::vector<SummaryPeriod>& periods, std::optional<qint64> account_id = std::nullopt,
-    const QString& date_basis = QStringLiteral("booking"));
+std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vector<SummaryPeriod>& periods,
+                                                                std::optional<qint64> account_id = std::nullopt,
+                                                                const QString& date_basis = QStringLiteral("booking"));
 
 }  // namespace reporting

@@ -63,8 +63,7 @@ ComparedPeriods _compared_periods(const QString& date_from, const QString& date_
 }
 
 PeriodComparison compare_periods(const QString& date_from, const QString& date_to, int report_level,
-                                 const QString& mode, std::optional<qint64> account_id,
-                                 const QString& date_basis) {
+                                 const QString& mode, std::optional<qint64> account_id, const QString& date_basis) {
     const ComparedPeriods periods = _compared_periods(date_from, date_to, mode);
     const auto summaries = category_summaries(
         {{periods.start.toString(Qt::ISODate), periods.end.toString(Qt::ISODate), report_level},
@@ -110,8 +109,8 @@ PeriodComparison _comparison_from_summaries(const ComparedPeriods& periods, cons
     PeriodComparison result;
     result.mode = mode;
     result.mode_label = previous_year ? QStringLiteral("Vorjahreszeitraum") : QStringLiteral("Vorperiode");
-    result.current_label = formatting::format_date_display(start) + QStringLiteral(" bis ") +
-                           formatting::format_date_display(end);
+    result.current_label =
+        formatting::format_date_display(start) + QStringLiteral(" bis ") + formatting::format_date_display(end);
     result.compare_label = formatting::format_date_display(compare_start) + QStringLiteral(" bis ") +
                            formatting::format_date_display(compare_end);
 

@@ -27,8 +27,7 @@ struct PeriodComparison {
 };
 
 // mode "previous_year"; any other value means "previous_period".
-PeriodComparison compare_periods(const QString& date_from, const QString& date_to,
-                                 int report_level = 3,
+PeriodComparison compare_periods(const QString& date_from, const QString& date_to, int report_level = 3,
                                  const QString& mode = QStringLiteral("previous_period"),
                                  std::optional<qint64> account_id = std::nullopt,
                                  const QString& date_basis = QStringLiteral("booking"));

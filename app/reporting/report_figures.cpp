@@ -26,10 +26,10 @@ ReportFigures report_figures(const ReportRequest& request) {
     if (request.compare_mode != QLatin1String("none") && is_given(request.date_from) && is_given(request.date_to)) {
         compared = _compared_periods(*request.date_from, *request.date_to, request.compare_mode);
         compare_index = periods.size();
-        periods.push_back({compared->start.toString(Qt::ISODate), compared->end.toString(Qt::ISODate),
+        periods.push_back(
+            {compared->start.toString(Qt::ISODate), compared->end.toString(Qt::ISODate), request.report_level});
+        periods.push_back({compared->compare_start.toString(Qt::ISODate), compared->compare_end.toString(Qt::ISODate),
                            request.report_level});
-        periods.push_back({compared->compare_start.toString(Qt::ISODate),
-                           compared->compare_end.toString(Qt::ISODate), request.report_level});
     }
 
     // Budget status and history share the budgets and the anchor day.

@@ -33,8 +33,8 @@ struct ReportRequest {
 struct ReportFigures {
     std::vector<CategorySummaryRow> summary;
     std::optional<PeriodComparison> comparison;  // absent when not asked for
-    std::vector<BudgetSummaryRow> budgets;        // empty without budgets or when not asked for
-    std::optional<BudgetHistory> history;         // absent when not asked for
+    std::vector<BudgetSummaryRow> budgets;       // empty without budgets or when not asked for
+    std::optional<BudgetHistory> history;        // absent when not asked for
 };
 
 // Throws std::invalid_argument for comparison bounds that are not ISO dates, as compare_periods does.

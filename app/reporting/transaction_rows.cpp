@@ -20,9 +20,7 @@
 namespace reporting {
 namespace {
 
-database::Connection open_read_connection() {
-    return database::Connection(config::get_db_path(), false);
-}
+database::Connection open_read_connection() { return database::Connection(config::get_db_path(), false); }
 
 std::optional<QString> optional_text(const database::Statement& st, int column) {
     if (st.column_is_null(column)) return std::nullopt;
@@ -112,8 +110,8 @@ QString filter_clause(const BookingFilter& filter, database::Params& params) {
 }
 
 // Whether a booking has split rows at all; only those ids go to the split look-up.
-const QString HAS_SPLITS_COLUMN = QStringLiteral(
-    "EXISTS (SELECT 1 FROM transaction_splits hs WHERE hs.transaction_id = t.id)");
+const QString HAS_SPLITS_COLUMN =
+    QStringLiteral("EXISTS (SELECT 1 FROM transaction_splits hs WHERE hs.transaction_id = t.id)");
 
 // The list order: the value date (booking day where it is null) descending, then id
 // descending, bookings with neither date last. Sorted here rather than by SQLite's
@@ -193,6 +191,7 @@ public:
         const size_t filled = block + 1 < blocks_.size() ? BLOCK : size_ - block * BLOCK;
         if (++taken_[block] == filled) blocks_[block].reset();
     }
+
 private:
     static constexpr size_t BLOCK = 1024;
     std::vector<std::unique_ptr<Row[]>> blocks_;
@@ -250,10 +249,11 @@ public:
         CategoryInfo info;
         info.id = key;
         info.kind = optional_text(st, first + 1);
-        info.levels = levels_from(optional_text(st, first + 2), optional_text(st, first + 3),
-                                  optional_text(st, first + 4));
+        info.levels =
+            levels_from(optional_text(st, first + 2), optional_text(st, first + 3), optional_text(st, first + 4));
         return cache_.emplace(key, std::move(info)).first->second;
     }
+
 private:
     // Node-based: the references handed out stay valid while the cache grows.
     std::unordered_map<qint64, CategoryInfo> cache_;
@@ -270,6 +270,7 @@ public:
         if (it != cache_.end()) return it.value();
         return cache_.insert(key, st.column_text(first + 1)).value();
     }
+
 private:
     QHash<qint64, QString> cache_;
 };
@@ -309,6 +310,7 @@ public:
         texts_.insert(QByteArray(utf8.data(), utf8.size()), text);
         return text;
     }
+
 private:
     QHash<QByteArray, QString> texts_;  // stored UTF-8 bytes -> the shared text
 };
@@ -318,11 +320,12 @@ private:
 BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected) {
     BaseResult result;
     result.all_selected = all_selected;
-    const QString select = QStringLiteral(
-        "SELECT t.id, t.import_id, t.account_id, a.id, a.name, t.booking_date, t.value_date,"
-        " t.party_name, t.party_iban, t.party_bic, t.booking_text, t.purpose, t.amount, t.currency,"
-        " t.balance_after, t.manual_changed, c.id, c.kind, c.name, p.name, g.name, ")
-        + (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS;
+    const QString select =
+        QStringLiteral(
+            "SELECT t.id, t.import_id, t.account_id, a.id, a.name, t.booking_date, t.value_date,"
+            " t.party_name, t.party_iban, t.party_bic, t.booking_text, t.purpose, t.amount, t.currency,"
+            " t.balance_after, t.manual_changed, c.id, c.kind, c.name, p.name, g.name, ") +
+        (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS;
 
     ReadRows<TransactionRow> read;
     std::vector<OrderKey> keys;
@@ -382,7 +385,7 @@ struct EntryBase {
     double amount = 0.0;
     const CategoryInfo* category = nullptr;
     bool has_splits = false;
-    int date_number = -1;                  // the filtered date as YYYYMMDD, see ReportEntryView
+    int date_number = -1;                   // the filtered date as YYYYMMDD, see ReportEntryView
     std::optional<QString> irregular_date;  // the filtered date when it is not plain ISO
 };
 
@@ -390,7 +393,7 @@ struct EntryBases {
     std::vector<EntryBase> bases;
     std::vector<qint64> split_candidates;
     bool all_selected = false;  // as in BaseResult
-    CategoryCache categories;  // owns what EntryBase::category points to
+    CategoryCache categories;   // owns what EntryBase::category points to
 };
 
 // `totals_only`: the caller needs neither the account name nor the booking day.
@@ -401,14 +404,15 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
     // Unfiltered, every booking is a candidate: the split index answers cheaply for those without parts.
     const QString split_flag = out.all_selected ? QStringLiteral("1") : HAS_SPLITS_COLUMN;
     const bool by_value = filter.date_basis == QLatin1String("value");
-    const QString query =
-        totals_only
-            ? QStringLiteral("SELECT t.id, t.account_id, NULL, NULL, t.booking_date, t.value_date, t.amount,"
-                             " c.id, c.kind, c.name, p.name, g.name, ") +
-                  split_flag + QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where
-            : QStringLiteral("SELECT t.id, t.account_id, a.id, a.name, t.booking_date, t.value_date, t.amount,"
-                             " c.id, c.kind, c.name, p.name, g.name, ") +
-                  split_flag + BOOKING_JOINS + where;
+    const QString query = totals_only
+                              ? QStringLiteral(
+                                    "SELECT t.id, t.account_id, NULL, NULL, t.booking_date, t.value_date, t.amount,"
+                                    " c.id, c.kind, c.name, p.name, g.name, ") +
+                                    split_flag + QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where
+                              : QStringLiteral(
+                                    "SELECT t.id, t.account_id, a.id, a.name, t.booking_date, t.value_date, t.amount,"
+                                    " c.id, c.kind, c.name, p.name, g.name, ") +
+                                    split_flag + BOOKING_JOINS + where;
 
     ReadRows<EntryBase> read;
     std::vector<OrderKey> keys;
@@ -435,8 +439,10 @@ void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases
         const std::optional<QString>& filtered = by_value ? list_date : booking_date;
         if (filtered) {
             const qint64 number = by_value ? keys.back().numeric : numeric_date(*filtered);
-            if (number >= 0) base.date_number = int(number);
-            else base.irregular_date = filtered;
+            if (number >= 0)
+                base.date_number = int(number);
+            else
+                base.irregular_date = filtered;
         }
     }
     out.bases = sorted_by_keys(std::move(read), keys);
@@ -461,9 +467,7 @@ QString _date_column_expr(const QString& date_basis) {
     return QStringLiteral("t.booking_date");
 }
 
-std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter) {
-    return query_base_rows(filter).rows;
-}
+std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter) { return query_base_rows(filter).rows; }
 
 namespace {
 
@@ -609,8 +613,8 @@ SplitIndex split_rows_by_ids(const std::vector<qint64>& transaction_ids) {
     auto conn = open_read_connection();
     // One statement per batch of ids, each within the connection's limit on bound parameters.
     const int override_size = split_lookup_batch_size.load();
-    const int limit = override_size > 0 ? override_size
-                                        : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const int limit =
+        override_size > 0 ? override_size : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
     const size_t batch_size = size_t(limit);
     for (size_t start = 0; start < transaction_ids.size(); start += batch_size) {
         const size_t count = std::min(batch_size, transaction_ids.size() - start);
@@ -639,15 +643,13 @@ SplitIndex split_rows_for(bool all_selected, bool any_booking, const std::vector
 
 }  // namespace
 
-std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
-    const std::vector<qint64>& transaction_ids) {
+std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(const std::vector<qint64>& transaction_ids) {
     return split_rows_by_ids(transaction_ids).to_map();
 }
 
-QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
-                                 const std::optional<QString>& level2_name,
-                                 const std::optional<QString>& level3_name,
-                                 const QString& category_path, int report_level) {
+QString _rollup_name_from_levels(const std::optional<QString>& level1_name, const std::optional<QString>& level2_name,
+                                 const std::optional<QString>& level3_name, const QString& category_path,
+                                 int report_level) {
     const int level = std::clamp(report_level, 1, 3);
     if (!level1_name || level1_name->isEmpty()) {
         return category_path.isEmpty() ? NO_CATEGORY_NAME : category_path;
@@ -737,9 +739,7 @@ void visit_report_entries(const BookingFilter& filter, const std::function<void(
 
 std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& date_from,
                                                  const std::optional<QString>& date_to, int report_level,
-                                                 std::optional<qint64> account_id,
-                                                 const QString& date_basis) {
-
+                                                 std::optional<qint64> account_id, const QString& date_basis) {
     struct Group {
         QString name;
         QString kind;
@@ -757,8 +757,8 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         const QString name = _rollup_name_from_levels(*entry.level1_name, *entry.level2_name, *entry.level3_name,
                                                       *entry.category_path, report_level);
         const auto& entry_kind = *entry.category_kind;
-        const QString kind = (!entry_kind.has_value() || entry_kind->isEmpty()) ? QStringLiteral("neutral")
-                                                                                 : *entry_kind;
+        const QString kind =
+            (!entry_kind.has_value() || entry_kind->isEmpty()) ? QStringLiteral("neutral") : *entry_kind;
         const QString key = name + QChar(0x1f) + kind;
         auto it = index.find(key);
         if (it != index.end()) return it.value();

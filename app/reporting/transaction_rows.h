@@ -96,17 +96,15 @@ struct BookingFilter {
 std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter = {});
 
 // Split parts per booking id, in split order; no query for an empty list.
-std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(
-    const std::vector<qint64>& transaction_ids);
+std::map<qint64, std::vector<SplitPartRow>> _split_rows_for_transactions(const std::vector<qint64>& transaction_ids);
 
 // For tests: ids per statement of the split-part lookup; 0 (the default) takes the
 // connection's limit on bound parameters, which is what production uses.
 void _set_split_lookup_batch_size(int ids_per_statement);
 
-QString _rollup_name_from_levels(const std::optional<QString>& level1_name,
-                                 const std::optional<QString>& level2_name,
-                                 const std::optional<QString>& level3_name,
-                                 const QString& category_path, int report_level);
+QString _rollup_name_from_levels(const std::optional<QString>& level1_name, const std::optional<QString>& level2_name,
+                                 const std::optional<QString>& level3_name, const QString& category_path,
+                                 int report_level);
 
 std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter = {});
 
@@ -134,11 +132,10 @@ struct ReportEntryView {
 // booking in part order, else the booking itself); two statements at most.
 void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit);
 
-std::vector<CategorySummaryRow> category_summary(
-    const std::optional<QString>& date_from = std::nullopt,
-    const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
-    std::optional<qint64> account_id = std::nullopt,
-    const QString& date_basis = QStringLiteral("booking"));
+std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& date_from = std::nullopt,
+                                                 const std::optional<QString>& date_to = std::nullopt,
+                                                 int report_level = 3, std::optional<qint64> account_id = std::nullopt,
+                                                 const QString& date_basis = QStringLiteral("booking"));
 
 std::vector<TransactionRow> list_transactions(const BookingFilter& filter = {});
 

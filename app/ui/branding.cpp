@@ -111,9 +111,8 @@ QPixmap get_logo_pixmap(int size) {
 QPixmap build_splash_pixmap(qreal device_pixel_ratio) {
     qreal ratio = device_pixel_ratio;
     if (ratio <= 0) {
-        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::primaryScreen()
-                                    : nullptr;
+        const QScreen* screen =
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
         ratio = screen ? screen->devicePixelRatio() : 1.0;
     }
     const int width = 760;
@@ -192,7 +191,8 @@ QPixmap build_splash_pixmap(qreal device_pixel_ratio) {
     }
 
     // Footer.
-    draw_text_at(painter, 88, 376, QStringLiteral("Bitte einen Moment Geduld \u2013 die Oberfl\u00e4che wird vorbereitet \u2026"),
+    draw_text_at(painter, 88, 376,
+                 QStringLiteral("Bitte einen Moment Geduld \u2013 die Oberfl\u00e4che wird vorbereitet \u2026"),
                  brand_font(10), QColor(QStringLiteral("#dbeafe")));
     painter.end();
     return pixmap;

@@ -86,8 +86,8 @@ std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& tit
     return box;
 }
 
-int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-           int default_index, int cancel_index) {
+int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons, int default_index,
+           int cancel_index) {
     if (script().on) {
         Shown shown{Kind::Question, title, text, {}, QMessageBox::NoButton, {}, buttons};
         script().history.push_back(shown);
@@ -96,8 +96,7 @@ int choice(QWidget* parent, const QString& title, const QString& text, const QSt
         script().choices.pop_front();
         return answer;
     }
-    const std::unique_ptr<QMessageBox> box =
-        make_choice_box(parent, title, text, buttons, default_index, cancel_index);
+    const std::unique_ptr<QMessageBox> box = make_choice_box(parent, title, text, buttons, default_index, cancel_index);
     box->exec();
     // Closed without a button (Escape, the window's close box): the cancel answer.
     const QAbstractButton* clicked = box->clickedButton();
@@ -124,8 +123,13 @@ QString existing_directory(QWidget* parent, const QString& caption, const QStrin
 
 int exec_dialog(QDialog& dialog) {
     if (!script().on) return dialog.exec();
-    script().history.push_back({Kind::Dialog, dialog.windowTitle(), {}, {}, QMessageBox::NoButton,
-                                QString::fromLatin1(dialog.metaObject()->className()), {}});
+    script().history.push_back({Kind::Dialog,
+                                dialog.windowTitle(),
+                                {},
+                                {},
+                                QMessageBox::NoButton,
+                                QString::fromLatin1(dialog.metaObject()->className()),
+                                {}});
     if (script().dialogs.empty()) return QDialog::Rejected;
     auto handler = std::move(script().dialogs.front());
     script().dialogs.pop_front();

@@ -27,8 +27,8 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 
 // A question with our own button texts, in order; returns the index of the
 // pressed button, or `cancel_index` when the box was closed without one.
-int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
-           int default_index, int cancel_index);
+int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons, int default_index,
+           int cancel_index);
 
 // The box choice() shows, built but not shown (for pictures of it).
 std::unique_ptr<QMessageBox> make_choice_box(QWidget* parent, const QString& title, const QString& text,
@@ -45,12 +45,12 @@ int exec_dialog(QDialog& dialog);
 // ---- test scripting ------------------------------------------------------
 struct Shown {
     Kind kind;
-    QString title;      // window title or caption
-    QString text;       // message text; for file dialogs the start path
-    QString filter;     // file dialogs only
+    QString title;   // window title or caption
+    QString text;    // message text; for file dialogs the start path
+    QString filter;  // file dialogs only
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;  // questions only
-    QString dialog_class;  // exec_dialog: the dialog's class name
-    QStringList buttons;   // choice(): the button texts (recorded as a question)
+    QString dialog_class;                                                // exec_dialog: the dialog's class name
+    QStringList buttons;  // choice(): the button texts (recorded as a question)
 };
 
 // While scripted, nothing is shown. Unanswered questions return No, unanswered

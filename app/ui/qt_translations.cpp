@@ -13,8 +13,8 @@ bool install_german(QCoreApplication& app) {
     // Owned by the application, so it lives as long as the texts it translates.
     auto* translator = new QTranslator(&app);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), folder)) {
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          folder)) {
         qWarning("Qt's German translations were not found in %s", qPrintable(folder));
         delete translator;
         return false;

@@ -353,7 +353,6 @@ QMenu::item:selected {
 }
 )QSS");
 
-
 namespace {
 
 // A url() argument in quotes, so a path with blanks, brackets, "&" or
@@ -418,9 +417,9 @@ QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
     width: 8px;
     height: 5px;
 }
-)QSS").arg(quoted_url(QDir::fromNativeSeparators(down)), quoted_url(QDir::fromNativeSeparators(down_disabled)),
-                 quoted_url(QDir::fromNativeSeparators(up)));
+)QSS")
+        .arg(quoted_url(QDir::fromNativeSeparators(down)), quoted_url(QDir::fromNativeSeparators(down_disabled)),
+             quoted_url(QDir::fromNativeSeparators(up)));
 }
-
 
 }  // namespace style

@@ -51,9 +51,9 @@ bool Progress::report(qint64 done, qint64 total) {
     if (total > 0) {
         dialog_->setMaximum(int(total / scale));
         dialog_->setValue(int(std::min(done, total) / scale));
-        dialog_->setLabelText(QStringLiteral("%1\n%2 von %3 Zeilen")
-                                  .arg(label_, formatting::format_number(double(done)),
-                                       formatting::format_number(double(total))));
+        dialog_->setLabelText(
+            QStringLiteral("%1\n%2 von %3 Zeilen")
+                .arg(label_, formatting::format_number(double(done)), formatting::format_number(double(total))));
     }
     // Input is taken here only for the cancel button of this modal dialog.
     QCoreApplication::processEvents(cancellable_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);

@@ -19,9 +19,9 @@ namespace fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(cond, detail)                                 \
-    do {                                                         \
-        if (!(cond)) ::fuzz::violated(#cond, (detail));          \
+#define FUZZ_CHECK(cond, detail)                        \
+    do {                                                \
+        if (!(cond)) ::fuzz::violated(#cond, (detail)); \
     } while (0)
 
 // Reads the input front to back: option bytes first, then the payload.
@@ -32,9 +32,7 @@ public:
     uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
     // One entry of `choices`, picked by the next byte.
     QString pick(const QStringList& choices) { return choices[byte() % choices.size()]; }
-    QByteArray rest() const {
-        return QByteArray(reinterpret_cast<const char*>(data_ + pos_), qsizetype(size_ - pos_));
-    }
+    QByteArray rest() const { return QByteArray(reinterpret_cast<const char*>(data_ + pos_), qsizetype(size_ - pos_)); }
     // The rest as text: UTF-8 normally, raw UTF-16 (lone surrogates included,
     // as an _xD800_ escape in a workbook can give) when `utf16` is set.
     QString rest_text(bool utf16) const {
@@ -50,17 +48,16 @@ private:
 };
 
 // Every stored option value, plus values a damaged setting can hold.
-inline const QStringList ENCODINGS = {QStringLiteral("auto"),   QStringLiteral("utf-8-sig"),
-                                      QStringLiteral("utf-8"),  QStringLiteral("cp1252"),
-                                      QStringLiteral("latin1"), QStringLiteral("utf-16")};
+inline const QStringList ENCODINGS = {QStringLiteral("auto"),   QStringLiteral("utf-8-sig"), QStringLiteral("utf-8"),
+                                      QStringLiteral("cp1252"), QStringLiteral("latin1"),    QStringLiteral("utf-16")};
 inline const QStringList SEPARATORS = {QStringLiteral("auto"), QStringLiteral(";"), QStringLiteral(","),
                                        QStringLiteral("\t"),   QStringLiteral("|"), QString(),
                                        QStringLiteral(";;")};
-inline const QStringList DECIMALS = {QStringLiteral("auto"), QStringLiteral(","), QStringLiteral("."),
-                                     QString(), QStringLiteral("x")};
-inline const QStringList THOUSANDS = {QStringLiteral("auto"),       QString(),
-                                      QStringLiteral("."),          QStringLiteral(","),
-                                      QStringLiteral("space"),      QStringLiteral("apostrophe"),
+inline const QStringList DECIMALS = {QStringLiteral("auto"), QStringLiteral(","), QStringLiteral("."), QString(),
+                                     QStringLiteral("x")};
+inline const QStringList THOUSANDS = {QStringLiteral("auto"),     QString(),
+                                      QStringLiteral("."),        QStringLiteral(","),
+                                      QStringLiteral("space"),    QStringLiteral("apostrophe"),
                                       QStringLiteral("unbekannt")};
 inline const QStringList DATE_FORMATS = {QStringLiteral("auto"),       QStringLiteral("dd.mm.yyyy"),
                                          QStringLiteral("dd.mm.yy"),   QStringLiteral("yyyy-mm-dd"),

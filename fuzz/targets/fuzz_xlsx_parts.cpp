@@ -10,7 +10,7 @@
 namespace {
 
 const char* const PART_NAMES[] = {
-    "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml",
+    "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml",       "xl/styles.xml",
     "xl/workbook.xml",          "xl/_rels/workbook.xml.rels", "_rels/.rels",
 };
 

@@ -27,7 +27,8 @@ inline char statement_scratch_names[4][256];
 
 inline QString statement_scratch_path(int slot, const QString& suffix) {
     const QString dir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString name = QStringLiteral("%1/saldarium-fuzz-%2-%3.%4").arg(dir).arg(qint64(getpid())).arg(slot).arg(suffix);
+    const QString name =
+        QStringLiteral("%1/saldarium-fuzz-%2-%3.%4").arg(dir).arg(qint64(getpid())).arg(slot).arg(suffix);
     if (statement_scratch_names[slot][0] == 0) {
         qstrncpy(statement_scratch_names[slot], name.toLocal8Bit().constData(), sizeof statement_scratch_names[slot]);
         static bool registered = false;

@@ -67,10 +67,9 @@ inline qint64 add_booking(const Booking& b) {
         QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name,"
                        " party_iban, party_bic, booking_text, purpose, amount, currency, balance_after, category_id,"
                        " manual_changed, duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {b.import_id, opt(b.account_id), opt(b.booking_date), opt(b.value_date), opt(b.party_name),
-         opt(b.party_iban), opt(b.party_bic), opt(b.booking_text), opt(b.purpose), b.amount,
-         b.currency.value_or(QStringLiteral("EUR")), opt(b.balance_after), opt(b.category_id), b.manual_changed,
-         b.duplicate_hash});
+        {b.import_id, opt(b.account_id), opt(b.booking_date), opt(b.value_date), opt(b.party_name), opt(b.party_iban),
+         opt(b.party_bic), opt(b.booking_text), opt(b.purpose), b.amount, b.currency.value_or(QStringLiteral("EUR")),
+         opt(b.balance_after), opt(b.category_id), b.manual_changed, b.duplicate_hash});
 }
 
 inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category, double amount,

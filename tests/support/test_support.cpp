@@ -20,9 +20,7 @@ QString DataFolder::data_dir() const { return QDir(dir_->path()).filePath(config
 QString DataFolder::db_path() const { return QDir(data_dir()).filePath(QStringLiteral("saldarium.db")); }
 QString DataFolder::temp_path(const QString& name) const { return QDir(dir_->path()).filePath(name); }
 
-QString fixture_path(const QString& name) {
-    return QDir(QStringLiteral(SALDARIUM_FIXTURES_DIR)).filePath(name);
-}
+QString fixture_path(const QString& name) { return QDir(QStringLiteral(SALDARIUM_FIXTURES_DIR)).filePath(name); }
 
 qint64 count_rows(const QString& table) {
     // Table names come from the test code itself, never from input.
@@ -32,8 +30,8 @@ qint64 count_rows(const QString& table) {
 
 QMap<QString, qint64> table_counts() {
     QMap<QString, qint64> counts;
-    for (const char* table : {"accounts", "imports", "categories", "rules", "transactions",
-                              "transaction_splits", "budgets", "settings"}) {
+    for (const char* table :
+         {"accounts", "imports", "categories", "rules", "transactions", "transaction_splits", "budgets", "settings"}) {
         counts.insert(QString::fromLatin1(table), count_rows(QString::fromLatin1(table)));
     }
     return counts;

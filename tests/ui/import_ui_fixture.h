@@ -23,7 +23,7 @@
 namespace import_ui {
 
 struct BankRow {
-    QString date;      // dd.mm.yyyy
+    QString date;  // dd.mm.yyyy
     QString party;
     QString purpose;
     QString amount;    // as written in the file, e.g. "-8,40"
@@ -39,9 +39,16 @@ inline QString write_bank_csv(const QString& path, const std::vector<BankRow>& r
     QDir().mkpath(QFileInfo(path).absolutePath());
     QStringList lines{BANK_HEADER + (with_category ? QStringLiteral(";Kategorie") : QString())};
     for (const auto& row : rows) {
-        QString line = QStringList{row.date, row.date, row.party, QStringLiteral("DE89370400440532013000"),
-                                   QStringLiteral("COBADEFFXXX"), QStringLiteral("Lastschrift"), row.purpose,
-                                   row.amount, QStringLiteral("EUR"), QStringLiteral("100,00")}
+        QString line = QStringList{row.date,
+                                   row.date,
+                                   row.party,
+                                   QStringLiteral("DE89370400440532013000"),
+                                   QStringLiteral("COBADEFFXXX"),
+                                   QStringLiteral("Lastschrift"),
+                                   row.purpose,
+                                   row.amount,
+                                   QStringLiteral("EUR"),
+                                   QStringLiteral("100,00")}
                            .join(QLatin1Char(';'));
         if (with_category) line += QLatin1Char(';') + row.category;
         lines << line;
@@ -51,12 +58,21 @@ inline QString write_bank_csv(const QString& path, const std::vector<BankRow>& r
 }
 
 inline std::vector<BankRow> three_rows(const QString& tag = QStringLiteral("A")) {
-    return {{QStringLiteral("02.03.2026"), QStringLiteral("Bäckerei ") + tag, QStringLiteral("Brötchen"),
-             QStringLiteral("-8,40"), {}},
-            {QStringLiteral("03.03.2026"), QStringLiteral("Stadtwerke ") + tag, QStringLiteral("Strom"),
-             QStringLiteral("-85,00"), {}},
-            {QStringLiteral("05.03.2026"), QStringLiteral("Arbeitgeber ") + tag, QStringLiteral("Gehalt"),
-             QStringLiteral("2.450,00"), {}}};
+    return {{QStringLiteral("02.03.2026"),
+             QStringLiteral("Bäckerei ") + tag,
+             QStringLiteral("Brötchen"),
+             QStringLiteral("-8,40"),
+             {}},
+            {QStringLiteral("03.03.2026"),
+             QStringLiteral("Stadtwerke ") + tag,
+             QStringLiteral("Strom"),
+             QStringLiteral("-85,00"),
+             {}},
+            {QStringLiteral("05.03.2026"),
+             QStringLiteral("Arbeitgeber ") + tag,
+             QStringLiteral("Gehalt"),
+             QStringLiteral("2.450,00"),
+             {}}};
 }
 
 // Options dialog: optionally change it, then press OK (or Cancel).
@@ -122,14 +138,30 @@ inline QStringList shown_sequence() {
     for (const auto& shown : prompts::history()) {
         QString kind;
         switch (shown.kind) {
-            case prompts::Kind::Information: kind = QStringLiteral("info"); break;
-            case prompts::Kind::Warning: kind = QStringLiteral("warning"); break;
-            case prompts::Kind::Critical: kind = QStringLiteral("critical"); break;
-            case prompts::Kind::Question: kind = QStringLiteral("question"); break;
-            case prompts::Kind::OpenFile: kind = QStringLiteral("open"); break;
-            case prompts::Kind::SaveFile: kind = QStringLiteral("save"); break;
-            case prompts::Kind::Directory: kind = QStringLiteral("folder"); break;
-            case prompts::Kind::Dialog: kind = QStringLiteral("dialog"); break;
+        case prompts::Kind::Information:
+            kind = QStringLiteral("info");
+            break;
+        case prompts::Kind::Warning:
+            kind = QStringLiteral("warning");
+            break;
+        case prompts::Kind::Critical:
+            kind = QStringLiteral("critical");
+            break;
+        case prompts::Kind::Question:
+            kind = QStringLiteral("question");
+            break;
+        case prompts::Kind::OpenFile:
+            kind = QStringLiteral("open");
+            break;
+        case prompts::Kind::SaveFile:
+            kind = QStringLiteral("save");
+            break;
+        case prompts::Kind::Directory:
+            kind = QStringLiteral("folder");
+            break;
+        case prompts::Kind::Dialog:
+            kind = QStringLiteral("dialog");
+            break;
         }
         seq << kind + QLatin1Char('|') + shown.title;
     }

@@ -37,15 +37,23 @@ inline void seed_household() {
                                       QStringLiteral("expense"), leisure);
     const qint64 kids = add_category(QStringLiteral("Kinderbetreuung"), QStringLiteral("expense"));
     const qint64 pets = add_category(QStringLiteral("Haustiere"), QStringLiteral("expense"));
-    struct Entry { const char* category; qint64 id; double amount; int times; };
+    struct Entry {
+        const char* category;
+        qint64 id;
+        double amount;
+        int times;
+    };
     const Entry entries[] = {
-        {"Miete/Wohnen", 0, -1150.00, 1}, {"Lebensmittel", 0, -96.40, 5}, {nullptr, market, -23.80, 3},
-        {"Energie", 0, -142.00, 1},       {"Telefon/Internet", 0, -44.99, 1}, {"Versicherungen", 0, -212.35, 1},
-        {"Tanken", 0, -71.20, 3},         {"Auto", 0, -389.00, 1},           {"Drogerie", 0, -18.75, 3},
-        {"Gesundheit", 0, -35.00, 2},     {"Freizeit", 0, -49.90, 2},        {nullptr, sport, -39.00, 1},
-        {"Gastronomie", 0, -27.60, 4},    {"Reisen", 0, -640.00, 1},         {"Online-Einkauf", 0, -59.99, 2},
-        {"Gebühren", 0, -7.90, 1},        {nullptr, kids, -260.00, 1},       {nullptr, pets, -54.30, 1},
-        {"Einnahmen", 0, 3420.00, 1},     {"Sonstiges", 0, 85.00, 1},
+        {"Miete/Wohnen", 0, -1150.00, 1},   {"Lebensmittel", 0, -96.40, 5},
+        {nullptr, market, -23.80, 3},       {"Energie", 0, -142.00, 1},
+        {"Telefon/Internet", 0, -44.99, 1}, {"Versicherungen", 0, -212.35, 1},
+        {"Tanken", 0, -71.20, 3},           {"Auto", 0, -389.00, 1},
+        {"Drogerie", 0, -18.75, 3},         {"Gesundheit", 0, -35.00, 2},
+        {"Freizeit", 0, -49.90, 2},         {nullptr, sport, -39.00, 1},
+        {"Gastronomie", 0, -27.60, 4},      {"Reisen", 0, -640.00, 1},
+        {"Online-Einkauf", 0, -59.99, 2},   {"Gebühren", 0, -7.90, 1},
+        {nullptr, kids, -260.00, 1},        {nullptr, pets, -54.30, 1},
+        {"Einnahmen", 0, 3420.00, 1},       {"Sonstiges", 0, 85.00, 1},
     };
     for (int month = 1; month <= 3; ++month) {
         int day = 1;

@@ -122,8 +122,8 @@ private slots:
         answer_account(QStringLiteral("  Girokonto Privat  "), QStringLiteral(" DE02 1203 "));
         QTest::mouseClick(dialog.create_button, Qt::LeftButton);
         QCOMPARE(prompts::history().back().title, QStringLiteral("Konto anlegen"));
-        QCOMPARE(column(dialog.table, 1),
-                 (QStringList{QStringLiteral("Girokonto Privat"), QStringLiteral("Ruhend"), QStringLiteral("Standardkonto")}));
+        QCOMPARE(column(dialog.table, 1), (QStringList{QStringLiteral("Girokonto Privat"), QStringLiteral("Ruhend"),
+                                                       QStringLiteral("Standardkonto")}));
         QCOMPARE(dialog.table->item(0, 2)->text(), QStringLiteral("DE02 1203"));
 
         select_account(dialog, QStringLiteral("Girokonto Privat"));
@@ -258,7 +258,8 @@ private slots:
 
         auto rows = three_rows();
         rows[0].category = QStringLiteral("Lebensmittel");
-        const QString file = write_bank_csv(folder_->temp_path(QStringLiteral("kontoauszug_maerz_2026.csv")), rows, true);
+        const QString file =
+            write_bank_csv(folder_->temp_path(QStringLiteral("kontoauszug_maerz_2026.csv")), rows, true);
         ImportPreviewDialog preview(import_service::preview_csv(file));
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));

@@ -101,7 +101,8 @@ private slots:
         QCOMPARE(tab->table->item(r, 2)->text(), QStringLiteral("Jahr"));
         QCOMPARE(tab->table->item(r, 3)->text(), QStringLiteral("90,00 €"));
         QCOMPARE(tab->table->item(r, 4)->text(), QStringLiteral("nein"));
-        QCOMPARE(tab->table->item(row_of(tab->table, QStringLiteral("Lebensmittel")), 2)->text(), QStringLiteral("Monat"));
+        QCOMPARE(tab->table->item(row_of(tab->table, QStringLiteral("Lebensmittel")), 2)->text(),
+                 QStringLiteral("Monat"));
         QVERIFY(tab->table->item(r, 3)->textAlignment() & Qt::AlignRight);
 
         // Amounts sort by value, not by text ("1.234,50 €" < "200,00 €" as text).
@@ -248,8 +249,9 @@ private slots:
         });
         tab->edit_budget();
         QCOMPARE(refresh_calls_, 1);
-        const auto row = database::fetch_one(QStringLiteral("SELECT id, amount, note FROM budgets WHERE category_id = ?"),
-                                             {category_id(QStringLiteral("Tanken"))});
+        const auto row =
+            database::fetch_one(QStringLiteral("SELECT id, amount, note FROM budgets WHERE category_id = ?"),
+                                {category_id(QStringLiteral("Tanken"))});
         QCOMPARE(row->at(0).toLongLong(), id);
         QCOMPARE(row->at(1).toDouble(), 175.5);
         QCOMPARE(row->at(2).toString(), QStringLiteral("neu"));
@@ -299,8 +301,9 @@ private slots:
         const auto& question = prompts::history().at(1);
         QCOMPARE(question.kind, prompts::Kind::Question);
         QCOMPARE(question.title, QStringLiteral("Budget ersetzen"));
-        QCOMPARE(question.text,
-                 QStringLiteral("Für 'Energie' besteht bereits ein Budget. Soll es durch dieses Budget ersetzt werden?"));
+        QCOMPARE(
+            question.text,
+            QStringLiteral("Für 'Energie' besteht bereits ein Budget. Soll es durch dieses Budget ersetzt werden?"));
         QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 2 - int(answer == QMessageBox::Yes));
         const auto energy_budget =
             database::fetch_one(QStringLiteral("SELECT id, amount FROM budgets WHERE category_id = ?"), {energy});
@@ -325,7 +328,8 @@ private slots:
         });
         tab->edit_budget();
         QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
-        const auto row = database::fetch_one(QStringLiteral("SELECT category_id, amount FROM budgets WHERE id = ?"), {id});
+        const auto row =
+            database::fetch_one(QStringLiteral("SELECT category_id, amount FROM budgets WHERE id = ?"), {id});
         QCOMPARE(row->at(0).toLongLong(), fuel);
         QCOMPARE(row->at(1).toDouble(), 160.0);
 
@@ -334,7 +338,8 @@ private slots:
         answer_budget_dialog([](AddBudgetDialog& dialog) { choose_category(dialog, QStringLiteral("Auto")); });
         tab->edit_budget();
         QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
-        QCOMPARE(database::fetch_one(QStringLiteral("SELECT category_id FROM budgets WHERE id = ?"), {id})->at(0)
+        QCOMPARE(database::fetch_one(QStringLiteral("SELECT category_id FROM budgets WHERE id = ?"), {id})
+                     ->at(0)
                      .toLongLong(),
                  category_id(QStringLiteral("Auto")));
     }

@@ -149,7 +149,8 @@ private slots:
         });
         tab->edit_category();
         QVERIFY(!edit_offered.isEmpty());
-        for (const QString& text : edit_offered) QVERIFY2(!text.startsWith(QStringLiteral("Bergwelt")), qPrintable(text));
+        for (const QString& text : edit_offered)
+            QVERIFY2(!text.startsWith(QStringLiteral("Bergwelt")), qPrintable(text));
         QVERIFY(edit_offered.contains(QStringLiteral("Lebensmittel  → Ebene 2")));
         Q_UNUSED(leaf);
     }
@@ -161,8 +162,9 @@ private slots:
         QCOMPARE(create.name_edit->placeholderText(), QStringLiteral("z. B. Freizeit oder Bergausrüstung"));
         QCOMPARE(combo_texts(create.kind_combo), (QStringList{"Ausgabe", "Einnahme", "Neutral"}));
         QCOMPARE(create.level_label->text(), QStringLiteral("Ebene: 1"));
-        QCOMPARE(create.info_label->text(),
-                 QStringLiteral("Sie können eine Hauptkategorie oder eine Unterkategorie bis maximal Ebene 3 anlegen."));
+        QCOMPARE(
+            create.info_label->text(),
+            QStringLiteral("Sie können eine Hauptkategorie oder eine Unterkategorie bis maximal Ebene 3 anlegen."));
         QVERIFY(create.kind_combo->isEnabled());
         create.name_edit->setText(QStringLiteral("   "));
         QCOMPARE(press_ok(create), int(QDialog::Rejected));
@@ -316,9 +318,12 @@ private slots:
     void database_errors_are_shown_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("create") << "create" << "Kategorie konnte nicht angelegt werden";
-        QTest::newRow("edit") << "edit" << "Kategorie konnte nicht gespeichert werden";
-        QTest::newRow("delete") << "delete" << "Kategorie konnte nicht gelöscht werden";
+        QTest::newRow("create") << "create"
+                                << "Kategorie konnte nicht angelegt werden";
+        QTest::newRow("edit") << "edit"
+                              << "Kategorie konnte nicht gespeichert werden";
+        QTest::newRow("delete") << "delete"
+                                << "Kategorie konnte nicht gelöscht werden";
     }
     void database_errors_are_shown() {
         QFETCH(QString, action);
@@ -350,10 +355,14 @@ private slots:
     void no_selection_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("text");
-        QTest::newRow("edit") << "edit" << "Bitte zuerst eine Kategorie wählen.";
-        QTest::newRow("deactivate") << "deactivate" << "Bitte zuerst eine Kategorie wählen.";
-        QTest::newRow("delete") << "delete" << "Bitte zuerst eine Kategorie wählen.";
-        QTest::newRow("merge") << "merge" << "Bitte zuerst eine Quellkategorie wählen.";
+        QTest::newRow("edit") << "edit"
+                              << "Bitte zuerst eine Kategorie wählen.";
+        QTest::newRow("deactivate") << "deactivate"
+                                    << "Bitte zuerst eine Kategorie wählen.";
+        QTest::newRow("delete") << "delete"
+                                << "Bitte zuerst eine Kategorie wählen.";
+        QTest::newRow("merge") << "merge"
+                               << "Bitte zuerst eine Quellkategorie wählen.";
     }
     void no_selection() {
         QFETCH(QString, action);
@@ -386,9 +395,12 @@ private slots:
     void delete_refusal_names_the_uses_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("uses");
-        QTest::newRow("bookings and rule") << "bookings" << "3 Buchung(en), 1 Regel(n)";
-        QTest::newRow("child") << "child" << "1 Unterkategorie(n)";
-        QTest::newRow("split parts and budget") << "splits" << "2 Teilbuchung(en), 1 Budget(s)";
+        QTest::newRow("bookings and rule") << "bookings"
+                                           << "3 Buchung(en), 1 Regel(n)";
+        QTest::newRow("child") << "child"
+                               << "1 Unterkategorie(n)";
+        QTest::newRow("split parts and budget") << "splits"
+                                                << "2 Teilbuchung(en), 1 Budget(s)";
     }
     void delete_refusal_names_the_uses() {
         QFETCH(QString, setup);
@@ -414,8 +426,9 @@ private slots:
         QCOMPARE(last_shown().title, QStringLiteral("Kategorie wird noch verwendet"));
         QCOMPARE(last_shown().text, QStringLiteral("Die Kategorie kann nicht gelöscht werden, weil sie noch verwendet "
                                                    "wird in: ") +
-                                        uses + QStringLiteral(".\nBitte ändern oder entfernen Sie zuerst diese "
-                                                              "Zuordnungen."));
+                                        uses +
+                                        QStringLiteral(".\nBitte ändern oder entfernen Sie zuerst diese "
+                                                       "Zuordnungen."));
         QCOMPARE(test_support::table_counts(), before);
     }
 
@@ -472,7 +485,9 @@ private slots:
 
         QVERIFY(!reporting::get_category_by_id(source));
         QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE category_id = ? AND "
-                                            "manual_changed = 1"), {target}), 5);
+                                            "manual_changed = 1"),
+                             {target}),
+                 5);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM rules WHERE category_id = ?"), {target}), 2);
         QCOMPARE(refresh_all_calls, 1);
         QCOMPARE(crf::dangling_references(), 0);
@@ -482,18 +497,26 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("into itself") << "self" << "Keine Änderung" << "Quell- und Zielkategorie sind identisch.";
+        QTest::newRow("into itself") << "self"
+                                     << "Keine Änderung"
+                                     << "Quell- und Zielkategorie sind identisch.";
         QTest::newRow("both budgets")
-            << "budgets" << "Zusammenführen nicht möglich"
+            << "budgets"
+            << "Zusammenführen nicht möglich"
             << "Beide Kategorien haben ein Budget, eine Kategorie kann aber nur ein Budget haben.\nBitte entfernen Sie "
                "zuerst im Reiter \u201EBudget\u201C eines der beiden Budgets und führen Sie die Kategorien danach "
                "zusammen.";
-        QTest::newRow("source with children")
-            << "children" << "Zusammenführen derzeit nur für Endkategorien"
-            << "Kategorien mit Unterkategorien können derzeit nicht zusammengeführt werden. Bitte führen Sie zuerst die "
-               "Unterkategorien zusammen oder verschieben Sie sie manuell.";
-        QTest::newRow("answered no") << "no" << "Kategorien zusammenführen?" << "";
-        QTest::newRow("dialog cancelled") << "cancel" << "Zielkategorie für Zusammenführung wählen" << "";
+        QTest::newRow("source with children") << "children"
+                                              << "Zusammenführen derzeit nur für Endkategorien"
+                                              << "Kategorien mit Unterkategorien können derzeit nicht zusammengeführt "
+                                                 "werden. Bitte führen Sie zuerst die "
+                                                 "Unterkategorien zusammen oder verschieben Sie sie manuell.";
+        QTest::newRow("answered no") << "no"
+                                     << "Kategorien zusammenführen?"
+                                     << "";
+        QTest::newRow("dialog cancelled") << "cancel"
+                                          << "Zielkategorie für Zusammenführung wählen"
+                                          << "";
     }
     void merge_refusals() {
         QFETCH(QString, setup);
@@ -504,7 +527,8 @@ private slots:
         crf::book(source);
         crf::add_budget(source);
         if (setup == QLatin1String("budgets")) crf::add_budget(target);
-        if (setup == QLatin1String("children")) crf::add_category(QStringLiteral("Kind"), QStringLiteral("expense"), source);
+        if (setup == QLatin1String("children"))
+            crf::add_category(QStringLiteral("Kind"), QStringLiteral("expense"), source);
         make_tab();
         select(source);
         const qint64 chosen = setup == QLatin1String("self") ? source : target;
@@ -522,7 +546,8 @@ private slots:
         if (!text.isEmpty()) QCOMPARE(last_shown().text, text);
         QCOMPARE(test_support::table_counts(), before);
         QVERIFY(reporting::get_category_by_id(source));
-        QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM budgets WHERE category_id = ?"), {source}), source);
+        QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM budgets WHERE category_id = ?"), {source}),
+                 source);
         QCOMPARE(refresh_all_calls, 0);
     }
 
@@ -542,7 +567,8 @@ private slots:
         prompts::answer_question(QMessageBox::Yes);
         tab->merge_category();
         QCOMPARE(last_shown().title, QStringLiteral("Kategorien zusammengeführt"));
-        QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE category_id = ?"), {target}), 1);
+        QCOMPARE(crf::scalar(QStringLiteral("SELECT COUNT(*) FROM transaction_splits WHERE category_id = ?"), {target}),
+                 1);
         QCOMPARE(crf::scalar(QStringLiteral("SELECT category_id FROM budgets")), target);
         QCOMPARE(crf::dangling_references(), 0);
     }
@@ -594,7 +620,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.grab().save(target + QStringLiteral("/add_category_dialog_locked.png")));
         AddCategoryDialog create(nullptr);
-        create.parent_combo->setCurrentIndex(create.parent_combo->findText(QStringLiteral("Freizeit & Sport > Bergsport  → Ebene 3")));
+        create.parent_combo->setCurrentIndex(
+            create.parent_combo->findText(QStringLiteral("Freizeit & Sport > Bergsport  → Ebene 3")));
         create.show();
         QVERIFY(QTest::qWaitForWindowExposed(&create));
         QVERIFY(create.grab().save(target + QStringLiteral("/add_category_dialog.png")));

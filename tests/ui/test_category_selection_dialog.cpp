@@ -28,12 +28,12 @@ private slots:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("selected");
         // Level 1: an income and an expense category of the same name give two summary rows.
-        QTest::newRow("shared name, checked") << QStringList{"Sonstiges", "Lebensmittel", "Sonstiges"}
-                                              << QStringList{"Sonstiges"} << QStringList{"Sonstiges", "Lebensmittel"}
-                                              << QStringList{"Sonstiges"};
-        QTest::newRow("shared name, all checked") << QStringList{"Sonstiges", "Sonstiges", "Tanken"} << QStringList{}
-                                                  << QStringList{"Sonstiges", "Tanken"}
-                                                  << QStringList{"Sonstiges", "Tanken"};
+        QTest::newRow("shared name, checked")
+            << QStringList{"Sonstiges", "Lebensmittel", "Sonstiges"} << QStringList{"Sonstiges"}
+            << QStringList{"Sonstiges", "Lebensmittel"} << QStringList{"Sonstiges"};
+        QTest::newRow("shared name, all checked")
+            << QStringList{"Sonstiges", "Sonstiges", "Tanken"} << QStringList{} << QStringList{"Sonstiges", "Tanken"}
+            << QStringList{"Sonstiges", "Tanken"};
         QTest::newRow("distinct names") << QStringList{"Tanken", "Miete"} << QStringList{"Miete"}
                                         << QStringList{"Tanken", "Miete"} << QStringList{"Miete"};
     }

@@ -55,9 +55,7 @@ class TestColumnAssignment : public QObject {
 
 private slots:
     void initTestCase() { widget_test::start_program(); }
-    void init() {
-        folder_ = widget_test::start_test_with_folder();
-    }
+    void init() { folder_ = widget_test::start_test_with_folder(); }
 
     void headerless_file_assigned_once_then_remembered_then_reset() {
         StartTabHarness h;
@@ -83,16 +81,17 @@ private slots:
         h.tab->import_file();
         QCOMPARE(rows_shown, 3);
         QCOMPARE(header_text, QStringLiteral("Die Datei hat keine Kopfzeile; die erste Zeile ist eine Buchung."));
-        QVERIFY2(layout_text.startsWith(QStringLiteral("Erkanntes Format: zugeordnet | ohne Kopfzeile | Zeichensatz: ")),
-                 qPrintable(layout_text));
+        QVERIFY2(
+            layout_text.startsWith(QStringLiteral("Erkanntes Format: zugeordnet | ohne Kopfzeile | Zeichensatz: ")),
+            qPrintable(layout_text));
         QStringList titles;
         for (const auto& shown : prompts::history()) titles << shown.title;
         QVERIFY(titles.contains(QStringLiteral("Zuordnung unvollständig")));
         QCOMPARE(prompts::history().back().title, QStringLiteral("Import abgeschlossen"));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
         QCOMPARE(import_service::stored_column_assignment_count(), 1);
-        const auto stored = database::fetch_one(QStringLiteral(
-            "SELECT amount, party_name, purpose FROM transactions WHERE booking_date = '2024-09-16'"));
+        const auto stored = database::fetch_one(
+            QStringLiteral("SELECT amount, party_name, purpose FROM transactions WHERE booking_date = '2024-09-16'"));
         QCOMPARE(stored->value("amount").toDouble(), 2480.0);
         QCOMPARE(stored->value("party_name").toString(), QStringLiteral("Arbeitgeber GmbH"));
 
@@ -157,7 +156,8 @@ private slots:
         QVERIFY2(chosen.startsWith(QStringLiteral("Giro DKB")), qPrintable(chosen));
         QCOMPARE(prompts::history().back().title, QStringLiteral("Import abgeschlossen"));
         QVERIFY(prompts::history().back().text.contains(QStringLiteral("1 vorgemerkte Umsätze wurden übersprungen.")));
-        const auto run = database::fetch_one(QStringLiteral("SELECT a.name FROM imports i JOIN accounts a ON a.id = i.account_id"));
+        const auto run =
+            database::fetch_one(QStringLiteral("SELECT a.name FROM imports i JOIN accounts a ON a.id = i.account_id"));
         QCOMPARE(run->at(0).toString(), QStringLiteral("Giro DKB"));
     }
 };

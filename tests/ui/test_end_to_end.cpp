@@ -113,9 +113,7 @@ Dialog* as(QDialog& dialog) {
     return typed;
 }
 
-QAction* action(MainWindow& window, const char* name) {
-    return window.findChild<QAction*>(QString::fromLatin1(name));
-}
+QAction* action(MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
 
 using widget_reading::row_with;
 
@@ -167,7 +165,8 @@ bool fill_cell(QString& sheet, const QString& ref, const QVariant& value) {
     if (!match.hasMatch()) return false;
     QString cell;
     if (value.typeId() == QMetaType::Double) {
-        cell = QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, match.captured(1)).arg(value.toDouble(), 0, 'g', 17);
+        cell =
+            QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, match.captured(1)).arg(value.toDouble(), 0, 'g', 17);
     } else {
         cell = QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t>%3</t></is></c>")
                    .arg(ref, match.captured(1), value.toString().toHtmlEscaped());
@@ -245,19 +244,59 @@ const prompts::Shown& last_shown() { return prompts::history().back(); }
 // ---- the statements --------------------------------------------------------------
 
 std::vector<BankRow> girokonto_rows() {
-    return {{QStringLiteral("12.03.2025"), QStringLiteral("Rewe Markt"), QStringLiteral("Einkauf Vorjahr"), QStringLiteral("-70,00"), {}},
-            {QStringLiteral("15.01.2026"), QStringLiteral("Arbeitgeber GmbH"), QStringLiteral("Gehalt Januar"), QStringLiteral("2.450,00"), {}},
-            {QStringLiteral("20.01.2026"), QStringLiteral("Sportverein Blau-Weiß"), QStringLiteral("Mitgliedsbeitrag 2026"), QStringLiteral("-120,00"), {}},
-            {QStringLiteral("03.02.2026"), QStringLiteral("Rewe Markt"), QStringLiteral("Einkauf"), QStringLiteral("-64,30"), {}},
-            {QStringLiteral("15.02.2026"), QStringLiteral("Arbeitgeber GmbH"), QStringLiteral("Gehalt Februar"), QStringLiteral("2.450,00"), {}},
-            {QStringLiteral("02.03.2026"), QStringLiteral("Rewe Markt"), QStringLiteral("Wocheneinkauf"), QStringLiteral("-85,20"), {}},
-            {QStringLiteral("10.03.2026"), QStringLiteral("Fitnessstudio Aktiv"), QStringLiteral("Monatsbeitrag März"), QStringLiteral("-39,90"), {}}};
+    return {{QStringLiteral("12.03.2025"),
+             QStringLiteral("Rewe Markt"),
+             QStringLiteral("Einkauf Vorjahr"),
+             QStringLiteral("-70,00"),
+             {}},
+            {QStringLiteral("15.01.2026"),
+             QStringLiteral("Arbeitgeber GmbH"),
+             QStringLiteral("Gehalt Januar"),
+             QStringLiteral("2.450,00"),
+             {}},
+            {QStringLiteral("20.01.2026"),
+             QStringLiteral("Sportverein Blau-Weiß"),
+             QStringLiteral("Mitgliedsbeitrag 2026"),
+             QStringLiteral("-120,00"),
+             {}},
+            {QStringLiteral("03.02.2026"),
+             QStringLiteral("Rewe Markt"),
+             QStringLiteral("Einkauf"),
+             QStringLiteral("-64,30"),
+             {}},
+            {QStringLiteral("15.02.2026"),
+             QStringLiteral("Arbeitgeber GmbH"),
+             QStringLiteral("Gehalt Februar"),
+             QStringLiteral("2.450,00"),
+             {}},
+            {QStringLiteral("02.03.2026"),
+             QStringLiteral("Rewe Markt"),
+             QStringLiteral("Wocheneinkauf"),
+             QStringLiteral("-85,20"),
+             {}},
+            {QStringLiteral("10.03.2026"),
+             QStringLiteral("Fitnessstudio Aktiv"),
+             QStringLiteral("Monatsbeitrag März"),
+             QStringLiteral("-39,90"),
+             {}}};
 }
 
 std::vector<BankRow> vereinskonto_rows() {
-    return {{QStringLiteral("05.03.2026"), QStringLiteral("Stadtwerke"), QStringLiteral("Strom März"), QStringLiteral("-95,00"), {}},
-            {QStringLiteral("08.03.2026"), QStringLiteral("Mitglied Müller"), QStringLiteral("Spende"), QStringLiteral("50,00"), {}},
-            {QStringLiteral("14.03.2026"), QStringLiteral("Sportverein Blau-Weiß"), QStringLiteral("Hallenmiete"), QStringLiteral("-60,00"), {}}};
+    return {{QStringLiteral("05.03.2026"),
+             QStringLiteral("Stadtwerke"),
+             QStringLiteral("Strom März"),
+             QStringLiteral("-95,00"),
+             {}},
+            {QStringLiteral("08.03.2026"),
+             QStringLiteral("Mitglied Müller"),
+             QStringLiteral("Spende"),
+             QStringLiteral("50,00"),
+             {}},
+            {QStringLiteral("14.03.2026"),
+             QStringLiteral("Sportverein Blau-Weiß"),
+             QStringLiteral("Hallenmiete"),
+             QStringLiteral("-60,00"),
+             {}}};
 }
 
 }  // namespace
@@ -328,7 +367,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     }
 
     // ---- 2. two bank files of two accounts --------------------------------------------
-    const QString giro_file = import_ui::write_bank_csv(folder.temp_path(QStringLiteral("girokonto_2026.csv")), girokonto_rows());
+    const QString giro_file =
+        import_ui::write_bank_csv(folder.temp_path(QStringLiteral("girokonto_2026.csv")), girokonto_rows());
     const QString verein_file =
         import_ui::write_bank_csv(folder.temp_path(QStringLiteral("vereinskonto_2026.csv")), vereinskonto_rows());
 
@@ -359,9 +399,10 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(preset_account, QStringLiteral("Standardkonto"));
     QCOMPARE(preview_rows, 7);
     QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
-    QVERIFY2(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: girokonto_2026.csv\nZeilen: 7\nImportiert: 7\n"
-                                                         "Dubletten übersprungen: 0\n")),
-             qPrintable(last_shown().text));
+    QVERIFY2(
+        last_shown().text.startsWith(QStringLiteral("Import erfolgreich: girokonto_2026.csv\nZeilen: 7\nImportiert: 7\n"
+                                                    "Dubletten übersprungen: 0\n")),
+        qPrintable(last_shown().text));
     CHECK_FIGURES(window, (Expected{7, 4900.0, -379.40, 4900.0, -379.40}));
     QCOMPARE(window.start_tab->last_import_value->text(), QStringLiteral("17.03.2026 10:00 Uhr"));
 
@@ -400,7 +441,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     action(window, "action_import_file")->trigger();
     QVERIFY2(handler_problems.isEmpty(), qPrintable(handler_problems.join('\n')));
     QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
-    QVERIFY(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: vereinskonto_2026.csv\nZeilen: 3\nImportiert: 3\n")));
+    QVERIFY(last_shown().text.startsWith(
+        QStringLiteral("Import erfolgreich: vereinskonto_2026.csv\nZeilen: 3\nImportiert: 3\n")));
     CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
     window.open_tab(QStringLiteral("imports"));  // it refreshes when shown
     QCOMPARE(window.imports_tab->table->rowCount(), 2);
@@ -410,10 +452,9 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
         QCOMPARE(int(rows.size()), 10);
         for (const auto& row : rows) {
             const QString purpose = row.purpose.value_or(QString());
-            const bool club = purpose == QLatin1String("Hallenmiete") || purpose == QLatin1String("Spende")
-                              || purpose == QStringLiteral("Strom März");
-            QCOMPARE(row.account_name,
-                     club ? QStringLiteral("Vereinskonto") : QStringLiteral("Standardkonto"));
+            const bool club = purpose == QLatin1String("Hallenmiete") || purpose == QLatin1String("Spende") ||
+                              purpose == QStringLiteral("Strom März");
+            QCOMPARE(row.account_name, club ? QStringLiteral("Vereinskonto") : QStringLiteral("Standardkonto"));
         }
     }
     shoot(window, QStringLiteral("tab_buchungen_importiert"));
@@ -465,8 +506,9 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     QCOMPARE(last_shown().text, QStringLiteral("Geprüfte Buchungen: 10\nNeu zugeordnet oder geändert: 2"));
     QCOMPARE(reporting::list_transactions({.category_id = sport}).size(), size_t(2));
     CHECK_FIGURES(window, (Expected{10, 4950.0, -534.40, 4950.0, -534.40}));
-    QVERIFY(window.reports_tab->detail_table->findItems(QStringLiteral("Freizeit > Sport"), Qt::MatchContains).size()
-            + window.reports_tab->detail_table->findItems(QStringLiteral("Sport"), Qt::MatchExactly).size() >= 1);
+    QVERIFY(window.reports_tab->detail_table->findItems(QStringLiteral("Freizeit > Sport"), Qt::MatchContains).size() +
+                window.reports_tab->detail_table->findItems(QStringLiteral("Sport"), Qt::MatchExactly).size() >=
+            1);
     shoot(window, QStringLiteral("tab_regeln"));
 
     // ---- 5. split one booking -----------------------------------------------------------
@@ -501,8 +543,10 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
         const qint64 categories[] = {food, drugstore};
         const char* notes[] = {"Lebensmittel", "Zahnpasta und Seife"};
         for (int row = 0; row < 2; ++row) {
-            pick_data(qobject_cast<QComboBox*>(dialog->parts_table->cellWidget(row, 0)), QVariant::fromValue<qlonglong>(categories[row]));
-            auto* spin = dialog->parts_table->findChildren<QDoubleSpinBox*>(QStringLiteral("split_amount_spin")).value(row);
+            pick_data(qobject_cast<QComboBox*>(dialog->parts_table->cellWidget(row, 0)),
+                      QVariant::fromValue<qlonglong>(categories[row]));
+            auto* spin =
+                dialog->parts_table->findChildren<QDoubleSpinBox*>(QStringLiteral("split_amount_spin")).value(row);
             if (spin) spin->setValue(amounts[row]);
             auto* note = dialog->parts_table->findChildren<QLineEdit*>(QStringLiteral("split_note_edit")).value(row);
             if (note) note->setText(QString::fromUtf8(notes[row]));
@@ -551,20 +595,31 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     answer_file(export_dir + QStringLiteral("/kasse_maerz"));  // the ending is added
     action(window, "action_create_template")->trigger();
     QCOMPARE(prompts::history().front().title, QStringLiteral("Excel-Vorlage für manuelle Buchungen speichern"));
-    QVERIFY(prompts::history().front().text.startsWith(export_dir + QStringLiteral("/manuelle_buchungen_vorlage_20260317_100000")));
+    QVERIFY(prompts::history().front().text.startsWith(export_dir +
+                                                       QStringLiteral("/manuelle_buchungen_vorlage_20260317_100000")));
     QCOMPARE(last_shown().title, QStringLiteral("Excel-Vorlage erstellt"));
     QVERIFY(QFileInfo::exists(template_file));
     {
         QString sheet = QString::fromUtf8(zip_read(template_file, "xl/worksheets/sheet1.xml"));
         QVERIFY(!sheet.isEmpty());
         // 16.03.2026 and 17.03.2026 are the serials 46097 and 46098.
-        const std::vector<std::pair<const char*, QVariant>> cells{
-            {"A2", 46097.0}, {"B2", 46097.0}, {"C2", QStringLiteral("Bäckerei Sonne")}, {"D2", QStringLiteral("Barzahlung")},
-            {"E2", QStringLiteral("Kassenzettel Brötchen")}, {"F2", -8.4}, {"H2", QStringLiteral("Kasse / Bar")},
-            {"I2", QStringLiteral("Lebensmittel")}, {"K2", QStringLiteral("K-1001")},
-            {"A3", 46098.0}, {"B3", 46098.0}, {"C3", QStringLiteral("Kiosk am Markt")}, {"D3", QStringLiteral("Barzahlung")},
-            {"E3", QStringLiteral("Zeitschrift")}, {"F3", -4.5}, {"H3", QStringLiteral("Kasse / Bar")},
-            {"K3", QStringLiteral("K-1002")}};
+        const std::vector<std::pair<const char*, QVariant>> cells{{"A2", 46097.0},
+                                                                  {"B2", 46097.0},
+                                                                  {"C2", QStringLiteral("Bäckerei Sonne")},
+                                                                  {"D2", QStringLiteral("Barzahlung")},
+                                                                  {"E2", QStringLiteral("Kassenzettel Brötchen")},
+                                                                  {"F2", -8.4},
+                                                                  {"H2", QStringLiteral("Kasse / Bar")},
+                                                                  {"I2", QStringLiteral("Lebensmittel")},
+                                                                  {"K2", QStringLiteral("K-1001")},
+                                                                  {"A3", 46098.0},
+                                                                  {"B3", 46098.0},
+                                                                  {"C3", QStringLiteral("Kiosk am Markt")},
+                                                                  {"D3", QStringLiteral("Barzahlung")},
+                                                                  {"E3", QStringLiteral("Zeitschrift")},
+                                                                  {"F3", -4.5},
+                                                                  {"H3", QStringLiteral("Kasse / Bar")},
+                                                                  {"K3", QStringLiteral("K-1002")}};
         for (const auto& [ref, value] : cells) QVERIFY2(fill_cell(sheet, QString::fromLatin1(ref), value), ref);
         QVERIFY(zip_write(template_file, "xl/worksheets/sheet1.xml", sheet.toUtf8()));
     }
@@ -573,7 +628,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     import_ui::answer_preview();
     QTest::mouseClick(window.start_tab->import_button, Qt::LeftButton);
     QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
-    QVERIFY2(last_shown().text.startsWith(QStringLiteral("Import erfolgreich: kasse_maerz.xlsx\nZeilen: 2\nImportiert: 2\n")),
+    QVERIFY2(last_shown().text.startsWith(
+                 QStringLiteral("Import erfolgreich: kasse_maerz.xlsx\nZeilen: 2\nImportiert: 2\n")),
              qPrintable(last_shown().text));
     Expected after_cash{12, 4950.0, -547.30, 4950.0, -547.30, QStringLiteral("⚠ Lebensmittel")};
     CHECK_FIGURES(window, after_cash);
@@ -600,7 +656,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     // The 70 € of March 2025 (still without category) belong to the previous year only.
     Expected year{12, 4950.0, -547.30, 4950.0, -477.30, QStringLiteral("⚠ Lebensmittel")};
     CHECK_FIGURES(window, year);
-    QVERIFY2(reports->summary_label->text().startsWith(QStringLiteral("Zeitraum nach Valutadatum: Aktuelles Jahr (01.01.2026")),
+    QVERIFY2(reports->summary_label->text().startsWith(
+                 QStringLiteral("Zeitraum nach Valutadatum: Aktuelles Jahr (01.01.2026")),
              qPrintable(reports->summary_label->text()));
     {
         // Only bookings without a category are left in "Ungeklärt", among them last year's 70 €.

@@ -34,7 +34,8 @@ struct Tabs {
         imports->refresh();
     };
     Tabs() {
-        start = std::make_unique<StartTab>(refresh_all, [] {}, [](const QString&, bool) {}, [] {});
+        start = std::make_unique<StartTab>(
+            refresh_all, [] {}, [](const QString&, bool) {}, [] {});
         imports = std::make_unique<ImportsTab>(refresh_all);
     }
 };
@@ -55,9 +56,7 @@ class TestFileActions : public QObject {
 
 private slots:
     void initTestCase() { widget_test::start_program(); }
-    void init() {
-        folder_ = widget_test::start_test_with_folder();
-    }
+    void init() { folder_ = widget_test::start_test_with_folder(); }
 
     void backup_is_written_under_the_chosen_name() {
         import_one(QStringLiteral("a.csv"));
@@ -68,8 +67,9 @@ private slots:
         const auto& dialog = prompts::history().front();
         QCOMPARE(dialog.kind, prompts::Kind::SaveFile);
         QCOMPARE(dialog.title, QStringLiteral("Datensicherung speichern"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^saldarium_backup_\\d{8}_\\d{6}\\.db$")).match(dialog.text).hasMatch(),
-                 qPrintable(dialog.text));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^saldarium_backup_\\d{8}_\\d{6}\\.db$")).match(dialog.text).hasMatch(),
+            qPrintable(dialog.text));
         QCOMPARE(dialog.filter, BACKUP_FILTER);
         const auto& result = prompts::history().back();
         QCOMPARE(result.kind, prompts::Kind::Information);
@@ -138,7 +138,8 @@ private slots:
         QCOMPARE(result.title, QStringLiteral("Wiederherstellung abgeschlossen"));
         // The replaced database is kept, and the message says where.
         const QString kept = maintenance_service::previous_database_path();
-        QCOMPARE(result.text, QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + config::get_db_path() +
+        QCOMPARE(result.text, QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") +
+                                  config::get_db_path() +
                                   QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + kept);
         QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(tabs.refresh_all_calls, 1);
@@ -152,10 +153,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("not a database") << QStringLiteral("sicherung.db") << QByteArray("kein SQLite, nur Text\n")
-                                        << QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
+                                        << QStringLiteral(
+                                               "Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
         QTest::newRow("wrong ending") << QStringLiteral("sicherung.zip") << QByteArray("PK")
-                                      << QStringLiteral("Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, "
-                                                        ".sqlite3 oder .bak auswählen.");
+                                      << QStringLiteral(
+                                             "Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, "
+                                             ".sqlite3 oder .bak auswählen.");
         QTest::newRow("missing file") << QStringLiteral("weg.db") << QByteArray()
                                       << QStringLiteral("Die ausgewählte Sicherungsdatei wurde nicht gefunden.");
     }

@@ -51,18 +51,27 @@ class TestFileSystemFaults : public QObject {
     void run(Action action, const QString& target) {
         prompts::answer_file(target);
         switch (action) {
-        case Action::Backup: file_actions::create_backup(nullptr); break;
-        case Action::Template: create_manual_booking_template(nullptr); break;
+        case Action::Backup:
+            file_actions::create_backup(nullptr);
+            break;
+        case Action::Template:
+            create_manual_booking_template(nullptr);
+            break;
         case Action::Excel:
-        case Action::Pdf: (action == Action::Pdf ? tab_->pdf_button : tab_->excel_button)->click(); break;
+        case Action::Pdf:
+            (action == Action::Pdf ? tab_->pdf_button : tab_->excel_button)->click();
+            break;
         }
     }
 
     static QString file_name(Action action) {
         switch (action) {
-        case Action::Backup: return QStringLiteral("sicherung.db");
-        case Action::Pdf: return QStringLiteral("bericht.pdf");
-        default: return QStringLiteral("datei.xlsx");
+        case Action::Backup:
+            return QStringLiteral("sicherung.db");
+        case Action::Pdf:
+            return QStringLiteral("bericht.pdf");
+        default:
+            return QStringLiteral("datei.xlsx");
         }
     }
 
@@ -165,10 +174,8 @@ private slots:
 
     void unwritable_targets_data() {
         QTest::addColumn<Action>("action");
-        const std::pair<const char*, Action> actions[] = {{"backup", Action::Backup},
-                                                          {"excel", Action::Excel},
-                                                          {"pdf", Action::Pdf},
-                                                          {"template", Action::Template}};
+        const std::pair<const char*, Action> actions[] = {
+            {"backup", Action::Backup}, {"excel", Action::Excel}, {"pdf", Action::Pdf}, {"template", Action::Template}};
         for (const auto& [name, action] : actions) QTest::newRow(name) << action;
     }
 
@@ -240,7 +247,8 @@ private slots:
 
         const StartResult result = start_application(root.path());
         QVERIFY2(result.exit_code > 0, qPrintable(result.error_output));
-        QVERIFY2(result.error_output.contains(QStringLiteral("Saldarium kann nicht starten")), qPrintable(result.error_output));
+        QVERIFY2(result.error_output.contains(QStringLiteral("Saldarium kann nicht starten")),
+                 qPrintable(result.error_output));
         QVERIFY2(result.error_output.contains(QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.")),
                  qPrintable(result.error_output));
         QCOMPARE(test_support::read_file(db), content);
@@ -253,8 +261,9 @@ private slots:
         QVERIFY2(QFileInfo::exists(saldarium_executable()), qPrintable(saldarium_executable()));
         // Our own database, grown over several pages, with pages in the middle overwritten.
         database::execute(QStringLiteral("CREATE TABLE padding (a TEXT)"));
-        database::execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                                         "INSERT INTO padding SELECT printf('%0200d', i) FROM n"));
+        database::execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO padding SELECT printf('%0200d', i) FROM n"));
         QByteArray content = test_support::read_file(folder_->db_path());
         QVERIFY(content.size() > 16 * 4096);
         for (qsizetype i = 8 * 4096; i < 12 * 4096; ++i) content[i] = char((i * 37) % 256);
@@ -285,7 +294,8 @@ private slots:
         test_support::write_file(blocker, "kein Ordner");
         const StartResult result = start_application(root.path());
         QVERIFY2(result.exit_code > 0, qPrintable(result.error_output));
-        QVERIFY2(result.error_output.contains(QStringLiteral("Saldarium kann nicht starten")), qPrintable(result.error_output));
+        QVERIFY2(result.error_output.contains(QStringLiteral("Saldarium kann nicht starten")),
+                 qPrintable(result.error_output));
         QVERIFY2(result.error_output.contains(QStringLiteral("Der Datenordner konnte nicht angelegt werden.")),
                  qPrintable(result.error_output));
         QCOMPARE(test_support::read_file(blocker), QByteArray("kein Ordner"));

@@ -46,14 +46,14 @@ const QString FAILURE_TITLE = QStringLiteral("Nicht gespeichert");
 // Every row of every table, so "nothing changed" means exactly that.
 QString database_content() {
     QStringList lines;
-    const database::Rows tables = database::fetch_all(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    const database::Rows tables =
+        database::fetch_all(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     for (const database::Row& table : tables) {
         const QString name = table.at(0).toString();
         lines << QStringLiteral("== ") + name;
         // The name comes from the schema itself, never from input.
-        const QString quoted = QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                               QLatin1Char('"');
+        const QString quoted =
+            QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         for (const database::Row& row : database::fetch_all(QStringLiteral("SELECT * FROM ") + quoted)) {
             QStringList values;
             for (const QVariant& value : row.values())
@@ -177,7 +177,8 @@ void throw_error(const QString& kind) {
         throw maintenance_service::MaintenanceErrorFriendly(QStringLiteral("Ordner fehlt."));
     if (kind == QLatin1String("rule")) throw import_service::RuleEvaluationError(QStringLiteral("Regel zu aufwendig."));
     if (kind == QLatin1String("busy")) throw database::Error(SQLITE_BUSY, QStringLiteral("database is locked"));
-    if (kind == QLatin1String("locked")) throw database::Error(SQLITE_LOCKED, QStringLiteral("database table is locked"));
+    if (kind == QLatin1String("locked"))
+        throw database::Error(SQLITE_LOCKED, QStringLiteral("database table is locked"));
     if (kind == QLatin1String("constraint"))
         throw database::Error(SQLITE_CONSTRAINT, QStringLiteral("UNIQUE constraint failed"));
     if (kind == QLatin1String("runtime")) throw std::runtime_error("kaputt");
@@ -225,13 +226,14 @@ private slots:
         QTest::newRow("locked") << "locked" << false << warning << FAILURE_TITLE << busy;
         QTest::newRow("busy, database text shown") << "busy" << true << warning << FAILURE_TITLE << busy;
         QTest::newRow("constraint") << "constraint" << false << critical << unexpected
-                                    << widgets::unexpected_error_text(ACTION, QStringLiteral("UNIQUE constraint failed"));
+                                    << widgets::unexpected_error_text(ACTION,
+                                                                      QStringLiteral("UNIQUE constraint failed"));
         QTest::newRow("constraint, database text shown")
             << "constraint" << true << warning << FAILURE_TITLE << "UNIQUE constraint failed";
         QTest::newRow("other error") << "runtime" << false << critical << unexpected
                                      << widgets::unexpected_error_text(ACTION, QStringLiteral("kaputt"));
-        QTest::newRow("not an exception") << "int" << false << critical << unexpected
-                                          << widgets::unexpected_error_text(ACTION, QString());
+        QTest::newRow("not an exception")
+            << "int" << false << critical << unexpected << widgets::unexpected_error_text(ACTION, QString());
     }
     void errors_are_shown_by_kind() {
         QFETCH(QString, error);
@@ -266,9 +268,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("busy") << "busy" << GuardedApplication::GUARD_ACTION << import_service::DATABASE_BUSY_MESSAGE;
         QTest::newRow("import") << "import" << GuardedApplication::GUARD_ACTION << "Datei unlesbar.";
-        QTest::newRow("other error")
-            << "runtime" << widgets::UNEXPECTED_ERROR_TITLE
-            << widgets::unexpected_error_text(GuardedApplication::GUARD_ACTION, QStringLiteral("kaputt"));
+        QTest::newRow("other error") << "runtime" << widgets::UNEXPECTED_ERROR_TITLE
+                                     << widgets::unexpected_error_text(GuardedApplication::GUARD_ACTION,
+                                                                       QStringLiteral("kaputt"));
     }
     void escaped_errors_are_shown_the_same_way() {
         QFETCH(QString, error);
@@ -295,11 +297,13 @@ private slots:
         QFETCH(bool, completed);
         int calls = 0;
         bool result = false;
-        if (returns < 0) result = guarded_slots::run(nullptr, ACTION, [&] { ++calls; });
-        else result = guarded_slots::run(nullptr, ACTION, [&] {
-            ++calls;
-            return returns == 1;
-        });
+        if (returns < 0)
+            result = guarded_slots::run(nullptr, ACTION, [&] { ++calls; });
+        else
+            result = guarded_slots::run(nullptr, ACTION, [&] {
+                ++calls;
+                return returns == 1;
+            });
         QCOMPARE(calls, 1);
         QCOMPARE(result, completed);
         QVERIFY(prompts::history().empty());
@@ -310,19 +314,24 @@ private slots:
     void busy_lock_refuses_the_write_data() {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("title");
-        QTest::newRow("bookings: delete") << "bookings_delete" << "Buchung(en) löschen";
-        QTest::newRow("bookings: set category") << "bookings_set_category" << "Kategorie setzen";
-        QTest::newRow("categories: add") << "categories_add" << "Kategorie konnte nicht angelegt werden";
-        QTest::newRow("budgets: add") << "budgets_add" << "Budget anlegen";
-        QTest::newRow("rules: delete") << "rules_delete" << "Regel löschen";
-        QTest::newRow("accounts: add") << "accounts_add" << "Konto anlegen";
+        QTest::newRow("bookings: delete") << "bookings_delete"
+                                          << "Buchung(en) löschen";
+        QTest::newRow("bookings: set category") << "bookings_set_category"
+                                                << "Kategorie setzen";
+        QTest::newRow("categories: add") << "categories_add"
+                                         << "Kategorie konnte nicht angelegt werden";
+        QTest::newRow("budgets: add") << "budgets_add"
+                                      << "Budget anlegen";
+        QTest::newRow("rules: delete") << "rules_delete"
+                                       << "Regel löschen";
+        QTest::newRow("accounts: add") << "accounts_add"
+                                       << "Konto anlegen";
     }
     void busy_lock_refuses_the_write() {
         QFETCH(QString, scene);
         QFETCH(QString, title);
-        const qint64 import_id =
-            seeding::add_import(QStringLiteral("2025-03-01 10:00:00"), QStringLiteral("a.csv"), QStringLiteral("h1"),
-                                std::nullopt);
+        const qint64 import_id = seeding::add_import(QStringLiteral("2025-03-01 10:00:00"), QStringLiteral("a.csv"),
+                                                     QStringLiteral("h1"), std::nullopt);
         const qint64 food = seeding::category_id(QStringLiteral("Lebensmittel"), -1);
         for (int i = 0; i < 2; ++i) {
             seeding::Booking booking;

@@ -20,9 +20,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::newRow("known") << QStringLiteral("imports_basic") << QStringLiteral("Importe")
-                               << QStringLiteral("Im Reiter Importe sehen Sie frühere Einlesevorgänge. Dort können "
-                                                 "Sie prüfen, welche Datei importiert wurde, und fehlerhafte Importe "
-                                                 "gezielt wieder löschen.");
+                               << QStringLiteral(
+                                      "Im Reiter Importe sehen Sie frühere Einlesevorgänge. Dort können "
+                                      "Sie prüfen, welche Datei importiert wurde, und fehlerhafte Importe "
+                                      "gezielt wieder löschen.");
         QTest::newRow("unknown") << QStringLiteral("gibt_es_nicht") << QStringLiteral("Hilfe")
                                  << QStringLiteral("Zu diesem Thema ist noch kein Hilfetext hinterlegt.");
     }

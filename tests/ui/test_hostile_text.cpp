@@ -64,15 +64,23 @@ QString quoted(const QString& field) {
 
 // A bank file with one booking per hostile text (party name and purpose alike).
 QString write_hostile_csv(const QString& path) {
-    QStringList lines{QStringLiteral("Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;"
-                                     "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;"
-                                     "Waehrung;Saldo nach Buchung")};
+    QStringList lines{
+        QStringLiteral("Buchungstag;Valutadatum;Name Zahlungsbeteiligter;IBAN Zahlungsbeteiligter;"
+                       "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;"
+                       "Waehrung;Saldo nach Buchung")};
     const QStringList texts = hostile_texts();
     for (int i = 0; i < texts.size(); ++i) {
         const QString date = QStringLiteral("%1.03.2026").arg(i + 2, 2, 10, QLatin1Char('0'));
-        lines << QStringList{date, date, quoted(texts[i]), QStringLiteral("DE89370400440532013000"),
-                             QStringLiteral("COBADEFFXXX"), QStringLiteral("Lastschrift"), quoted(texts[i]),
-                             QStringLiteral("-%1,00").arg(i + 1), QStringLiteral("EUR"), QStringLiteral("100,00")}
+        lines << QStringList{date,
+                             date,
+                             quoted(texts[i]),
+                             QStringLiteral("DE89370400440532013000"),
+                             QStringLiteral("COBADEFFXXX"),
+                             QStringLiteral("Lastschrift"),
+                             quoted(texts[i]),
+                             QStringLiteral("-%1,00").arg(i + 1),
+                             QStringLiteral("EUR"),
+                             QStringLiteral("100,00")}
                      .join(QLatin1Char(';'));
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -91,8 +99,8 @@ void select_data(QComboBox* combo, const QVariant& data) {
 
 QStringList table_names() {
     QStringList names;
-    for (const auto& row : database::fetch_all(
-             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+    for (const auto& row :
+         database::fetch_all(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
         names << row.value(QStringLiteral("name")).toString();
     }
     return names;
@@ -105,7 +113,8 @@ QStringList labels_reading_markup(const QWidget& root) {
         const QString text = label->text();
         const bool hostile = text.contains(QStringLiteral("fett")) || text.contains(QStringLiteral("src=x")) ||
                              text.contains(QStringLiteral("HYPERLINK")) || text.contains(QStringLiteral("DROP TABLE"));
-        if (hostile && label->textFormat() != Qt::PlainText) bad << label->objectName() + QStringLiteral(": ") + text.left(60);
+        if (hostile && label->textFormat() != Qt::PlainText)
+            bad << label->objectName() + QStringLiteral(": ") + text.left(60);
     }
     return bad;
 }
@@ -248,10 +257,12 @@ private slots:
         auto check = [](const QWidget& root, const QStringList& expected, const char* where) {
             const QStringList shown = shown_texts(root);
             for (const QString& text : expected) {
-                QVERIFY2(shown.contains(text), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), text.left(40))));
+                QVERIFY2(shown.contains(text),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), text.left(40))));
             }
             const QStringList bad = labels_reading_markup(root);
-            QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), bad.join(QLatin1Char('\n')))));
+            QVERIFY2(bad.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), bad.join(QLatin1Char('\n')))));
         };
 
         {

@@ -86,17 +86,17 @@ private slots:
         answer_preview();
         h.tab->import_file();
 
-        QCOMPARE(shown_sequence(), (QStringList{QStringLiteral("open|") + FILE_DIALOG_TITLE,
-                                                QStringLiteral("dialog|Import-Einstellungen"),
-                                                QStringLiteral("dialog|Import-Vorschau"),
-                                                QStringLiteral("info|Import abgeschlossen")}));
+        QCOMPARE(
+            shown_sequence(),
+            (QStringList{QStringLiteral("open|") + FILE_DIALOG_TITLE, QStringLiteral("dialog|Import-Einstellungen"),
+                         QStringLiteral("dialog|Import-Vorschau"), QStringLiteral("info|Import abgeschlossen")}));
         const auto& file_dialog = prompts::history().front();
         QCOMPARE(file_dialog.text, export_dir_);
         QCOMPARE(file_dialog.filter, FILE_FILTERS);
         QCOMPARE(prompts::history().at(1).dialog_class, QStringLiteral("ImportOptionsDialog"));
         QCOMPARE(prompts::history().at(2).dialog_class, QStringLiteral("ImportPreviewDialog"));
-        QCOMPARE(last_shown().text, result_text(QStringLiteral("konto_maerz.csv"), 3, 3, 0, 0,
-                                                import_service::load_import_options()));
+        QCOMPARE(last_shown().text,
+                 result_text(QStringLiteral("konto_maerz.csv"), 3, 3, 0, 0, import_service::load_import_options()));
         // All tabs were refreshed before the result box was shown.
         QCOMPARE(h.refresh_all_calls, 1);
         QCOMPARE(h.history_at_refresh, size_t(3));
@@ -229,18 +229,18 @@ private slots:
         QTest::newRow("missing file") << QStringLiteral("missing")
                                       << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
                                                      "warning|Import nicht möglich"};
-        QTest::newRow("bad amount at preview") << QStringLiteral("amount")
-                                               << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
-                                                              "dialog|Import-Einstellungen",
-                                                              "warning|Import nicht möglich"};
+        QTest::newRow("bad amount at preview")
+            << QStringLiteral("amount")
+            << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)", "dialog|Import-Einstellungen",
+                           "warning|Import nicht möglich"};
     }
     void step_errors_end_the_flow() {
         QFETCH(QString, kind);
         QFETCH(QStringList, sequence);
         QString file = path(QStringLiteral("fehlt.csv"));
         if (kind == QLatin1String("amount")) {
-            test_support::write_file(file,
-                                     QByteArrayLiteral("Buchungstag;Betrag;Verwendungszweck\r\n01.03.2026;zwölf;x\r\n"));
+            test_support::write_file(
+                file, QByteArrayLiteral("Buchungstag;Betrag;Verwendungszweck\r\n01.03.2026;zwölf;x\r\n"));
         }
         const auto before = data_counts();
         StartTabHarness h;
@@ -262,8 +262,9 @@ private slots:
         h.tab->import_file();
         QCOMPARE(prompts::history().size(), size_t(2));
         QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        QCOMPARE(last_shown().text, QStringLiteral("„ordner.csv“ ist keine gewöhnliche Datei (z. B. ein Ordner oder ein "
-                                                   "Gerät) und kann nicht importiert werden."));
+        QCOMPARE(last_shown().text,
+                 QStringLiteral("„ordner.csv“ ist keine gewöhnliche Datei (z. B. ein Ordner oder ein "
+                                "Gerät) und kann nicht importiert werden."));
         QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(0));
     }
 
@@ -335,8 +336,8 @@ private slots:
         }
         QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
         const int replaced = choice == Replace ? earlier_runs : 0;
-        QCOMPARE(last_shown().text, result_text(QFileInfo(file).fileName(), 3, 3, 0, replaced,
-                                                import_service::load_import_options()));
+        QCOMPARE(last_shown().text,
+                 result_text(QFileInfo(file).fileName(), 3, 3, 0, replaced, import_service::load_import_options()));
         const auto runs = database::fetch_all(QStringLiteral("SELECT id FROM imports"));
         if (choice == OnlyNew) {
             // The earlier import stays; the new bookings come beside it.
@@ -352,15 +353,17 @@ private slots:
 
     void cancelling_the_running_import_keeps_everything() {
         // An earlier run to replace, so that a cancel must also bring it back.
-        const QString earlier = write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows(QStringLiteral("alt")));
+        const QString earlier =
+            write_bank_csv(path(QStringLiteral("alt/auszug.csv")), three_rows(QStringLiteral("alt")));
         import_service::import_csv(earlier);
         const QString file = write_bank_csv(path(QStringLiteral("neu/auszug.csv")), three_rows(QStringLiteral("neu")));
         const auto before = data_counts();
-        const QString fingerprint = database::fetch_all(QStringLiteral(
-            "SELECT group_concat(id || ':' || amount || ':' || COALESCE(category_id, ''), ',') FROM transactions"))
-                                        .front()
-                                        .at(0)
-                                        .toString();
+        const QString fingerprint =
+            database::fetch_all(QStringLiteral("SELECT group_concat(id || ':' || amount || ':' || "
+                                               "COALESCE(category_id, ''), ',') FROM transactions"))
+                .front()
+                .at(0)
+                .toString();
 
         StartTabHarness h;
         answer_file(file);
@@ -410,8 +413,10 @@ private slots:
             << "banks/dkb_2023.csv"
             << "Erkanntes Format: DKB | Kopfzeile: Zeile 5 | Zeichensatz: UTF-8 mit BOM | Trennzeichen: Semikolon (;)"
             << true;
-        QTest::newRow("camt") << "statements/camt053_batch.xml" << "Erkanntes Format: camt.053" << false;
-        QTest::newRow("MT940") << "statements/mt940_two_statements.sta" << "Erkanntes Format: MT940" << false;
+        QTest::newRow("camt") << "statements/camt053_batch.xml"
+                              << "Erkanntes Format: camt.053" << false;
+        QTest::newRow("MT940") << "statements/mt940_two_statements.sta"
+                               << "Erkanntes Format: MT940" << false;
     }
     void dialogs_say_what_was_detected() {
         QFETCH(QString, fixture);
@@ -426,9 +431,8 @@ private slots:
             separator_enabled = d.separator_combo->isEnabled();
         });
         QString preview_text;
-        answer_preview(false, [&](ImportPreviewDialog& p) {
-            preview_text = p.layout_label ? p.layout_label->text() : QString();
-        });
+        answer_preview(
+            false, [&](ImportPreviewDialog& p) { preview_text = p.layout_label ? p.layout_label->text() : QString(); });
         h.tab->import_file();
         QCOMPARE(options_text, detected);
         QCOMPARE(separator_enabled, text_settings);
@@ -507,18 +511,18 @@ private slots:
             const int amount = headers.indexOf(QStringLiteral("Betrag"));
             first_amount = d.table->item(0, amount)->text();
             amount_alignment = Qt::Alignment(d.table->item(0, amount)->textAlignment());
-            party_alignment = Qt::Alignment(d.table->item(0, headers.indexOf(QStringLiteral("Name Zahlungsbeteiligter")))
-                                                ->textAlignment());
+            party_alignment = Qt::Alignment(
+                d.table->item(0, headers.indexOf(QStringLiteral("Name Zahlungsbeteiligter")))->textAlignment());
             QVERIFY(!d.table->verticalHeader()->isVisible());
             QCOMPARE(d.table->editTriggers(), QAbstractItemView::NoEditTriggers);
             QCOMPARE(d.table->rowCount(), 3);
         });
         h.tab->import_file();
-        for (const QString& german : {QStringLiteral("Buchungstag"), QStringLiteral("Valutadatum"),
-                                      QStringLiteral("Name Zahlungsbeteiligter"), QStringLiteral("IBAN Zahlungsbeteiligter"),
-                                      QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter"), QStringLiteral("Buchungstext"),
-                                      QStringLiteral("Verwendungszweck"), QStringLiteral("Betrag"),
-                                      QStringLiteral("Währung"), QStringLiteral("Saldo nach Buchung")}) {
+        for (const QString& german :
+             {QStringLiteral("Buchungstag"), QStringLiteral("Valutadatum"), QStringLiteral("Name Zahlungsbeteiligter"),
+              QStringLiteral("IBAN Zahlungsbeteiligter"), QStringLiteral("BIC (SWIFT-Code) Zahlungsbeteiligter"),
+              QStringLiteral("Buchungstext"), QStringLiteral("Verwendungszweck"), QStringLiteral("Betrag"),
+              QStringLiteral("Währung"), QStringLiteral("Saldo nach Buchung")}) {
             QVERIFY2(headers.contains(german), qPrintable(german));
         }
         for (const QString& internal : {QStringLiteral("category_name"), QStringLiteral("account_name"),

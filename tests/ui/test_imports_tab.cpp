@@ -53,8 +53,9 @@ struct Harness {
     }
 };
 
-const QString DELETE_QUESTION = QStringLiteral("Sollen %1 Import(e) wirklich gelöscht werden?\n\nDateien: %2\n"
-                                               "Zu löschende Buchungen: %3");
+const QString DELETE_QUESTION = QStringLiteral(
+    "Sollen %1 Import(e) wirklich gelöscht werden?\n\nDateien: %2\n"
+    "Zu löschende Buchungen: %3");
 
 }  // namespace
 
@@ -73,24 +74,23 @@ class TestImportsTab : public QObject {
 
 private slots:
     void initTestCase() { widget_test::start_program(); }
-    void init() {
-        folder_ = widget_test::start_test_with_folder();
-    }
+    void init() { folder_ = widget_test::start_test_with_folder(); }
 
     void table_lists_runs_newest_first() {
         import_files(3);
         // A run without account, and one whose bookings were deleted by hand.
         const qint64 orphan = reporting_fixture::add_import(std::nullopt, QStringLiteral("2026-03-17T10:15:30"));
-        database::execute(QStringLiteral("DELETE FROM transactions WHERE import_id = (SELECT id FROM imports "
-                                         "WHERE file_name = 'datei_2.csv')"));
+        database::execute(
+            QStringLiteral("DELETE FROM transactions WHERE import_id = (SELECT id FROM imports "
+                           "WHERE file_name = 'datei_2.csv')"));
         Harness h;
         QTableWidget* table = h.table();
         QStringList headers;
         for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
-        QCOMPARE(headers, (QStringList{QStringLiteral("ID"), QStringLiteral("Importzeitpunkt"), QStringLiteral("Konto"),
-                                       QStringLiteral("Dateiname"), QStringLiteral("CSV-Zeilen"),
-                                       QStringLiteral("Importiert"), QStringLiteral("Dubletten"),
-                                       QStringLiteral("Buchungen aktuell")}));
+        QCOMPARE(headers,
+                 (QStringList{QStringLiteral("ID"), QStringLiteral("Importzeitpunkt"), QStringLiteral("Konto"),
+                              QStringLiteral("Dateiname"), QStringLiteral("CSV-Zeilen"), QStringLiteral("Importiert"),
+                              QStringLiteral("Dubletten"), QStringLiteral("Buchungen aktuell")}));
         QCOMPARE(table->rowCount(), 4);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -238,11 +238,12 @@ private slots:
     void run_without_bookings_and_split_bookings() {
         import_files(2);
         // datei_1: bookings deleted by hand; datei_2: one booking split.
-        database::execute(QStringLiteral("DELETE FROM transactions WHERE import_id = (SELECT id FROM imports "
-                                         "WHERE file_name = 'datei_1.csv')"));
-        const auto booking = database::fetch_one(QStringLiteral(
-            "SELECT t.id, t.amount FROM transactions t JOIN imports i ON i.id = t.import_id "
-            "WHERE i.file_name = 'datei_2.csv' ORDER BY t.id LIMIT 1"));
+        database::execute(
+            QStringLiteral("DELETE FROM transactions WHERE import_id = (SELECT id FROM imports "
+                           "WHERE file_name = 'datei_1.csv')"));
+        const auto booking = database::fetch_one(
+            QStringLiteral("SELECT t.id, t.amount FROM transactions t JOIN imports i ON i.id = t.import_id "
+                           "WHERE i.file_name = 'datei_2.csv' ORDER BY t.id LIMIT 1"));
         QVERIFY(booking.has_value());
         const qint64 food = reporting_fixture::add_category(QStringLiteral("Teil"), QStringLiteral("expense"));
         database::execute(QStringLiteral("INSERT INTO transaction_splits (transaction_id, category_id, amount) "

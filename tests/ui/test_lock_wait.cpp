@@ -28,6 +28,7 @@ namespace {
 class Probe : public QWidget {
 public:
     int paints = 0;
+
 protected:
     void paintEvent(QPaintEvent*) override {
         ++paints;
@@ -64,8 +65,8 @@ private slots:
     void cleanup() { folder_.reset(); }
 
     void delete_waits_alive_then_fails_unchanged() {
-        import_service::import_csv(write_bank_csv(folder_->temp_path(QStringLiteral("a.csv")),
-                                                  three_rows(QStringLiteral("Lauf"))));
+        import_service::import_csv(
+            write_bank_csv(folder_->temp_path(QStringLiteral("a.csv")), three_rows(QStringLiteral("Lauf"))));
         ImportsTab tab([] {});
         tab.resize(900, 500);
         tab.show();
@@ -125,7 +126,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (argc == 4 && QByteArray(argv[1]) == "--hold-lock") return hold_lock(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    if (argc == 4 && QByteArray(argv[1]) == "--hold-lock")
+        return hold_lock(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     QApplication app(argc, argv);
     TestLockWait test;
     return QTest::qExec(&test, argc, argv);

@@ -102,18 +102,23 @@ private slots:
 
     void tabs_in_order_with_labels_and_icons() {
         MainWindow window;
-        const QStringList labels{"Start", "Erste Schritte", "Kategorien", "Regeln", "Buchungen",
-                                 "Budget", "Auswertung", "Importe", "Hilfe"};
-        const QStringList keys{"start", "tutorial", "categories", "rules", "transactions",
-                               "budgets", "reports", "imports", "help"};
-        const QStyle::StandardPixmap icons[] = {
-            QStyle::SP_DirHomeIcon, QStyle::SP_DialogHelpButton, QStyle::SP_DirIcon,
-            QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogSaveButton,
-            QStyle::SP_FileDialogInfoView, QStyle::SP_ArrowDown, QStyle::SP_MessageBoxInformation};
+        const QStringList labels{"Start",  "Erste Schritte", "Kategorien", "Regeln", "Buchungen",
+                                 "Budget", "Auswertung",     "Importe",    "Hilfe"};
+        const QStringList keys{"start",   "tutorial", "categories", "rules", "transactions",
+                               "budgets", "reports",  "imports",    "help"};
+        const QStyle::StandardPixmap icons[] = {QStyle::SP_DirHomeIcon,
+                                                QStyle::SP_DialogHelpButton,
+                                                QStyle::SP_DirIcon,
+                                                QStyle::SP_FileDialogContentsView,
+                                                QStyle::SP_FileDialogDetailedView,
+                                                QStyle::SP_DialogSaveButton,
+                                                QStyle::SP_FileDialogInfoView,
+                                                QStyle::SP_ArrowDown,
+                                                QStyle::SP_MessageBoxInformation};
         QCOMPARE(window.tabs->count(), 9);
-        QWidget* const members[] = {window.start_tab,       window.tutorial_tab, window.categories_tab,
-                                    window.rules_tab,       window.transactions_tab, window.budgets_tab,
-                                    window.reports_tab,     window.imports_tab,  window.help_tab};
+        QWidget* const members[] = {window.start_tab,   window.tutorial_tab,     window.categories_tab,
+                                    window.rules_tab,   window.transactions_tab, window.budgets_tab,
+                                    window.reports_tab, window.imports_tab,      window.help_tab};
         for (int i = 0; i < 9; ++i) {
             QCOMPARE(window.tabs->tabText(i), labels[i]);
             QVERIFY2(same_icon(window.tabs->tabIcon(i), icons[i], window.style()), qPrintable(labels[i]));
@@ -129,10 +134,10 @@ private slots:
             keys << key;
             labels << label;
         }
-        QCOMPARE(keys, (QStringList{"start", "tutorial", "categories", "rules", "transactions", "reports",
-                                    "budgets", "imports", "help"}));
-        QCOMPARE(labels, (QStringList{"Start", "Erste Schritte", "Kategorien", "Regeln", "Buchungen",
-                                      "Auswertung", "Budgets", "Importe", "Hilfe"}));
+        QCOMPARE(keys, (QStringList{"start", "tutorial", "categories", "rules", "transactions", "reports", "budgets",
+                                    "imports", "help"}));
+        QCOMPARE(labels, (QStringList{"Start", "Erste Schritte", "Kategorien", "Regeln", "Buchungen", "Auswertung",
+                                      "Budgets", "Importe", "Hilfe"}));
     }
 
     void menus_in_order() {
@@ -220,10 +225,10 @@ private slots:
         location.legacy = true;
         location.standard_dir = QStringLiteral("/home/juergen/.local/share/Saldarium");
         QCOMPARE(data_folder_message(location, location.dir),
-                 QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir)
-                     + QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"")
-                     + QDir::toNativeSeparators(location.standard_dir)
-                     + QStringLiteral("\" noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
+                 QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir) +
+                     QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"") +
+                     QDir::toNativeSeparators(location.standard_dir) +
+                     QStringLiteral("\" noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
         location.legacy = false;
         QCOMPARE(data_folder_message(location, location.dir),
                  QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir));
@@ -247,12 +252,18 @@ private slots:
     void start_tab_from_settings_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("label");
-        QTest::newRow("default") << "start" << "Start";
-        QTest::newRow("budgets") << "budgets" << "Budget";
-        QTest::newRow("reports") << "reports" << "Auswertung";
-        QTest::newRow("help") << "help" << "Hilfe";
-        QTest::newRow("unknown") << "kontoauszug" << "Start";
-        QTest::newRow("label is no key") << "Budget" << "Start";
+        QTest::newRow("default") << "start"
+                                 << "Start";
+        QTest::newRow("budgets") << "budgets"
+                                 << "Budget";
+        QTest::newRow("reports") << "reports"
+                                 << "Auswertung";
+        QTest::newRow("help") << "help"
+                              << "Hilfe";
+        QTest::newRow("unknown") << "kontoauszug"
+                                 << "Start";
+        QTest::newRow("label is no key") << "Budget"
+                                         << "Start";
     }
     void start_tab_from_settings() {
         QFETCH(QString, key);
@@ -325,7 +336,8 @@ private slots:
         QCOMPARE(keys(), QStringList());
         for (const char* key : {"start", "transactions", "imports", "reports"})
             QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
-        for (const char* key : {"categories", "budgets", "rules"}) QVERIFY2(!window.is_stale(QString::fromLatin1(key)), key);
+        for (const char* key : {"categories", "budgets", "rules"})
+            QVERIFY2(!window.is_stale(QString::fromLatin1(key)), key);
     }
 
     void a_bookings_edit_refreshes_no_tab_twice() {
@@ -345,7 +357,8 @@ private slots:
         window.transactions_tab->assign_button->click();
         // The bookings tab shows its own change; the others wait for their next show.
         QCOMPARE(spy.count(), 0);
-        for (const char* key : {"start", "imports", "reports"}) QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
+        for (const char* key : {"start", "imports", "reports"})
+            QVERIFY2(window.is_stale(QString::fromLatin1(key)), key);
         QVERIFY(!window.is_stale(QStringLiteral("transactions")));
         for (int i = 0; i < window.tabs->count(); ++i) window.tabs->setCurrentIndex(i);
         QStringList keys;
@@ -360,12 +373,15 @@ private slots:
     }
     void tabs_fill_on_their_first_show() {
         QFETCH(QString, key);
-        database::execute(QStringLiteral("INSERT INTO imports(file_name, file_hash, imported_at, row_count)"
-                                         " VALUES ('konto.csv', 'abc', '2026-03-17 10:00:00', 0)"));
-        database::execute(QStringLiteral("INSERT INTO budgets(category_id, amount, period_type, active)"
-                                         " SELECT id, 100.0, 'monthly', 1 FROM categories LIMIT 1"));
-        database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id)"
-                                         " SELECT 'party_name', 'contains', 'rewe', id FROM categories LIMIT 1"));
+        database::execute(
+            QStringLiteral("INSERT INTO imports(file_name, file_hash, imported_at, row_count)"
+                           " VALUES ('konto.csv', 'abc', '2026-03-17 10:00:00', 0)"));
+        database::execute(
+            QStringLiteral("INSERT INTO budgets(category_id, amount, period_type, active)"
+                           " SELECT id, 100.0, 'monthly', 1 FROM categories LIMIT 1"));
+        database::execute(
+            QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id)"
+                           " SELECT 'party_name', 'contains', 'rewe', id FROM categories LIMIT 1"));
         bookings_fixture::add_booking(bookings_fixture::Booking{});
         MainWindow window;
         // Whether the tab shows what is stored.
@@ -405,8 +421,9 @@ private slots:
     void start_tab_other_than_start_is_filled_at_once() {
         QFETCH(QString, key);
         bookings_fixture::add_booking(bookings_fixture::Booking{});
-        database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id)"
-                                         " SELECT 'party_name', 'contains', 'rewe', id FROM categories LIMIT 1"));
+        database::execute(
+            QStringLiteral("INSERT INTO rules (field_name, operator, pattern, category_id)"
+                           " SELECT 'party_name', 'contains', 'rewe', id FROM categories LIMIT 1"));
         set_start_tab(key);
         MainWindow window;
         QCOMPARE(window.tabs->currentIndex(), tab_index_for_key(key));
@@ -627,12 +644,12 @@ private slots:
     void splash_pixmap() {
         const QPixmap splash = branding::build_splash_pixmap();
         QCOMPARE(splash.size(), QSize(760, 420));
-        QCOMPARE(pixel(splash, 0, 0).alpha(), 0);          // rounded corner
+        QCOMPARE(pixel(splash, 0, 0).alpha(), 0);              // rounded corner
         QCOMPARE(pixel(splash, 124, 340), QColor("#22c55e"));  // first bar
         QCOMPARE(pixel(splash, 262, 190), QColor("#ef4444"));  // fourth bar rises above the frame
         QCOMPARE(pixel(splash, 262, 175).alpha(), 255);
         QVERIFY(pixel(splash, 262, 175) != QColor("#ef4444"));  // ... by 28 pixels, not more
-        QCOMPARE(pixel(splash, 407, 245), QColor("#93c5fd"));  // first bullet
+        QCOMPARE(pixel(splash, 407, 245), QColor("#93c5fd"));   // first bullet
     }
 
     // ---- the guard around event delivery ---------------------------------

@@ -55,11 +55,10 @@ private slots:
 
     // Our own choice box keeps our button texts, in order, with Escape as the cancel answer.
     void choice_box_buttons() {
-        const auto box = prompts::make_choice_box(nullptr, QStringLiteral("Vorhandenen Import ersetzen?"),
-                                                  QStringLiteral("Es gibt bereits 1 Import(e) mit demselben Dateinamen."),
-                                                  {QStringLiteral("Ersetzen"), QStringLiteral("Nur neue Buchungen"),
-                                                   QStringLiteral("Abbrechen")},
-                                                  0, 2);
+        const auto box = prompts::make_choice_box(
+            nullptr, QStringLiteral("Vorhandenen Import ersetzen?"),
+            QStringLiteral("Es gibt bereits 1 Import(e) mit demselben Dateinamen."),
+            {QStringLiteral("Ersetzen"), QStringLiteral("Nur neue Buchungen"), QStringLiteral("Abbrechen")}, 0, 2);
         QStringList texts;
         for (QAbstractButton* b : box->buttons()) texts << b->text();
         texts.sort();

@@ -142,10 +142,13 @@ private slots:
         const export_service::ChartScene& scene = tab->chart_canvas->scene();
         const QRect visible = viewport->rect();
         const QRectF drawn = scene.content.translated(tab->chart_canvas->mapTo(viewport, QPoint(0, 0)));
-        QVERIFY2(QRectF(visible).contains(drawn),
-                 qPrintable(QStringLiteral("drawn %1,%2 %3x%4 in %5x%6")
-                                .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
-                                .arg(visible.width()).arg(visible.height())));
+        QVERIFY2(QRectF(visible).contains(drawn), qPrintable(QStringLiteral("drawn %1,%2 %3x%4 in %5x%6")
+                                                                 .arg(drawn.x())
+                                                                 .arg(drawn.y())
+                                                                 .arg(drawn.width())
+                                                                 .arg(drawn.height())
+                                                                 .arg(visible.width())
+                                                                 .arg(visible.height())));
         // Centred in the visible area, and a good part of it.
         QVERIFY(std::abs(drawn.center().x() - visible.center().x()) < visible.width() * 0.06);
         QVERIFY(drawn.width() > visible.width() * 0.5 || drawn.height() > visible.height() * 0.5);
@@ -169,11 +172,11 @@ private slots:
         } else {
             QCOMPARE(drawn_rows, rows + 1);  // and the income row
         }
-        save_shot(tab, QStringLiteral("fit_%1_%2_%3.png")
-                           .arg(kind)
-                           .arg(rows)
-                           .arg(stored_widths.isEmpty() ? QStringLiteral("default")
-                                                        : QString::number(stored_widths.at(1))));
+        save_shot(tab,
+                  QStringLiteral("fit_%1_%2_%3.png")
+                      .arg(kind)
+                      .arg(rows)
+                      .arg(stored_widths.isEmpty() ? QStringLiteral("default") : QString::number(stored_widths.at(1))));
     }
 
     void empty_chart_message_is_whole() {
@@ -182,7 +185,8 @@ private slots:
         const export_service::ChartScene& scene = tab->chart_canvas->scene();
         QCOMPARE(scene.texts_of(export_service::SceneText::Role::Message),
                  QStringList{QStringLiteral("Keine Daten für das Diagramm vorhanden.")});
-        const QRectF drawn = scene.content.translated(tab->chart_canvas->mapTo(tab->chart_scroll->viewport(), QPoint()));
+        const QRectF drawn =
+            scene.content.translated(tab->chart_canvas->mapTo(tab->chart_scroll->viewport(), QPoint()));
         QVERIFY(QRectF(tab->chart_scroll->viewport()->rect()).contains(drawn));
         save_shot(tab, QStringLiteral("empty_chart.png"));
     }
@@ -216,10 +220,13 @@ private slots:
         // A period without bookings: the texts of the empty chart, the canvas keeps its size.
         set_custom_period(*tab, QDate(2024, 1, 1), QDate(2024, 1, 31));
         QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Keine Diagrammdaten verfügbar"));
-        QCOMPARE(tab->chart_subtitle_label->text(), QStringLiteral("Bitte Zeitraum, Inhalt oder Kategorienauswahl prüfen."));
-        QCOMPARE(tab->chart_hint_label->text(), QStringLiteral("Diagramm: keine darstellbaren Werte im gewählten Zeitraum."));
+        QCOMPARE(tab->chart_subtitle_label->text(),
+                 QStringLiteral("Bitte Zeitraum, Inhalt oder Kategorienauswahl prüfen."));
+        QCOMPARE(tab->chart_hint_label->text(),
+                 QStringLiteral("Diagramm: keine darstellbaren Werte im gewählten Zeitraum."));
         QCOMPARE(tab->chart_list_box->title(), QStringLiteral("Kategorien im Diagramm"));
-        QVERIFY(tab->chart_list_browser->toPlainText().contains(QStringLiteral("Keine Kategorien für das Diagramm vorhanden.")));
+        QVERIFY(tab->chart_list_browser->toPlainText().contains(
+            QStringLiteral("Keine Kategorien für das Diagramm vorhanden.")));
         QCOMPARE(tab->chart_canvas->size(), pie_size);
         QCOMPARE(tab->chart_canvas->scene().texts_of(export_service::SceneText::Role::Message),
                  QStringList{QStringLiteral("Keine Daten für das Diagramm vorhanden.")});
@@ -228,14 +235,15 @@ private slots:
 
     void chart_scope_goes_by_sign() {
         const qint64 refund = add_category(QStringLiteral("Erstattung"), QStringLiteral("neutral"));
-        book(QStringLiteral("2025-03-02"), -40, refund);                                        // neutral, negative
-        book(QStringLiteral("2025-03-03"), -15, category_id(QStringLiteral("Einnahmen")));     // income, negative
-        book(QStringLiteral("2025-03-04"), 30, category_id(QStringLiteral("Lebensmittel")));   // expense, positive
+        book(QStringLiteral("2025-03-02"), -40, refund);                                      // neutral, negative
+        book(QStringLiteral("2025-03-03"), -15, category_id(QStringLiteral("Einnahmen")));    // income, negative
+        book(QStringLiteral("2025-03-04"), 30, category_id(QStringLiteral("Lebensmittel")));  // expense, positive
         book(QStringLiteral("2025-03-05"), 10, category_id(QStringLiteral("Drogerie")));
-        book(QStringLiteral("2025-03-05"), -10, category_id(QStringLiteral("Drogerie")));      // zero total
+        book(QStringLiteral("2025-03-05"), -10, category_id(QStringLiteral("Drogerie")));  // zero total
         auto tab = make_tab();
         select_data(tab->chart_scope_combo, QStringLiteral("expense"));
-        QCOMPARE(names_of(tab->selected_chart_rows()), (QStringList{QStringLiteral("Erstattung"), QStringLiteral("Einnahmen")}));
+        QCOMPARE(names_of(tab->selected_chart_rows()),
+                 (QStringList{QStringLiteral("Erstattung"), QStringLiteral("Einnahmen")}));
         select_data(tab->chart_scope_combo, QStringLiteral("income"));
         QCOMPARE(names_of(tab->selected_chart_rows()), QStringList{QStringLiteral("Lebensmittel")});
         select_data(tab->chart_scope_combo, QStringLiteral("all"));
@@ -253,11 +261,13 @@ private slots:
         book(QStringLiteral("2025-03-12"), -80, trips);
         auto tab = make_tab();
         tab->selected_chart_categories = QStringList{QStringLiteral("Tanken"), QStringLiteral("Lebensmittel")};
-        QCOMPARE(names_of(tab->selected_chart_rows()), (QStringList{QStringLiteral("Lebensmittel"), QStringLiteral("Tanken")}));
+        QCOMPARE(names_of(tab->selected_chart_rows()),
+                 (QStringList{QStringLiteral("Lebensmittel"), QStringLiteral("Tanken")}));
 
         // March has no "Tanken": the selection shrinks to "Lebensmittel" ...
         select_data(tab->period_combo, QStringLiteral("current_month"));
-        QCOMPARE(tab->selected_chart_categories, std::optional<QStringList>(QStringList{QStringLiteral("Lebensmittel")}));
+        QCOMPARE(tab->selected_chart_categories,
+                 std::optional<QStringList>(QStringList{QStringLiteral("Lebensmittel")}));
         QCOMPARE(tab->chart_subtitle_label->text(),
                  QStringLiteral("alle Kategorien · 1 Kategorien · Zeitraum: 01.03.2025 bis 15.03.2025"));
         // ... and stays so when going back.
@@ -268,7 +278,8 @@ private slots:
         tab->selected_chart_categories = QStringList{QStringLiteral("Tanken")};
         select_data(tab->period_combo, QStringLiteral("current_month"));
         QVERIFY(!tab->selected_chart_categories);
-        QCOMPARE(names_of(tab->selected_chart_rows()), (QStringList{QStringLiteral("Reisen"), QStringLiteral("Lebensmittel")}));
+        QCOMPARE(names_of(tab->selected_chart_rows()),
+                 (QStringList{QStringLiteral("Reisen"), QStringLiteral("Lebensmittel")}));
 
         // "Alle Kategorien zeigen" clears a selection.
         tab->selected_chart_categories = QStringList{QStringLiteral("Reisen")};
@@ -282,7 +293,8 @@ private slots:
         QCOMPARE(prompts::history().size(), size_t(1));
         QCOMPARE(prompts::history()[0].kind, prompts::Kind::Information);
         QCOMPARE(prompts::history()[0].title, QStringLiteral("Keine Daten"));
-        QCOMPARE(prompts::history()[0].text, QStringLiteral("Im gewählten Zeitraum sind keine Kategorien mit Beträgen vorhanden."));
+        QCOMPARE(prompts::history()[0].text,
+                 QStringLiteral("Im gewählten Zeitraum sind keine Kategorien mit Beträgen vorhanden."));
     }
 
     void choose_categories_dialog() {
@@ -332,9 +344,9 @@ private slots:
     }
 
     void legend_cards() {
-        const QString html = chart_legend_html({QStringLiteral("Miete <Haus> & Hof"), QStringLiteral("Gehalt")},
-                                               {-300.0, 100.0}, {2, 1}, QStringLiteral("pie"),
-                                               {QStringLiteral("#1f77b4"), QStringLiteral("#aec7e8")});
+        const QString html =
+            chart_legend_html({QStringLiteral("Miete <Haus> & Hof"), QStringLiteral("Gehalt")}, {-300.0, 100.0}, {2, 1},
+                              QStringLiteral("pie"), {QStringLiteral("#1f77b4"), QStringLiteral("#aec7e8")});
         QTextDocument doc;
         doc.setHtml(html);
         const QString plain = doc.toPlainText();
@@ -385,8 +397,8 @@ private slots:
         QVERIFY(drawn >= 12);
         for (int i = 0; i < colors.size(); ++i) {
             if (i < drawn) {
-                const QColor painted = kind == QLatin1String("pie") ? scene.wedges.at(size_t(i)).color
-                                                                    : scene.bars.at(size_t(i)).color;
+                const QColor painted =
+                    kind == QLatin1String("pie") ? scene.wedges.at(size_t(i)).color : scene.bars.at(size_t(i)).color;
                 QCOMPARE(painted, QColor(colors.at(i)));
             }
             QVERIFY2(html.contains(QColor(colors.at(i)).name(), Qt::CaseInsensitive), qPrintable(colors.at(i)));

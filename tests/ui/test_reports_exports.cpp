@@ -56,16 +56,21 @@ private slots:
         settings_service::save_app_settings(settings);
         auto tab = make_tab();
         QCOMPARE(tab->_suggest_export_file(QStringLiteral("xlsx")),
-                 QDir(folder_->temp_path(QStringLiteral("berichte"))).filePath(QStringLiteral("saldarium_20250303_140509.xlsx")));
-        QVERIFY(tab->_suggest_export_file(QStringLiteral("pdf")).endsWith(QStringLiteral("/saldarium_20250303_140509.pdf")));
+                 QDir(folder_->temp_path(QStringLiteral("berichte")))
+                     .filePath(QStringLiteral("saldarium_20250303_140509.xlsx")));
+        QVERIFY(tab->_suggest_export_file(QStringLiteral("pdf"))
+                    .endsWith(QStringLiteral("/saldarium_20250303_140509.pdf")));
     }
 
     void excel_export_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("without ending") << "vorlage" << "vorlage.xlsx";
-        QTest::newRow("capital ending kept") << "BERICHT.XLSX" << "BERICHT.XLSX";
-        QTest::newRow("other ending") << "bericht.xls" << "bericht.xls.xlsx";
+        QTest::newRow("without ending") << "vorlage"
+                                        << "vorlage.xlsx";
+        QTest::newRow("capital ending kept") << "BERICHT.XLSX"
+                                             << "BERICHT.XLSX";
+        QTest::newRow("other ending") << "bericht.xls"
+                                      << "bericht.xls.xlsx";
     }
     void excel_export() {
         QFETCH(QString, typed);
@@ -87,7 +92,8 @@ private slots:
         const QString path = folder_->temp_path(written);
         QCOMPARE(shown[1].kind, prompts::Kind::Information);
         QCOMPARE(shown[1].title, QStringLiteral("Export abgeschlossen"));
-        QCOMPARE(shown[1].text, QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(path).absoluteFilePath());
+        QCOMPARE(shown[1].text,
+                 QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(path).absoluteFilePath());
         import_service::XlsxWorkbook workbook(path);
         QCOMPARE(workbook.sheet_names(), (QStringList{QStringLiteral("Auswertung"), QStringLiteral("Buchungen"),
                                                       QStringLiteral("Budgets"), QStringLiteral("Budget-Verlauf")}));
@@ -116,8 +122,8 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         const QString info = export_test::run_tool(QStringLiteral("pdfinfo"), {path});
         QVERIFY2(info.contains(QStringLiteral("Page size:")), qPrintable(info));
-        const QString text = export_test::run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
-                                                                                 QStringLiteral("-")});
+        const QString text =
+            export_test::run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         QVERIFY(text.contains(QStringLiteral("Saldarium")));
         QVERIFY(text.contains(QStringLiteral("Balken / nur Ausgaben")));
         QVERIFY(text.contains(QStringLiteral("Kategoriesummen")));
@@ -143,9 +149,8 @@ private slots:
         QString target = folder_->temp_path(pdf ? QStringLiteral("warten.pdf") : QStringLiteral("warten.xlsx"));
         if (fails) QVERIFY(QDir().mkpath(target));
         prompts::answer_file(target);
-        const auto seen = widget_test::watch_busy(tab.get(), label, [&] {
-            (pdf ? tab->pdf_button : tab->excel_button)->click();
-        });
+        const auto seen =
+            widget_test::watch_busy(tab.get(), label, [&] { (pdf ? tab->pdf_button : tab->excel_button)->click(); });
         QVERIFY(seen.wait_cursor);
         if (!fails) QVERIFY(seen.progress_dialog);  // a target refused at once may end before any progress
         QCOMPARE(QApplication::overrideCursor(), nullptr);

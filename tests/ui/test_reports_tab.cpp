@@ -66,7 +66,8 @@ bool drop_on(DraggableGroupBox* box, const QString& text) {
 std::pair<double, double> database_totals(const QString& where = QString(), const database::Params& params = {}) {
     const auto row = database::fetch_one(
         QStringLiteral("SELECT COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0),"
-                       " COALESCE(SUM(CASE WHEN amount < 0 THEN amount END), 0) FROM transactions") + where,
+                       " COALESCE(SUM(CASE WHEN amount < 0 THEN amount END), 0) FROM transactions") +
+            where,
         params);
     return {row->at(0).toDouble(), row->at(1).toDouble()};
 }
@@ -117,10 +118,10 @@ private slots:
     void controls_at_start() {
         auto tab = make_tab();
         QCOMPARE(combo_texts(tab->period_combo),
-                 (QStringList{QStringLiteral("Alle"), QStringLiteral("Aktueller Monat"), QStringLiteral("Letzter Monat"),
-                              QStringLiteral("Aktuelles Quartal"), QStringLiteral("Letztes Quartal"),
-                              QStringLiteral("Aktuelles Jahr"), QStringLiteral("Letztes Jahr"),
-                              QStringLiteral("Benutzerdefiniert")}));
+                 (QStringList{QStringLiteral("Alle"), QStringLiteral("Aktueller Monat"),
+                              QStringLiteral("Letzter Monat"), QStringLiteral("Aktuelles Quartal"),
+                              QStringLiteral("Letztes Quartal"), QStringLiteral("Aktuelles Jahr"),
+                              QStringLiteral("Letztes Jahr"), QStringLiteral("Benutzerdefiniert")}));
         QCOMPARE(tab->current_period_mode(), QStringLiteral("all"));
         QVERIFY(tab->date_from_edit->isHidden());
         QVERIFY(tab->date_to_edit->isHidden());
@@ -163,8 +164,9 @@ private slots:
         QVERIFY(tab->table_box->isHidden());
         QCOMPARE(headers(tab->detail_table), (QStringList{QStringLiteral("Kategorie"), QStringLiteral("Typ"),
                                                           QStringLiteral("Buchungen"), QStringLiteral("Summe")}));
-        QCOMPARE(tab->budget_info_label->text(),
-                 QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+        QCOMPARE(
+            tab->budget_info_label->text(),
+            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
     }
 
     void period_presets_data() {
@@ -173,15 +175,33 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         const QDate march15(2025, 3, 15);
-        QTest::newRow("current month") << march15 << "current_month" << "2025-03-01" << "2025-03-15";
-        QTest::newRow("current quarter") << march15 << "current_quarter" << "2025-01-01" << "2025-03-15";
-        QTest::newRow("last quarter") << march15 << "last_quarter" << "2024-10-01" << "2024-12-31";
-        QTest::newRow("last month") << march15 << "last_month" << "2025-02-01" << "2025-02-28";
-        QTest::newRow("last month, leap year") << QDate(2024, 3, 15) << "last_month" << "2024-02-01" << "2024-02-29";
-        QTest::newRow("last month in January") << QDate(2025, 1, 9) << "last_month" << "2024-12-01" << "2024-12-31";
-        QTest::newRow("current year") << march15 << "current_year" << "2025-01-01" << "2025-03-15";
-        QTest::newRow("last year") << march15 << "last_year" << "2024-01-01" << "2024-12-31";
-        QTest::newRow("last quarter in summer") << QDate(2025, 8, 2) << "last_quarter" << "2025-04-01" << "2025-06-30";
+        QTest::newRow("current month") << march15 << "current_month"
+                                       << "2025-03-01"
+                                       << "2025-03-15";
+        QTest::newRow("current quarter") << march15 << "current_quarter"
+                                         << "2025-01-01"
+                                         << "2025-03-15";
+        QTest::newRow("last quarter") << march15 << "last_quarter"
+                                      << "2024-10-01"
+                                      << "2024-12-31";
+        QTest::newRow("last month") << march15 << "last_month"
+                                    << "2025-02-01"
+                                    << "2025-02-28";
+        QTest::newRow("last month, leap year") << QDate(2024, 3, 15) << "last_month"
+                                               << "2024-02-01"
+                                               << "2024-02-29";
+        QTest::newRow("last month in January") << QDate(2025, 1, 9) << "last_month"
+                                               << "2024-12-01"
+                                               << "2024-12-31";
+        QTest::newRow("current year") << march15 << "current_year"
+                                      << "2025-01-01"
+                                      << "2025-03-15";
+        QTest::newRow("last year") << march15 << "last_year"
+                                   << "2024-01-01"
+                                   << "2024-12-31";
+        QTest::newRow("last quarter in summer") << QDate(2025, 8, 2) << "last_quarter"
+                                                << "2025-04-01"
+                                                << "2025-06-30";
         QTest::newRow("all") << march15 << "all" << QString() << QString();
     }
     void period_presets() {
@@ -260,7 +280,8 @@ private slots:
         const reporting::DashboardMetrics start = reporting::dashboard_metrics();
         QCOMPARE(formatting::format_euro(start.income_total), formatting::format_euro(income));
         QCOMPARE(formatting::format_euro(start.expense_total), formatting::format_euro(expense));
-        QVERIFY2(tab->summary_label->text().endsWith(totals_text(income, expense)), qPrintable(tab->summary_label->text()));
+        QVERIFY2(tab->summary_label->text().endsWith(totals_text(income, expense)),
+                 qPrintable(tab->summary_label->text()));
         QCOMPARE(formatting::format_euro(income), QStringLiteral("4.164,70 €"));
 
         select_data(tab->period_combo, QStringLiteral("current_month"));
@@ -349,7 +370,8 @@ private slots:
                 QVERIFY(edit->calendarPopup());
                 const QLineEdit* line = edit->findChild<QLineEdit*>();
                 const int needed = line->fontMetrics().horizontalAdvance(edit->text());
-                const int room = line->contentsRect().width() - line->textMargins().left() - line->textMargins().right();
+                const int room =
+                    line->contentsRect().width() - line->textMargins().left() - line->textMargins().right();
                 QVERIFY2(room >= needed + 2, qPrintable(QStringLiteral("%1 < %2").arg(room).arg(needed)));
             }
         }
@@ -509,9 +531,12 @@ private slots:
     void chart_kind_is_stored_and_restored_data() {
         QTest::addColumn<QString>("stored_kind");
         QTest::addColumn<QString>("shown_kind");
-        QTest::newRow("bar") << "bar" << "bar";
-        QTest::newRow("pie") << "pie" << "pie";
-        QTest::newRow("unknown") << "donut" << "pie";
+        QTest::newRow("bar") << "bar"
+                             << "bar";
+        QTest::newRow("pie") << "pie"
+                             << "pie";
+        QTest::newRow("unknown") << "donut"
+                                 << "pie";
     }
     void chart_kind_is_stored_and_restored() {
         QFETCH(QString, stored_kind);
@@ -522,7 +547,8 @@ private slots:
         settings_service::save_app_settings(settings);
         auto tab = make_tab();
         QCOMPARE(tab->current_chart_kind(), shown_kind);
-        select_data(tab->chart_type_combo, shown_kind == QLatin1String("bar") ? QStringLiteral("pie") : QStringLiteral("bar"));
+        select_data(tab->chart_type_combo,
+                    shown_kind == QLatin1String("bar") ? QStringLiteral("pie") : QStringLiteral("bar"));
         const settings_service::AppSettings after = settings_service::load_app_settings();
         QCOMPARE(after.default_chart_type, tab->current_chart_kind());
         QCOMPARE(after.export_directory, QStringLiteral("/tmp/somewhere"));  // the other settings stay
@@ -621,13 +647,20 @@ private slots:
     void invalid_stored_layout_gives_defaults_data() {
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("sizes");
-        QTest::newRow("unknown key") << "[\"chart\", \"legend\", \"tabelle\"]" << "[0, 0, 0]";
-        QTest::newRow("missing key") << "[\"chart\", \"legend\"]" << "[440, 900]";
-        QTest::newRow("duplicate") << "[\"chart\", \"chart\", \"legend\"]" << "[1, 2, 3, 4]";
-        QTest::newRow("not json") << "chart,legend,budget" << "breit";
-        QTest::newRow("not texts") << "[1, 2, 3]" << "[\"a\", 2, 3]";
-        QTest::newRow("object") << "{\"a\": 1}" << "{\"a\": 1}";
-        QTest::newRow("negative sum") << "[]" << "[-5, 0, 0]";
+        QTest::newRow("unknown key") << "[\"chart\", \"legend\", \"tabelle\"]"
+                                     << "[0, 0, 0]";
+        QTest::newRow("missing key") << "[\"chart\", \"legend\"]"
+                                     << "[440, 900]";
+        QTest::newRow("duplicate") << "[\"chart\", \"chart\", \"legend\"]"
+                                   << "[1, 2, 3, 4]";
+        QTest::newRow("not json") << "chart,legend,budget"
+                                  << "breit";
+        QTest::newRow("not texts") << "[1, 2, 3]"
+                                   << "[\"a\", 2, 3]";
+        QTest::newRow("object") << "{\"a\": 1}"
+                                << "{\"a\": 1}";
+        QTest::newRow("negative sum") << "[]"
+                                      << "[-5, 0, 0]";
     }
     void invalid_stored_layout_gives_defaults() {
         QFETCH(QString, order);

@@ -76,20 +76,21 @@ private slots:
     void comparison_rows_labels_and_limit() {
         // 20 categories that differ between the first half of March and the end of February.
         for (int i = 0; i < 20; ++i) {
-            const qint64 cat = add_category(QStringLiteral("Kategorie %1").arg(i, 2, 10, QLatin1Char('0')),
-                                            QStringLiteral("expense"));
+            const qint64 cat =
+                add_category(QStringLiteral("Kategorie %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("expense"));
             book(QStringLiteral("2025-03-05"), -10.0 * (i + 1), cat);
             if (i == 0) book(QStringLiteral("2025-02-20"), -500.0, cat);  // less spending now: good news
         }
         auto tab = make_tab();
         select_data(tab->period_combo, QStringLiteral("current_month"));
         select_data(tab->compare_combo, QStringLiteral("previous_period"));
-        QCOMPARE(tab->compare_info_label->text(),
-                 QStringLiteral("Aktuell: 01.03.2025 bis 15.03.2025 | Vergleich: 14.02.2025 bis 28.02.2025 (Vorperiode)"));
+        QCOMPARE(
+            tab->compare_info_label->text(),
+            QStringLiteral("Aktuell: 01.03.2025 bis 15.03.2025 | Vergleich: 14.02.2025 bis 28.02.2025 (Vorperiode)"));
         QCOMPARE(tab->compare_table->rowCount(), 18);
-        QCOMPARE(headers(tab->compare_table), (QStringList{QStringLiteral("Kategorie"), QStringLiteral("Aktuell"),
-                                                           QStringLiteral("Vergleich"), QStringLiteral("Delta"),
-                                                           QStringLiteral("Typ")}));
+        QCOMPARE(headers(tab->compare_table),
+                 (QStringList{QStringLiteral("Kategorie"), QStringLiteral("Aktuell"), QStringLiteral("Vergleich"),
+                              QStringLiteral("Delta"), QStringLiteral("Typ")}));
         // The two smallest differences (10 and 20) are the ones left out.
         QCOMPARE(row_of(tab->compare_table, QStringLiteral("Kategorie 01")), -1);
         QCOMPARE(row_of(tab->compare_table, QStringLiteral("Kategorie 02")), -1);
@@ -128,18 +129,16 @@ private slots:
         QTest::addColumn<QStringList>("expected_headers");
         QTest::addColumn<QString>("label");
         QTest::newRow("combined") << "combined"
-                                  << QStringList{"Kategorie", "M Budget", "M Ist 03.2025", "M Δ", "Q Budget",
-                                                 "Q Ist Q1/2025", "Q Δ", "J Budget", "J Ist 2025", "J Δ"}
+                                  << QStringList{"Kategorie",     "M Budget", "M Ist 03.2025", "M Δ",        "Q Budget",
+                                                 "Q Ist Q1/2025", "Q Δ",      "J Budget",      "J Ist 2025", "J Δ"}
                                   << "Budgetkontrolle nach Valutadatum. Stichtag 15.03.2025. Kombinierte Sicht für "
                                      "aktuellen Monat (03.2025), aktuelles Quartal (Q1/2025) und laufendes Jahr 2025.";
-        QTest::newRow("month") << "month"
-                               << QStringList{"Kategorie", "Budget Monat", "Ist 03.2025", "Abw. 03.2025", "Ist 02.2025",
-                                              "Abw. 02.2025"}
+        QTest::newRow("month") << "month" << QStringList{"Kategorie",    "Budget Monat", "Ist 03.2025",
+                                                         "Abw. 03.2025", "Ist 02.2025",  "Abw. 02.2025"}
                                << "Budgetkontrolle nach Valutadatum. Stichtag 15.03.2025. Monatssicht mit aktuellem "
                                   "Monat (03.2025) und Vormonat (02.2025).";
-        QTest::newRow("quarter") << "quarter"
-                                 << QStringList{"Kategorie", "Budget Quartal", "Ist Q1/2025", "Abw. Q1/2025",
-                                                "Ist Q4/2024", "Abw. Q4/2024"}
+        QTest::newRow("quarter") << "quarter" << QStringList{"Kategorie",    "Budget Quartal", "Ist Q1/2025",
+                                                             "Abw. Q1/2025", "Ist Q4/2024",    "Abw. Q4/2024"}
                                  << "Budgetkontrolle nach Valutadatum. Stichtag 15.03.2025. Quartalssicht mit "
                                     "aktuellem Quartal (Q1/2025) und Vorquartal (Q4/2024).";
         QTest::newRow("year") << "year" << QStringList{"Kategorie", "Budget Jahr", "Ist 2025", "Abw. 2025"}

@@ -126,10 +126,11 @@ private slots:
         const qint64 fuel = crf::category_id(QStringLiteral("Tanken"));
         crf::add_rule(fuel, QStringLiteral("Aral"), 110);
         crf::add_rule(fuel, QStringLiteral("Shell"), 100, 0);
-        database::execute(QStringLiteral("INSERT INTO rules (field_name, operator, pattern, condition_link, field_name_2, "
-                                         "operator_2, pattern_2, category_id) VALUES ('purpose', 'contains', 'Rewe', "
-                                         "'and', 'booking_text', 'contains', 'Karte', ?)"),
-                          {crf::category_id(QStringLiteral("Lebensmittel"))});
+        database::execute(
+            QStringLiteral("INSERT INTO rules (field_name, operator, pattern, condition_link, field_name_2, "
+                           "operator_2, pattern_2, category_id) VALUES ('purpose', 'contains', 'Rewe', "
+                           "'and', 'booking_text', 'contains', 'Karte', ?)"),
+            {crf::category_id(QStringLiteral("Lebensmittel"))});
         make_tab();
         tab->filter_edit->setText(filter);
         QStringList shown;
@@ -302,13 +303,27 @@ private slots:
         tab->table->setCurrentCell(-1, -1);
         const auto before = test_support::table_counts();
         switch (action) {
-        case 0: tab->edit_rule(); break;
-        case 1: tab->duplicate_rule(); break;
-        case 2: tab->test_rule(); break;
-        case 3: tab->toggle_rule_active(); break;
-        case 4: tab->shift_priority(10); break;
-        case 5: tab->delete_rule(); break;
-        default: tab->shift_priority(-10); break;
+        case 0:
+            tab->edit_rule();
+            break;
+        case 1:
+            tab->duplicate_rule();
+            break;
+        case 2:
+            tab->test_rule();
+            break;
+        case 3:
+            tab->toggle_rule_active();
+            break;
+        case 4:
+            tab->shift_priority(10);
+            break;
+        case 5:
+            tab->delete_rule();
+            break;
+        default:
+            tab->shift_priority(-10);
+            break;
         }
         QCOMPARE(prompts::history().size(), size_t(1));
         QCOMPARE(last_shown().kind, prompts::Kind::Information);
@@ -380,8 +395,8 @@ private slots:
     }
 
     void test_shows_the_newest_eight() {
-        const qint64 id = crf::add_rule(crf::category_id(QStringLiteral("Tanken")), QStringLiteral("tankstelle"), 100, 0,
-                                        QStringLiteral("contains"), QStringLiteral("booking_text"));
+        const qint64 id = crf::add_rule(crf::category_id(QStringLiteral("Tanken")), QStringLiteral("tankstelle"), 100,
+                                        0, QStringLiteral("contains"), QStringLiteral("booking_text"));
         for (int day = 1; day <= 12; ++day) {
             crf::Booking b;
             b.booking_date = QStringLiteral("2024-05-%1").arg(day, 2, 10, QLatin1Char('0'));
@@ -406,9 +421,12 @@ private slots:
             return QStringList{formatting::format_date_display(date), party, text, formatting::format_euro(amount)}
                 .join(QStringLiteral(" | "));
         };
-        QCOMPARE(lines[3], line(QStringLiteral("2024-05-12"), QStringLiteral("Aral"), QStringLiteral("TANKSTELLE Karte"), -12));
-        QCOMPARE(lines[4], line(QStringLiteral("2024-05-11"), QStringLiteral("-"), QStringLiteral("Tankstelle 11"), -11));
-        QCOMPARE(lines[10], line(QStringLiteral("2024-05-05"), QStringLiteral("Aral"), QStringLiteral("Tankstelle 5"), -5));
+        QCOMPARE(lines[3],
+                 line(QStringLiteral("2024-05-12"), QStringLiteral("Aral"), QStringLiteral("TANKSTELLE Karte"), -12));
+        QCOMPARE(lines[4],
+                 line(QStringLiteral("2024-05-11"), QStringLiteral("-"), QStringLiteral("Tankstelle 11"), -11));
+        QCOMPARE(lines[10],
+                 line(QStringLiteral("2024-05-05"), QStringLiteral("Aral"), QStringLiteral("Tankstelle 5"), -5));
         QCOMPARE(test_support::table_counts(), before);
 
         const qint64 none = crf::add_rule(crf::category_id(QStringLiteral("Tanken")), QStringLiteral("Flughafen"));
@@ -426,7 +444,8 @@ private slots:
         crf::book(crf::category_id(QStringLiteral("Ungeklärt")), QStringLiteral("Tankstelle Süd"));
         crf::book(crf::category_id(QStringLiteral("Ungeklärt")), QStringLiteral("Kiosk"));
         make_tab();
-        const auto categories = database::fetch_all(QStringLiteral("SELECT id, category_id FROM transactions ORDER BY id"));
+        const auto categories =
+            database::fetch_all(QStringLiteral("SELECT id, category_id FROM transactions ORDER BY id"));
         select(bad);
         tab->test_rule();
         QCOMPARE(last_shown().kind, prompts::Kind::Warning);

@@ -28,9 +28,18 @@ private slots:
         QTest::addColumn<QString>("chart");
         QTest::addColumn<QString>("shown_start");
         QTest::addColumn<QString>("shown_chart");
-        QTest::newRow("budgets plural label") << "budgets" << "bar" << "Budgets" << "Balken";
-        QTest::newRow("unknown values") << "nirgends" << "donut" << "Start" << "Torte";
-        QTest::newRow("reports") << "reports" << "pie" << "Auswertung" << "Torte";
+        QTest::newRow("budgets plural label") << "budgets"
+                                              << "bar"
+                                              << "Budgets"
+                                              << "Balken";
+        QTest::newRow("unknown values") << "nirgends"
+                                        << "donut"
+                                        << "Start"
+                                        << "Torte";
+        QTest::newRow("reports") << "reports"
+                                 << "pie"
+                                 << "Auswertung"
+                                 << "Torte";
     }
     void settings_dialog_shows_record() {
         QFETCH(QString, start_tab);
@@ -45,7 +54,8 @@ private slots:
         QCOMPARE(dialog.start_tab_combo->currentText(), shown_start);
         QCOMPARE(dialog.chart_type_combo->currentText(), shown_chart);
         const auto data = dialog.get_data();
-        QCOMPARE(data.default_chart_type, shown_chart == QLatin1String("Torte") ? QStringLiteral("pie") : QStringLiteral("bar"));
+        QCOMPARE(data.default_chart_type,
+                 shown_chart == QLatin1String("Torte") ? QStringLiteral("pie") : QStringLiteral("bar"));
     }
 
     void settings_dialog_returns_record() {

@@ -144,9 +144,10 @@ private slots:
         const prompts::Shown& shown = prompts::history().front();
         QCOMPARE(shown.kind, prompts::Kind::Warning);
         QCOMPARE(shown.title, refusal);
-        QCOMPARE(shown.text, refusal == QLatin1String("Zu wenig Zeilen")
-                                 ? QStringLiteral("Bitte mindestens zwei Teilbuchungen anlegen.")
-                                 : QStringLiteral("Die Summe der Teilbuchungen muss genau dem Originalbetrag entsprechen."));
+        QCOMPARE(shown.text,
+                 refusal == QLatin1String("Zu wenig Zeilen")
+                     ? QStringLiteral("Bitte mindestens zwei Teilbuchungen anlegen.")
+                     : QStringLiteral("Die Summe der Teilbuchungen muss genau dem Originalbetrag entsprechen."));
     }
 
     void thirds_label_has_no_negative_zero() {

@@ -53,11 +53,10 @@ private slots:
         auto* hero = h.tab->findChild<QFrame*>(QStringLiteral("startHeroCard"));
         QVERIFY(hero);
         QCOMPARE(hero->property("cardRole").toString(), QStringLiteral("hero"));
-        const QStringList benefits{QStringLiteral("✓ Lokal auf Ihrem Rechner"),
-                                   QStringLiteral("✓ Keine Verbindung zum Internet"),
-                                   QStringLiteral("✓ Einnahmen und Ausgaben im Blick"),
-                                   QStringLiteral("✓ Budgets individuell planen"),
-                                   QStringLiteral("✓ Für Vereine und Privatpersonen")};
+        const QStringList benefits{
+            QStringLiteral("✓ Lokal auf Ihrem Rechner"), QStringLiteral("✓ Keine Verbindung zum Internet"),
+            QStringLiteral("✓ Einnahmen und Ausgaben im Blick"), QStringLiteral("✓ Budgets individuell planen"),
+            QStringLiteral("✓ Für Vereine und Privatpersonen")};
         for (int n = 0; n < benefits.size(); ++n) {
             auto* label = h.tab->findChild<QLabel*>(QStringLiteral("startBenefit%1").arg(n));
             QVERIFY(label);
@@ -98,8 +97,9 @@ private slots:
         const QString shown = h.tab->last_import_value->text();
         QCOMPARE(shown, formatting::format_timestamp_display(stored->at(0)));
         QVERIFY(shown.endsWith(QStringLiteral(" Uhr")));
-        QCOMPARE(h.tab->notice_label->text(),
-                 QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>."));
+        QCOMPARE(
+            h.tab->notice_label->text(),
+            QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>."));
     }
 
     void budget_warning_data() {
@@ -109,20 +109,21 @@ private slots:
         QTest::addColumn<bool>("warning");
         const QString tip = QStringLiteral("Überschrittene Budgets im aktuellen Monat: ");
         const QString expense = QStringLiteral("expense");
-        QTest::newRow("three exceeded")
-            << QList<Budgeted>{{QStringLiteral("A"), expense, 100, -130}, {QStringLiteral("B"), expense, 100, -120},
-                               {QStringLiteral("C"), expense, 100, -110}}
-            << QStringLiteral("⚠ A, B (+1 weitere)") << tip + QStringLiteral("A, B, C") << true;
-        QTest::newRow("one exceeded, one within")
-            << QList<Budgeted>{{QStringLiteral("Kino"), expense, 50, -80}, {QStringLiteral("Miete"), expense, 900, -850}}
-            << QStringLiteral("⚠ Kino") << tip + QStringLiteral("Kino") << true;
+        QTest::newRow("three exceeded") << QList<Budgeted>{{QStringLiteral("A"), expense, 100, -130},
+                                                           {QStringLiteral("B"), expense, 100, -120},
+                                                           {QStringLiteral("C"), expense, 100, -110}}
+                                        << QStringLiteral("⚠ A, B (+1 weitere)") << tip + QStringLiteral("A, B, C")
+                                        << true;
+        QTest::newRow("one exceeded, one within") << QList<Budgeted>{{QStringLiteral("Kino"), expense, 50, -80},
+                                                                     {QStringLiteral("Miete"), expense, 900, -850}}
+                                                  << QStringLiteral("⚠ Kino") << tip + QStringLiteral("Kino") << true;
         QTest::newRow("long name shortened")
             << QList<Budgeted>{{QStringLiteral("Freizeit und Unterhaltung mit Freunden"), expense, 10, -20}}
-            << QStringLiteral("⚠ ") + formatting::shorten_label(QStringLiteral("Freizeit und Unterhaltung mit Freunden"), 24)
+            << QStringLiteral("⚠ ") +
+                   formatting::shorten_label(QStringLiteral("Freizeit und Unterhaltung mit Freunden"), 24)
             << tip + QStringLiteral("Freizeit und Unterhaltung mit Freunden") << true;
-        QTest::newRow("spent exactly the budget")
-            << QList<Budgeted>{{QStringLiteral("Genau"), expense, 100, -100.004}}
-            << QStringLiteral("Keine Überschreitungen") << QString() << false;
+        QTest::newRow("spent exactly the budget") << QList<Budgeted>{{QStringLiteral("Genau"), expense, 100, -100.004}}
+                                                  << QStringLiteral("Keine Überschreitungen") << QString() << false;
         QTest::newRow("income above plan is no warning")
             << QList<Budgeted>{{QStringLiteral("Gehalt"), QStringLiteral("income"), 100, 500}}
             << QStringLiteral("Keine Überschreitungen") << QString() << false;

@@ -22,8 +22,8 @@ const QString TITLE = QStringLiteral("Saldarium kann nicht starten");
 const QString INTRO = QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden.");
 
 QString box_text(const QString& folder, const QString& error) {
-    return INTRO + QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(folder) + QStringLiteral("\n\nFehler: ") +
-           error + QStringLiteral("\n\nDie Anwendung wird beendet.");
+    return INTRO + QStringLiteral("\n\nDatenordner: ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral("\n\nFehler: ") + error + QStringLiteral("\n\nDie Anwendung wird beendet.");
 }
 
 // The window is built in main() exactly like this.
@@ -83,7 +83,8 @@ private slots:
         const prompts::Shown& box = prompts::history().front();
         QCOMPARE(box.kind, prompts::Kind::Critical);
         QCOMPARE(box.title, TITLE);
-        const QString head = box_text(folder_->data_dir(), QString()).section(QStringLiteral("\n\nDie Anwendung"), 0, 0);
+        const QString head =
+            box_text(folder_->data_dir(), QString()).section(QStringLiteral("\n\nDie Anwendung"), 0, 0);
         QVERIFY2(box.text.startsWith(head) && box.text.endsWith(QStringLiteral("\n\nDie Anwendung wird beendet.")),
                  qPrintable(box.text));
         // The error itself is named, whatever its wording.

@@ -56,12 +56,18 @@ private slots:
     void metric_card_accent_follows_property_data() {
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("border");
-        QTest::newRow("blue") << "#2563EB" << "#2563EB";
-        QTest::newRow("teal") << "#14B8A6" << "#14B8A6";
-        QTest::newRow("amber") << "#F59E0B" << "#F59E0B";
-        QTest::newRow("green") << "#16A34A" << "#16A34A";
-        QTest::newRow("red") << "#DC2626" << "#DC2626";
-        QTest::newRow("no rule") << "#123456" << "#D8E0EA";
+        QTest::newRow("blue") << "#2563EB"
+                              << "#2563EB";
+        QTest::newRow("teal") << "#14B8A6"
+                              << "#14B8A6";
+        QTest::newRow("amber") << "#F59E0B"
+                               << "#F59E0B";
+        QTest::newRow("green") << "#16A34A"
+                               << "#16A34A";
+        QTest::newRow("red") << "#DC2626"
+                             << "#DC2626";
+        QTest::newRow("no rule") << "#123456"
+                                 << "#D8E0EA";
     }
     void metric_card_accent_follows_property() {
         QFETCH(QString, accent);
@@ -80,11 +86,16 @@ private slots:
     void button_roles_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("background");
-        QTest::newRow("primary") << "primary" << "#2563EB";
-        QTest::newRow("unknown role is primary") << "wichtig" << "#2563EB";
-        QTest::newRow("secondary") << "secondary" << "#F4F7FB";
-        QTest::newRow("danger") << "danger" << "#FDECEC";
-        QTest::newRow("success") << "success" << "#EAF8F0";
+        QTest::newRow("primary") << "primary"
+                                 << "#2563EB";
+        QTest::newRow("unknown role is primary") << "wichtig"
+                                                 << "#2563EB";
+        QTest::newRow("secondary") << "secondary"
+                                   << "#F4F7FB";
+        QTest::newRow("danger") << "danger"
+                                << "#FDECEC";
+        QTest::newRow("success") << "success"
+                                 << "#EAF8F0";
     }
     void button_roles() {
         QFETCH(QString, role);
@@ -114,8 +125,8 @@ private slots:
         QCOMPARE(button.size(), QSize(22, 22));
         const QImage image = render(button);
         const QColor border("#D6E0EB");
-        QVERIFY(near(image.pixelColor(0, 11), border));   // middle of the left edge
-        QVERIFY(near(image.pixelColor(11, 0), border));   // middle of the top edge
+        QVERIFY(near(image.pixelColor(0, 11), border));  // middle of the left edge
+        QVERIFY(near(image.pixelColor(11, 0), border));  // middle of the top edge
         for (const QPoint corner : {QPoint(0, 0), QPoint(21, 0), QPoint(0, 21), QPoint(21, 21)}) {
             QVERIFY2(!near(image.pixelColor(corner), border), "a square corner: the radius was ignored");
             QVERIFY(near(image.pixelColor(corner), QColor("#F4F7FB")));
@@ -127,8 +138,8 @@ private slots:
 
     void window_sheet_images_come_from_the_program() {
         const QString sheet = style::window_style_sheet();
-        for (const QString& image : {branding::ARROW_DOWN_RESOURCE, branding::ARROW_DOWN_DISABLED_RESOURCE,
-                                     branding::ARROW_UP_RESOURCE}) {
+        for (const QString& image :
+             {branding::ARROW_DOWN_RESOURCE, branding::ARROW_DOWN_DISABLED_RESOURCE, branding::ARROW_UP_RESOURCE}) {
             QVERIFY2(sheet.contains(QStringLiteral("url(\"") + image + QStringLiteral("\")")), qPrintable(image));
             const QImage arrow(image);
             QCOMPARE(arrow.size(), QSize(20, 12));  // twice the shown size
@@ -154,15 +165,16 @@ private slots:
             const QString dir = root.filePath(folder);
             QVERIFY(QDir().mkpath(dir));
             QStringList files;
-            for (const QString& image : {branding::ARROW_DOWN_RESOURCE, branding::ARROW_DOWN_DISABLED_RESOURCE,
-                                         branding::ARROW_UP_RESOURCE}) {
+            for (const QString& image :
+                 {branding::ARROW_DOWN_RESOURCE, branding::ARROW_DOWN_DISABLED_RESOURCE, branding::ARROW_UP_RESOURCE}) {
                 files << QDir(dir).filePath(QFileInfo(image).fileName());
                 QVERIFY(QFile::copy(image, files.back()));
             }
             sheet = style::window_style_sheet_with_images(files[0], files[1], files[2]);
         }
         // Qt warns and drops the whole sheet when it cannot parse it.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("stylesheet"), QRegularExpression::CaseInsensitiveOption));
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("stylesheet"), QRegularExpression::CaseInsensitiveOption));
         QWidget window;
         window.setStyleSheet(sheet);
         QComboBox combo(&window);

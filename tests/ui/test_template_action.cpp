@@ -28,9 +28,12 @@ private slots:
     void writes_under_chosen_name_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("ending added") << "vorlage" << "vorlage.xlsx";
-        QTest::newRow("upper-case ending kept") << "Vorlage.XLSX" << "Vorlage.XLSX";
-        QTest::newRow("other ending extended") << "vorlage.xls" << "vorlage.xls.xlsx";
+        QTest::newRow("ending added") << "vorlage"
+                                      << "vorlage.xlsx";
+        QTest::newRow("upper-case ending kept") << "Vorlage.XLSX"
+                                                << "Vorlage.XLSX";
+        QTest::newRow("other ending extended") << "vorlage.xls"
+                                               << "vorlage.xls.xlsx";
     }
     void writes_under_chosen_name() {
         QFETCH(QString, chosen);
@@ -47,7 +50,8 @@ private slots:
         QCOMPARE(shown[0].kind, prompts::Kind::SaveFile);
         QCOMPARE(shown[0].title, QStringLiteral("Excel-Vorlage für manuelle Buchungen speichern"));
         QCOMPARE(shown[0].filter, QStringLiteral("Excel-Dateien (*.xlsx)"));
-        QCOMPARE(shown[0].text, folder.temp_path(QStringLiteral("export/manuelle_buchungen_vorlage_20260317_101530.xlsx")));
+        QCOMPARE(shown[0].text,
+                 folder.temp_path(QStringLiteral("export/manuelle_buchungen_vorlage_20260317_101530.xlsx")));
         QCOMPARE(shown[1].kind, prompts::Kind::Information);
         QCOMPARE(shown[1].title, QStringLiteral("Excel-Vorlage erstellt"));
         const QString path = folder.temp_path(written);

@@ -100,8 +100,8 @@ private slots:
         QTest::newRow("not json") << QVariant(QStringLiteral("[party_iban")) << QStringList();
         QTest::newRow("a number") << QVariant(QStringLiteral("5")) << QStringList();
         QTest::newRow("an object") << QVariant(QStringLiteral("{\"id\": 1}")) << QStringList();
-        QTest::newRow("non-texts skipped") << QVariant(QStringLiteral("[1, \"amount\", null]"))
-                                           << QStringList({"amount"});
+        QTest::newRow("non-texts skipped")
+            << QVariant(QStringLiteral("[1, \"amount\", null]")) << QStringList({"amount"});
     }
     void parse_key_list() {
         QFETCH(QVariant, stored);

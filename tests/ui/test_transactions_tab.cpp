@@ -276,8 +276,9 @@ private slots:
         QCOMPARE(tab.split_button->text(), QStringLiteral("Buchung aufteilen"));
         QCOMPARE(tab.assign_filtered_button->text(), QStringLiteral("Kategorie für gefilterte Buchungen setzen"));
         QCOMPARE(tab.columns_button->text(), QStringLiteral("Spalten"));
-        QCOMPARE(tab.columns_button->toolTip(),
-                 QStringLiteral("Spalten ein-/ausblenden oder die Reihenfolge per Drag-and-drop im Tabellenkopf ändern."));
+        QCOMPARE(
+            tab.columns_button->toolTip(),
+            QStringLiteral("Spalten ein-/ausblenden oder die Reihenfolge per Drag-and-drop im Tabellenkopf ändern."));
         // The two "?" side by side: each tooltip names its topic.
         QCOMPARE(tab.findChild<QToolButton*>(QStringLiteral("helpButton_transactions_basic"))->toolTip(),
                  QStringLiteral("Hilfe: Buchungen"));
@@ -288,7 +289,8 @@ private slots:
         QTableView* table = tab.table;
         QCOMPARE(table->model()->columnCount(), 15);
         for (int column = 0; column < 15; ++column)
-            QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), cols::COLUMNS[size_t(column)].header);
+            QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(),
+                     cols::COLUMNS[size_t(column)].header);
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -351,12 +353,24 @@ private slots:
         // One row per preset: the box reaches the shared bounds (their date arithmetic: test_period_bounds).
         const QDate feb15(2026, 2, 15);
         QTest::newRow("all") << feb15 << "all" << QString() << QString();
-        QTest::newRow("15.02. last quarter") << feb15 << "last_quarter" << "2025-10-01" << "2025-12-31";
-        QTest::newRow("15.02. last month") << feb15 << "last_month" << "2026-01-01" << "2026-01-31";
-        QTest::newRow("15.02. current month") << feb15 << "current_month" << "2026-02-01" << "2026-02-15";
-        QTest::newRow("15.02. current quarter") << feb15 << "current_quarter" << "2026-01-01" << "2026-02-15";
-        QTest::newRow("current year") << feb15 << "current_year" << "2026-01-01" << "2026-02-15";
-        QTest::newRow("last year") << feb15 << "last_year" << "2025-01-01" << "2025-12-31";
+        QTest::newRow("15.02. last quarter") << feb15 << "last_quarter"
+                                             << "2025-10-01"
+                                             << "2025-12-31";
+        QTest::newRow("15.02. last month") << feb15 << "last_month"
+                                           << "2026-01-01"
+                                           << "2026-01-31";
+        QTest::newRow("15.02. current month") << feb15 << "current_month"
+                                              << "2026-02-01"
+                                              << "2026-02-15";
+        QTest::newRow("15.02. current quarter") << feb15 << "current_quarter"
+                                                << "2026-01-01"
+                                                << "2026-02-15";
+        QTest::newRow("current year") << feb15 << "current_year"
+                                      << "2026-01-01"
+                                      << "2026-02-15";
+        QTest::newRow("last year") << feb15 << "last_year"
+                                   << "2025-01-01"
+                                   << "2025-12-31";
     }
     void period_bounds() {
         QFETCH(QDate, today);
@@ -560,8 +574,7 @@ private slots:
         QCOMPARE(listed(tab), QList<qint64>({minus_five, two_half, hundred, ten}));
         sort_by(tab, column_of("booking_date"), Qt::AscendingOrder);
         QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, ten, minus_five}));
-        QCOMPARE(texts(tab, "booking_date"),
-                 QStringList({"31.12.2024", "12.05.2025", "01.12.2025", "05.03.2026"}));
+        QCOMPARE(texts(tab, "booking_date"), QStringList({"31.12.2024", "12.05.2025", "01.12.2025", "05.03.2026"}));
         // A refresh keeps the user's last sort.
         tab.refresh();
         QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, ten, minus_five}));
@@ -613,8 +626,9 @@ private slots:
     void refill_after_sorting_shows_new_rows() {
         test_support::DataFolder folder;
         QList<qint64> ids;
-        for (int i = 0; i < 6; ++i) ids << book(QStringLiteral("2026-01-%1").arg(i + 1, 2, 10, QLatin1Char('0')), -i - 1.0,
-                                                std::nullopt, QStringLiteral("Partei %1").arg(i));
+        for (int i = 0; i < 6; ++i)
+            ids << book(QStringLiteral("2026-01-%1").arg(i + 1, 2, 10, QLatin1Char('0')), -i - 1.0, std::nullopt,
+                        QStringLiteral("Partei %1").arg(i));
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
         sort_by(tab, column_of("party_name"), Qt::AscendingOrder);
@@ -776,8 +790,9 @@ private slots:
         tab.search_edit->clear();
         prompts::answer_question(QMessageBox::No);
         tab.assign_category_to_filtered();
-        QCOMPARE(last_shown()->text,
-                 QStringLiteral("Soll für alle 3 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?"));
+        QCOMPARE(
+            last_shown()->text,
+            QStringLiteral("Soll für alle 3 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?"));
         QCOMPARE(int(prompts::history().size()), 1);
 
         prompts::clear();
@@ -852,11 +867,13 @@ private slots:
         select_ids(tab, {a, b});
         bool seen = false;
         QStringList entries;
-        on_next_popup([&](QMenu& menu) {
-            for (QAction* action : menu.actions()) entries << action->text();
-            QVERIFY(selected(tab) == QList<qint64>({c}));
-            category_entry(menu, QStringLiteral("Tanken"))->trigger();
-        }, &seen);
+        on_next_popup(
+            [&](QMenu& menu) {
+                for (QAction* action : menu.actions()) entries << action->text();
+                QVERIFY(selected(tab) == QList<qint64>({c}));
+                category_entry(menu, QStringLiteral("Tanken"))->trigger();
+            },
+            &seen);
         tab.show_row_context_menu(row_point(tab, c));
         QVERIFY(seen);
         QCOMPARE(entries, QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen",
@@ -929,11 +946,12 @@ private slots:
             if (action->isSeparator()) continue;
             labels << action->text();
             if (action->isCheckable())
-                QCOMPARE(action->isChecked(), action->text() != QLatin1String("IBAN Zahlungsbeteiligter")
-                                                  && action->text() != QLatin1String("BIC (SWIFT-Code) Zahlungsbeteiligter"));
+                QCOMPARE(action->isChecked(),
+                         action->text() != QLatin1String("IBAN Zahlungsbeteiligter") &&
+                             action->text() != QLatin1String("BIC (SWIFT-Code) Zahlungsbeteiligter"));
         }
-        QCOMPARE(labels, cols::column_headers() << QStringLiteral("Standardansicht")
-                                                << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
+        QCOMPARE(labels, cols::column_headers()
+                             << QStringLiteral("Standardansicht") << QStringLiteral("Spaltenreihenfolge zurücksetzen"));
 
         // The header's menu is the same; showing a column again stores it.
         on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_party_iban"))->trigger(); });
@@ -994,13 +1012,16 @@ private slots:
         QTest::addColumn<QString>("hidden");
         QTest::addColumn<QStringList>("expected_start");
         QTest::addColumn<QStringList>("expected_hidden");
-        QTest::newRow("partial order") << "[\"purpose\", \"amount\"]" << "[]"
-                                       << QStringList({"purpose", "amount", "id", "account_name"}) << QStringList();
-        QTest::newRow("unknown keys") << "[\"nope\", \"currency\"]" << "[\"nope\", \"currency\"]"
-                                      << QStringList({"currency", "id"}) << QStringList({"currency"});
-        QTest::newRow("not json") << "[\"amount\"" << "{" << QStringList({"id", "account_name"}) << QStringList();
-        QTest::newRow("wrong form") << "{\"amount\": 1}" << "7" << QStringList({"id", "account_name"})
-                                    << QStringList();
+        QTest::newRow("partial order") << "[\"purpose\", \"amount\"]"
+                                       << "[]" << QStringList({"purpose", "amount", "id", "account_name"})
+                                       << QStringList();
+        QTest::newRow("unknown keys") << "[\"nope\", \"currency\"]"
+                                      << "[\"nope\", \"currency\"]" << QStringList({"currency", "id"})
+                                      << QStringList({"currency"});
+        QTest::newRow("not json") << "[\"amount\""
+                                  << "{" << QStringList({"id", "account_name"}) << QStringList();
+        QTest::newRow("wrong form") << "{\"amount\": 1}"
+                                    << "7" << QStringList({"id", "account_name"}) << QStringList();
     }
     void stored_layout_edge_cases() {
         QFETCH(QString, order);
@@ -1172,7 +1193,8 @@ private slots:
         for (int column = 0; column < 15; ++column) tab.set_column_visible(column, false);
         QCOMPARE(cols::parse_key_list(setting(cols::COLUMN_SETTING_KEY)), cols::column_keys());
         bool seen = false;
-        on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_amount"))->trigger(); }, &seen);
+        on_next_popup([](QMenu& menu) { action_named(menu, QStringLiteral("column_action_amount"))->trigger(); },
+                      &seen);
         QTest::mouseClick(tab.columns_button, Qt::LeftButton);
         QVERIFY(seen);
         QVERIFY(!tab.table->isColumnHidden(column_of("amount")));
@@ -1325,7 +1347,8 @@ private slots:
         const QList<double> three{-12000.0, -400.67, 55.0};
         QTest::newRow("all") << three << QString() << QStringLiteral("3 Buchungen \u00B7 Summe -12.345,67 €");
         QTest::newRow("one") << three << QStringLiteral("Partei 2") << QStringLiteral("1 Buchung \u00B7 Summe 55,00 €");
-        QTest::newRow("none") << three << QStringLiteral("niemand") << QStringLiteral("0 Buchungen \u00B7 Summe 0,00 €");
+        QTest::newRow("none") << three << QStringLiteral("niemand")
+                              << QStringLiteral("0 Buchungen \u00B7 Summe 0,00 €");
         // Cents add up exactly: ten times 0,10 is 1,00, not 0,99999.
         QTest::newRow("cents") << QList<double>(10, 0.1) << QString()
                                << QStringLiteral("10 Buchungen \u00B7 Summe 1,00 €");

@@ -56,12 +56,10 @@ private slots:
         QTest::newRow("upper before lower") << QVariant(QStringLiteral("Z")) << QVariant(QStringLiteral("a")) << true;
         QTest::newRow("iso dates") << QVariant(QStringLiteral("2024-02-29")) << QVariant(QStringLiteral("2024-10-01"))
                                    << true;
-        QTest::newRow("beyond the BMP") << QVariant(QStringLiteral("\uFFFD")) << QVariant(QString::fromUcs4(U"\U0001F600"))
-                                        << true;
-        QTest::newRow("number against text uses text forms")
-            << QVariant(10) << QVariant(QStringLiteral("9")) << true;
-        QTest::newRow("text against number uses text forms")
-            << QVariant(QStringLiteral("abc")) << QVariant(5) << false;
+        QTest::newRow("beyond the BMP") << QVariant(QStringLiteral("\uFFFD"))
+                                        << QVariant(QString::fromUcs4(U"\U0001F600")) << true;
+        QTest::newRow("number against text uses text forms") << QVariant(10) << QVariant(QStringLiteral("9")) << true;
+        QTest::newRow("text against number uses text forms") << QVariant(QStringLiteral("abc")) << QVariant(5) << false;
         QTest::newRow("double text form") << QVariant(2.5) << QVariant(QStringLiteral("2.50")) << true;
         QTest::newRow("empty text key") << QVariant(QString()) << QVariant(QStringLiteral("a")) << true;
         QTest::newRow("zero key is a key") << QVariant(0) << QVariant(1) << true;
@@ -80,11 +78,16 @@ private slots:
         QTest::addColumn<QString>("right");
         QTest::addColumn<bool>("less");
         QTest::addColumn<bool>("greater");
-        QTest::newRow("case ignored") << "apfel" << "Birne" << true << false;
-        QTest::newRow("umlaut after z") << "Zebra" << "Äpfel" << true << false;
-        QTest::newRow("umlaut case equal") << "Äpfel" << "äpfel" << false << false;
-        QTest::newRow("sharp s folds to ss") << "Straße" << "STRASSE" << false << false;
-        QTest::newRow("ss before st") << "Maß" << "Mast" << true << false;
+        QTest::newRow("case ignored") << "apfel"
+                                      << "Birne" << true << false;
+        QTest::newRow("umlaut after z") << "Zebra"
+                                        << "Äpfel" << true << false;
+        QTest::newRow("umlaut case equal") << "Äpfel"
+                                           << "äpfel" << false << false;
+        QTest::newRow("sharp s folds to ss") << "Straße"
+                                             << "STRASSE" << false << false;
+        QTest::newRow("ss before st") << "Maß"
+                                      << "Mast" << true << false;
     }
     void items_without_key_sort_by_folded_text() {
         QFETCH(QString, left);
@@ -120,16 +123,17 @@ private slots:
     }
 
     void names_sort_case_folded_by_code_point() {
-        const QStringList asc = sorted_texts({make_table_item(QStringLiteral("Äpfel")),
-                                              make_table_item(QStringLiteral("Birne")),
-                                              make_table_item(QStringLiteral("apfel"))});
+        const QStringList asc =
+            sorted_texts({make_table_item(QStringLiteral("Äpfel")), make_table_item(QStringLiteral("Birne")),
+                          make_table_item(QStringLiteral("apfel"))});
         QCOMPARE(asc, (QStringList{"apfel", "Birne", "Äpfel"}));
     }
 
     void dates_sort_chronologically_by_key() {
-        const QStringList asc = sorted_texts({make_table_item(QStringLiteral("05.03.2024"), QStringLiteral("2024-03-05")),
-                                              make_table_item(QStringLiteral("01.12.2023"), QStringLiteral("2023-12-01")),
-                                              make_table_item(QStringLiteral("28.02.2024"), QStringLiteral("2024-02-28"))});
+        const QStringList asc =
+            sorted_texts({make_table_item(QStringLiteral("05.03.2024"), QStringLiteral("2024-03-05")),
+                          make_table_item(QStringLiteral("01.12.2023"), QStringLiteral("2023-12-01")),
+                          make_table_item(QStringLiteral("28.02.2024"), QStringLiteral("2024-02-28"))});
         QCOMPARE(asc, (QStringList{"01.12.2023", "28.02.2024", "05.03.2024"}));
     }
 
@@ -197,11 +201,16 @@ private slots:
     void style_button_roles_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("property");
-        QTest::newRow("primary") << "primary" << "";
-        QTest::newRow("unknown role") << "fancy" << "";
-        QTest::newRow("secondary") << "secondary" << "secondary";
-        QTest::newRow("danger") << "danger" << "danger";
-        QTest::newRow("success") << "success" << "success";
+        QTest::newRow("primary") << "primary"
+                                 << "";
+        QTest::newRow("unknown role") << "fancy"
+                                      << "";
+        QTest::newRow("secondary") << "secondary"
+                                   << "secondary";
+        QTest::newRow("danger") << "danger"
+                                << "danger";
+        QTest::newRow("success") << "success"
+                                 << "success";
     }
     void style_button_roles() {
         QFETCH(QString, role);

@@ -39,8 +39,9 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const std::optional<account_
     active_check->setChecked(true);
 
     // Labels as tall as their fields, so the text sits at the field's middle.
-    for (const auto& [text, edit] : {std::pair{QStringLiteral("Name"), name_edit}, std::pair{QStringLiteral("IBAN"), iban_edit},
-                                     std::pair{QStringLiteral("BIC"), bic_edit}, std::pair{QStringLiteral("Notiz"), note_edit}}) {
+    for (const auto& [text, edit] :
+         {std::pair{QStringLiteral("Name"), name_edit}, std::pair{QStringLiteral("IBAN"), iban_edit},
+          std::pair{QStringLiteral("BIC"), bic_edit}, std::pair{QStringLiteral("Notiz"), note_edit}}) {
         auto* label = new QLabel(text, this);
         label->setMinimumHeight(edit->sizeHint().height());
         form->addRow(label, edit);

@@ -109,7 +109,8 @@ void AddBudgetDialog::_apply_initial_data() {
         category_combo->setPlaceholderText(QStringLiteral("Bisherige Kategorie beibehalten"));
         category_combo->setCurrentIndex(-1);
         inactive_category_note->setText(
-            QStringLiteral("Bisherige Kategorie (inaktiv): %1. Ohne neue Auswahl bleibt das Budget bei dieser Kategorie.")
+            QStringLiteral(
+                "Bisherige Kategorie (inaktiv): %1. Ohne neue Auswahl bleibt das Budget bei dieser Kategorie.")
                 .arg(data.category_path));
         inactive_category_note->setVisible(true);
         // The two-line note needs more than the usual height.

@@ -141,7 +141,8 @@ void AddCategoryDialog::_update_kind_mode() {
 
 void AddCategoryDialog::validate_and_accept() {
     if (text::trim(name_edit->text()).isEmpty()) {
-        prompts::warning(this, QStringLiteral("Fehlende Eingabe"), QStringLiteral("Bitte einen Kategorienamen eingeben."));
+        prompts::warning(this, QStringLiteral("Fehlende Eingabe"),
+                         QStringLiteral("Bitte einen Kategorienamen eingeben."));
         return;
     }
     accept();

@@ -25,9 +25,9 @@ class AddCategoryDialog : public QDialog {
     Q_OBJECT
 public:
     struct Data {
-        QString name;      // trimmed
+        QString name;  // trimmed
         QString kind;
-        int active = 1;    // always 1 in create mode
+        int active = 1;  // always 1 in create mode
         std::optional<qint64> parent_id;
     };
 

@@ -151,7 +151,8 @@ void AddRuleDialog::fill(const import_service::Rule& rule) {
         category_combo->setPlaceholderText(QStringLiteral("Bisherige Kategorie beibehalten"));
         category_combo->setCurrentIndex(-1);
         inactive_category_note->setText(
-            QStringLiteral("Bisherige Kategorie (inaktiv): %1. Ohne neue Auswahl bleibt die Regel bei dieser Kategorie.")
+            QStringLiteral(
+                "Bisherige Kategorie (inaktiv): %1. Ohne neue Auswahl bleibt die Regel bei dieser Kategorie.")
                 .arg(category->path));
         inactive_category_note->setVisible(true);
     }

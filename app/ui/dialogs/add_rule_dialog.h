@@ -18,7 +18,8 @@ class AddRuleDialog : public QDialog {
     Q_OBJECT
 public:
     // `initial`: the rule's stored fields when editing; none to create.
-    explicit AddRuleDialog(QWidget* parent = nullptr, const std::optional<import_service::Rule>& initial = std::nullopt);
+    explicit AddRuleDialog(QWidget* parent = nullptr,
+                           const std::optional<import_service::Rule>& initial = std::nullopt);
 
     // The ten editable fields (id 0). Without the second condition: link "and",
     // second field and operator none, second pattern the empty text.

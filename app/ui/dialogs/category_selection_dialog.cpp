@@ -41,11 +41,11 @@ CategorySelectionDialog::CategorySelectionDialog(const QStringList& category_nam
     layout->addWidget(list, 1);
 
     auto* row = new QHBoxLayout();
-    select_all_button = widgets::style_button(new QPushButton(QStringLiteral("Alle auswählen"), this),
-                                              QStringLiteral("secondary"));
+    select_all_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Alle auswählen"), this), QStringLiteral("secondary"));
     select_all_button->setObjectName(QStringLiteral("category_selection_all_button"));
-    select_none_button = widgets::style_button(new QPushButton(QStringLiteral("Alle abwählen"), this),
-                                               QStringLiteral("secondary"));
+    select_none_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Alle abwählen"), this), QStringLiteral("secondary"));
     select_none_button->setObjectName(QStringLiteral("category_selection_none_button"));
     row->addWidget(select_all_button);
     row->addWidget(select_none_button);

@@ -87,16 +87,16 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     account_row->addWidget(manage_accounts_button);
     add_form_row(form, this, QStringLiteral("Konto"), manage_accounts_button, account_row);
 
-    separator_combo = make_option_combo(this, QStringLiteral("separatorCombo"), SEPARATOR_LABELS,
-                                        initial_options.separator);
-    encoding_combo = make_option_combo(this, QStringLiteral("encodingCombo"), ENCODING_LABELS,
-                                       initial_options.encoding);
-    decimal_combo = make_option_combo(this, QStringLiteral("decimalCombo"), DECIMAL_LABELS,
-                                      initial_options.decimal_separator);
+    separator_combo =
+        make_option_combo(this, QStringLiteral("separatorCombo"), SEPARATOR_LABELS, initial_options.separator);
+    encoding_combo =
+        make_option_combo(this, QStringLiteral("encodingCombo"), ENCODING_LABELS, initial_options.encoding);
+    decimal_combo =
+        make_option_combo(this, QStringLiteral("decimalCombo"), DECIMAL_LABELS, initial_options.decimal_separator);
     thousands_combo = make_option_combo(this, QStringLiteral("thousandsCombo"), THOUSANDS_LABELS,
                                         initial_options.thousands_separator);
-    date_format_combo = make_option_combo(this, QStringLiteral("dateFormatCombo"), DATE_FORMAT_LABELS,
-                                          initial_options.date_format);
+    date_format_combo =
+        make_option_combo(this, QStringLiteral("dateFormatCombo"), DATE_FORMAT_LABELS, initial_options.date_format);
     add_form_row(form, this, QStringLiteral("Trennzeichen"), separator_combo);
     add_form_row(form, this, QStringLiteral("Zeichensatz"), encoding_combo);
     add_form_row(form, this, QStringLiteral("Dezimaltrennzeichen"), decimal_combo);
@@ -111,8 +111,8 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     reset_assignments_button = widgets::style_button(
         new QPushButton(QStringLiteral("Spaltenzuordnung zurücksetzen"), this), QStringLiteral("secondary"));
     reset_assignments_button->setObjectName(QStringLiteral("resetColumnAssignmentButton"));
-    reset_assignments_button->setToolTip(QStringLiteral(
-        "Vergisst die gespeicherten Spaltenzuordnungen für Dateien unbekannter Banken."));
+    reset_assignments_button->setToolTip(
+        QStringLiteral("Vergisst die gespeicherten Spaltenzuordnungen für Dateien unbekannter Banken."));
     reset_assignments_button->setEnabled(import_service::stored_column_assignment_count() > 0);
     auto* reset_row = new QHBoxLayout();
     reset_row->addWidget(reset_assignments_button);

@@ -16,8 +16,8 @@ class QPushButton;
 class ImportOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ImportOptionsDialog(const import_service::ImportOptions& initial_options = {},
-                                 QWidget* parent = nullptr, bool remember_default = true,
+    explicit ImportOptionsDialog(const import_service::ImportOptions& initial_options = {}, QWidget* parent = nullptr,
+                                 bool remember_default = true,
                                  std::optional<qint64> preselected_account_id = std::nullopt);
 
     // The chosen options.

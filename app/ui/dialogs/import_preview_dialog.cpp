@@ -15,9 +15,9 @@ namespace {
 
 // The booking fields of the file shown under the bookings table's own headers.
 const QStringList LABELLED_COLUMNS = {
-    QStringLiteral("booking_date"), QStringLiteral("value_date"),   QStringLiteral("party_name"),
-    QStringLiteral("party_iban"),   QStringLiteral("party_bic"),    QStringLiteral("booking_text"),
-    QStringLiteral("purpose"),      QStringLiteral("amount"),       QStringLiteral("currency"),
+    QStringLiteral("booking_date"),  QStringLiteral("value_date"), QStringLiteral("party_name"),
+    QStringLiteral("party_iban"),    QStringLiteral("party_bic"),  QStringLiteral("booking_text"),
+    QStringLiteral("purpose"),       QStringLiteral("amount"),     QStringLiteral("currency"),
     QStringLiteral("balance_after"),
 };
 
@@ -49,10 +49,10 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     resize(1200, 650);
 
     auto* layout = new QVBoxLayout(this);
-    file_label = make_label(this, QStringLiteral("previewFileLabel"),
-                            QStringLiteral("Datei: %1 | Zeilen insgesamt: %2 | Vorschau: erste %3 Zeilen")
-                                .arg(preview.file_name, QString::number(preview.row_count),
-                                     QString::number(preview.preview_rows.size())));
+    file_label = make_label(
+        this, QStringLiteral("previewFileLabel"),
+        QStringLiteral("Datei: %1 | Zeilen insgesamt: %2 | Vorschau: erste %3 Zeilen")
+            .arg(preview.file_name, QString::number(preview.row_count), QString::number(preview.preview_rows.size())));
     options_label = make_label(this, QStringLiteral("previewOptionsLabel"),
                                QStringLiteral("Aktive Import-Einstellungen: ") + preview.options_description);
     hint_label = make_label(this, QStringLiteral("previewHintLabel"),
@@ -96,9 +96,11 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    import_button = widgets::style_button(new QPushButton(QStringLiteral("Importieren"), this), QStringLiteral("success"));
+    import_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Importieren"), this), QStringLiteral("success"));
     import_button->setObjectName(QStringLiteral("previewImportButton"));
-    cancel_button = widgets::style_button(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("secondary"));
+    cancel_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("secondary"));
     cancel_button->setObjectName(QStringLiteral("previewCancelButton"));
     buttons->addWidget(import_button);
     buttons->addWidget(cancel_button);

@@ -27,18 +27,20 @@ ManageAccountsDialog::ManageAccountsDialog(QWidget* parent) : QDialog(parent) {
     resize(760, 460);
 
     auto* layout = new QVBoxLayout(this);
-    auto* info = new QLabel(
-        QStringLiteral("Hier verwalten Sie mehrere Konten. Beim Import können Sie ein Konto auswählen; "
-                       "Buchungen und Auswertungen lassen sich danach filtern."),
-        this);
+    auto* info =
+        new QLabel(QStringLiteral("Hier verwalten Sie mehrere Konten. Beim Import können Sie ein Konto auswählen; "
+                                  "Buchungen und Auswertungen lassen sich danach filtern."),
+                   this);
     info->setObjectName(QStringLiteral("manageAccountsInfo"));
     info->setWordWrap(true);
     layout->addWidget(info);
 
     auto* buttons = new QHBoxLayout();
-    create_button = widgets::style_button(new QPushButton(QStringLiteral("Konto anlegen"), this), QStringLiteral("success"));
+    create_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Konto anlegen"), this), QStringLiteral("success"));
     create_button->setObjectName(QStringLiteral("createAccountButton"));
-    edit_button = widgets::style_button(new QPushButton(QStringLiteral("Bearbeiten"), this), QStringLiteral("secondary"));
+    edit_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Bearbeiten"), this), QStringLiteral("secondary"));
     edit_button->setObjectName(QStringLiteral("editAccountButton"));
     delete_button = widgets::style_button(new QPushButton(QStringLiteral("Löschen"), this), QStringLiteral("danger"));
     delete_button->setObjectName(QStringLiteral("deleteAccountButton"));

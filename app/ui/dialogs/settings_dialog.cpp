@@ -37,10 +37,9 @@ SettingsDialog::SettingsDialog(const settings_service::AppSettings& initial_sett
     resize(560, 360);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(wrapped_label(
-        QStringLiteral("Hier legen Sie zentrale Voreinstellungen für die Anwendung fest. "
-                       "Die Änderungen gelten für künftige Starts und Standardansichten."),
-        this));
+    layout->addWidget(wrapped_label(QStringLiteral("Hier legen Sie zentrale Voreinstellungen für die Anwendung fest. "
+                                                   "Die Änderungen gelten für künftige Starts und Standardansichten."),
+                                    this));
 
     start_tab_combo = new QComboBox(this);
     start_tab_combo->setObjectName(QStringLiteral("start_tab_combo"));
@@ -58,8 +57,8 @@ SettingsDialog::SettingsDialog(const settings_service::AppSettings& initial_sett
     export_directory_edit = new QLineEdit(folder_row);
     export_directory_edit->setObjectName(QStringLiteral("export_directory_edit"));
     export_directory_edit->setPlaceholderText(QStringLiteral("leer = Desktop"));
-    choose_directory_button = widgets::style_button(new QPushButton(QStringLiteral("Auswählen …"), folder_row),
-                                                    QStringLiteral("secondary"));
+    choose_directory_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Auswählen …"), folder_row), QStringLiteral("secondary"));
     choose_directory_button->setObjectName(QStringLiteral("choose_directory_button"));
     folder_layout->addWidget(export_directory_edit, 1);
     folder_layout->addWidget(choose_directory_button);

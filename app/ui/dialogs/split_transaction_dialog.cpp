@@ -46,8 +46,8 @@ SplitTransactionDialog::SplitTransactionDialog(const reporting::TransactionRow& 
     info_label->setObjectName(QStringLiteral("split_info_label"));
     info_label->setTextFormat(Qt::PlainText);
     info_label->setWordWrap(true);
-    info_label->setText(QStringLiteral("Buchung: ") + transaction.party_name.value_or(QString())
-                        + QStringLiteral(" | Betrag gesamt: ") + split_amount_text(amount_) + QStringLiteral(" €"));
+    info_label->setText(QStringLiteral("Buchung: ") + transaction.party_name.value_or(QString()) +
+                        QStringLiteral(" | Betrag gesamt: ") + split_amount_text(amount_) + QStringLiteral(" €"));
     layout->addWidget(info_label);
 
     hint_label = new QLabel(QStringLiteral("Bitte wählen Sie für jede Teilbuchung eine Kategorie, tragen Sie den "
@@ -74,11 +74,11 @@ SplitTransactionDialog::SplitTransactionDialog(const reporting::TransactionRow& 
     layout->addWidget(parts_table, 1);
 
     auto* button_row = new QHBoxLayout;
-    add_row_button = widgets::style_button(new QPushButton(QStringLiteral("Zeile hinzufügen"), this),
-                                           QStringLiteral("success"));
+    add_row_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Zeile hinzufügen"), this), QStringLiteral("success"));
     add_row_button->setObjectName(QStringLiteral("split_add_row_button"));
-    remove_row_button = widgets::style_button(new QPushButton(QStringLiteral("Zeile entfernen"), this),
-                                              QStringLiteral("danger"));
+    remove_row_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Zeile entfernen"), this), QStringLiteral("danger"));
     remove_row_button->setObjectName(QStringLiteral("split_remove_row_button"));
     total_label = new QLabel(this);
     total_label->setObjectName(QStringLiteral("split_total_label"));
@@ -192,8 +192,8 @@ double SplitTransactionDialog::rest_amount() const {
 void SplitTransactionDialog::_update_total() {
     const double total = split_total();
     const double rest = rest_amount();
-    total_label->setText(QStringLiteral("Aufgeteilt: ") + split_amount_text(total) + QStringLiteral(" € | Rest: ")
-                         + split_amount_text(rest) + QStringLiteral(" €"));
+    total_label->setText(QStringLiteral("Aufgeteilt: ") + split_amount_text(total) + QStringLiteral(" € | Rest: ") +
+                         split_amount_text(rest) + QStringLiteral(" €"));
 }
 
 void SplitTransactionDialog::_validate() {
@@ -207,7 +207,8 @@ void SplitTransactionDialog::_validate() {
     }
     const auto parts = get_rows();
     if (parts.size() < 2) {
-        prompts::warning(this, QStringLiteral("Zu wenig Zeilen"), QStringLiteral("Bitte mindestens zwei Teilbuchungen anlegen."));
+        prompts::warning(this, QStringLiteral("Zu wenig Zeilen"),
+                         QStringLiteral("Bitte mindestens zwei Teilbuchungen anlegen."));
         return;
     }
     double sum = 0.0;

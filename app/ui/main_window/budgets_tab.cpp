@@ -141,8 +141,8 @@ void BudgetsTab::refresh() {
         table->setItem(r, 2, widgets::make_table_item(type, text::case_fold(type)));
         table->setItem(r, 3, widgets::make_table_item(formatting::format_euro(budget.amount), budget.amount, true));
         const bool active = budget.active == 1;
-        table->setItem(r, 4, widgets::make_table_item(active ? QStringLiteral("ja") : QStringLiteral("nein"),
-                                                      active ? 1 : 0));
+        table->setItem(
+            r, 4, widgets::make_table_item(active ? QStringLiteral("ja") : QStringLiteral("nein"), active ? 1 : 0));
         table->setItem(r, 5, widgets::make_table_item(note, text::case_fold(note)));
     }
     table->resizeColumnsToContents();
@@ -152,8 +152,8 @@ void BudgetsTab::refresh() {
                                            "Sie nur den aktuellen Stand im gewählten Zeitraum.")
                                 .arg(rows.size()));
     } else {
-        info_label->setText(QStringLiteral(
-            "Noch keine Budgets vorhanden. Legen Sie hier Ihr erstes Monats- oder Jahresbudget an."));
+        info_label->setText(
+            QStringLiteral("Noch keine Budgets vorhanden. Legen Sie hier Ihr erstes Monats- oder Jahresbudget an."));
     }
 }
 
@@ -183,9 +183,12 @@ std::unique_ptr<QMenu> BudgetsTab::context_menu_at(const QPoint& pos) {
     QAction* edit = menu->addAction(QStringLiteral("Budget bearbeiten"));
     QAction* remove = menu->addAction(QStringLiteral("Budget löschen"));
     // Queued, so that the action runs after the menu has closed.
-    connect(add, &QAction::triggered, this, [this] { add_budget(); }, Qt::QueuedConnection);
-    connect(edit, &QAction::triggered, this, [this] { edit_budget(); }, Qt::QueuedConnection);
-    connect(remove, &QAction::triggered, this, [this] { delete_budget(); }, Qt::QueuedConnection);
+    connect(
+        add, &QAction::triggered, this, [this] { add_budget(); }, Qt::QueuedConnection);
+    connect(
+        edit, &QAction::triggered, this, [this] { edit_budget(); }, Qt::QueuedConnection);
+    connect(
+        remove, &QAction::triggered, this, [this] { delete_budget(); }, Qt::QueuedConnection);
     return menu;
 }
 
@@ -230,9 +233,8 @@ void BudgetsTab::delete_budget() {
         prompts::information(this, NO_SELECTION_TITLE, NO_SELECTION_TEXT);
         return;
     }
-    const QMessageBox::StandardButton answer =
-        prompts::question(this, QStringLiteral("Budget löschen"),
-                          QStringLiteral("Budget für '%1' löschen?").arg(budget->category_path));
+    const QMessageBox::StandardButton answer = prompts::question(
+        this, QStringLiteral("Budget löschen"), QStringLiteral("Budget für '%1' löschen?").arg(budget->category_path));
     if (answer != QMessageBox::Yes) return;
     if (!guarded_slots::run(this, QStringLiteral("Budget löschen"), [&] { budget_service::delete_budget(budget->id); }))
         return;

@@ -46,7 +46,8 @@ QString usage_text(const category_service::CategoryUsage& u) {
     if (u.split_count > 0) parts << QStringLiteral("%1 Teilbuchung(en)").arg(u.split_count);
     if (u.budget_count > 0) parts << QStringLiteral("%1 Budget(s)").arg(u.budget_count);
     return QStringLiteral("Die Kategorie kann nicht gelöscht werden, weil sie noch verwendet wird in: ") +
-           parts.join(QStringLiteral(", ")) + QStringLiteral(".\nBitte ändern oder entfernen Sie zuerst diese Zuordnungen.");
+           parts.join(QStringLiteral(", ")) +
+           QStringLiteral(".\nBitte ändern oder entfernen Sie zuerst diese Zuordnungen.");
 }
 
 // A refusal of the database itself (a constraint, a trigger) is shown under the title.
@@ -59,12 +60,9 @@ void show_usage(QWidget* parent, const category_service::CategoryUsage& usage) {
 }
 
 QString search_text(const reporting::CategoryRow& c) {
-    const QStringList parts = {c.level1_name,
-                               c.level2_name.value_or(QString()),
-                               c.level3_name.value_or(QString()),
-                               c.path,
-                               formatting::label_kind(c.kind),
-                               c.active ? QStringLiteral("ja") : QStringLiteral("nein")};
+    const QStringList parts = {
+        c.level1_name, c.level2_name.value_or(QString()), c.level3_name.value_or(QString()),
+        c.path,        formatting::label_kind(c.kind),    c.active ? QStringLiteral("ja") : QStringLiteral("nein")};
     return text::case_fold(parts.join(QStringLiteral(" | ")));
 }
 
@@ -109,9 +107,8 @@ CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget
 
     table = widgets::create_listing_table(
         this, QStringLiteral("categories_table"),
-        {QStringLiteral("ID"), QStringLiteral("Ebene 1"), QStringLiteral("Ebene 2"),
-                                      QStringLiteral("Ebene 3"), QStringLiteral("Pfad"), QStringLiteral("Typ"),
-                                      QStringLiteral("Aktiv")});
+        {QStringLiteral("ID"), QStringLiteral("Ebene 1"), QStringLiteral("Ebene 2"), QStringLiteral("Ebene 3"),
+         QStringLiteral("Pfad"), QStringLiteral("Typ"), QStringLiteral("Aktiv")});
     layout->addWidget(table, 1);
 
     connect(add_button, &QPushButton::clicked, this, [this] { add_category(); });
@@ -131,8 +128,10 @@ CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget
 }
 
 void CategoriesTab::changed() {
-    if (refresh_all_) refresh_all_();
-    else refresh();
+    if (refresh_all_)
+        refresh_all_();
+    else
+        refresh();
 }
 
 void CategoriesTab::refresh() {
@@ -158,8 +157,9 @@ void CategoriesTab::refresh() {
         table->setItem(row, 3, widgets::make_table_item(level3, text::case_fold(level3)));
         table->setItem(row, 4, widgets::make_table_item(c.path, text::case_fold(c.path)));
         table->setItem(row, 5, widgets::make_table_item(kind, text::case_fold(kind)));
-        table->setItem(row, 6, widgets::make_table_item(c.active ? QStringLiteral("ja") : QStringLiteral("nein"),
-                                                        c.active ? 1 : 0));
+        table->setItem(
+            row, 6,
+            widgets::make_table_item(c.active ? QStringLiteral("ja") : QStringLiteral("nein"), c.active ? 1 : 0));
     }
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
@@ -187,9 +187,10 @@ void CategoriesTab::add_category() {
         prompts::warning(this, MISSING_NAME_TITLE, MISSING_NAME_TEXT);
         return;
     }
-    if (!guarded_slots::run(this, write_action(QStringLiteral("Kategorie anlegen"),
-                                               QStringLiteral("Kategorie konnte nicht angelegt werden")),
-                            [&] { category_service::create_category(data.name, data.kind, data.parent_id); }))
+    if (!guarded_slots::run(
+            this,
+            write_action(QStringLiteral("Kategorie anlegen"), QStringLiteral("Kategorie konnte nicht angelegt werden")),
+            [&] { category_service::create_category(data.name, data.kind, data.parent_id); }))
         return;
     changed();
 }
@@ -282,9 +283,14 @@ void CategoriesTab::merge_category() {
         prompts::information(this, MERGE_BUDGETS_TITLE, MERGE_BUDGETS_TEXT);
         return;
     }
-    const QString question = QStringList{QStringLiteral("Sollen alle Buchungen und Regeln von"), QString(),
-                                         source->category.path, QString(), QStringLiteral("in die Zielkategorie"),
-                                         QString(), target->path, QString(),
+    const QString question = QStringList{QStringLiteral("Sollen alle Buchungen und Regeln von"),
+                                         QString(),
+                                         source->category.path,
+                                         QString(),
+                                         QStringLiteral("in die Zielkategorie"),
+                                         QString(),
+                                         target->path,
+                                         QString(),
                                          QStringLiteral("überführt und die Quellkategorie danach gelöscht werden?")}
                                  .join(QLatin1Char('\n'));
     if (prompts::question(this, QStringLiteral("Kategorien zusammenführen?"), question, QMessageBox::No) !=
@@ -311,8 +317,9 @@ void CategoriesTab::merge_category() {
         return;
     }
     changed();
-    prompts::information(this, QStringLiteral("Kategorien zusammengeführt"),
-                         QStringLiteral("Die Quellkategorie wurde in '") + target->path + QStringLiteral("' überführt."));
+    prompts::information(
+        this, QStringLiteral("Kategorien zusammengeführt"),
+        QStringLiteral("Die Quellkategorie wurde in '") + target->path + QStringLiteral("' überführt."));
 }
 
 void CategoriesTab::delete_category() {
@@ -332,9 +339,10 @@ void CategoriesTab::delete_category() {
         show_usage(this, usage);
         return;
     }
-    if (prompts::question(this, QStringLiteral("Kategorie löschen?"),
-                          QStringLiteral("Soll die Kategorie '") + c.path + QStringLiteral("' wirklich gelöscht werden?"),
-                          QMessageBox::No) != QMessageBox::Yes)
+    if (prompts::question(
+            this, QStringLiteral("Kategorie löschen?"),
+            QStringLiteral("Soll die Kategorie '") + c.path + QStringLiteral("' wirklich gelöscht werden?"),
+            QMessageBox::No) != QMessageBox::Yes)
         return;
     const guarded_slots::Action action =
         write_action(QStringLiteral("Kategorie löschen"), QStringLiteral("Kategorie konnte nicht gelöscht werden"));

@@ -58,10 +58,10 @@ void DateField::keyPressEvent(QKeyEvent* event) {
     // QDateEdit would reinterpret them against the sections still shown.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     const QString text = event->text();
-    const bool typed = modifiers == Qt::NoModifier && text.size() == 1 &&
-                       (text.at(0).isDigit() || text.at(0) == QLatin1Char('.'));
-    const bool deletes = modifiers == Qt::NoModifier &&
-                         (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete);
+    const bool typed =
+        modifiers == Qt::NoModifier && text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.'));
+    const bool deletes =
+        modifiers == Qt::NoModifier && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete);
     if (typed || deletes) {
         {
             // Quiet: the line edit's signals would let QDateEdit re-section the text.

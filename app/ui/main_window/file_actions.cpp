@@ -30,8 +30,7 @@ void create_backup(QWidget* parent) {
     if (path.isEmpty()) return;
     QString written;
     if (!run_maintenance(parent, QStringLiteral("Datensicherung nicht möglich"),
-                         QStringLiteral("Datensicherung erstellen"),
-                         [&] { written = create_database_backup(path); })) {
+                         QStringLiteral("Datensicherung erstellen"), [&] { written = create_database_backup(path); })) {
         return;
     }
     prompts::information(parent, QStringLiteral("Datensicherung erstellt"),
@@ -41,8 +40,7 @@ void create_backup(QWidget* parent) {
 void restore_backup(QWidget* parent, const QString& export_directory, const std::function<void()>& refresh_all) {
     using namespace maintenance_service;
     const QString path = prompts::open_file_name(parent, QStringLiteral("Datensicherung auswählen"),
-                                                 config::get_default_export_dir(export_directory),
-                                                 BACKUP_FILE_FILTER);
+                                                 config::get_default_export_dir(export_directory), BACKUP_FILE_FILTER);
     if (path.isEmpty()) return;
     const auto answer = prompts::question(parent, QStringLiteral("Datensicherung wiederherstellen?"),
                                           QStringLiteral("Die aktuelle lokale Datenbank wird dabei überschrieben. "

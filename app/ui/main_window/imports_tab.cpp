@@ -165,8 +165,9 @@ void ImportsTab::delete_selected_imports() {
     }
     QString preview_names = names.mid(0, PREVIEW_NAME_COUNT).join(QStringLiteral(", "));
     if (rows.size() > PREVIEW_NAME_COUNT) preview_names += QStringLiteral(", ...");
-    const QString question = QStringLiteral("Sollen %1 Import(e) wirklich gelöscht werden?\n\nDateien: %2\n"
-                                            "Zu löschende Buchungen: %3")
+    const QString question = QStringLiteral(
+                                 "Sollen %1 Import(e) wirklich gelöscht werden?\n\nDateien: %2\n"
+                                 "Zu löschende Buchungen: %3")
                                  .arg(QString::number(rows.size()), preview_names, QString::number(total_transactions));
     if (prompts::question(this, QStringLiteral("Importe löschen?"), question, QMessageBox::No) != QMessageBox::Yes) {
         return;

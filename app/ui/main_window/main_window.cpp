@@ -54,7 +54,6 @@ const std::vector<std::pair<QString, QString>> APP_TAB_LABELS{
     {QStringLiteral("help"), QStringLiteral("Hilfe")},
 };
 
-
 int tab_index_for_key(const QString& key) {
     for (size_t i = 0; i < APP_TABS.size(); ++i) {
         if (APP_TABS[i].key == key) return int(i);
@@ -71,8 +70,9 @@ QSize first_window_size(const QRect& available) {
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir) {
     QString text = QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(data_dir);
     if (location.legacy) {
-        text += QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"%1\" noch keine Datenbank liegt; "
-                               "die Datei wird nicht verschoben)")
+        text += QStringLiteral(
+                    " (bisheriger Ort neben dem Programm, weil in \"%1\" noch keine Datenbank liegt; "
+                    "die Datei wird nicht verschoben)")
                     .arg(QDir::toNativeSeparators(location.standard_dir));
     }
     return text;
@@ -102,7 +102,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     reports_tab = create_reports_tab();
     help_tab = create_help_tab();
 
-    for (const AppTab& tab : APP_TABS) tabs->addTab(tab_widget_for_key(tab.key), style()->standardIcon(tab.icon), tab.label);
+    for (const AppTab& tab : APP_TABS)
+        tabs->addTab(tab_widget_for_key(tab.key), style()->standardIcon(tab.icon), tab.label);
     setCentralWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { refresh_if_stale(index); });
 
@@ -123,10 +124,11 @@ void MainWindow::show_start_help_if_wanted() {
 }
 
 QString MainWindow::about_text() {
-    return config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION + QStringLiteral("\n\n")
-        + QStringLiteral("Lokale Windows-Anwendung zur Auswertung von Konto-CSV-Dateien.") + QStringLiteral("\n\n")
-        + QStringLiteral("Enthalten: CSV-Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
-                         "Excel-/PDF-Export, Importverwaltung und lokale Datensicherung.");
+    return config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION + QStringLiteral("\n\n") +
+           QStringLiteral("Lokale Windows-Anwendung zur Auswertung von Konto-CSV-Dateien.") + QStringLiteral("\n\n") +
+           QStringLiteral(
+               "Enthalten: CSV-Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
+               "Excel-/PDF-Export, Importverwaltung und lokale Datensicherung.");
 }
 
 // ---- tabs -----------------------------------------------------------------
@@ -140,7 +142,6 @@ Tab* MainWindow::named(Tab* tab, const QString& key) {
     return tab;
 }
 
-
 StartTab* MainWindow::create_start_tab() {
     auto* tab = new StartTab([this] { refresh_all(); }, [this] { open_settings(); },
                              [this](const QString& key, bool import_file) { open_tab(key, import_file); },
@@ -151,9 +152,9 @@ StartTab* MainWindow::create_start_tab() {
 
 // Fixed texts: no refresh.
 TutorialTab* MainWindow::create_tutorial_tab() {
-    auto* tab = new TutorialTab([this](const QString& key) { open_tab(key); },
-                                [this] { create_manual_booking_template(); },
-                                [this] { open_tab(QStringLiteral("transactions"), true); });
+    auto* tab =
+        new TutorialTab([this](const QString& key) { open_tab(key); }, [this] { create_manual_booking_template(); },
+                        [this] { open_tab(QStringLiteral("transactions"), true); });
     return named(tab, QStringLiteral("tutorial"));
 }
 
@@ -212,9 +213,9 @@ HelpTab* MainWindow::create_help_tab() {
 
 QWidget* MainWindow::tab_widget_for_key(const QString& key) const {
     const std::pair<const char*, QWidget*> pages[] = {
-        {"start", start_tab},       {"tutorial", tutorial_tab}, {"categories", categories_tab},
-        {"rules", rules_tab},       {"transactions", transactions_tab}, {"budgets", budgets_tab},
-        {"reports", reports_tab},   {"imports", imports_tab},   {"help", help_tab},
+        {"start", start_tab},     {"tutorial", tutorial_tab},         {"categories", categories_tab},
+        {"rules", rules_tab},     {"transactions", transactions_tab}, {"budgets", budgets_tab},
+        {"reports", reports_tab}, {"imports", imports_tab},           {"help", help_tab},
     };
     for (const auto& [page_key, page] : pages) {
         if (key == QLatin1String(page_key)) return page;
@@ -284,8 +285,8 @@ QAction* MainWindow::add_menu_action(QMenu* menu, const QString& object_name, co
 void MainWindow::build_menus() {
     QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
     file_menu->setObjectName(QStringLiteral("menu_file"));
-    connect(add_menu_action(file_menu, QStringLiteral("action_import_file"), QStringLiteral("Datei importieren (CSV/Excel)"),
-                            QStyle::SP_ArrowDown),
+    connect(add_menu_action(file_menu, QStringLiteral("action_import_file"),
+                            QStringLiteral("Datei importieren (CSV/Excel)"), QStyle::SP_ArrowDown),
             &QAction::triggered, this, [this] { start_import_file(); });
     connect(add_menu_action(file_menu, QStringLiteral("action_create_template"),
                             QStringLiteral("Vorlage für manuelle Buchungen erstellen"), QStyle::SP_FileIcon),
@@ -297,8 +298,8 @@ void MainWindow::build_menus() {
                             QStyle::SP_MessageBoxInformation),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
     file_menu->addSeparator();
-    connect(add_menu_action(file_menu, QStringLiteral("action_create_backup"), QStringLiteral("Datensicherung erstellen"),
-                            QStyle::SP_DialogSaveButton),
+    connect(add_menu_action(file_menu, QStringLiteral("action_create_backup"),
+                            QStringLiteral("Datensicherung erstellen"), QStyle::SP_DialogSaveButton),
             &QAction::triggered, this, [this] { create_backup(); });
     connect(add_menu_action(file_menu, QStringLiteral("action_restore_backup"),
                             QStringLiteral("Datensicherung wiederherstellen"), QStyle::SP_BrowserReload),
@@ -313,8 +314,8 @@ void MainWindow::build_menus() {
 
     QMenu* settings_menu = menuBar()->addMenu(QStringLiteral("Einstellungen"));
     settings_menu->setObjectName(QStringLiteral("menu_settings"));
-    connect(add_menu_action(settings_menu, QStringLiteral("action_app_settings"), QStringLiteral("Anwendungseinstellungen"),
-                            QStyle::SP_FileDialogContentsView),
+    connect(add_menu_action(settings_menu, QStringLiteral("action_app_settings"),
+                            QStringLiteral("Anwendungseinstellungen"), QStyle::SP_FileDialogContentsView),
             &QAction::triggered, this, [this] { open_settings(); });
     connect(add_menu_action(settings_menu, QStringLiteral("action_manage_accounts"), QStringLiteral("Konten verwalten"),
                             QStyle::SP_DirIcon),
@@ -359,7 +360,9 @@ void MainWindow::open_settings() {
 
 void MainWindow::create_manual_booking_template() { ::create_manual_booking_template(this); }
 
-void MainWindow::manage_accounts() { file_actions::manage_accounts(this, [this] { refresh_all(); }); }
+void MainWindow::manage_accounts() {
+    file_actions::manage_accounts(this, [this] { refresh_all(); });
+}
 
 // The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
 void MainWindow::start_import_file() { start_tab->import_file(); }

@@ -40,10 +40,11 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
     if (labels.isEmpty()) return QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>");
     double total = 0;
     for (double a : amounts) total += std::abs(a);
-    const QString heading = chart_kind == QLatin1String("pie") ? QStringLiteral("Tortendiagramm")
-                                                               : QStringLiteral("Balkendiagramm");
-    QString html = QStringLiteral("<div style=\"font-size:12px; font-weight:600; margin-bottom:8px;\">%1 – Legende "
-                                  "und Werte</div>")
+    const QString heading =
+        chart_kind == QLatin1String("pie") ? QStringLiteral("Tortendiagramm") : QStringLiteral("Balkendiagramm");
+    QString html = QStringLiteral(
+                       "<div style=\"font-size:12px; font-weight:600; margin-bottom:8px;\">%1 – Legende "
+                       "und Werte</div>")
                        .arg(heading);
     for (int i = 0; i < labels.size(); ++i) {
         const double amount = i < int(amounts.size()) ? amounts[size_t(i)] : 0.0;
@@ -59,29 +60,30 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
         }
         // Rich text knows no side borders, radii or shadows on blocks: the card is
         // a bordered table whose first cell is the coloured strip on the left.
-        html += QStringLiteral(
-                    "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:10px; "
-                    "border-style:solid; border-color:#E2E8F0; border-radius:12px; "
-                    "box-shadow:0 1px 2px rgba(15,23,42,0.06); background-color:%3;\"><tr><td>"
-                    "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"background-color:%3;\"><tr>"
-                    "<td width=\"14\" style=\"background-color:%1; border-left:14px solid %1;\"></td>"
-                    "<td width=\"22\" style=\"padding:10px 8px 10px 12px; vertical-align:middle;\">"
-                    "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td width=\"22\" height=\"22\" "
-                    "style=\"background-color:%1; border-radius:6px;\">&nbsp;&nbsp;&nbsp;&nbsp;</td></tr></table>"
-                    "</td>"
-                    "<td style=\"padding:10px 4px; vertical-align:middle;\">"
-                    "<div style=\"font-weight:600; color:#111827;\">"
-                    "<span style=\"color:%1; font-size:14px;\">●</span> %4. "
-                    "<span style=\"background-color:%2; padding:4px 8px; border-radius:7px; "
-                    "border:1px solid #dbe3ee;\">&nbsp;%5&nbsp;</span></div>"
-                    "<div style=\"margin-top:4px; font-weight:400;\"><span style=\"background-color:%2;\">&nbsp;%6&nbsp;"
-                    "</span> <span style=\"color:#475569;\">Buchungen:&nbsp;%7</span>%8</div>"
-                    "</td>"
-                    "<td align=\"right\" style=\"padding:10px 12px; vertical-align:middle; white-space:nowrap; "
-                    "font-weight:700; color:#0F172A;\">%9</td>"
-                    "</tr></table></td></tr></table>")
-                    .arg(color, tint, light, QString::number(i + 1), esc(labels.at(i)), badge_for(amount),
-                         QString::number(count), share, unbroken(formatting::format_euro(amount)));
+        html +=
+            QStringLiteral(
+                "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:10px; "
+                "border-style:solid; border-color:#E2E8F0; border-radius:12px; "
+                "box-shadow:0 1px 2px rgba(15,23,42,0.06); background-color:%3;\"><tr><td>"
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"background-color:%3;\"><tr>"
+                "<td width=\"14\" style=\"background-color:%1; border-left:14px solid %1;\"></td>"
+                "<td width=\"22\" style=\"padding:10px 8px 10px 12px; vertical-align:middle;\">"
+                "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td width=\"22\" height=\"22\" "
+                "style=\"background-color:%1; border-radius:6px;\">&nbsp;&nbsp;&nbsp;&nbsp;</td></tr></table>"
+                "</td>"
+                "<td style=\"padding:10px 4px; vertical-align:middle;\">"
+                "<div style=\"font-weight:600; color:#111827;\">"
+                "<span style=\"color:%1; font-size:14px;\">●</span> %4. "
+                "<span style=\"background-color:%2; padding:4px 8px; border-radius:7px; "
+                "border:1px solid #dbe3ee;\">&nbsp;%5&nbsp;</span></div>"
+                "<div style=\"margin-top:4px; font-weight:400;\"><span style=\"background-color:%2;\">&nbsp;%6&nbsp;"
+                "</span> <span style=\"color:#475569;\">Buchungen:&nbsp;%7</span>%8</div>"
+                "</td>"
+                "<td align=\"right\" style=\"padding:10px 12px; vertical-align:middle; white-space:nowrap; "
+                "font-weight:700; color:#0F172A;\">%9</td>"
+                "</tr></table></td></tr></table>")
+                .arg(color, tint, light, QString::number(i + 1), esc(labels.at(i)), badge_for(amount),
+                     QString::number(count), share, unbroken(formatting::format_euro(amount)));
     }
     return html;
 }
@@ -149,8 +151,10 @@ std::vector<reporting::CategorySummaryRow> ReportsTab::selected_chart_rows() {
         for (const QString& name : *selected_chart_categories) {
             if (available.contains(name)) kept << name;
         }
-        if (kept.isEmpty()) selected_chart_categories.reset();
-        else selected_chart_categories = kept;
+        if (kept.isEmpty())
+            selected_chart_categories.reset();
+        else
+            selected_chart_categories = kept;
     }
     return export_service::filter_chart_rows(current_summary_rows, current_chart_scope(), selected_chart_categories);
 }

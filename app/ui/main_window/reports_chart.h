@@ -17,8 +17,7 @@ inline constexpr int CHART_MIN_HEIGHT = 300;
 
 // The legend cards as rich text; names, colours and amounts are escaped.
 QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
-                          const std::vector<int>& booking_counts, const QString& chart_kind,
-                          const QStringList& colors);
+                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors);
 
 // Shows one figure. Every set_chart() replaces the whole drawing; the layout is
 // computed for the canvas's pixel size at 100 pixels per inch.

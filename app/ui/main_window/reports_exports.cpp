@@ -16,8 +16,9 @@ const QString FAILED_TITLE = QStringLiteral("Export fehlgeschlagen");
 const QString DONE_TITLE = QStringLiteral("Export abgeschlossen");
 
 void report_done(QWidget* parent, const QString& written_path) {
-    prompts::information(parent, DONE_TITLE,
-                         QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(written_path).absoluteFilePath());
+    prompts::information(
+        parent, DONE_TITLE,
+        QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(written_path).absoluteFilePath());
 }
 
 // Runs one export under a wait cursor and a progress dialog, which are gone
@@ -45,31 +46,31 @@ QString ReportsTab::_suggest_export_file(const QString& suffix) const {
 }
 
 void ReportsTab::export_to_excel() {
-    QString path = prompts::save_file_name(this, QStringLiteral("Excel-Datei speichern"),
-                                           _suggest_export_file(QStringLiteral("xlsx")),
-                                           QStringLiteral("Excel-Dateien (*.xlsx)"));
+    QString path =
+        prompts::save_file_name(this, QStringLiteral("Excel-Datei speichern"),
+                                _suggest_export_file(QStringLiteral("xlsx")), QStringLiteral("Excel-Dateien (*.xlsx)"));
     if (path.isEmpty()) return;
     path = export_service::with_file_suffix(path, QStringLiteral(".xlsx"));
     run_export(this, QStringLiteral("Excel-Datei wird erstellt …"),
                QStringLiteral("Die Excel-Datei konnte nicht erstellt werden:"),
                [&](const export_service::ProgressCallback& progress) {
-        return export_service::export_summary_to_excel(path, current_date_from(), current_date_to(),
-                                                       current_report_level(), current_account_id(), progress);
-    });
+                   return export_service::export_summary_to_excel(path, current_date_from(), current_date_to(),
+                                                                  current_report_level(), current_account_id(),
+                                                                  progress);
+               });
 }
 
 void ReportsTab::export_to_pdf() {
-    QString path = prompts::save_file_name(this, QStringLiteral("PDF-Datei speichern"),
-                                           _suggest_export_file(QStringLiteral("pdf")),
-                                           QStringLiteral("PDF-Dateien (*.pdf)"));
+    QString path =
+        prompts::save_file_name(this, QStringLiteral("PDF-Datei speichern"),
+                                _suggest_export_file(QStringLiteral("pdf")), QStringLiteral("PDF-Dateien (*.pdf)"));
     if (path.isEmpty()) return;
     path = export_service::with_file_suffix(path, QStringLiteral(".pdf"));
     run_export(this, QStringLiteral("PDF-Datei wird erstellt …"),
                QStringLiteral("Die PDF-Datei konnte nicht erstellt werden:"),
                [&](const export_service::ProgressCallback& progress) {
-        return export_service::export_summary_to_pdf(path, current_date_from(), current_date_to(),
-                                                     current_chart_kind(), current_chart_scope(),
-                                                     selected_chart_categories, current_report_level(),
-                                                     current_account_id(), progress);
-    });
+                   return export_service::export_summary_to_pdf(
+                       path, current_date_from(), current_date_to(), current_chart_kind(), current_chart_scope(),
+                       selected_chart_categories, current_report_level(), current_account_id(), progress);
+               });
 }

@@ -153,10 +153,12 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
         presets.emplace_back(preset.label, preset.key);
     }
     period_combo = make_combo(QStringLiteral("reports_period_combo"), presets, content);
-    row->addWidget(labelled(content, {new QLabel(QStringLiteral("Zeitraum"), content), period_help_button, period_combo}));
+    row->addWidget(
+        labelled(content, {new QLabel(QStringLiteral("Zeitraum"), content), period_help_button, period_combo}));
     date_range_label = new QLabel(QStringLiteral("von / bis"), content);
     date_range_label->setObjectName(QStringLiteral("reports_date_range_label"));
-    date_from_edit = make_date_edit(QStringLiteral("reports_date_from_edit"), formatting::default_from_qdate(), content);
+    date_from_edit =
+        make_date_edit(QStringLiteral("reports_date_from_edit"), formatting::default_from_qdate(), content);
     date_to_edit = make_date_edit(QStringLiteral("reports_date_to_edit"), formatting::default_to_qdate(), content);
     date_group = labelled(content, {date_range_label, date_from_edit, date_to_edit});
     row->addWidget(date_group);
@@ -210,10 +212,9 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
 void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
     auto* row = new ButtonFlowLayout(nullptr, 10);
     chart_help_button = make_help(content, QStringLiteral("report_chart"));
-    chart_type_combo = make_combo(QStringLiteral("reports_chart_type_combo"),
-                                  {{QStringLiteral("Balken"), QStringLiteral("bar")},
-                                   {QStringLiteral("Torte"), QStringLiteral("pie")}},
-                                  content);
+    chart_type_combo = make_combo(
+        QStringLiteral("reports_chart_type_combo"),
+        {{QStringLiteral("Balken"), QStringLiteral("bar")}, {QStringLiteral("Torte"), QStringLiteral("pie")}}, content);
     row->addWidget(
         labelled(content, {new QLabel(QStringLiteral("Diagramm"), content), chart_help_button, chart_type_combo}));
     chart_scope_combo = make_combo(QStringLiteral("reports_chart_scope_combo"),
@@ -251,17 +252,17 @@ void ReportsTab::build_comparison_row(QVBoxLayout* layout) {
                                     {QStringLiteral("Quartal"), QStringLiteral("quarter")},
                                     {QStringLiteral("Jahr"), QStringLiteral("year")}},
                                    content);
-    row->addWidget(labelled(
-        content, {new QLabel(QStringLiteral("Budgetsicht"), content), budget_help_button, budget_view_combo}));
+    row->addWidget(
+        labelled(content, {new QLabel(QStringLiteral("Budgetsicht"), content), budget_help_button, budget_view_combo}));
     history_combo = make_combo(QStringLiteral("reports_history_combo"),
                                {{QStringLiteral("Kein Verlauf"), QStringLiteral("none")},
                                 {QStringLiteral("Letzte 6 Monate"), QStringLiteral("months")},
                                 {QStringLiteral("Letzte 4 Quartale"), QStringLiteral("quarters")}},
                                content);
     row->addWidget(labelled(content, {new QLabel(QStringLiteral("Verlauf"), content), history_combo}));
-    secondary_refresh_button = make_button(QStringLiteral("Vergleich/Budgetstatus aktualisieren"),
-                                           QStringLiteral("secondary"),
-                                           QStringLiteral("reports_secondary_refresh_button"), content);
+    secondary_refresh_button =
+        make_button(QStringLiteral("Vergleich/Budgetstatus aktualisieren"), QStringLiteral("secondary"),
+                    QStringLiteral("reports_secondary_refresh_button"), content);
     row->addWidget(secondary_refresh_button);
     layout->addLayout(row);
 
@@ -480,13 +481,14 @@ void ReportsTab::build_lower_groups(QVBoxLayout* layout) {
 
     table_box = new QGroupBox(QStringLiteral("Detailtabelle"), content);
     table_box->setObjectName(QStringLiteral("reports_detail_group"));
-    table_box->setToolTip(QStringLiteral("Die Detailtabelle ist derzeit ausgeblendet, weil die linke Legende bereits "
-                                         "die wichtigsten Werte enthält."));
+    table_box->setToolTip(
+        QStringLiteral("Die Detailtabelle ist derzeit ausgeblendet, weil die linke Legende bereits "
+                       "die wichtigsten Werte enthält."));
     QVBoxLayout* detail_layout = group_layout(table_box);
     detail_table = new QTableWidget(0, 4, table_box);
     detail_table->setObjectName(QStringLiteral("reports_detail_table"));
-    detail_table->setHorizontalHeaderLabels({QStringLiteral("Kategorie"), QStringLiteral("Typ"),
-                                             QStringLiteral("Buchungen"), QStringLiteral("Summe")});
+    detail_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Kategorie"), QStringLiteral("Typ"), QStringLiteral("Buchungen"), QStringLiteral("Summe")});
     widgets::configure_table(detail_table, true);
     detail_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     detail_table->verticalHeader()->setVisible(false);

@@ -29,44 +29,49 @@ BudgetView budget_view_for(const QString& view, const BudgetSummaryRow& first) {
     const BudgetColumn category{QStringLiteral("Kategorie"), {}, false};
     BudgetView result;
     if (view == QLatin1String("month")) {
-        result.columns = {category,
-                          col(QStringLiteral("Budget Monat"), &BudgetSummaryRow::month_budget),
-                          col(QStringLiteral("Ist ") + first.current_month_label, &BudgetSummaryRow::current_month_actual),
-                          col(QStringLiteral("Abw. ") + first.current_month_label, &BudgetSummaryRow::current_month_delta, true),
-                          col(QStringLiteral("Ist ") + first.previous_month_label, &BudgetSummaryRow::previous_month_actual),
-                          col(QStringLiteral("Abw. ") + first.previous_month_label, &BudgetSummaryRow::previous_month_delta, true)};
+        result.columns = {
+            category,
+            col(QStringLiteral("Budget Monat"), &BudgetSummaryRow::month_budget),
+            col(QStringLiteral("Ist ") + first.current_month_label, &BudgetSummaryRow::current_month_actual),
+            col(QStringLiteral("Abw. ") + first.current_month_label, &BudgetSummaryRow::current_month_delta, true),
+            col(QStringLiteral("Ist ") + first.previous_month_label, &BudgetSummaryRow::previous_month_actual),
+            col(QStringLiteral("Abw. ") + first.previous_month_label, &BudgetSummaryRow::previous_month_delta, true)};
         result.label = prefix + QStringLiteral("Monatssicht mit aktuellem Monat (%1) und Vormonat (%2).")
                                     .arg(first.current_month_label, first.previous_month_label);
     } else if (view == QLatin1String("quarter")) {
-        result.columns = {category,
-                          col(QStringLiteral("Budget Quartal"), &BudgetSummaryRow::quarter_budget),
-                          col(QStringLiteral("Ist ") + first.current_quarter_label, &BudgetSummaryRow::current_quarter_actual),
-                          col(QStringLiteral("Abw. ") + first.current_quarter_label, &BudgetSummaryRow::current_quarter_delta, true),
-                          col(QStringLiteral("Ist ") + first.previous_quarter_label, &BudgetSummaryRow::previous_quarter_actual),
-                          col(QStringLiteral("Abw. ") + first.previous_quarter_label, &BudgetSummaryRow::previous_quarter_delta, true)};
+        result.columns = {
+            category,
+            col(QStringLiteral("Budget Quartal"), &BudgetSummaryRow::quarter_budget),
+            col(QStringLiteral("Ist ") + first.current_quarter_label, &BudgetSummaryRow::current_quarter_actual),
+            col(QStringLiteral("Abw. ") + first.current_quarter_label, &BudgetSummaryRow::current_quarter_delta, true),
+            col(QStringLiteral("Ist ") + first.previous_quarter_label, &BudgetSummaryRow::previous_quarter_actual),
+            col(QStringLiteral("Abw. ") + first.previous_quarter_label, &BudgetSummaryRow::previous_quarter_delta,
+                true)};
         result.label = prefix + QStringLiteral("Quartalssicht mit aktuellem Quartal (%1) und Vorquartal (%2).")
                                     .arg(first.current_quarter_label, first.previous_quarter_label);
     } else if (view == QLatin1String("year")) {
-        result.columns = {category,
-                          col(QStringLiteral("Budget Jahr"), &BudgetSummaryRow::year_budget),
-                          col(QStringLiteral("Ist ") + first.current_year_label, &BudgetSummaryRow::current_year_actual),
-                          col(QStringLiteral("Abw. ") + first.current_year_label, &BudgetSummaryRow::current_year_delta, true)};
+        result.columns = {
+            category, col(QStringLiteral("Budget Jahr"), &BudgetSummaryRow::year_budget),
+            col(QStringLiteral("Ist ") + first.current_year_label, &BudgetSummaryRow::current_year_actual),
+            col(QStringLiteral("Abw. ") + first.current_year_label, &BudgetSummaryRow::current_year_delta, true)};
         result.label = prefix + QStringLiteral("Jahressicht kumuliert ab 01.01.%1.").arg(first.current_year_label);
     } else {
-        result.columns = {category,
-                          col(QStringLiteral("M Budget"), &BudgetSummaryRow::month_budget),
-                          col(QStringLiteral("M Ist ") + first.current_month_label, &BudgetSummaryRow::current_month_actual),
-                          col(QStringLiteral("M Δ"), &BudgetSummaryRow::current_month_delta, true),
-                          col(QStringLiteral("Q Budget"), &BudgetSummaryRow::quarter_budget),
-                          col(QStringLiteral("Q Ist ") + first.current_quarter_label, &BudgetSummaryRow::current_quarter_actual),
-                          col(QStringLiteral("Q Δ"), &BudgetSummaryRow::current_quarter_delta, true),
-                          col(QStringLiteral("J Budget"), &BudgetSummaryRow::year_budget),
-                          col(QStringLiteral("J Ist ") + first.current_year_label, &BudgetSummaryRow::current_year_actual),
-                          col(QStringLiteral("J Δ"), &BudgetSummaryRow::current_year_delta, true)};
-        result.label = prefix + QStringLiteral("Kombinierte Sicht für aktuellen Monat (%1), aktuelles Quartal (%2) "
-                                               "und laufendes Jahr %3.")
-                                    .arg(first.current_month_label, first.current_quarter_label,
-                                         first.current_year_label);
+        result.columns = {
+            category,
+            col(QStringLiteral("M Budget"), &BudgetSummaryRow::month_budget),
+            col(QStringLiteral("M Ist ") + first.current_month_label, &BudgetSummaryRow::current_month_actual),
+            col(QStringLiteral("M Δ"), &BudgetSummaryRow::current_month_delta, true),
+            col(QStringLiteral("Q Budget"), &BudgetSummaryRow::quarter_budget),
+            col(QStringLiteral("Q Ist ") + first.current_quarter_label, &BudgetSummaryRow::current_quarter_actual),
+            col(QStringLiteral("Q Δ"), &BudgetSummaryRow::current_quarter_delta, true),
+            col(QStringLiteral("J Budget"), &BudgetSummaryRow::year_budget),
+            col(QStringLiteral("J Ist ") + first.current_year_label, &BudgetSummaryRow::current_year_actual),
+            col(QStringLiteral("J Δ"), &BudgetSummaryRow::current_year_delta, true)};
+        result.label =
+            prefix + QStringLiteral(
+                         "Kombinierte Sicht für aktuellen Monat (%1), aktuelles Quartal (%2) "
+                         "und laufendes Jahr %3.")
+                         .arg(first.current_month_label, first.current_quarter_label, first.current_year_label);
     }
     return result;
 }
@@ -103,10 +108,11 @@ QTableWidgetItem* amount_item(double value) {
 }
 
 void shade_by_meaning(QTableWidgetItem* item, int meaning, const QColor& unfavourable) {
-    if (meaning > 0) item->setBackground(FAVOURABLE_COLOR);
-    else if (meaning < 0) item->setBackground(unfavourable);
+    if (meaning > 0)
+        item->setBackground(FAVOURABLE_COLOR);
+    else if (meaning < 0)
+        item->setBackground(unfavourable);
 }
-
 
 }  // namespace
 
@@ -175,8 +181,8 @@ void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& r
     budget_table->setRowCount(0);
     budget_box->setVisible(true);
     if (rows.empty()) {
-        budget_info_label->setText(QStringLiteral(
-            "Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+        budget_info_label->setText(
+            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
         budget_table->resizeColumnsToContents();  // whole headers also without rows
         return;
     }
@@ -213,8 +219,8 @@ void ReportsTab::refresh_history_table() {
     const QString view = current_history_view();
     std::optional<reporting::BudgetHistory> history;
     if (view != QLatin1String("none")) {
-        history = reporting::budget_history_summary(view, view == QLatin1String("quarters") ? 4 : 6,
-                                                    current_date_to(), current_account_id(), QStringLiteral("value"));
+        history = reporting::budget_history_summary(view, view == QLatin1String("quarters") ? 4 : 6, current_date_to(),
+                                                    current_account_id(), QStringLiteral("value"));
     }
     show_history_figures(*this, history);
 }

@@ -11,10 +11,10 @@
 
 // Colours by meaning: red for more spending or less income, green for less
 // spending or more income, whatever the sign of the figure.
-inline const QColor UNFAVOURABLE_DEVIATION_COLOR{QStringLiteral("#FAD4D4")};  // budget table
-inline const QColor EXCEEDED_CATEGORY_COLOR{QStringLiteral("#FFF3F3")};       // budget table, category cell
-inline const QColor UNFAVOURABLE_DIFFERENCE_COLOR{QStringLiteral("#FEF2F2")}; // comparison and history
-inline const QColor FAVOURABLE_COLOR{QStringLiteral("#ECFDF5")};              // all three tables
+inline const QColor UNFAVOURABLE_DEVIATION_COLOR{QStringLiteral("#FAD4D4")};   // budget table
+inline const QColor EXCEEDED_CATEGORY_COLOR{QStringLiteral("#FFF3F3")};        // budget table, category cell
+inline const QColor UNFAVOURABLE_DIFFERENCE_COLOR{QStringLiteral("#FEF2F2")};  // comparison and history
+inline const QColor FAVOURABLE_COLOR{QStringLiteral("#ECFDF5")};               // all three tables
 
 // +1 when a difference is good news, -1 when bad, 0 when there is none.
 // Comparison differences are of signed totals (current minus earlier): more

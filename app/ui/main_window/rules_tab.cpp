@@ -41,8 +41,8 @@ QString first_present(const QVariant& a, const QVariant& b, const QString& fallb
 QString example_line(const database::Row& booking) {
     return QStringList{formatting::format_date_display(booking.value(QStringLiteral("booking_date"))),
                        first_present(booking.value(QStringLiteral("party_name")), QVariant(), QStringLiteral("-")),
-                       first_present(booking.value(QStringLiteral("purpose")), booking.value(QStringLiteral("booking_text")),
-                                     QStringLiteral("-")),
+                       first_present(booking.value(QStringLiteral("purpose")),
+                                     booking.value(QStringLiteral("booking_text")), QStringLiteral("-")),
                        formatting::format_euro(booking.value(QStringLiteral("amount")))}
         .join(QStringLiteral(" | "));
 }
@@ -73,7 +73,8 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, 
     auto* buttons = new ButtonFlowLayout();
     add_button = action_button(QStringLiteral("Regel anlegen"), QStringLiteral("success"),
                                QStringLiteral("add_rule_button"), this);
-    edit_button = action_button(QStringLiteral("Regel bearbeiten"), secondary, QStringLiteral("edit_rule_button"), this);
+    edit_button =
+        action_button(QStringLiteral("Regel bearbeiten"), secondary, QStringLiteral("edit_rule_button"), this);
     copy_button = action_button(QStringLiteral("Regel kopieren"), secondary, QStringLiteral("copy_rule_button"), this);
     test_button = action_button(QStringLiteral("Regel testen"), secondary, QStringLiteral("test_rule_button"), this);
     toggle_button =
@@ -84,8 +85,8 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, 
         action_button(QStringLiteral("Priorität -"), secondary, QStringLiteral("priority_down_button"), this);
     apply_button = action_button(QStringLiteral("Regeln auf bestehende Buchungen anwenden"), QStringLiteral("success"),
                                  QStringLiteral("apply_rules_button"), this);
-    delete_button =
-        action_button(QStringLiteral("Regel löschen"), QStringLiteral("danger"), QStringLiteral("delete_rule_button"), this);
+    delete_button = action_button(QStringLiteral("Regel löschen"), QStringLiteral("danger"),
+                                  QStringLiteral("delete_rule_button"), this);
     help_button = create_help_button(this, QStringLiteral("rules_basic"));
     for (QWidget* w : std::initializer_list<QWidget*>{add_button, edit_button, copy_button, test_button, toggle_button,
                                                       priority_up_button, priority_down_button, apply_button,
@@ -100,9 +101,8 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, 
 
     table = widgets::create_listing_table(
         this, QStringLiteral("rules_table"),
-        {QStringLiteral("ID"), QStringLiteral("Aktiv"), QStringLiteral("Bedingung 1"),
-                                      QStringLiteral("Verknüpfung"), QStringLiteral("Bedingung 2"),
-                                      QStringLiteral("Zielkategorie"), QStringLiteral("Priorität")});
+        {QStringLiteral("ID"), QStringLiteral("Aktiv"), QStringLiteral("Bedingung 1"), QStringLiteral("Verknüpfung"),
+         QStringLiteral("Bedingung 2"), QStringLiteral("Zielkategorie"), QStringLiteral("Priorität")});
     layout->addWidget(table, 1);
 
     connect(add_button, &QPushButton::clicked, this, [this] { add_rule(); });
@@ -141,11 +141,10 @@ void RulesTab::refresh() {
                   rule_service::format_rule_condition(r.field_name_2, r.operator_2, r.pattern_2)};
         if (!line.condition_2.isEmpty()) line.link = rule_service::label_rule_link(r.condition_link);
         if (!filter.isEmpty()) {
-            const QString haystack =
-                text::case_fold(QStringList{line.condition_1, line.link, line.condition_2, entry.category_path,
-                                            QString::number(r.priority),
-                                            r.active ? QStringLiteral("ja") : QStringLiteral("nein")}
-                                    .join(QStringLiteral(" | ")));
+            const QString haystack = text::case_fold(
+                QStringList{line.condition_1, line.link, line.condition_2, entry.category_path,
+                            QString::number(r.priority), r.active ? QStringLiteral("ja") : QStringLiteral("nein")}
+                    .join(QStringLiteral(" | ")));
             if (!haystack.contains(filter)) continue;
         }
         lines.push_back(line);
@@ -160,8 +159,9 @@ void RulesTab::refresh() {
         const Line& line = lines[size_t(row)];
         const import_service::Rule& r = line.entry->rule;
         table->setItem(row, 0, widgets::make_table_item(r.id, r.id));
-        table->setItem(row, 1, widgets::make_table_item(r.active ? QStringLiteral("ja") : QStringLiteral("nein"),
-                                                        r.active ? 1 : 0));
+        table->setItem(
+            row, 1,
+            widgets::make_table_item(r.active ? QStringLiteral("ja") : QStringLiteral("nein"), r.active ? 1 : 0));
         table->setItem(row, 2, widgets::make_table_item(line.condition_1, text::case_fold(line.condition_1)));
         table->setItem(row, 3, widgets::make_table_item(line.link, text::case_fold(line.link)));
         table->setItem(row, 4, widgets::make_table_item(line.condition_2, text::case_fold(line.condition_2)));
@@ -193,14 +193,16 @@ std::optional<import_service::Rule> RulesTab::selected_rule_row() const {
 
 std::optional<qint64> RulesTab::require_selection() {
     const auto id = selected_rule_id();
-    if (!id) prompts::information(this, QStringLiteral("Keine Auswahl"), QStringLiteral("Bitte zuerst eine Regel wählen."));
+    if (!id)
+        prompts::information(this, QStringLiteral("Keine Auswahl"), QStringLiteral("Bitte zuerst eine Regel wählen."));
     return id;
 }
 
 void RulesTab::add_rule() {
     AddRuleDialog dialog(this);
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
-    if (!guarded_slots::run(this, QStringLiteral("Regel anlegen"), [&] { rule_service::create_rule(dialog.get_data()); }))
+    if (!guarded_slots::run(this, QStringLiteral("Regel anlegen"),
+                            [&] { rule_service::create_rule(dialog.get_data()); }))
         return;
     refresh();
 }
@@ -267,7 +269,8 @@ void RulesTab::test_rule() {
 void RulesTab::toggle_rule_active() {
     const auto id = require_selection();
     if (!id) return;
-    if (!guarded_slots::run(this, QStringLiteral("Regel aktiv/inaktiv"), [&] { rule_service::toggle_rule_active(*id); }))
+    if (!guarded_slots::run(this, QStringLiteral("Regel aktiv/inaktiv"),
+                            [&] { rule_service::toggle_rule_active(*id); }))
         return;
     refresh();
 }
@@ -300,8 +303,10 @@ void RulesTab::apply_rules_to_existing() {
                 // message comes after the progress dialog and the cursor are gone.
                 work_feedback::Progress progress(this, QStringLiteral("Regeln werden angewendet \u2026"), false);
                 result = import_service::apply_rules_to_existing_transactions(progress.callback());
-                if (refresh_all_) refresh_all_();
-                else refresh();
+                if (refresh_all_)
+                    refresh_all_();
+                else
+                    refresh();
             } catch (const import_service::RuleEvaluationError& e) {
                 prompts::warning(this, INVALID_EXPRESSION_TITLE,
                                  e.message() + QStringLiteral("\nEs wurden keine Buchungen geändert."));

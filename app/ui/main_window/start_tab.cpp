@@ -159,8 +159,8 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     // The two ways in.
     auto* actions = new QHBoxLayout();
     actions->setSpacing(10);
-    import_button = widgets::style_button(new QPushButton(QStringLiteral("Datei importieren"), this),
-                                          QStringLiteral("success"));
+    import_button =
+        widgets::style_button(new QPushButton(QStringLiteral("Datei importieren"), this), QStringLiteral("success"));
     import_button->setObjectName(QStringLiteral("startImportButton"));
     template_button = widgets::style_button(new QPushButton(QStringLiteral("Vorlage manuelle Buchungen"), this),
                                             QStringLiteral("secondary"));
@@ -297,12 +297,12 @@ void StartTab::import_file() {
     if (conflict.has_conflict()) {
         QStringList paragraphs;
         if (!same_name_only.isEmpty()) {
-            paragraphs << QStringLiteral("Es gibt bereits %1 Import(e) mit demselben Dateinamen.")
-                              .arg(same_name_only.size());
+            paragraphs
+                << QStringLiteral("Es gibt bereits %1 Import(e) mit demselben Dateinamen.").arg(same_name_only.size());
         }
         if (!same_content.isEmpty()) {
-            paragraphs << QStringLiteral("Es gibt bereits %1 Import(e) mit identischem Dateiinhalt.")
-                              .arg(same_content.size());
+            paragraphs
+                << QStringLiteral("Es gibt bereits %1 Import(e) mit identischem Dateiinhalt.").arg(same_content.size());
         }
         paragraphs << QStringLiteral(
             "„Ersetzen“ löscht diese vorhandenen Importe samt zugehörigen Buchungen und importiert die Datei neu; "
@@ -311,8 +311,8 @@ void StartTab::import_file() {
         enum Choice { Replace, OnlyNew, Cancel };
         const int choice = prompts::choice(
             this, QStringLiteral("Vorhandenen Import ersetzen?"), paragraphs.join(QStringLiteral("\n\n")),
-            {QStringLiteral("Ersetzen"), QStringLiteral("Nur neue Buchungen"), QStringLiteral("Abbrechen")},
-            Replace, Cancel);
+            {QStringLiteral("Ersetzen"), QStringLiteral("Nur neue Buchungen"), QStringLiteral("Abbrechen")}, Replace,
+            Cancel);
         if (choice == Cancel) return;
         if (choice == Replace) {
             replace_ids = same_content + same_name_only;

@@ -17,8 +17,8 @@ public:
     using Callback = std::function<void()>;
     using OpenTab = std::function<void(const QString& tab_key, bool import_file)>;
 
-    StartTab(Callback refresh_all, Callback open_settings, OpenTab open_tab,
-             Callback create_manual_booking_template, QWidget* parent = nullptr);
+    StartTab(Callback refresh_all, Callback open_settings, OpenTab open_tab, Callback create_manual_booking_template,
+             QWidget* parent = nullptr);
 
     void refresh();
     // File dialog, options, conflict check, preview, replacement question, import run.

@@ -28,8 +28,8 @@ void create_manual_booking_template(QWidget* parent) {
                                             "Einnahmen/Ausgaben erfassen.")
                                  .arg(written));
     } catch (const std::exception& error) {
-        prompts::critical(parent, QStringLiteral("Vorlage konnte nicht erstellt werden"),
-                          QStringLiteral("Die Excel-Vorlage konnte nicht erstellt werden:\n%1")
-                              .arg(widgets::error_text(error)));
+        prompts::critical(
+            parent, QStringLiteral("Vorlage konnte nicht erstellt werden"),
+            QStringLiteral("Die Excel-Vorlage konnte nicht erstellt werden:\n%1").arg(widgets::error_text(error)));
     }
 }

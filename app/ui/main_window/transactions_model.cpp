@@ -154,8 +154,7 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
         break;
     case cols::SortKind::text:
     case cols::SortKind::folded_text:
-        keys.rank_count =
-            text_ranks(rows_, column, cols::sort_kind(column) == cols::SortKind::folded_text, keys.ranks);
+        keys.rank_count = text_ranks(rows_, column, cols::sort_kind(column) == cols::SortKind::folded_text, keys.ranks);
         break;
     }
     sort_keys_ = std::move(keys);
@@ -265,9 +264,7 @@ double TransactionsModel::total_amount() const {
     return double(cents) / 100.0;
 }
 
-int TransactionsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(order_.size());
-}
+int TransactionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(order_.size()); }
 
 int TransactionsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : cols::column_count();
@@ -295,7 +292,8 @@ QVariant TransactionsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TransactionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     if (section < 0 || section >= cols::column_count()) return {};
     return cols::COLUMNS[size_t(section)].header;
 }

@@ -112,8 +112,8 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
         const work_feedback::WaitCursor busy;
         refresh();
     });
-    reset_button = make_button(this, QStringLiteral("transactions_reset_button"),
-                               QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"));
+    reset_button = make_button(this, QStringLiteral("transactions_reset_button"), QStringLiteral("Filter zurücksetzen"),
+                               QStringLiteral("secondary"));
     connect(reset_button, &QPushButton::clicked, this, [this] {
         const work_feedback::WaitCursor busy;
         reset_filters();
@@ -237,9 +237,9 @@ void TransactionsTab::refresh() {
 void TransactionsTab::update_summary() {
     const int count = model->rowCount();
     const QString bookings = count == 1 ? QStringLiteral("Buchung") : QStringLiteral("Buchungen");
-    summary_label->setText(QStringLiteral("%1 %2 \u00B7 Summe %3")
-                               .arg(formatting::format_number(count), bookings,
-                                    formatting::format_euro(model->total_amount())));
+    summary_label->setText(
+        QStringLiteral("%1 %2 \u00B7 Summe %3")
+            .arg(formatting::format_number(count), bookings, formatting::format_euro(model->total_amount())));
 }
 
 bool TransactionsTab::eventFilter(QObject* watched, QEvent* event) {
@@ -357,7 +357,8 @@ void TransactionsTab::assign_category_to_filtered() {
     }
     const QString text =
         filter_active()
-            ? QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?").arg(ids.size())
+            ? QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(ids.size())
             : QStringLiteral("Soll für alle %1 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
                   .arg(ids.size());
     const auto answer =
@@ -389,9 +390,8 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
         const std::vector<int> rows = selected_rows();
         if (!std::binary_search(rows.begin(), rows.end(), row)) {
             const QModelIndex first = model->index(row, 0);
-            table->selectionModel()->select(
-                QItemSelection(first, model->index(row, model->columnCount() - 1)),
-                QItemSelectionModel::ClearAndSelect);
+            table->selectionModel()->select(QItemSelection(first, model->index(row, model->columnCount() - 1)),
+                                            QItemSelectionModel::ClearAndSelect);
             table->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         }
     }

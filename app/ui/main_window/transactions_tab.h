@@ -109,6 +109,7 @@ private:
     public:
         explicit LayoutChange(TransactionsTab& tab) : tab_(tab) { ++tab_.layout_change_depth_; }
         ~LayoutChange() { --tab_.layout_change_depth_; }
+
     private:
         TransactionsTab& tab_;
     };

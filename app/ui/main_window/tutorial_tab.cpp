@@ -53,19 +53,25 @@ TutorialTab::TutorialTab(OpenTab open_tab, std::function<void()> manual_template
         if (step.topic == QLatin1String("import_file")) {
             auto* button = widgets::style_button(new QPushButton(QStringLiteral("Datei importieren"), box),
                                                  QStringLiteral("success"));
-            connect(button, &QPushButton::clicked, this, [this] { if (start_import_) start_import_(); });
+            connect(button, &QPushButton::clicked, this, [this] {
+                if (start_import_) start_import_();
+            });
             buttons->addWidget(button);
         }
         if (step.topic == QLatin1String("manual_bookings")) {
             auto* button = widgets::style_button(new QPushButton(QStringLiteral("Vorlage manuelle Buchungen"), box),
                                                  QStringLiteral("secondary"));
-            connect(button, &QPushButton::clicked, this, [this] { if (manual_template_) manual_template_(); });
+            connect(button, &QPushButton::clicked, this, [this] {
+                if (manual_template_) manual_template_();
+            });
             buttons->addWidget(button);
         }
         auto* jump = widgets::style_button(new QPushButton(help_content::tutorial_button_text(step), box),
                                            QStringLiteral("secondary"));
         const QString tab_key = help_content::help_tab(step.topic);
-        connect(jump, &QPushButton::clicked, this, [this, tab_key] { if (open_tab_) open_tab_(tab_key); });
+        connect(jump, &QPushButton::clicked, this, [this, tab_key] {
+            if (open_tab_) open_tab_(tab_key);
+        });
         buttons->addWidget(jump);
         buttons->addStretch(1);
         box_layout->addLayout(buttons);

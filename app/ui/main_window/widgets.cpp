@@ -221,9 +221,8 @@ void fit_columns_to_contents(QTableView* table) {
         return;
     }
     // Sizes measured with another font, style or screen are not kept; nor too many texts.
-    const QString measured_with = table->font().key() + QLatin1Char('|') +
-                                  QString::number(quintptr(table->style())) + QLatin1Char('|') +
-                                  QString::number(table->devicePixelRatioF()) + QLatin1Char('|') +
+    const QString measured_with = table->font().key() + QLatin1Char('|') + QString::number(quintptr(table->style())) +
+                                  QLatin1Char('|') + QString::number(table->devicePixelRatioF()) + QLatin1Char('|') +
                                   QString::number(int(table->isEnabled())) +
                                   QString::number(int(table->isActiveWindow())) + QLatin1Char('|') +
                                   table->styleSheet() + QLatin1Char('|') + qApp->styleSheet();
@@ -294,9 +293,8 @@ QWidget* polish_widget(QWidget* widget) {
 
 QDialogButtonBox* localize_dialog_buttons(QDialogButtonBox* button_box) {
     const std::pair<QDialogButtonBox::StandardButton, const char*> texts[] = {
-        {QDialogButtonBox::Ok, "OK"},       {QDialogButtonBox::Cancel, "Abbrechen"},
-        {QDialogButtonBox::Close, "Schließen"}, {QDialogButtonBox::Yes, "Ja"},
-        {QDialogButtonBox::No, "Nein"},     {QDialogButtonBox::Save, "Speichern"},
+        {QDialogButtonBox::Ok, "OK"},  {QDialogButtonBox::Cancel, "Abbrechen"}, {QDialogButtonBox::Close, "Schließen"},
+        {QDialogButtonBox::Yes, "Ja"}, {QDialogButtonBox::No, "Nein"},          {QDialogButtonBox::Save, "Speichern"},
     };
     for (const auto& [which, label] : texts) {
         if (QPushButton* button = button_box->button(which)) button->setText(QString::fromUtf8(label));

@@ -79,7 +79,7 @@ public:
 private:
     friend void fit_columns_to_contents(QTableView* table);
     bool fitting_ = false;
-    QString measured_with_;  // font and style the kept sizes were measured with
+    QString measured_with_;                            // font and style the kept sizes were measured with
     mutable QHash<int, QHash<QString, QSize>> sizes_;  // by column, then by text
 };
 // QTableView::resizeColumnsToContents; faster with the table's FittingDelegate.
