@@ -156,25 +156,7 @@ void RowStream::append_escaped(QStringView text) {
     for (const QChar qc : text) {
         const unsigned c = qc.unicode();
         if (c < 0x80) {
-            switch (c) {
-            case '&':
-                append(out_, "&amp;");
-                break;
-            case '<':
-                append(out_, "&lt;");
-                break;
-            case '>':
-                append(out_, "&gt;");
-                break;
-            default:
-                if (is_escaped_control(c)) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "_x%04X_", c);
-                    append(out_, code);
-                } else {
-                    out_.push_back(char(c));
-                }
-            }
+            append_escaped_ascii(c);
         } else if (c < 0x800) {
             out_.push_back(char(0xC0 | (c >> 6)));
             out_.push_back(char(0x80 | (c & 0x3F)));
@@ -188,25 +170,29 @@ void RowStream::append_escaped(QStringView text) {
 
 void RowStream::append_escaped_utf8(const char* utf8, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        switch (c) {
-        case '&':
-            append(out_, "&amp;");
-            break;
-        case '<':
-            append(out_, "&lt;");
-            break;
-        case '>':
-            append(out_, "&gt;");
-            break;
-        default:
-            if (is_escaped_control(c)) {
-                char code[8];
-                std::snprintf(code, sizeof code, "_x%04X_", c);
-                append(out_, code);
-            } else {
-                out_.push_back(char(c));
-            }
+        append_escaped_ascii(static_cast<unsigned char>(utf8[i]));
+    }
+}
+
+// One byte below 0x80 as the library escapes it; bytes of multi-byte sequences pass unchanged.
+void RowStream::append_escaped_ascii(unsigned c) {
+    switch (c) {
+    case '&':
+        append(out_, "&amp;");
+        break;
+    case '<':
+        append(out_, "&lt;");
+        break;
+    case '>':
+        append(out_, "&gt;");
+        break;
+    default:
+        if (is_escaped_control(c)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "_x%04X_", c);
+            append(out_, code);
+        } else {
+            out_.push_back(char(c));
         }
     }
 }

@@ -43,6 +43,7 @@ private:
     void write_to_sheet(const std::string& bytes);
     void append_escaped(QStringView text);
     void append_escaped_utf8(const char* utf8, qsizetype size);
+    void append_escaped_ascii(unsigned c);
     void append_ref(int col);
 
     Workbook& book_;

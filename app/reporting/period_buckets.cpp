@@ -139,26 +139,12 @@ struct Bucket {
 };
 
 std::vector<CategorySummaryRow> finished_rows(const Bucket& bucket) {
-    struct Sorted {
-        CategorySummaryRow row;
-        QString folded;
-    };
-    std::vector<Sorted> sorted;
-    sorted.reserve(bucket.groups.size());
-    for (const Group& group : bucket.groups) {
-        CategorySummaryRow row{group.name, group.kind, group.booking_count, formatting::round_cents(group.total)};
-        sorted.push_back(Sorted{row, text::case_fold(group.name)});
-    }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
-        const double abs_a = std::fabs(a.row.total_amount);
-        const double abs_b = std::fabs(b.row.total_amount);
-        if (abs_a != abs_b) return abs_a > abs_b;
-        return text::compare_code_points(a.folded, b.folded) < 0;
-    });
     std::vector<CategorySummaryRow> rows;
-    rows.reserve(sorted.size());
-    for (auto& item : sorted) rows.push_back(std::move(item.row));
-    return rows;
+    rows.reserve(bucket.groups.size());
+    for (const Group& group : bucket.groups) {
+        rows.push_back({group.name, group.kind, group.booking_count, formatting::round_cents(group.total)});
+    }
+    return _ordered_summary_rows(std::move(rows));
 }
 
 bool same_period(const SummaryPeriod& a, const SummaryPeriod& b) {

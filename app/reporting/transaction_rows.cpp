@@ -793,15 +793,24 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         }
     });
 
+    std::vector<CategorySummaryRow> rows;
+    rows.reserve(groups.size());
+    for (const auto& group : groups) {
+        rows.push_back({group.name, group.kind, group.booking_count, formatting::round_cents(group.total)});
+    }
+    return _ordered_summary_rows(std::move(rows));
+}
+
+std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummaryRow> rows) {
     struct Sorted {
         CategorySummaryRow row;
         QString folded;
     };
     std::vector<Sorted> sorted;
-    sorted.reserve(groups.size());
-    for (const auto& group : groups) {
-        CategorySummaryRow row{group.name, group.kind, group.booking_count, formatting::round_cents(group.total)};
-        sorted.push_back(Sorted{row, text::case_fold(group.name)});
+    sorted.reserve(rows.size());
+    for (CategorySummaryRow& row : rows) {
+        QString folded = text::case_fold(row.category_name);
+        sorted.push_back(Sorted{std::move(row), std::move(folded)});
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
         const double abs_a = std::fabs(a.row.total_amount);
@@ -809,8 +818,7 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         if (abs_a != abs_b) return abs_a > abs_b;
         return text::compare_code_points(a.folded, b.folded) < 0;
     });
-    std::vector<CategorySummaryRow> rows;
-    rows.reserve(sorted.size());
+    rows.clear();
     for (auto& item : sorted) rows.push_back(std::move(item.row));
     return rows;
 }

@@ -137,6 +137,9 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
                                                  int report_level = 3, std::optional<qint64> account_id = std::nullopt,
                                                  const QString& date_basis = QStringLiteral("booking"));
 
+// Summary rows in their listed order: largest absolute total first, then by folded name (stable).
+std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummaryRow> rows);
+
 std::vector<TransactionRow> list_transactions(const BookingFilter& filter = {});
 
 // The bookings of `ids` exactly as list_transactions lists them (split parts included),
