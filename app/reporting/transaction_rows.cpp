@@ -14,7 +14,6 @@
 #include <cmath>
 #include <deque>
 #include <memory>
-#include <ranges>
 #include <unordered_map>
 
 namespace reporting {
@@ -481,7 +480,17 @@ const QString SPLIT_QUERY = QStringLiteral(
 
 // Parts are read into a deque: no reallocation that holds two copies while it grows.
 using SplitParts = std::deque<SplitPartRow>;
-using PartRange = std::ranges::subrange<SplitParts::const_iterator>;
+
+// The parts of one booking: a plain pair of iterators (clang 14 cannot check
+// std::ranges::subrange over deque iterators with this standard library).
+struct PartRange {
+    SplitParts::const_iterator first{};
+    SplitParts::const_iterator last{};
+    SplitParts::const_iterator begin() const { return first; }
+    SplitParts::const_iterator end() const { return last; }
+    size_t size() const { return size_t(last - first); }
+    bool empty() const { return first == last; }
+};
 
 void read_split_rows(database::Statement& st, CategoryCache& categories, SplitParts& result) {
     while (st.step()) {
