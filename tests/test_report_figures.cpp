@@ -304,8 +304,8 @@ void TestReportFigures::figures_of_the_tab_data() {
     int n = 0;
     for (const reports_view::PeriodPreset& preset : reports_view::PERIOD_PRESETS) {
         for (int level = 1; level <= 3; ++level) {
-            const QString compare = compares[n % 3];
-            const QString history = histories[(n / 3 + n) % 3];
+            const QString& compare = compares[n % 3];
+            const QString& history = histories[(n / 3 + n) % 3];
             const int account = n % 4 == 3 ? 2 : (n % 5 == 4 ? 1 : 0);
             const QString basis = n % 7 == 6 ? QStringLiteral("booking") : QStringLiteral("value");
             QTest::addRow("%s level %d %s %s", qPrintable(preset.key), level, qPrintable(compare), qPrintable(history))

@@ -825,8 +825,8 @@ void TestTransactionRows::report_entries_carry_the_filtered_date() {
     const auto booking = [](std::optional<QString> booking_date, std::optional<QString> value_date, double amount,
                             std::optional<qint64> category) {
         Booking b;
-        b.booking_date = booking_date;
-        b.value_date = value_date;
+        b.booking_date = std::move(booking_date);
+        b.value_date = std::move(value_date);
         b.amount = amount;
         b.category_id = category;
         return add_booking(b);

@@ -50,7 +50,7 @@ std::vector<reporting::TransactionRow> tricky_rows() {
     for (int i = 0; i < 120; ++i) {
         reporting::TransactionRow row;
         row.id = 1000 - i * 7 % 113;
-        const QString text = texts.at(i % texts.size());
+        const QString& text = texts.at(i % texts.size());
         const bool share = i % 4 == 0 && text == shared;
         row.purpose = share ? shared : QString(text.constData(), text.size());
         row.party_name = texts.at(i * 5 % texts.size());
