@@ -273,8 +273,8 @@ void TestReportFigures::summaries_of_period_sets() {
     const std::optional<qint64> account_id =
         account == 0 ? std::nullopt : std::optional<qint64>(account == 1 ? 1 : second_account_);
     std::vector<reporting::SummaryPeriod> periods;
-    for (const QString& spec : bounds) {
-        const QStringList parts = spec.split(QLatin1Char(';'));
+    for (const QString& bound_text : bounds) {
+        const QStringList parts = bound_text.split(QLatin1Char(';'));
         reporting::SummaryPeriod period;
         if (!parts[0].isEmpty()) period.date_from = parts[0];
         if (!parts[1].isEmpty()) period.date_to = parts[1];
