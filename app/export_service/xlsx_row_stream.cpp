@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace export_service::xlsx {
@@ -39,8 +38,12 @@ void append_number(std::string& out, double value) {
         out.append(digits, result.ptr - digits);
         return;
     }
-    const int n = std::snprintf(digits, sizeof digits, "%.16G", value);
-    out.append(digits, n);
+    // What "%.16G" prints for the values to_chars spells in lower case.
+    if (std::isnan(value)) {
+        out.append(std::signbit(value) ? "-NAN" : "NAN");
+    } else {
+        out.append(value < 0 ? "-INF" : "INF");
+    }
 }
 
 void append_column_name(std::string& out, int col) {
@@ -188,8 +191,8 @@ void RowStream::append_escaped_ascii(unsigned c) {
         break;
     default:
         if (is_escaped_control(c)) {
-            char code[8];
-            std::snprintf(code, sizeof code, "_x%04X_", c);
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            const char code[] = {'_', 'x', '0', '0', HEX[(c >> 4) & 0xF], HEX[c & 0xF], '_', '\0'};
             append(out_, code);
         } else {
             out_.push_back(char(c));
