@@ -15,16 +15,7 @@ namespace {
 bool is_given(const std::optional<QString>& value) { return value && !value->isEmpty(); }
 
 // YYYYMMDD for a plain ISO date (the same order as its text), else -1.
-int numeric_date(const QString& date) {
-    if (date.size() != 10 || date.at(4) != QLatin1Char('-') || date.at(7) != QLatin1Char('-')) return -1;
-    int value = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        const char16_t c = date.at(i).unicode();
-        if (c < u'0' || c > u'9') return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
+int numeric_date(const QString& date) { return int(_numeric_date(date)); }
 
 // A bound as the period filter compares it: SQLite's BINARY order of the text, which
 // is code point order; plain ISO dates compare as numbers.

@@ -461,6 +461,8 @@ QString split_category_text(const Parts& parts) {
 
 }  // namespace
 
+qint64 _numeric_date(const QString& date) { return numeric_date(date); }
+
 QString _date_column_expr(const QString& date_basis) {
     if (date_basis == QLatin1String("value")) return QStringLiteral("COALESCE(t.value_date, t.booking_date)");
     return QStringLiteral("t.booking_date");

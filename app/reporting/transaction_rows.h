@@ -83,6 +83,9 @@ inline const QString PATH_SEPARATOR = QStringLiteral(" > ");
 // "value" -> COALESCE(t.value_date, t.booking_date), anything else -> t.booking_date.
 QString _date_column_expr(const QString& date_basis = QStringLiteral("booking"));
 
+// YYYYMMDD for a plain ISO date (sorts as its text does), else -1.
+qint64 _numeric_date(const QString& date);
+
 // The common filters of the booking lists; an empty text, an absent value and id 0 do not filter.
 struct BookingFilter {
     QString search_text{};
