@@ -396,6 +396,9 @@ const std::set<std::pair<QString, QString>> REVIEWED = {
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("split_flag")},
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("where")},
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("placeholders")},
+    // The WHERE clause of the common filters (values bound) and the fixed list of read columns.
+    {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("filter_clause(filter,params)")},
+    {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("ROW_COLUMN_SQL[column]")},
 };
 
 }  // namespace

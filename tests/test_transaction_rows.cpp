@@ -1,5 +1,6 @@
 #include "app/database.h"
 #include "app/reporting.h"
+#include "app/transactions_columns.h"
 #include "reporting_fixture.h"
 #include "support/test_support.h"
 
@@ -124,6 +125,8 @@ private slots:
     void expanded_entries_fields();
     void split_lookup_beyond_parameter_limit();
     void rows_by_id_equal_the_listing();
+    void lean_listings_agree_with_the_listing_data();
+    void lean_listings_agree_with_the_listing();
     void report_entries_carry_the_filtered_date_data();
     void report_entries_carry_the_filtered_date();
 };
@@ -739,6 +742,58 @@ void TestTransactionRows::split_lookup_beyond_parameter_limit() {
     QCOMPARE(filtered.size(), size_t(2));
     QCOMPARE(filtered[0].booking_count, count);
     QCOMPARE(filtered[1].total_amount, -1.0 * count);
+}
+
+void TestTransactionRows::lean_listings_agree_with_the_listing_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("by_category");
+    QTest::addColumn<qint64>("account");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("basis");
+    QTest::newRow("all") << QString() << false << qint64(0) << QString() << QStringLiteral("booking");
+    QTest::newRow("search") << QStringLiteral("edeka") << false << qint64(0) << QString() << QStringLiteral("booking");
+    QTest::newRow("category with parts") << QString() << true << qint64(0) << QString() << QStringLiteral("booking");
+    QTest::newRow("account") << QString() << false << qint64(1) << QString() << QStringLiteral("booking");
+    QTest::newRow("value dates from June")
+        << QString() << false << qint64(0) << QStringLiteral("2024-06-01") << QStringLiteral("value");
+}
+
+// The ids-only listing and the one-field visits read what the whole listing reads.
+void TestTransactionRows::lean_listings_agree_with_the_listing() {
+    QFETCH(QString, search);
+    QFETCH(bool, by_category);
+    QFETCH(qint64, account);
+    QFETCH(QString, from);
+    QFETCH(QString, basis);
+    test_support::DataFolder folder;
+    const qint64 shared_category = seed_varied_bookings(400);
+    reporting::BookingFilter filter{.search_text = search, .date_basis = basis};
+    if (by_category) filter.category_id = shared_category;
+    if (account != 0) filter.account_id = account;
+    if (!from.isEmpty()) filter.date_from = from;
+
+    const std::vector<reporting::TransactionRow> listed = reporting::list_transactions(filter);
+    QVERIFY(listed.size() > 20);
+    QVERIFY(listed.size() < 400 || filter.search_text.isEmpty());
+    const reporting::BookingIds lean = reporting::list_transaction_ids(filter);
+    QCOMPARE(QList<qint64>(lean.ids.begin(), lean.ids.end()), ids_of(listed));
+    for (size_t i = 0; i < listed.size(); ++i) QCOMPARE(lean.amounts[i], listed[i].amount);
+
+    std::map<qint64, const reporting::TransactionRow*> by_id;
+    for (const auto& row : listed) by_id[row.id] = &row;
+    namespace cols = transactions_columns;
+    for (int column = 0; column < cols::column_count(); ++column) {
+        const QString& key = cols::COLUMNS[size_t(column)].key;
+        std::set<qint64> visited;
+        reporting::visit_transaction_field(filter, key, [&](const reporting::TransactionRow& row) {
+            QVERIFY2(visited.insert(row.id).second, qPrintable(key));
+            const auto found = by_id.find(row.id);
+            QVERIFY2(found != by_id.end(), qPrintable(key));
+            QVERIFY2(cols::sort_key(row, column) == cols::sort_key(*found->second, column),
+                     qPrintable(QStringLiteral("%1 of booking %2").arg(key).arg(row.id)));
+        });
+        QCOMPARE(visited.size(), listed.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTransactionRows)

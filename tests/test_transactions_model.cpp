@@ -1,10 +1,14 @@
 // The bookings model's sorting: every column, both directions, again after a
 // sort by the same column and after an edit, gives the order of a plain
-// stable sort by the column's sort key (widgets::sort_key_less).
+// stable sort by the column's sort key (widgets::sort_key_less). A listing
+// read on demand shows what the whole listing shows.
 #include "app/text.h"
+#include "app/transaction_edit_service.h"
 #include "app/transactions_columns.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/widgets.h"
+#include "reporting_fixture.h"
+#include "support/test_support.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -87,6 +91,20 @@ QList<qint64> shown_ids(const TransactionsModel& model) {
     QList<qint64> ids;
     for (int row = 0; row < model.rowCount(); ++row) ids.push_back(model.transaction_id(row));
     return ids;
+}
+
+// Every cell of every shown row; empty when both models show the same.
+QString first_different_cell(const TransactionsModel& a, const TransactionsModel& b) {
+    if (a.rowCount() != b.rowCount()) return QStringLiteral("%1 rows, %2 rows").arg(a.rowCount()).arg(b.rowCount());
+    for (int row = 0; row < a.rowCount(); ++row) {
+        for (int column = 0; column < a.columnCount(); ++column) {
+            for (const int role : {int(Qt::DisplayRole), int(Qt::UserRole)}) {
+                if (a.index(row, column).data(role) != b.index(row, column).data(role))
+                    return QStringLiteral("row %1, column %2").arg(row).arg(cols::COLUMNS[size_t(column)].key);
+            }
+        }
+    }
+    return QString();
 }
 
 }  // namespace
@@ -188,6 +206,64 @@ private slots:
         QCOMPARE(model.total_amount(), 124975.0);
         model.set_rows({});
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    void listing_shows_what_the_rows_show_data() {
+        QTest::addColumn<int>("bookings");
+        QTest::addColumn<bool>("by_category");
+        QTest::newRow("more than one read") << 700 << false;
+        QTest::newRow("filtered by a category with parts") << 700 << true;
+        QTest::newRow("more than are kept read") << 9000 << false;
+    }
+
+    // Sorted by every column, both ways, from the order the last sort left, then after
+    // an edit that moves bookings out of the filter and a delete: the listing read on
+    // demand and the whole listing show the same rows, cells and sum.
+    void listing_shows_what_the_rows_show() {
+        QFETCH(int, bookings);
+        QFETCH(bool, by_category);
+        test_support::DataFolder folder;
+        const qint64 shared_category = reporting_fixture::seed_varied_bookings(bookings);
+        reporting::BookingFilter filter;
+        if (by_category) filter.category_id = shared_category;
+        TransactionsModel listing;
+        listing.show_listing(filter);
+        TransactionsModel held;
+        held.set_rows(reporting::list_transactions(filter));
+        QVERIFY(held.rowCount() > 100);
+        QCOMPARE(first_different_cell(listing, held), QString());
+        for (int column = 0; column < cols::column_count(); ++column) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                listing.sort(column, order);
+                held.sort(column, order);
+                QCOMPARE(shown_ids(listing), shown_ids(held));
+            }
+        }
+        QCOMPARE(first_different_cell(listing, held), QString());
+
+        // A new category for some shown bookings: they leave the filter but stay listed.
+        std::vector<qint64> edited;
+        for (int row = 0; row < held.rowCount(); row += 9) edited.push_back(held.transaction_id(row));
+        const qint64 other = reporting_fixture::category_id(QStringLiteral("Drogerie"));
+        transaction_edit_service::apply_category_to_transaction_ids(edited, other);
+        listing.update_rows(reporting::list_transactions_by_ids(edited));
+        held.update_rows(reporting::list_transactions_by_ids(edited));
+        const int category_column = cols::column_index(QStringLiteral("category_name"));
+        listing.sort(category_column, Qt::DescendingOrder);
+        held.sort(category_column, Qt::DescendingOrder);
+        QCOMPARE(shown_ids(listing), shown_ids(held));
+
+        const std::vector<qint64> deleted(edited.begin(), edited.begin() + qsizetype(edited.size() / 2));
+        transaction_edit_service::delete_transactions(deleted);
+        listing.remove_ids(deleted);
+        held.remove_ids(deleted);
+        const int purpose_column = cols::column_index(QStringLiteral("purpose"));
+        listing.sort(purpose_column, Qt::AscendingOrder);
+        held.sort(purpose_column, Qt::AscendingOrder);
+        QCOMPARE(first_different_cell(listing, held), QString());
+        QCOMPARE(listing.total_amount(), held.total_amount());
+        QVERIFY(listing.find(edited.back()));
+        QVERIFY(!listing.find(deleted.front()));
     }
 
     void typed_keys_agree_with_the_sort_key() {

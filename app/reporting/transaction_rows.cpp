@@ -10,7 +10,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -123,11 +125,16 @@ struct OrderKey {
     qint64 id = 0;
 };
 
-qint64 numeric_date(const QString& date) {
-    if (date.size() != 10 || date.at(4) != QLatin1Char('-') || date.at(7) != QLatin1Char('-')) return -1;
+char16_t code_at(const QString& text, qsizetype i) { return text.at(i).unicode(); }
+char16_t code_at(QByteArrayView text, qsizetype i) { return char16_t(uchar(text.at(i))); }
+
+// Of a QString or of stored UTF-8 bytes (an ISO date is ASCII either way).
+template <typename Text>
+qint64 numeric_date(const Text& date) {
+    if (date.size() != 10 || code_at(date, 4) != u'-' || code_at(date, 7) != u'-') return -1;
     qint64 value = 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        const char16_t c = date.at(i).unicode();
+        const char16_t c = code_at(date, i);
         if (c < u'0' || c > u'9') return -1;
         value = value * 10 + (c - u'0');
     }
@@ -198,11 +205,10 @@ private:
     size_t size_ = 0;
 };
 
-// Rows are moved once, in list order.
-template <typename Row>
-std::vector<Row> sorted_by_keys(ReadRows<Row>&& rows, std::vector<OrderKey>& keys) {
+// Positions of `keys` in list order.
+std::vector<size_t> list_order(const std::vector<OrderKey>& keys) {
     std::vector<size_t> order;
-    order.reserve(rows.size());
+    order.reserve(keys.size());
     // Usual case: plain ISO dates and ids below 2^35 pack into one integer with the same order.
     constexpr qint64 max_packed_id = qint64(1) << 35;
     const bool packable = std::all_of(keys.begin(), keys.end(), [](const OrderKey& k) {
@@ -221,9 +227,15 @@ std::vector<Row> sorted_by_keys(ReadRows<Row>&& rows, std::vector<OrderKey>& key
         for (size_t i = 0; i < keys.size(); ++i) order.push_back(i);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return comes_first(keys[a], keys[b]); });
     }
+    return order;
+}
+
+// Rows are moved once, in list order.
+template <typename Row>
+std::vector<Row> sorted_by_keys(ReadRows<Row>&& rows, std::vector<OrderKey>& keys) {
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
-    for (size_t i : order) {
+    for (size_t i : list_order(keys)) {
         sorted.push_back(std::move(rows[i]));
         rows.moved_out(i);
     }
@@ -314,23 +326,117 @@ private:
     QHash<QByteArray, QString> texts_;  // stored UTF-8 bytes -> the shared text
 };
 
+// The columns a listing reads, in the order RowReader takes them.
+enum RowColumn : size_t {
+    ID_COLUMN,
+    IMPORT_ID,
+    ACCOUNT_ID,
+    JOINED_ACCOUNT_ID,
+    ACCOUNT_NAME,
+    BOOKING_DATE,
+    VALUE_DATE,
+    PARTY_NAME,
+    PARTY_IBAN,
+    PARTY_BIC,
+    BOOKING_TEXT,
+    PURPOSE,
+    AMOUNT,
+    CURRENCY,
+    BALANCE_AFTER,
+    MANUAL_CHANGED,
+    CATEGORY_ID,
+    CATEGORY_KIND,
+    CATEGORY_NAME,
+    PARENT_NAME,
+    GRANDPARENT_NAME,
+    ROW_COLUMN_COUNT
+};
+const std::array<const char*, ROW_COLUMN_COUNT> ROW_COLUMN_SQL = {
+    "t.id",         "t.import_id",    "t.account_id",    "a.id",
+    "a.name",       "t.booking_date", "t.value_date",    "t.party_name",
+    "t.party_iban", "t.party_bic",    "t.booking_text",  "t.purpose",
+    "t.amount",     "t.currency",     "t.balance_after", "t.manual_changed",
+    "c.id",         "c.kind",         "c.name",          "p.name",
+    "g.name"};
+
+// Which columns a listing reads; the others are read as NULL, and a join nobody reads is left out.
+struct RowColumns {
+    std::bitset<ROW_COLUMN_COUNT> read;
+    bool account() const { return read[JOINED_ACCOUNT_ID]; }
+    bool category() const { return read[CATEGORY_ID]; }  // with the split parts
+    static RowColumns all() { return {std::bitset<ROW_COLUMN_COUNT>().set()}; }
+};
+
+// SELECT ... FROM ... of a listing reading `columns`; its last column is the split flag
+// (whether a booking has parts), read as 0 without `split_flag`.
+QString row_select(const RowColumns& columns, bool split_flag) {
+    QString select = QStringLiteral("SELECT ");
+    for (size_t column = 0; column < ROW_COLUMN_COUNT; ++column) {
+        select += QLatin1String(columns.read[column] ? ROW_COLUMN_SQL[column] : "NULL") + QLatin1Char(',');
+    }
+    select += split_flag ? HAS_SPLITS_COLUMN : QStringLiteral("0");
+    select += QStringLiteral(" FROM transactions t");
+    if (columns.account()) select += QStringLiteral(" LEFT JOIN accounts a ON a.id = t.account_id");
+    if (columns.category()) select += CATEGORY_JOINS;
+    return select;
+}
+
+// Reads rows of a row_select into TransactionRow, with the caches of one listing. Only
+// the columns read are asked for: each call into SQLite costs, on every row.
+class RowReader {
+public:
+    explicit RowReader(const RowColumns& columns) : read_(columns.read) {}
+
+    // The statement's current row into `row` (overwriting what it read before); true when
+    // the split flag says the booking has parts.
+    bool read(const database::Statement& st, TransactionRow& row) {
+        row.id = st.column_int64(ID_COLUMN);
+        if (read_[IMPORT_ID]) row.import_id = st.column_int64(IMPORT_ID);
+        if (read_[ACCOUNT_ID]) row.account_id = optional_id(st, ACCOUNT_ID);
+        if (read_[JOINED_ACCOUNT_ID]) row.account_name = accounts_.read(st, JOINED_ACCOUNT_ID);
+        if (read_[BOOKING_DATE]) row.booking_date = texts_.read(st, BOOKING_DATE);
+        if (read_[VALUE_DATE]) row.value_date = texts_.read(st, VALUE_DATE);
+        if (read_[PARTY_NAME]) row.party_name = texts_.read(st, PARTY_NAME);
+        if (read_[PARTY_IBAN]) row.party_iban = texts_.read(st, PARTY_IBAN);
+        if (read_[PARTY_BIC]) row.party_bic = texts_.read(st, PARTY_BIC);
+        if (read_[BOOKING_TEXT]) row.booking_text = texts_.read(st, BOOKING_TEXT);
+        if (read_[PURPOSE]) row.purpose = optional_text(st, PURPOSE);
+        if (read_[AMOUNT]) row.amount = st.column_double(AMOUNT);
+        if (read_[CURRENCY]) row.currency = texts_.read(st, CURRENCY);
+        if (read_[BALANCE_AFTER]) {
+            row.balance_after.reset();
+            if (!st.column_is_null(BALANCE_AFTER)) row.balance_after = st.column_double(BALANCE_AFTER);
+        }
+        if (read_[MANUAL_CHANGED]) row.manual_changed = st.column_int(MANUAL_CHANGED);
+        if (read_[CATEGORY_ID]) {
+            const CategoryInfo& category = categories_.read(st, CATEGORY_ID);
+            row.category_id = category.id;
+            row.category_kind = category.kind;
+            row.level1_name = category.levels.level1_name;
+            row.level2_name = category.levels.level2_name;
+            row.level3_name = category.levels.level3_name;
+            row.category_path = category.levels.category_path;
+        }
+        return st.column_int64(ROW_COLUMN_COUNT) != 0;
+    }
+
+private:
+    std::bitset<ROW_COLUMN_COUNT> read_;
+    CategoryCache categories_;
+    AccountNameCache accounts_;
+    SharedTexts texts_;
+};
+
 // The rows of every clause (one statement each) in list order; all_selected: no clause
 // filters, so every booking is read and the split flag is not needed.
 BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected) {
     BaseResult result;
     result.all_selected = all_selected;
-    const QString select =
-        QStringLiteral(
-            "SELECT t.id, t.import_id, t.account_id, a.id, a.name, t.booking_date, t.value_date,"
-            " t.party_name, t.party_iban, t.party_bic, t.booking_text, t.purpose, t.amount, t.currency,"
-            " t.balance_after, t.manual_changed, c.id, c.kind, c.name, p.name, g.name, ") +
-        (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) + BOOKING_JOINS;
+    const QString select = row_select(RowColumns::all(), !all_selected);
 
     ReadRows<TransactionRow> read;
     std::vector<OrderKey> keys;
-    CategoryCache categories;
-    AccountNameCache accounts;
-    SharedTexts texts;
+    RowReader reader(RowColumns::all());
     auto conn = open_read_connection();
     for (const WhereClause& clause : clauses) {
         auto st = conn.prepare(select + clause.text);
@@ -338,29 +444,7 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
         while (st.step()) {
             // Built in place: the row is moved only once, into list order.
             TransactionRow& row = read.emplace_back();
-            row.id = st.column_int64(0);
-            row.import_id = st.column_int64(1);
-            row.account_id = optional_id(st, 2);
-            row.account_name = accounts.read(st, 3);
-            row.booking_date = texts.read(st, 5);
-            row.value_date = texts.read(st, 6);
-            row.party_name = texts.read(st, 7);
-            row.party_iban = texts.read(st, 8);
-            row.party_bic = texts.read(st, 9);
-            row.booking_text = texts.read(st, 10);
-            row.purpose = optional_text(st, 11);
-            row.amount = st.column_double(12);
-            row.currency = texts.read(st, 13);
-            if (!st.column_is_null(14)) row.balance_after = st.column_double(14);
-            row.manual_changed = st.column_int(15);
-            const CategoryInfo& category = categories.read(st, 16);
-            row.category_id = category.id;
-            row.category_kind = category.kind;
-            row.level1_name = category.levels.level1_name;
-            row.level2_name = category.levels.level2_name;
-            row.level3_name = category.levels.level3_name;
-            row.category_path = category.levels.category_path;
-            if (st.column_int64(21) != 0) result.split_candidates.push_back(row.id);
+            if (reader.read(st, row)) result.split_candidates.push_back(row.id);
             keys.push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
         }
     }
@@ -836,30 +920,141 @@ std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummar
 
 namespace {
 
-// The account fallback and the category column, with the split parts where a booking has any.
+// The account fallback and the category column, with the split parts where a booking has
+// any (not read without `with_splits`: every booking then counts as not split).
+void complete_row(TransactionRow& row, const SplitIndex& splits) {
+    if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
+    const auto parts = splits.empty() ? PartRange() : splits.parts_of(row.id);
+    if (!parts.empty()) {
+        row.split_count = int(parts.size());
+        row.category_name = split_category_text(parts);
+    } else {
+        row.split_count = 0;
+        row.category_name = row.category_path;
+    }
+}
+
 std::vector<TransactionRow> completed_rows(BaseResult&& base) {
     const auto splits = split_rows_for(base.all_selected, !base.rows.empty(), base.split_candidates);
-    for (auto& row : base.rows) {
-        if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
-        const auto parts = splits.empty() ? PartRange() : splits.parts_of(row.id);
-        if (!parts.empty()) {
-            row.split_count = int(parts.size());
-            row.category_name = split_category_text(parts);
-        } else {
-            row.split_count = 0;
-            row.category_name = row.category_path;
-        }
-    }
+    for (auto& row : base.rows) complete_row(row, splits);
     return std::move(base.rows);
 }
 
 // Ids per statement: well below SQLite's smallest default limit on bound parameters (999).
 constexpr size_t ID_BATCH_SIZE = 500;
 
+// What sorting by `field` reads; an unknown field reads everything.
+RowColumns columns_for_field(const QString& field) {
+    static const std::map<QString, std::vector<RowColumn>> columns_of_field = {
+        {QStringLiteral("id"), {}},
+        {QStringLiteral("import_id"), {IMPORT_ID}},
+        {QStringLiteral("account_id"), {ACCOUNT_ID}},
+        {QStringLiteral("account_name"), {JOINED_ACCOUNT_ID, ACCOUNT_NAME}},
+        {QStringLiteral("booking_date"), {}},
+        {QStringLiteral("value_date"), {}},
+        {QStringLiteral("party_name"), {PARTY_NAME}},
+        {QStringLiteral("party_iban"), {PARTY_IBAN}},
+        {QStringLiteral("party_bic"), {PARTY_BIC}},
+        {QStringLiteral("booking_text"), {BOOKING_TEXT}},
+        {QStringLiteral("purpose"), {PURPOSE}},
+        {QStringLiteral("amount"), {AMOUNT}},
+        {QStringLiteral("currency"), {CURRENCY}},
+        {QStringLiteral("balance_after"), {BALANCE_AFTER}},
+        {QStringLiteral("manual_changed"), {MANUAL_CHANGED}},
+        {QStringLiteral("category_name"), {CATEGORY_ID, CATEGORY_KIND, CATEGORY_NAME, PARENT_NAME, GRANDPARENT_NAME}},
+        {QStringLiteral("split_count"), {CATEGORY_ID, CATEGORY_KIND, CATEGORY_NAME, PARENT_NAME, GRANDPARENT_NAME}},
+    };
+    const auto found = columns_of_field.find(field);
+    if (found == columns_of_field.end()) return RowColumns::all();
+    RowColumns columns;
+    for (const RowColumn column : found->second) columns.read.set(column);
+    return columns;
+}
+
+// The list date of the current row (value date, else booking day) as an order key, without
+// a text for a plain ISO date.
+OrderKey order_key_of(const database::Statement& st, qint64 id, int booking_date, int value_date) {
+    OrderKey key;
+    key.id = id;
+    const int column = !st.column_is_null(value_date) ? value_date : booking_date;
+    if (st.column_is_null(column)) return key;
+    key.has_date = true;
+    if (st.column_type(column) == SQLITE_TEXT) {
+        const QByteArrayView bytes = st.column_utf8(column);
+        key.numeric = numeric_date(bytes);
+        if (key.numeric < 0) key.date = QString::fromUtf8(bytes);
+    } else {
+        key.date = st.column_text(column);
+        key.numeric = numeric_date(key.date);
+        if (key.numeric >= 0) key.date.clear();
+    }
+    return key;
+}
+
 }  // namespace
 
 std::vector<TransactionRow> list_transactions(const BookingFilter& filter) {
     return completed_rows(query_base_rows(filter));
+}
+
+BookingIds list_transaction_ids(const BookingFilter& filter) {
+    database::Params params;
+    const QString query = QStringLiteral("SELECT t.id, t.amount, t.booking_date, t.value_date FROM transactions t") +
+                          filter_clause(filter, params);
+    std::vector<qint64> ids;
+    std::vector<double> amounts;
+    std::vector<OrderKey> keys;
+    auto conn = open_read_connection();
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        const qint64 id = st.column_int64(0);
+        ids.push_back(id);
+        amounts.push_back(st.column_double(1));
+        keys.push_back(order_key_of(st, id, 2, 3));
+    }
+    BookingIds listed;
+    listed.ids.reserve(ids.size());
+    listed.amounts.reserve(ids.size());
+    for (const size_t i : list_order(keys)) {
+        listed.ids.push_back(ids[i]);
+        listed.amounts.push_back(amounts[i]);
+    }
+    return listed;
+}
+
+void visit_transaction_field(const BookingFilter& filter, const QString& field,
+                             const std::function<void(const TransactionRow&)>& visit) {
+    RowColumns columns = columns_for_field(field);
+    if (field == QLatin1String("booking_date")) columns.read.set(BOOKING_DATE);
+    if (field == QLatin1String("value_date")) columns.read.set(VALUE_DATE);
+    columns.read.set(ID_COLUMN);
+    database::Params params;
+    const QString where = filter_clause(filter, params);
+    auto conn = open_read_connection();
+    // The parts first, so that each booking is complete when it is visited: all of them,
+    // or those of the filtered bookings.
+    SplitParts parts;
+    if (columns.category()) {
+        CategoryCache categories;
+        auto st = conn.prepare(where.isEmpty() ? SPLIT_QUERY
+                                               : SPLIT_QUERY +
+                                                     QStringLiteral(" WHERE s.transaction_id IN (SELECT t.id FROM "
+                                                                    "transactions t") +
+                                                     where + QLatin1Char(')'));
+        st.bind(params);
+        read_split_rows(st, categories, parts);
+    }
+    const SplitIndex splits(std::move(parts));
+    auto st = conn.prepare(row_select(columns, false) + where);
+    st.bind(params);
+    RowReader reader(columns);
+    TransactionRow row;
+    while (st.step()) {
+        reader.read(st, row);
+        complete_row(row, splits);
+        visit(row);
+    }
 }
 
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids) {

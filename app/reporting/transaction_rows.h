@@ -145,6 +145,21 @@ std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummar
 
 std::vector<TransactionRow> list_transactions(const BookingFilter& filter = {});
 
+// The listed bookings without their texts, for a table that reads the rows it shows:
+// ids in list order, each with its amount.
+struct BookingIds {
+    std::vector<qint64> ids;
+    std::vector<double> amounts;
+};
+BookingIds list_transaction_ids(const BookingFilter& filter = {});
+
+// Visits the bookings list_transactions lists, in no set order, each with only what
+// sorting by `field` needs: its id, that field (a TransactionRow member, named as the
+// bookings table's column keys) and what the field derives from; the other fields are
+// empty. The row is one object, overwritten from visit to visit.
+void visit_transaction_field(const BookingFilter& filter, const QString& field,
+                             const std::function<void(const TransactionRow&)>& visit);
+
 // The bookings of `ids` exactly as list_transactions lists them (split parts included),
 // in list order; unknown ids are left out, repeated ids count once.
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids);

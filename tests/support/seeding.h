@@ -62,8 +62,9 @@ struct Booking : reporting::TransactionRow {
     QString duplicate_hash;
 };
 
-inline qint64 add_booking(const Booking& b) {
-    return database::execute(
+// On `conn`, inside its transaction: many rows, one commit.
+inline qint64 add_booking(database::Connection& conn, const Booking& b) {
+    return conn.execute(
         QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name,"
                        " party_iban, party_bic, booking_text, purpose, amount, currency, balance_after, category_id,"
                        " manual_changed, duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -72,12 +73,27 @@ inline qint64 add_booking(const Booking& b) {
          opt(b.balance_after), opt(b.category_id), b.manual_changed, b.duplicate_hash});
 }
 
-inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category, double amount,
-                        const std::optional<QString>& note) {
-    return database::execute(
+inline qint64 add_split(database::Connection& conn, qint64 transaction_id, int split_order, qint64 category,
+                        double amount, const std::optional<QString>& note) {
+    return conn.execute(
         QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, note)"
                        " VALUES (?, ?, ?, ?, ?)"),
         {transaction_id, split_order, category, amount, opt(note)});
+}
+
+inline qint64 add_booking(const Booking& b) {
+    database::Connection conn = database::get_connection();
+    const qint64 id = add_booking(conn, b);
+    conn.commit();
+    return id;
+}
+
+inline qint64 add_split(qint64 transaction_id, int split_order, qint64 category, double amount,
+                        const std::optional<QString>& note) {
+    database::Connection conn = database::get_connection();
+    const qint64 id = add_split(conn, transaction_id, split_order, category, amount, note);
+    conn.commit();
+    return id;
 }
 
 inline qint64 add_budget(qint64 category, double amount, const QString& period_type, int active) {

@@ -93,18 +93,17 @@ void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QStrin
     }
 }
 
-// Ranks of the rows' texts, folded or as stored: equal keys, equal ranks, in
-// the order widgets::sort_key_less gives texts (by code points). Rows mostly
+// Ranks of the texts, folded or as stored: equal keys, equal ranks, in the
+// order widgets::sort_key_less gives texts (by code points). Rows mostly
 // share their texts (see list_transactions), so each shared text is folded
 // once; only these distinct texts are sorted.
-quint32 text_ranks(const std::vector<reporting::TransactionRow>& rows, int column, bool fold,
-                   std::vector<quint32>& ranks) {
+quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks) {
     QHash<const QChar*, quint32> distinct_of_data;  // a shared text's characters -> index into keys
     std::vector<QString> keys;
     std::vector<qsizetype> sizes;  // of the stored texts
-    std::vector<quint32> key_of_row(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QString& value = cols::sort_text(rows[i], column);
+    std::vector<quint32> key_of_row(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString& value = values[i];
         const auto found = distinct_of_data.constFind(value.constData());
         if (found != distinct_of_data.constEnd() && sizes[*found] == value.size()) {
             key_of_row[i] = *found;
@@ -126,16 +125,26 @@ quint32 text_ranks(const std::vector<reporting::TransactionRow>& rows, int colum
         if (position > 0 && keys[by_key[position]] != keys[by_key[position - 1]]) ++rank;
         rank_of_key[by_key[position]] = rank;
     }
-    ranks.resize(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) ranks[i] = rank_of_key[key_of_row[i]];
+    ranks.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) ranks[i] = rank_of_key[key_of_row[i]];
     return keys.empty() ? 0 : rank + 1;
 }
+
+// Rows read at once around the one the view asks for: about a screen or two.
+constexpr int ROWS_PER_READ = 256;
+// Rows kept read; beyond them the cache starts afresh (a few MB).
+constexpr size_t MAX_READ_ROWS = 8192;
+
+bool is_id_column(int column) { return cols::COLUMNS[size_t(column)].key == QLatin1String("id"); }
+
+qint64 cents_of(double amount) { return std::llround(amount * 100.0); }
 
 }  // namespace
 
 void TransactionsModel::rows_changed() {
     index_by_id_.clear();
     index_valid_ = false;
+    shown_of_stored_.clear();
     sort_keys_ = SortKeys();
 }
 
@@ -143,28 +152,97 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     if (sort_keys_.column == column) return sort_keys_;
     SortKeys keys;
     keys.column = column;
-    switch (cols::sort_kind(column)) {
-    case cols::SortKind::integer:
-        keys.integers.reserve(rows_.size());
-        for (const auto& row : rows_) keys.integers.push_back(cols::sort_integer(row, column));
-        break;
-    case cols::SortKind::real:
-        keys.reals.reserve(rows_.size());
-        for (const auto& row : rows_) keys.reals.push_back(cols::sort_real(row, column));
-        break;
-    case cols::SortKind::text:
-    case cols::SortKind::folded_text:
-        keys.rank_count = text_ranks(rows_, column, cols::sort_kind(column) == cols::SortKind::folded_text, keys.ranks);
-        break;
+    if (is_id_column(column)) {
+        keys.integers = ids_;
+        sort_keys_ = std::move(keys);
+        return sort_keys_;
     }
+    const cols::SortKind kind = cols::sort_kind(column);
+    const bool by_text = kind == cols::SortKind::text || kind == cols::SortKind::folded_text;
+    const size_t count = ids_.size();
+    const reporting::TransactionRow empty_row;
+    std::vector<QString> texts;
+    if (kind == cols::SortKind::integer) keys.integers.assign(count, cols::sort_integer(empty_row, column));
+    if (kind == cols::SortKind::real) keys.reals.assign(count, cols::sort_real(empty_row, column));
+    if (by_text) texts.resize(count);
+    const auto take = [&](size_t stored, const reporting::TransactionRow& row) {
+        if (kind == cols::SortKind::integer) keys.integers[stored] = cols::sort_integer(row, column);
+        if (kind == cols::SortKind::real) keys.reals[stored] = cols::sort_real(row, column);
+        if (by_text) texts[stored] = cols::sort_text(row, column);
+    };
+    if (!listing_) {
+        for (size_t stored = 0; stored < count; ++stored) take(stored, held_[stored]);
+    } else {
+        // Visited rows find their stored row through a flat table over the id range
+        // when it is compact (ids mostly are), else through the hash.
+        const auto [lowest, highest] = std::minmax_element(ids_.begin(), ids_.end());
+        const qint64 first_id = count == 0 ? 0 : *lowest;
+        const qint64 last_id = count == 0 ? -1 : *highest;
+        // Unsigned: ids at both ends of the 64-bit range must not overflow.
+        const quint64 range = count == 0 ? 0 : quint64(last_id) - quint64(first_id) + 1;
+        std::vector<int> by_offset;
+        if (range <= quint64(count) * 4 + 65536) {
+            by_offset.assign(size_t(range), -1);
+            for (size_t stored = 0; stored < count; ++stored)
+                by_offset[size_t(quint64(ids_[stored]) - quint64(first_id))] = int(stored);
+        }
+        const QHash<qint64, int>* by_id = by_offset.empty() ? &index_by_id() : nullptr;
+        const auto stored_of = [&](qint64 id) -> int {
+            if (by_id) return by_id->value(id, -1);
+            if (id < first_id || id > last_id) return -1;
+            return by_offset[size_t(quint64(id) - quint64(first_id))];
+        };
+        std::vector<char> seen(count, 0);
+        reporting::visit_transaction_field(*listing_, cols::COLUMNS[size_t(column)].key,
+                                           [&](const reporting::TransactionRow& row) {
+                                               const int stored = stored_of(row.id);
+                                               if (stored < 0) return;
+                                               seen[size_t(stored)] = 1;
+                                               take(size_t(stored), row);
+                                           });
+        // Listed but no longer in the filter (an edit moved them out): read by id. A booking
+        // that is gone keeps the key of an empty row.
+        std::vector<qint64> unseen;
+        for (size_t stored = 0; stored < count; ++stored) {
+            if (!seen[stored]) unseen.push_back(ids_[stored]);
+        }
+        for (const reporting::TransactionRow& row : reporting::list_transactions_by_ids(unseen)) {
+            const int stored = stored_of(row.id);
+            if (stored >= 0) take(size_t(stored), row);
+        }
+    }
+    if (by_text) keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, keys.ranks);
     sort_keys_ = std::move(keys);
     return sort_keys_;
 }
 
+void TransactionsModel::show_listing(const reporting::BookingFilter& filter) {
+    reporting::BookingIds listed = reporting::list_transaction_ids(filter);
+    beginResetModel();
+    listing_ = filter;
+    ids_ = std::move(listed.ids);
+    cents_.resize(listed.amounts.size());
+    std::transform(listed.amounts.begin(), listed.amounts.end(), cents_.begin(), cents_of);
+    held_.clear();
+    read_.clear();
+    order_.resize(ids_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    rows_changed();
+    endResetModel();
+}
+
 void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     beginResetModel();
-    rows_ = std::move(rows);
-    order_.resize(rows_.size());
+    listing_.reset();
+    held_ = std::move(rows);
+    read_.clear();
+    ids_.resize(held_.size());
+    cents_.resize(held_.size());
+    for (size_t i = 0; i < held_.size(); ++i) {
+        ids_[i] = held_[i].id;
+        cents_[i] = cents_of(held_[i].amount);
+    }
+    order_.resize(ids_.size());
     std::iota(order_.begin(), order_.end(), 0);
     rows_changed();
     endResetModel();
@@ -173,22 +251,55 @@ void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
 const QHash<qint64, int>& TransactionsModel::index_by_id() const {
     if (!index_valid_) {
         index_by_id_.clear();
-        index_by_id_.reserve(qsizetype(rows_.size()));
-        for (size_t i = 0; i < rows_.size(); ++i) index_by_id_.insert(rows_[i].id, int(i));
+        index_by_id_.reserve(qsizetype(ids_.size()));
+        for (size_t i = 0; i < ids_.size(); ++i) index_by_id_.insert(ids_[i], int(i));
         index_valid_ = true;
     }
     return index_by_id_;
 }
 
 std::vector<int> TransactionsModel::shown_row_of() const {
-    std::vector<int> shown(rows_.size(), -1);
+    std::vector<int> shown(ids_.size(), -1);
     for (size_t row = 0; row < order_.size(); ++row) shown[size_t(order_[row])] = int(row);
     return shown;
 }
 
+void TransactionsModel::read_rows_around(int stored) const {
+    if (shown_of_stored_.empty()) shown_of_stored_ = shown_row_of();
+    const int shown = shown_of_stored_[size_t(stored)];
+    const int first = shown / ROWS_PER_READ * ROWS_PER_READ;
+    const int last = std::min(int(order_.size()), first + ROWS_PER_READ);
+    std::vector<qint64> wanted;
+    for (int row = first; row < last; ++row) {
+        const qint64 id = ids_[size_t(order_[size_t(row)])];
+        if (!read_.count(id)) wanted.push_back(id);
+    }
+    try {
+        std::vector<reporting::TransactionRow> rows = reporting::list_transactions_by_ids(wanted);
+        if (read_.size() + rows.size() > MAX_READ_ROWS) read_.clear();
+        for (reporting::TransactionRow& row : rows) read_.insert_or_assign(row.id, std::move(row));
+    } catch (const std::exception&) {
+        // Painting must not fail: the rows stay unread and show their ids only.
+    }
+}
+
+const reporting::TransactionRow& TransactionsModel::stored_row(int stored) const {
+    if (!listing_) return held_[size_t(stored)];
+    const qint64 id = ids_[size_t(stored)];
+    auto it = read_.find(id);
+    if (it == read_.end()) {
+        read_rows_around(stored);
+        it = read_.find(id);
+    }
+    if (it != read_.end()) return it->second;
+    missing_ = reporting::TransactionRow();
+    missing_.id = id;
+    return missing_;
+}
+
 const reporting::TransactionRow* TransactionsModel::find(qint64 id) const {
     const auto it = index_by_id().constFind(id);
-    return it == index_by_id().constEnd() ? nullptr : &rows_[size_t(*it)];
+    return it == index_by_id().constEnd() ? nullptr : &stored_row(*it);
 }
 
 void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh) {
@@ -198,15 +309,20 @@ void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh
     for (reporting::TransactionRow& row : fresh) {
         const auto it = by_id.constFind(row.id);
         if (it == by_id.constEnd()) continue;
-        rows_[size_t(*it)] = std::move(row);
+        cents_[size_t(*it)] = cents_of(row.amount);
+        if (listing_) {
+            read_.insert_or_assign(row.id, std::move(row));
+        } else {
+            held_[size_t(*it)] = std::move(row);
+        }
         changed.push_back(*it);
     }
     if (changed.empty()) return;
     sort_keys_ = SortKeys();
-    const std::vector<int> shown = shown_row_of();
+    if (shown_of_stored_.empty()) shown_of_stored_ = shown_row_of();
     std::vector<int> rows;
     rows.reserve(changed.size());
-    for (const int stored : changed) rows.push_back(shown[size_t(stored)]);
+    for (const int stored : changed) rows.push_back(shown_of_stored_[size_t(stored)]);
     std::sort(rows.begin(), rows.end());
     // One signal per run of adjacent rows: a thousand edited rows in a block are one repaint.
     const int last_column = columnCount() - 1;
@@ -220,12 +336,13 @@ void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh
 
 void TransactionsModel::remove_ids(const std::vector<qint64>& ids) {
     const QHash<qint64, int>& by_id = index_by_id();
-    std::vector<char> gone(rows_.size(), 0);
+    std::vector<char> gone(ids_.size(), 0);
     bool any = false;
     for (const qint64 id : ids) {
         const auto it = by_id.constFind(id);
         if (it == by_id.constEnd()) continue;
         gone[size_t(*it)] = 1;
+        read_.erase(id);
         any = true;
     }
     if (!any) return;
@@ -240,27 +357,31 @@ void TransactionsModel::remove_ids(const std::vector<qint64>& ids) {
         while (first > 0 && gone[size_t(order_[size_t(first - 1)])]) --first;
         beginRemoveRows(QModelIndex(), first, row);
         order_.erase(order_.begin() + first, order_.begin() + row + 1);
+        shown_of_stored_.clear();
         endRemoveRows();
         row = first - 1;
     }
     // Compact the stored rows; the shown rows do not change.
-    std::vector<int> new_index(rows_.size(), -1);
-    std::vector<reporting::TransactionRow> kept;
-    kept.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
+    std::vector<int> new_index(ids_.size(), -1);
+    size_t kept = 0;
+    for (size_t i = 0; i < ids_.size(); ++i) {
         if (gone[i]) continue;
-        new_index[i] = int(kept.size());
-        kept.push_back(std::move(rows_[i]));
+        new_index[i] = int(kept);
+        ids_[kept] = ids_[i];
+        cents_[kept] = cents_[i];
+        if (!listing_) held_[kept] = std::move(held_[i]);
+        ++kept;
     }
-    rows_ = std::move(kept);
+    ids_.resize(kept);
+    cents_.resize(kept);
+    if (!listing_) held_.resize(kept);
     for (int& stored : order_) stored = new_index[size_t(stored)];
     rows_changed();
 }
 
 double TransactionsModel::total_amount() const {
     // Whole cents add up exactly; a sum of many doubles would drift.
-    qint64 cents = 0;
-    for (const reporting::TransactionRow& row : rows_) cents += std::llround(row.amount * 100.0);
+    const qint64 cents = std::accumulate(cents_.begin(), cents_.end(), qint64(0));
     return double(cents) / 100.0;
 }
 
@@ -271,10 +392,10 @@ int TransactionsModel::columnCount(const QModelIndex& parent) const {
 }
 
 const reporting::TransactionRow& TransactionsModel::transaction(int row) const {
-    return rows_[size_t(order_[size_t(row)])];
+    return stored_row(order_[size_t(row)]);
 }
 
-qint64 TransactionsModel::transaction_id(int row) const { return transaction(row).id; }
+qint64 TransactionsModel::transaction_id(int row) const { return ids_[size_t(order_[size_t(row)])]; }
 
 QVariant TransactionsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
@@ -300,7 +421,13 @@ QVariant TransactionsModel::headerData(int section, Qt::Orientation orientation,
 
 void TransactionsModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= cols::column_count() || order_.empty()) return;
-    const SortKeys& keys = sort_keys(column);
+    const SortKeys* read_keys = nullptr;
+    try {
+        read_keys = &sort_keys(column);
+    } catch (const std::exception&) {
+        return;  // called by the view, which cannot take an error: the order stays
+    }
+    const SortKeys& keys = *read_keys;
     // Already in this order (the list often comes sorted so): nothing moves.
     switch (cols::sort_kind(column)) {
     case cols::SortKind::integer:
@@ -330,7 +457,7 @@ void TransactionsModel::sort(int column, Qt::SortOrder order) {
         break;
     }
     // Move the view's persistent indexes (selection, current cell) with their bookings.
-    std::vector<int> new_row_of(rows_.size());
+    std::vector<int> new_row_of(ids_.size());
     for (size_t shown = 0; shown < sorted.size(); ++shown) new_row_of[size_t(sorted[shown])] = int(shown);
     const QModelIndexList old_indexes = persistentIndexList();
     QModelIndexList new_indexes;
@@ -340,6 +467,7 @@ void TransactionsModel::sort(int column, Qt::SortOrder order) {
         new_indexes << index(new_row_of[size_t(booking)], old_index.column());
     }
     order_ = std::move(sorted);
+    shown_of_stored_.clear();
     changePersistentIndexList(old_indexes, new_indexes);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -208,17 +208,15 @@ void TransactionsTab::refresh() {
     category_filter->reload_items();
     account_filter->reload_items();
     const auto [date_from, date_to] = _period_bounds();
-    // Queried before the table is touched: a failing query leaves the old content.
-    std::vector<reporting::TransactionRow> rows =
-        reporting::list_transactions({.search_text = text::trim(search_edit->text()),
-                                      .category_id = category_filter->current_category_id(),
-                                      .date_from = date_from,
-                                      .date_to = date_to,
-                                      .account_id = account_filter->current_account_id()});
     // The reset ends the selection; the same bookings are selected again by id, wherever they are now.
     const widgets::RowId id_of_row = [this](int row) -> std::optional<qint64> { return model->transaction_id(row); };
     const widgets::SelectionById selection = widgets::remember_selection(table, id_of_row);
-    model->set_rows(std::move(rows));
+    // A failing query leaves the old content.
+    model->show_listing({.search_text = text::trim(search_edit->text()),
+                         .category_id = category_filter->current_category_id(),
+                         .date_from = date_from,
+                         .date_to = date_to,
+                         .account_id = account_filter->current_account_id()});
     const QHeaderView* header = table->horizontalHeader();
     table->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
     widgets::restore_selection(table, selection, id_of_row);
