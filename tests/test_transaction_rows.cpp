@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
 
 using namespace reporting_fixture;
@@ -750,12 +751,21 @@ void TestTransactionRows::lean_listings_agree_with_the_listing_data() {
     QTest::addColumn<qint64>("account");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("basis");
-    QTest::newRow("all") << QString() << false << qint64(0) << QString() << QStringLiteral("booking");
-    QTest::newRow("search") << QStringLiteral("edeka") << false << qint64(0) << QString() << QStringLiteral("booking");
-    QTest::newRow("category with parts") << QString() << true << qint64(0) << QString() << QStringLiteral("booking");
-    QTest::newRow("account") << QString() << false << qint64(1) << QString() << QStringLiteral("booking");
-    QTest::newRow("value dates from June")
-        << QString() << false << qint64(0) << QStringLiteral("2024-06-01") << QStringLiteral("value");
+    QTest::addColumn<quint64>("ids_per_thread");
+    QTest::newRow("all") << QString() << false << qint64(0) << QString() << QStringLiteral("booking")
+                         << quint64(1000000);
+    QTest::newRow("all, read on several threads")
+        << QString() << false << qint64(0) << QString() << QStringLiteral("booking") << quint64(60);
+    QTest::newRow("category, read on several threads")
+        << QString() << true << qint64(0) << QString() << QStringLiteral("booking") << quint64(60);
+    QTest::newRow("search") << QStringLiteral("edeka") << false << qint64(0) << QString() << QStringLiteral("booking")
+                            << quint64(1000000);
+    QTest::newRow("category with parts") << QString() << true << qint64(0) << QString() << QStringLiteral("booking")
+                                         << quint64(1000000);
+    QTest::newRow("account") << QString() << false << qint64(1) << QString() << QStringLiteral("booking")
+                             << quint64(1000000);
+    QTest::newRow("value dates from June") << QString() << false << qint64(0) << QStringLiteral("2024-06-01")
+                                           << QStringLiteral("value") << quint64(1000000);
 }
 
 // The ids-only listing and the one-field visits read what the whole listing reads.
@@ -765,8 +775,11 @@ void TestTransactionRows::lean_listings_agree_with_the_listing() {
     QFETCH(qint64, account);
     QFETCH(QString, from);
     QFETCH(QString, basis);
+    QFETCH(quint64, ids_per_thread);
     test_support::DataFolder folder;
     const qint64 shared_category = seed_varied_bookings(400);
+    reporting::_set_ids_per_reading_thread(ids_per_thread);
+    const auto reset = qScopeGuard([] { reporting::_set_ids_per_reading_thread(25000); });
     reporting::BookingFilter filter{.search_text = search, .date_basis = basis};
     if (by_category) filter.category_id = shared_category;
     if (account != 0) filter.account_id = account;
@@ -784,15 +797,23 @@ void TestTransactionRows::lean_listings_agree_with_the_listing() {
     namespace cols = transactions_columns;
     for (int column = 0; column < cols::column_count(); ++column) {
         const QString& key = cols::COLUMNS[size_t(column)].key;
-        std::set<qint64> visited;
+        // Visits may come from several threads: kept under a lock, checked afterwards.
+        std::mutex lock;
+        std::map<qint64, QVariant> visited;
+        bool repeated = false;
         reporting::visit_transaction_field(filter, key, [&](const reporting::TransactionRow& row) {
-            QVERIFY2(visited.insert(row.id).second, qPrintable(key));
-            const auto found = by_id.find(row.id);
-            QVERIFY2(found != by_id.end(), qPrintable(key));
-            QVERIFY2(cols::sort_key(row, column) == cols::sort_key(*found->second, column),
-                     qPrintable(QStringLiteral("%1 of booking %2").arg(key).arg(row.id)));
+            const QVariant sort_key = cols::sort_key(row, column);
+            const std::lock_guard<std::mutex> guard(lock);
+            repeated |= !visited.emplace(row.id, sort_key).second;
         });
+        QVERIFY2(!repeated, qPrintable(key));
         QCOMPARE(visited.size(), listed.size());
+        for (const auto& [id, sort_key] : visited) {
+            const auto found = by_id.find(id);
+            QVERIFY2(found != by_id.end(), qPrintable(key));
+            QVERIFY2(sort_key == cols::sort_key(*found->second, column),
+                     qPrintable(QStringLiteral("%1 of booking %2").arg(key).arg(id)));
+        }
     }
 }
 

@@ -15,7 +15,9 @@
 #include <bitset>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 namespace reporting {
@@ -943,6 +945,10 @@ std::vector<TransactionRow> completed_rows(BaseResult&& base) {
 // Ids per statement: well below SQLite's smallest default limit on bound parameters (999).
 constexpr size_t ID_BATCH_SIZE = 500;
 
+// Ids per reading thread of a visit: below this a thread costs more than it saves.
+// Tests set it lower to read small sets on several threads.
+std::atomic<quint64> ids_per_reading_thread{25000};
+
 // What sorting by `field` reads; an unknown field reads everything.
 RowColumns columns_for_field(const QString& field) {
     static const std::map<QString, std::vector<RowColumn>> columns_of_field = {
@@ -997,6 +1003,8 @@ std::vector<TransactionRow> list_transactions(const BookingFilter& filter) {
     return completed_rows(query_base_rows(filter));
 }
 
+void _set_ids_per_reading_thread(quint64 ids) { ids_per_reading_thread.store(std::max<quint64>(1, ids)); }
+
 BookingIds list_transaction_ids(const BookingFilter& filter) {
     database::Params params;
     const QString query = QStringLiteral("SELECT t.id, t.amount, t.booking_date, t.value_date FROM transactions t") +
@@ -1046,14 +1054,53 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
         read_split_rows(st, categories, parts);
     }
     const SplitIndex splits(std::move(parts));
-    auto st = conn.prepare(row_select(columns, false) + where);
-    st.bind(params);
-    RowReader reader(columns);
-    TransactionRow row;
-    while (st.step()) {
-        reader.read(st, row);
-        complete_row(row, splits);
-        visit(row);
+    const QString select = row_select(columns, false) + where;
+    const auto visit_all = [&](database::Statement& st) {
+        RowReader reader(columns);
+        TransactionRow row;
+        while (st.step()) {
+            reader.read(st, row);
+            complete_row(row, splits);
+            visit(row);
+        }
+    };
+
+    // Many bookings: the id range in slices, each read on a thread of its own connection.
+    const auto range = conn.fetch_one(QStringLiteral("SELECT MIN(id), MAX(id) FROM transactions"));
+    const qint64 lowest = range ? range->at(0).toLongLong() : 0;
+    const qint64 highest = range ? range->at(1).toLongLong() : 0;
+    const quint64 span = quint64(highest) - quint64(lowest) + 1;
+    const quint64 slices = std::clamp<quint64>(span / ids_per_reading_thread.load(), 1,
+                                               std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (slices == 1) {
+        auto st = conn.prepare(select);
+        st.bind(params);
+        visit_all(st);
+        return;
+    }
+    const QString sliced = select + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                           QStringLiteral("t.id BETWEEN ? AND ?");
+    std::vector<std::exception_ptr> failures(slices);
+    std::vector<std::thread> threads;
+    for (quint64 slice = 0; slice < slices; ++slice) {
+        const qint64 first = qint64(quint64(lowest) + span / slices * slice);
+        const qint64 last = slice + 1 == slices ? highest : qint64(quint64(lowest) + span / slices * (slice + 1) - 1);
+        threads.emplace_back([&, slice, first, last] {
+            try {
+                auto reading = open_read_connection();
+                auto st = reading.prepare(sliced);
+                database::Params bounds = params;
+                bounds << first << last;
+                st.bind(bounds);
+                visit_all(st);
+            } catch (...) {
+                failures[slice] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
     }
 }
 

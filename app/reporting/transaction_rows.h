@@ -156,9 +156,13 @@ BookingIds list_transaction_ids(const BookingFilter& filter = {});
 // Visits the bookings list_transactions lists, in no set order, each with only what
 // sorting by `field` needs: its id, that field (a TransactionRow member, named as the
 // bookings table's column keys) and what the field derives from; the other fields are
-// empty. The row is one object, overwritten from visit to visit.
+// empty. The row is one object per reading thread, overwritten from visit to visit.
+// Many bookings are read on several threads at once: `visit` must take that (each
+// booking is visited once, so writing to a slot of its own is safe).
 void visit_transaction_field(const BookingFilter& filter, const QString& field,
                              const std::function<void(const TransactionRow&)>& visit);
+// For tests: ids per reading thread of a visit (the default keeps small sets on one thread).
+void _set_ids_per_reading_thread(quint64 ids);
 
 // The bookings of `ids` exactly as list_transactions lists them (split parts included),
 // in list order; unknown ids are left out, repeated ids count once.
