@@ -2,6 +2,7 @@
 // sort by the same column and after an edit, gives the order of a plain
 // stable sort by the column's sort key (widgets::sort_key_less). A listing
 // read on demand shows what the whole listing shows.
+#include "app/database.h"
 #include "app/text.h"
 #include "app/transaction_edit_service.h"
 #include "app/transactions_columns.h"
@@ -264,6 +265,34 @@ private slots:
         QCOMPARE(listing.total_amount(), held.total_amount());
         QVERIFY(listing.find(edited.back()));
         QVERIFY(!listing.find(deleted.front()));
+    }
+
+    // A listing that cannot be read (the table is gone) throws and changes nothing; rows
+    // not read before show their id only, and a sort keeps the order.
+    void a_listing_that_cannot_be_read_changes_nothing() {
+        test_support::DataFolder folder;
+        reporting_fixture::seed_varied_bookings(300);
+        TransactionsModel model;
+        model.show_listing({});
+        const QList<qint64> before = shown_ids(model);
+        const int purpose = cols::column_index(QStringLiteral("purpose"));
+        const QString first_purpose = model.index(0, purpose).data().toString();
+        QVERIFY(!first_purpose.isEmpty());
+        database::execute(QStringLiteral("ALTER TABLE transactions RENAME TO moved_away"));
+        bool thrown = false;
+        try {
+            model.show_listing({});
+        } catch (const std::exception&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(shown_ids(model), before);
+        QCOMPARE(model.index(0, purpose).data().toString(), first_purpose);
+        const int last = model.rowCount() - 1;
+        QCOMPARE(model.transaction(last).id, before.back());
+        QCOMPARE(model.index(last, purpose).data().toString(), QString());
+        model.sort(purpose, Qt::AscendingOrder);
+        QCOMPARE(shown_ids(model), before);
     }
 
     void typed_keys_agree_with_the_sort_key() {
