@@ -1,0 +1,13 @@
+#pragma once
+// Ranks of texts for sorting many rows by a text column: equal texts, equal
+// ranks, in the order widgets::sort_key_less gives texts (by code points).
+#include <QString>
+
+#include <vector>
+
+// Ranks of `values`, folded (text::case_fold) or as stored, into `ranks` (one per
+// value); returns the number of distinct ranks. Rows mostly share their texts (see
+// list_transactions), so each shared text is folded once, and only the distinct
+// texts are sorted; many of them are folded on several threads (`slices` of them;
+// 0: as many as suit the number of texts and the machine).
+quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks, size_t slices = 0);
