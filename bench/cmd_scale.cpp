@@ -92,6 +92,8 @@ int cmd_app_startup(const QStringList& args) {
             .arg(construct_ms)
             .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
             .arg(bench::process_age_ms()));
+    // Start-up alone, for repeated runs on a large file.
+    if (bench::has_flag(args, QStringLiteral("--startup-only"))) return 0;
 
     // The tabs of MainWindow::refresh_all, in its order.
     const std::vector<std::pair<QString, std::function<void()>>> refreshes{
@@ -178,7 +180,7 @@ int cmd_app_startup(const QStringList& args) {
     return 0;
 }
 
-const bench::Registration app_startup_cmd(QStringLiteral("app-startup"), QStringLiteral("app-startup [--repeat N]"),
+const bench::Registration app_startup_cmd(QStringLiteral("app-startup"), QStringLiteral("app-startup [--repeat N] [--phases] [--startup-only]"),
                                           cmd_app_startup);
 
 }  // namespace

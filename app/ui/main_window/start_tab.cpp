@@ -3,7 +3,6 @@
 #include "app/config.h"
 #include "app/formatting.h"
 #include "app/import_service.h"
-#include "app/reporting/budget_evaluation.h"
 #include "app/reporting/dashboard.h"
 #include "app/settings_service.h"
 #include "app/ui/branding.h"
@@ -196,12 +195,7 @@ void StartTab::refresh() {
             : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
                              "importieren Sie direkt eine Datei."));
 
-    QStringList exceeded;
-    for (const auto& row : reporting::budget_summary()) {
-        if (row.category_kind == QLatin1String("expense") && row.current_month_delta > 0.009) {
-            exceeded << row.category_name;
-        }
-    }
+    const QStringList exceeded = reporting::exceeded_budgets();
     if (!exceeded.isEmpty()) {
         const qsizetype taken = std::min<qsizetype>(2, exceeded.size());
         QStringList shown;
