@@ -91,13 +91,15 @@ int cmd_app_startup(const QStringList& args) {
     const qint64 startup_ms = timer.elapsed();
     bench::print_line(
         QStringLiteral(
-            "startup_ms=%1 process_ms=%6 init_db_ms=%2 construct_ms=%3 check_wait_ms=%7 rss_mb=%4 peak_rss_mb=%5")
+            "startup_ms=%1 process_ms=%6 before_db_ms=%8 init_db_ms=%2 construct_ms=%3 check_wait_ms=%7 rss_mb=%4 "
+            "peak_rss_mb=%5")
             .arg(startup_ms)
             .arg(init_db_ms)
             .arg(construct_ms)
             .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
             .arg(bench::process_age_ms())
-            .arg(check_wait_ms));
+            .arg(check_wait_ms)
+            .arg(before_db_ms));
     // Start-up alone, for repeated runs on a large file.
     if (bench::has_flag(args, QStringLiteral("--startup-only"))) return 0;
 

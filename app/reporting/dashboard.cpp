@@ -3,6 +3,8 @@
 #include "app/database.h"
 #include "app/reporting/budget_evaluation.h"
 
+#include <future>
+
 namespace reporting {
 
 DashboardMetrics dashboard_metrics() {
@@ -32,6 +34,14 @@ QStringList exceeded_budgets() {
         }
     }
     return exceeded;
+}
+
+StartFigures start_figures() {
+    std::future<QStringList> exceeded = std::async(std::launch::async, [] { return exceeded_budgets(); });
+    StartFigures figures;
+    figures.metrics = dashboard_metrics();
+    figures.exceeded_budgets = exceeded.get();
+    return figures;
 }
 
 BookingTotals booking_totals(const std::optional<QString>& date_from, const std::optional<QString>& date_to,

@@ -24,6 +24,14 @@ DashboardMetrics dashboard_metrics();
 // that month's bookings.
 QStringList exceeded_budgets();
 
+// Everything the Start tab shows, both reads at once on two connections (at a
+// million bookings each is a noticeable part of the start).
+struct StartFigures {
+    DashboardMetrics metrics;
+    QStringList exceeded_budgets;
+};
+StartFigures start_figures();
+
 // Sums of the positive and of the negative booking amounts, whole bookings
 // whatever their categories or split parts: the one meaning of "income" and
 // "expenses" for the Start tab, the Reports tab and its exports.

@@ -181,7 +181,8 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
 }
 
 void StartTab::refresh() {
-    const reporting::DashboardMetrics metrics = reporting::dashboard_metrics();
+    const reporting::StartFigures figures = reporting::start_figures();
+    const reporting::DashboardMetrics& metrics = figures.metrics;
     transactions_value->setText(QString::number(metrics.transaction_count));
     income_value->setText(formatting::format_euro(metrics.income_total));
     expense_value->setText(formatting::format_euro(metrics.expense_total));
@@ -195,7 +196,7 @@ void StartTab::refresh() {
             : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
                              "importieren Sie direkt eine Datei."));
 
-    const QStringList exceeded = reporting::exceeded_budgets();
+    const QStringList& exceeded = figures.exceeded_budgets;
     if (!exceeded.isEmpty()) {
         const qsizetype taken = std::min<qsizetype>(2, exceeded.size());
         QStringList shown;
