@@ -84,7 +84,6 @@ int main(int argc, char** argv) {
     if (refusal.isEmpty() && refused()) window.reset();
     if (!refusal.isEmpty()) return start_up::fail_start(&splash, database_intro, data_dir, refusal);
     if (!window) return 1;
-    window->setWindowIcon(branding::get_brand_icon());
 
     branding::show_splash_message(app, splash,
                                   QStringLiteral("Fast fertig \u2013 Menüs und Auswertung werden aktiviert \u2026"));

@@ -73,7 +73,6 @@ int cmd_app_startup(const QStringList& args) {
     const qint64 before_check_ms = timer.elapsed();
     file_check.finish();
     const qint64 check_wait_ms = timer.elapsed() - before_check_ms;
-    window.setWindowIcon(branding::get_brand_icon());
     branding::show_splash_message(*app, splash,
                                   QStringLiteral("Fast fertig \u2013 Menüs und Auswertung werden aktiviert \u2026"));
     window.show();
