@@ -187,7 +187,8 @@ int cmd_app_startup(const QStringList& args) {
     return 0;
 }
 
-const bench::Registration app_startup_cmd(QStringLiteral("app-startup"), QStringLiteral("app-startup [--repeat N] [--phases] [--startup-only]"),
+const bench::Registration app_startup_cmd(QStringLiteral("app-startup"),
+                                          QStringLiteral("app-startup [--repeat N] [--phases] [--startup-only]"),
                                           cmd_app_startup);
 
 }  // namespace

@@ -109,7 +109,8 @@ private slots:
         database::FileCheck check = database::init_db_at_start();
         check.finish();
         QCOMPARE(test_support::read_file(folder.db_path()) == before, !needs_change);
-        const auto row = database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM categories WHERE name = 'Sonstiges'"));
+        const auto row =
+            database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM categories WHERE name = 'Sonstiges'"));
         QCOMPARE(row->at(0).toLongLong(), 1);
     }
 };

@@ -108,8 +108,9 @@ void migrate_transactions_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("transactions"), account_column_added());
     // Holds only bookings without an account (normally none): the start's
     // fallback below finds them without reading every booking.
-    conn.execute_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_account_missing "
-                                       "ON transactions(account_id) WHERE account_id IS NULL"));
+    conn.execute_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_account_missing "
+                       "ON transactions(account_id) WHERE account_id IS NULL"));
 }
 
 void migrate_budgets_table(Connection& conn) {
@@ -157,8 +158,7 @@ void seed_default_categories(Connection& conn) {
 void refresh_category_levels(Connection& conn) {
     QHash<qint64, QVariant> parent_of;
     QList<std::pair<qint64, QVariant>> stored;  // id and stored level, by id
-    for (const Row& row :
-         conn.fetch_all(QStringLiteral("SELECT id, parent_id, level FROM categories ORDER BY id"))) {
+    for (const Row& row : conn.fetch_all(QStringLiteral("SELECT id, parent_id, level FROM categories ORDER BY id"))) {
         const qint64 id = row.at(0).toLongLong();
         stored.append({id, row.at(2)});
         parent_of.insert(id, row.at(1));
@@ -224,8 +224,8 @@ void bring_up_to_date(const QString& db_path, FileCheck& check) {
         seed_default_accounts(conn);
         seed_default_categories(conn);
         refresh_category_levels(conn);
-        const bool changed = sqlite3_total_changes64(conn.handle()) != changes_before ||
-                             schema_version(conn) != version_before;
+        const bool changed =
+            sqlite3_total_changes64(conn.handle()) != changes_before || schema_version(conn) != version_before;
         if (!changed) {
             // Nothing to store. A commit would wait for the check's read to end; a rollback does not.
             conn.execute_script(QStringLiteral("ROLLBACK"));

@@ -28,7 +28,8 @@ QStringList exceeded_budgets() {
     // The warning reads the current month only; the other periods of budget_summary stay empty.
     const std::vector<std::pair<QString, PeriodBounds>> month{{QStringLiteral("current_month"), _month_bounds(anchor)}};
     QStringList exceeded;
-    for (const auto& row : _budget_rows(budgets, anchor, _summaries_for_periods(month, std::nullopt, QStringLiteral("booking")))) {
+    for (const auto& row :
+         _budget_rows(budgets, anchor, _summaries_for_periods(month, std::nullopt, QStringLiteral("booking")))) {
         if (row.category_kind == QLatin1String("expense") && row.current_month_delta > 0.009) {
             exceeded << row.category_name;
         }

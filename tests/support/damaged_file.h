@@ -12,8 +12,9 @@ namespace damaged_file {
 
 inline void add_bookings(int count) {
     database::in_transaction([count](database::Connection& conn) {
-        conn.execute(QStringLiteral("INSERT INTO imports(imported_at, file_name, file_hash, account_id) "
-                                    "VALUES('2024-01-01T10:00:00', 'a.csv', 'h', 1)"));
+        conn.execute(
+            QStringLiteral("INSERT INTO imports(imported_at, file_name, file_hash, account_id) "
+                           "VALUES('2024-01-01T10:00:00', 'a.csv', 'h', 1)"));
         database::Statement insert = conn.prepare(
             QStringLiteral("INSERT INTO transactions(import_id, account_id, booking_date, purpose, amount, "
                            "duplicate_hash) VALUES(1, 1, '2024-01-02', ?, ?, ?)"));
