@@ -180,7 +180,7 @@ void refresh_category_levels(Connection& conn) {
         }
         return depth;
     };
-    // Only levels that differ are written: at most starts nothing changes.
+    // Only levels that differ are written: at most starts none do.
     Statement update = conn.prepare(QStringLiteral("UPDATE categories SET level = ? WHERE id = ?"));
     for (const auto& [id, level] : stored) {
         const int wanted = level_of(id);
@@ -200,7 +200,7 @@ int schema_version(Connection& conn) {
 // The schema statements and migrations, in one transaction, while `check`
 // runs. Nothing reaches the file before the check passed: what they change
 // stays in memory (no cache spill) until the commit, which waits for the
-// check. A file that needs no change is committed without waiting.
+// check. A file that needs no change is left at once, without waiting.
 void bring_up_to_date(const QString& db_path, FileCheck& check) {
     try {
         Connection conn(db_path, false);
@@ -209,7 +209,7 @@ void bring_up_to_date(const QString& db_path, FileCheck& check) {
         // 800 bytes each, and a large import measured 6 % faster than with 4 KiB.
         // An existing file keeps its page size (the setting only affects an empty one).
         conn.execute_script(QStringLiteral("PRAGMA page_size = 8192"));
-        // Has no effect inside a transaction.
+        // Before BEGIN: inside a transaction the setting does nothing (so the schema's own line does nothing).
         conn.execute_script(QStringLiteral("PRAGMA foreign_keys = ON"));
         conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
         const int version_before = schema_version(conn);
