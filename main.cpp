@@ -49,20 +49,41 @@ int main(int argc, char** argv) {
         return start_up::fail_start(&splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."), QString(),
                                     widgets::error_text(error));
     }
+    const QString database_intro = QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.");
+    // The damaged-file check may still run while the window is built; it is
+    // waited for before anything is shown, and its refusal comes first.
+    database::FileCheck file_check;
     try {
-        database::init_db();
+        file_check = database::init_db_at_start();
     } catch (const std::exception& error) {
-        return start_up::fail_start(&splash, QStringLiteral("Die Datenbank konnte nicht vorbereitet werden."), data_dir,
-                                    widgets::error_text(error));
+        return start_up::fail_start(&splash, database_intro, data_dir, widgets::error_text(error));
     }
+    QString refusal;
+    auto refused = [&file_check, &refusal] {
+        try {
+            file_check.finish();
+        } catch (const std::exception& error) {
+            refusal = widgets::error_text(error);
+        }
+        return !refusal.isEmpty();
+    };
 
     branding::show_splash_message(app, splash, QStringLiteral("Oberfläche wird aufgebaut \u2026"));
     // Building the window reads the database; a lock held by another instance
     // or a full disk ends in the start-up box, never in an abort.
-    const std::unique_ptr<MainWindow> window =
-        start_up::build_main_window(&splash, data_dir, [] { return std::make_unique<MainWindow>(); });
+    std::unique_ptr<MainWindow> window =
+        start_up::build_main_window(&splash, data_dir, [&refused]() -> std::unique_ptr<MainWindow> {
+            try {
+                return std::make_unique<MainWindow>();
+            } catch (...) {
+                // A damaged file explains a failed construction better than the failure itself.
+                if (refused()) return nullptr;
+                throw;
+            }
+        });
+    if (refusal.isEmpty() && refused()) window.reset();
+    if (!refusal.isEmpty()) return start_up::fail_start(&splash, database_intro, data_dir, refusal);
     if (!window) return 1;
-    window->setWindowIcon(branding::get_brand_icon());
 
     branding::show_splash_message(app, splash,
                                   QStringLiteral("Fast fertig \u2013 Menüs und Auswertung werden aktiviert \u2026"));

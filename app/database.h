@@ -158,6 +158,34 @@ void init_db();
 // The same for another file, such as a copy about to be restored.
 void init_db(const QString& db_path);
 
+// The damaged-file check (SQLite's quick check) of a file, run on its own
+// connection and thread while the caller goes on.
+class FileCheck {
+public:
+    FileCheck() = default;  // nothing to wait for
+    explicit FileCheck(const QString& db_path);
+    FileCheck(FileCheck&&) noexcept = default;
+    FileCheck& operator=(FileCheck&&) noexcept;
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+    ~FileCheck();  // waits for the check, ignoring its verdict
+
+    // Waits for the verdict. A damaged file throws Error (SQLITE_CORRUPT) with
+    // the German message; a failing check throws its own error. Every call
+    // gives the same outcome.
+    void finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// init_db for the application's start. A file that needs no change is left
+// untouched, and the returned check may still be running: the caller builds
+// its window meanwhile and calls finish() before showing anything read from
+// the file. A file that needs changes is written only after the check passed.
+FileCheck init_db_at_start();
+
 // For a file from elsewhere: empty when it holds our tables with columns that
 // init_db can bring to the current schema, otherwise the missing parts.
 QString missing_schema_parts(Connection& conn);

@@ -62,14 +62,17 @@ int cmd_app_startup(const QStringList& args) {
     branding::show_splash_message(*app, splash, QStringLiteral("Datenbank wird vorbereitet \u2026"));
     const qint64 before_db_ms = timer.elapsed();
     config::get_data_dir();
-    database::init_db();
+    database::FileCheck file_check = database::init_db_at_start();
     const qint64 init_db_ms = timer.elapsed() - before_db_ms;
 
     branding::show_splash_message(*app, splash, QStringLiteral("Oberfläche wird aufgebaut \u2026"));
     const qint64 before_window_ms = timer.elapsed();
     MainWindow window;
-    window.setWindowIcon(branding::get_brand_icon());
     const qint64 construct_ms = timer.elapsed() - before_window_ms;
+    // The rest of the damaged-file check that the construction did not cover.
+    const qint64 before_check_ms = timer.elapsed();
+    file_check.finish();
+    const qint64 check_wait_ms = timer.elapsed() - before_check_ms;
     branding::show_splash_message(*app, splash,
                                   QStringLiteral("Fast fertig \u2013 Menüs und Auswertung werden aktiviert \u2026"));
     window.show();
@@ -86,12 +89,18 @@ int cmd_app_startup(const QStringList& args) {
     QApplication::processEvents();
     const qint64 startup_ms = timer.elapsed();
     bench::print_line(
-        QStringLiteral("startup_ms=%1 process_ms=%6 init_db_ms=%2 construct_ms=%3 rss_mb=%4 peak_rss_mb=%5")
+        QStringLiteral(
+            "startup_ms=%1 process_ms=%6 before_db_ms=%8 init_db_ms=%2 construct_ms=%3 check_wait_ms=%7 rss_mb=%4 "
+            "peak_rss_mb=%5")
             .arg(startup_ms)
             .arg(init_db_ms)
             .arg(construct_ms)
             .arg(mb(bench::current_rss_mb()), mb(bench::peak_rss_mb()))
-            .arg(bench::process_age_ms()));
+            .arg(bench::process_age_ms())
+            .arg(check_wait_ms)
+            .arg(before_db_ms));
+    // Start-up alone, for repeated runs on a large file.
+    if (bench::has_flag(args, QStringLiteral("--startup-only"))) return 0;
 
     // The tabs of MainWindow::refresh_all, in its order.
     const std::vector<std::pair<QString, std::function<void()>>> refreshes{
@@ -178,7 +187,8 @@ int cmd_app_startup(const QStringList& args) {
     return 0;
 }
 
-const bench::Registration app_startup_cmd(QStringLiteral("app-startup"), QStringLiteral("app-startup [--repeat N]"),
+const bench::Registration app_startup_cmd(QStringLiteral("app-startup"),
+                                          QStringLiteral("app-startup [--repeat N] [--phases] [--startup-only]"),
                                           cmd_app_startup);
 
 }  // namespace

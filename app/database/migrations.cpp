@@ -106,6 +106,11 @@ void migrate_rules_table(Connection& conn) { add_missing_columns(conn, QStringLi
 void migrate_transactions_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("imports"), account_column_added());
     add_missing_columns(conn, QStringLiteral("transactions"), account_column_added());
+    // Holds only bookings without an account (normally none): the start's
+    // fallback below finds them without reading every booking.
+    conn.execute_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_account_missing "
+                       "ON transactions(account_id) WHERE account_id IS NULL"));
 }
 
 void migrate_budgets_table(Connection& conn) {
@@ -152,10 +157,10 @@ void seed_default_categories(Connection& conn) {
 
 void refresh_category_levels(Connection& conn) {
     QHash<qint64, QVariant> parent_of;
-    QList<qint64> ids;
-    for (const Row& row : conn.fetch_all(QStringLiteral("SELECT id, parent_id FROM categories ORDER BY id"))) {
+    QList<std::pair<qint64, QVariant>> stored;  // id and stored level, by id
+    for (const Row& row : conn.fetch_all(QStringLiteral("SELECT id, parent_id, level FROM categories ORDER BY id"))) {
         const qint64 id = row.at(0).toLongLong();
-        ids << id;
+        stored.append({id, row.at(2)});
         parent_of.insert(id, row.at(1));
     }
     // Walks up the parent chain; a missing parent or a cycle ends it as if it
@@ -175,38 +180,80 @@ void refresh_category_levels(Connection& conn) {
         }
         return depth;
     };
+    // Only levels that differ are written: at most starts none do.
     Statement update = conn.prepare(QStringLiteral("UPDATE categories SET level = ? WHERE id = ?"));
-    for (qint64 id : ids) {
-        update.run({level_of(id), id});
+    for (const auto& [id, level] : stored) {
+        const int wanted = level_of(id);
+        if (level.typeId() != QMetaType::LongLong || level.toLongLong() != wanted) update.run({wanted, id});
     }
 }
 
 void init_db() { init_db(config::get_db_path()); }
 
-void init_db(const QString& db_path) {
-    Connection conn(db_path, false);
-    // A damaged file is refused before the schema statements write into it.
-    const Rows check = conn.fetch_all(QStringLiteral("PRAGMA quick_check(1)"));
-    const QString verdict = check.empty() ? QString() : check.front().at(0).toString();
-    if (verdict != QLatin1String("ok")) {
-        throw Error(SQLITE_CORRUPT, QStringLiteral("Die Datenbankdatei ist beschädigt (%1).").arg(verdict));
+namespace {
+
+int schema_version(Connection& conn) {
+    const auto row = conn.fetch_one(QStringLiteral("PRAGMA schema_version"));
+    return row ? row->at(0).toInt() : 0;
+}
+
+// The schema statements and migrations, in one transaction, while `check`
+// runs. Nothing reaches the file before the check passed: what they change
+// stays in memory (no cache spill) until the commit, which waits for the
+// check. A file that needs no change is left at once, without waiting.
+void bring_up_to_date(const QString& db_path, FileCheck& check) {
+    try {
+        Connection conn(db_path, false);
+        conn.execute_script(QStringLiteral("PRAGMA cache_spill = OFF"));
+        // A new file gets 8 KiB pages: bookings with their stored JSON take about
+        // 800 bytes each, and a large import measured 6 % faster than with 4 KiB.
+        // An existing file keeps its page size (the setting only affects an empty one).
+        conn.execute_script(QStringLiteral("PRAGMA page_size = 8192"));
+        // Before BEGIN: inside a transaction the setting does nothing (so the schema's own line does nothing).
+        conn.execute_script(QStringLiteral("PRAGMA foreign_keys = ON"));
+        conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        const int version_before = schema_version(conn);
+        const sqlite3_int64 changes_before = sqlite3_total_changes64(conn.handle());
+        conn.execute_script(QString::fromUtf8(SCHEMA_SQL));
+        migrate_accounts_table(conn);
+        migrate_categories_table(conn);
+        migrate_rules_table(conn);
+        migrate_transactions_table(conn);
+        migrate_budgets_table(conn);
+        migrate_splits_table(conn);
+        seed_default_accounts(conn);
+        seed_default_categories(conn);
+        refresh_category_levels(conn);
+        const bool changed =
+            sqlite3_total_changes64(conn.handle()) != changes_before || schema_version(conn) != version_before;
+        if (!changed) {
+            // Nothing to store. A commit would wait for the check's read to end; a rollback does not.
+            conn.execute_script(QStringLiteral("ROLLBACK"));
+            return;
+        }
+        // A damaged file throws here; the connection then rolls back.
+        check.finish();
+        conn.commit();
+    } catch (...) {
+        // A damaged file may break a statement before the check is done: its verdict explains more.
+        check.finish();
+        throw;
     }
-    // A new file gets 8 KiB pages: bookings with their stored JSON take about
-    // 800 bytes each, and a large import measured 6 % faster than with 4 KiB.
-    // An existing file keeps its page size (the setting only affects an empty one).
-    conn.execute_script(QStringLiteral("PRAGMA page_size = 8192"));
-    conn.execute_script(QString::fromUtf8(SCHEMA_SQL));
-    conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
-    migrate_accounts_table(conn);
-    migrate_categories_table(conn);
-    migrate_rules_table(conn);
-    migrate_transactions_table(conn);
-    migrate_budgets_table(conn);
-    migrate_splits_table(conn);
-    seed_default_accounts(conn);
-    seed_default_categories(conn);
-    refresh_category_levels(conn);
-    conn.commit();
+}
+
+}  // namespace
+
+void init_db(const QString& db_path) {
+    FileCheck check(db_path);
+    bring_up_to_date(db_path, check);
+    check.finish();
+}
+
+FileCheck init_db_at_start() {
+    const QString db_path = config::get_db_path();
+    FileCheck check(db_path);
+    bring_up_to_date(db_path, check);
+    return check;
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "app/reporting/dashboard.h"
 
 #include "app/database.h"
+#include "app/reporting/budget_evaluation.h"
+
+#include <future>
 
 namespace reporting {
 
@@ -16,6 +19,30 @@ DashboardMetrics dashboard_metrics() {
     metrics.income_total = totals.income_total;
     metrics.expense_total = totals.expense_total;
     return metrics;
+}
+
+QStringList exceeded_budgets() {
+    const auto budgets = list_budget_rows(false);
+    if (budgets.empty()) return {};
+    const QDate anchor = _resolve_budget_anchor_date(std::nullopt);
+    // The warning reads the current month only; the other periods of budget_summary stay empty.
+    const std::vector<std::pair<QString, PeriodBounds>> month{{QStringLiteral("current_month"), _month_bounds(anchor)}};
+    QStringList exceeded;
+    for (const auto& row :
+         _budget_rows(budgets, anchor, _summaries_for_periods(month, std::nullopt, QStringLiteral("booking")))) {
+        if (row.category_kind == QLatin1String("expense") && row.current_month_delta > 0.009) {
+            exceeded << row.category_name;
+        }
+    }
+    return exceeded;
+}
+
+StartFigures start_figures() {
+    std::future<QStringList> exceeded = std::async(std::launch::async, [] { return exceeded_budgets(); });
+    StartFigures figures;
+    figures.metrics = dashboard_metrics();
+    figures.exceeded_budgets = exceeded.get();
+    return figures;
 }
 
 BookingTotals booking_totals(const std::optional<QString>& date_from, const std::optional<QString>& date_to,

@@ -3,6 +3,7 @@
 #include "app/account_service.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,19 @@ struct DashboardMetrics {
 
 // One query over all bookings and imports.
 DashboardMetrics dashboard_metrics();
+
+// The expense budgets spent beyond plan in the current month (of the latest
+// booking day, as budget_summary), in budget_summary's order. Reads only
+// that month's bookings.
+QStringList exceeded_budgets();
+
+// Everything the Start tab shows, both reads at once on two connections (at a
+// million bookings each is a noticeable part of the start).
+struct StartFigures {
+    DashboardMetrics metrics;
+    QStringList exceeded_budgets;
+};
+StartFigures start_figures();
 
 // Sums of the positive and of the negative booking amounts, whole bookings
 // whatever their categories or split parts: the one meaning of "income" and

@@ -3,7 +3,6 @@
 #include "app/config.h"
 #include "app/formatting.h"
 #include "app/import_service.h"
-#include "app/reporting/budget_evaluation.h"
 #include "app/reporting/dashboard.h"
 #include "app/settings_service.h"
 #include "app/ui/branding.h"
@@ -182,7 +181,8 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
 }
 
 void StartTab::refresh() {
-    const reporting::DashboardMetrics metrics = reporting::dashboard_metrics();
+    const reporting::StartFigures figures = reporting::start_figures();
+    const reporting::DashboardMetrics& metrics = figures.metrics;
     transactions_value->setText(QString::number(metrics.transaction_count));
     income_value->setText(formatting::format_euro(metrics.income_total));
     expense_value->setText(formatting::format_euro(metrics.expense_total));
@@ -196,12 +196,7 @@ void StartTab::refresh() {
             : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
                              "importieren Sie direkt eine Datei."));
 
-    QStringList exceeded;
-    for (const auto& row : reporting::budget_summary()) {
-        if (row.category_kind == QLatin1String("expense") && row.current_month_delta > 0.009) {
-            exceeded << row.category_name;
-        }
-    }
+    const QStringList& exceeded = figures.exceeded_budgets;
     if (!exceeded.isEmpty()) {
         const qsizetype taken = std::min<qsizetype>(2, exceeded.size());
         QStringList shown;
