@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <memory>
 #include <unordered_map>
 
@@ -736,7 +737,203 @@ std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter) {
     return entries;
 }
 
+namespace {
+
+// The entry read of the evaluations for the usual data: plain ISO dates and ids that
+// pack into the list order key (see sorted_by_keys). Each booking is a small fixed row,
+// without texts of its own, so a million of them cost little memory and no allocations
+// per row; the split parts are read on a second connection while the bookings are.
+
+// The list order of a booking packed into one integer, larger first; 0 when it does not pack.
+constexpr quint64 LEAN_ID_LIMIT = quint64(1) << 35;
+constexpr quint64 LEAN_DATE_FLAG = quint64(1) << 62;
+
+struct LeanBooking {
+    quint64 key = 0;  // list order, as sorted_by_keys packs it
+    double amount = 0.0;
+    const CategoryInfo* category = nullptr;
+    int date_number = -1;  // the filtered date, YYYYMMDD; -1 without one
+};
+
+struct LeanPart {
+    qint64 transaction_id = 0;
+    qint64 id = 0;
+    int split_order = 1;
+    double amount = 0.0;
+    const CategoryInfo* category = nullptr;
+};
+
+constexpr int LEAN_NO_DATE = -1;
+constexpr int LEAN_IRREGULAR_DATE = -2;
+
+// YYYYMMDD of a stored plain ISO date read from its bytes, LEAN_NO_DATE for NULL,
+// LEAN_IRREGULAR_DATE for anything else (another type or text: the full read handles those).
+int lean_date(const database::Statement& st, int column) {
+    const int type = st.column_type(column);
+    if (type == SQLITE_NULL) return LEAN_NO_DATE;
+    if (type != SQLITE_TEXT) return LEAN_IRREGULAR_DATE;
+    const QByteArrayView bytes = st.column_utf8(column);
+    if (bytes.size() != 10 || bytes[4] != '-' || bytes[7] != '-') return LEAN_IRREGULAR_DATE;
+    int value = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char c = bytes[i];
+        if (c < '0' || c > '9') return LEAN_IRREGULAR_DATE;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The split parts of the selected bookings (all parts when every booking is selected),
+// sorted into part order: booking id, split_order, split id.
+std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilter& filter, bool all_selected,
+                                       CategoryCache& categories) {
+    QString query = QStringLiteral(
+        "SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name, p.name, g.name"
+        " FROM transaction_splits s");
+    database::Params params;
+    if (!all_selected) query += QStringLiteral(" JOIN transactions t ON t.id = s.transaction_id");
+    query += QStringLiteral(
+        " JOIN categories c ON c.id = s.category_id"
+        " LEFT JOIN categories p ON p.id = c.parent_id"
+        " LEFT JOIN categories g ON g.id = p.parent_id");
+    if (!all_selected) query += filter_clause(filter, params);
+
+    std::vector<LeanPart> parts;
+    database::Connection conn(db_path, false);
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        LeanPart& part = parts.emplace_back();
+        part.transaction_id = st.column_int64(0);
+        part.id = st.column_int64(1);
+        part.split_order = st.column_int(2);
+        part.amount = st.column_double(3);
+        part.category = &categories.read(st, 4);
+    }
+    std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
+        if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+        return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
+    });
+    return parts;
+}
+
+// The parts of a booking by id: a bit per id over the range of ids with parts (when
+// compact), then a binary search among the bookings that have any.
+class LeanSplitIndex {
+public:
+    explicit LeanSplitIndex(std::vector<LeanPart>&& parts) : parts_(std::move(parts)) {
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            if (starts_.empty() || starts_.back().first != parts_[i].transaction_id) {
+                starts_.emplace_back(parts_[i].transaction_id, i);
+            }
+        }
+        if (starts_.empty()) return;
+        first_id_ = starts_.front().first;
+        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
+        if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
+            bits_.assign(size_t((range + 63) / 64), 0);
+            for (const auto& start : starts_) {
+                const quint64 offset = quint64(start.first) - quint64(first_id_);
+                bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
+            }
+        }
+    }
+
+    // [first, last) of booking `id`'s parts; first == last when it has none.
+    std::pair<const LeanPart*, const LeanPart*> parts_of(qint64 id) const {
+        if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {nullptr, nullptr};
+        if (!bits_.empty()) {
+            const quint64 offset = quint64(id) - quint64(first_id_);
+            if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {nullptr, nullptr};
+        }
+        const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
+                                         [](const auto& start, qint64 key) { return start.first < key; });
+        if (it == starts_.end() || it->first != id) return {nullptr, nullptr};
+        const size_t end = it + 1 == starts_.end() ? parts_.size() : (it + 1)->second;
+        return {parts_.data() + it->second, parts_.data() + end};
+    }
+
+private:
+    std::vector<LeanPart> parts_;
+    std::vector<std::pair<qint64, size_t>> starts_;
+    qint64 first_id_ = 0;
+    std::vector<quint64> bits_;
+};
+
+// The lean read; false (nothing visited) when a booking does not fit it.
+bool visit_lean_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
+    database::Params params;
+    const QString where = filter_clause(filter, params);
+    const bool all_selected = where.isEmpty();
+    const bool by_value = filter.date_basis == QLatin1String("value");
+    const QString query = QStringLiteral(
+                              "SELECT t.id, t.booking_date, t.value_date, t.amount,"
+                              " c.id, c.kind, c.name, p.name, g.name FROM transactions t") +
+                          CATEGORY_JOINS + where;
+    const QString db_path = config::get_db_path();
+
+    CategoryCache categories;
+    CategoryCache part_categories;  // the split reader's own: it runs on its own thread
+    std::future<std::vector<LeanPart>> split_read;
+    std::vector<LeanBooking> bookings;
+    {
+        auto conn = database::Connection(db_path, false);
+        auto st = conn.prepare(query);
+        st.bind(params);
+        while (st.step()) {
+            if (bookings.empty()) {
+                // Only a read that found bookings asks for their parts.
+                split_read = std::async(std::launch::async, [&db_path, filter, all_selected, &part_categories] {
+                    return lean_split_parts(db_path, filter, all_selected, part_categories);
+                });
+            }
+            const qint64 id = st.column_int64(0);
+            const int booking_date = lean_date(st, 1);
+            const int value_date = lean_date(st, 2);
+            if (id < 0 || quint64(id) >= LEAN_ID_LIMIT || booking_date == LEAN_IRREGULAR_DATE ||
+                value_date == LEAN_IRREGULAR_DATE) {
+                if (split_read.valid()) split_read.wait();
+                return false;
+            }
+            LeanBooking& booking = bookings.emplace_back();
+            const int list_date = value_date != LEAN_NO_DATE ? value_date : booking_date;
+            booking.key = quint64(id) | (list_date != LEAN_NO_DATE ? LEAN_DATE_FLAG | (quint64(list_date) << 35) : 0);
+            booking.amount = st.column_double(3);
+            booking.category = &categories.read(st, 4);
+            booking.date_number = by_value ? list_date : booking_date;
+        }
+    }
+    if (bookings.empty()) return true;
+    std::sort(bookings.begin(), bookings.end(),
+              [](const LeanBooking& a, const LeanBooking& b) { return a.key > b.key; });
+    const LeanSplitIndex splits(split_read.get());
+
+    for (const LeanBooking& booking : bookings) {
+        const qint64 id = qint64(booking.key & (LEAN_ID_LIMIT - 1));
+        const auto [first, last] = splits.parts_of(id);
+        if (first != last) {
+            for (const LeanPart* part = first; part != last; ++part) {
+                const CategoryInfo& category = *part->category;
+                visit(ReportEntryView{id, part->amount, category.id.value_or(0), &category.kind,
+                                      &category.levels.level1_name, &category.levels.level2_name,
+                                      &category.levels.level3_name, &category.levels.category_path, true,
+                                      booking.date_number, nullptr});
+            }
+            continue;
+        }
+        const CategoryInfo& category = *booking.category;
+        visit(ReportEntryView{id, booking.amount, category.id, &category.kind, &category.levels.level1_name,
+                              &category.levels.level2_name, &category.levels.level3_name,
+                              &category.levels.category_path, false, booking.date_number, nullptr});
+    }
+    return true;
+}
+
+}  // namespace
+
 void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
+    if (visit_lean_entries(filter, visit)) return;
+    // Dates that are not plain ISO, or ids beyond the packed key: the full read.
     EntryBases data;
     query_entry_bases(filter, true, data);
     const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);
