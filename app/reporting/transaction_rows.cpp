@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <unordered_map>
 
@@ -817,6 +820,51 @@ std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilt
     return parts;
 }
 
+// The parts of the bookings `ids`, as split_rows_by_ids reads them (in batches within
+// the limit on bound parameters), sorted into part order.
+std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std::vector<qint64>& ids,
+                                              CategoryCache& categories) {
+    std::vector<LeanPart> parts;
+    if (ids.empty()) return parts;
+    database::Connection conn(db_path, false);
+    const int override_size = split_lookup_batch_size.load();
+    const int limit =
+        override_size > 0 ? override_size : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const size_t batch_size = size_t(limit);
+    for (size_t start = 0; start < ids.size(); start += batch_size) {
+        const size_t count = std::min(batch_size, ids.size() - start);
+        QString placeholders;
+        placeholders.reserve(qsizetype(count * 2));
+        database::Params params;
+        params.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            params << ids[start + i];
+        }
+        auto st = conn.prepare(QStringLiteral(
+                                   "SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name,"
+                                   " p.name, g.name FROM transaction_splits s"
+                                   " JOIN categories c ON c.id = s.category_id"
+                                   " LEFT JOIN categories p ON p.id = c.parent_id"
+                                   " LEFT JOIN categories g ON g.id = p.parent_id WHERE s.transaction_id IN (") +
+                               placeholders + QStringLiteral(")"));
+        st.bind(params);
+        while (st.step()) {
+            LeanPart& part = parts.emplace_back();
+            part.transaction_id = st.column_int64(0);
+            part.id = st.column_int64(1);
+            part.split_order = st.column_int(2);
+            part.amount = st.column_double(3);
+            part.category = &categories.read(st, 4);
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
+        if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+        return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
+    });
+    return parts;
+}
+
 // The parts of a booking by id: a bit per id over the range of ids with parts (when
 // compact), then a binary search among the bookings that have any.
 class LeanSplitIndex {
@@ -860,55 +908,149 @@ private:
     std::vector<quint64> bits_;
 };
 
+// The bookings of one statement (a range of ids, or all), sorted into list order.
+struct LeanChunk {
+    std::vector<LeanBooking> bookings;
+    CategoryCache categories;             // owns what the bookings' category points to
+    bool fits = true;                     // false: some booking does not fit the lean read
+    std::vector<qint64> split_candidates; // with a split flag column: the bookings that have parts
+};
+
+// `with_split_flag`: column 9 tells whether the booking has parts (collected as candidates).
+void read_lean_chunk(const QString& db_path, const QString& query, const database::Params& params, bool by_value,
+                     bool with_split_flag, LeanChunk& chunk, const std::function<void()>& on_first_booking) {
+    auto conn = database::Connection(db_path, false);
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        if (chunk.bookings.empty() && on_first_booking) on_first_booking();
+        const qint64 id = st.column_int64(0);
+        const int booking_date = lean_date(st, 1);
+        const int value_date = lean_date(st, 2);
+        if (id < 0 || quint64(id) >= LEAN_ID_LIMIT || booking_date == LEAN_IRREGULAR_DATE ||
+            value_date == LEAN_IRREGULAR_DATE) {
+            chunk.fits = false;
+            return;
+        }
+        LeanBooking& booking = chunk.bookings.emplace_back();
+        const int list_date = value_date != LEAN_NO_DATE ? value_date : booking_date;
+        booking.key = quint64(id) | (list_date != LEAN_NO_DATE ? LEAN_DATE_FLAG | (quint64(list_date) << 35) : 0);
+        booking.amount = st.column_double(3);
+        booking.category = &chunk.categories.read(st, 4);
+        booking.date_number = by_value ? list_date : booking_date;
+        if (with_split_flag && st.column_int64(9) != 0) chunk.split_candidates.push_back(id);
+    }
+    std::sort(chunk.bookings.begin(), chunk.bookings.end(),
+              [](const LeanBooking& x, const LeanBooking& y) { return x.key > y.key; });
+}
+
+// Set by tests only: 0 decides by the size of the database file.
+std::atomic<int> lean_read_threads{0};
+
+// Statements over disjoint ranges of ids, each on its own connection and thread, pay
+// off for a large file only; a small one is read by one statement.
+int lean_thread_count(const QString& db_path, const BookingFilter& filter) {
+    const int forced = lean_read_threads.load();
+    if (forced > 0) return forced;
+    // A filter an index may answer is left to SQLite's plan over the whole table.
+    const bool by_value = filter.date_basis == QLatin1String("value");
+    if (!filter.search_text.isEmpty() || is_given(filter.category_id)) return 1;
+    if (!by_value && (is_given(filter.date_from) || is_given(filter.date_to))) return 1;
+    constexpr qint64 parallel_file_size = qint64(16) << 20;
+    if (QFileInfo(db_path).size() < parallel_file_size) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 // The lean read; false (nothing visited) when a booking does not fit it.
 bool visit_lean_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
     database::Params params;
     const QString where = filter_clause(filter, params);
     const bool all_selected = where.isEmpty();
     const bool by_value = filter.date_basis == QLatin1String("value");
-    const QString query = QStringLiteral(
-                              "SELECT t.id, t.booking_date, t.value_date, t.amount,"
-                              " c.id, c.kind, c.name, p.name, g.name FROM transactions t") +
-                          CATEGORY_JOINS + where;
+    // One statement: filtered, the split flag names the bookings whose parts are looked up.
+    const QString select = QStringLiteral(
+                               "SELECT t.id, t.booking_date, t.value_date, t.amount,"
+                               " c.id, c.kind, c.name, p.name, g.name, ") +
+                           (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) +
+                           QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where;
     const QString db_path = config::get_db_path();
 
-    CategoryCache categories;
     CategoryCache part_categories;  // the split reader's own: it runs on its own thread
     std::future<std::vector<LeanPart>> split_read;
-    std::vector<LeanBooking> bookings;
-    {
+    std::once_flag split_started;
+    // Only a read that finds bookings asks for their parts; all of them, or (on several
+    // statements) those of the filtered bookings, alongside the bookings' read.
+    const std::function<void()> start_split_read = [&] {
+        std::call_once(split_started, [&] {
+            split_read = std::async(std::launch::async, [&db_path, filter, all_selected, &part_categories] {
+                return lean_split_parts(db_path, filter, all_selected, part_categories);
+            });
+        });
+    };
+
+    std::vector<std::unique_ptr<LeanChunk>> chunks;
+    const int threads = lean_thread_count(db_path, filter);
+    std::optional<std::pair<qint64, qint64>> id_range;
+    if (threads > 1) {
         auto conn = database::Connection(db_path, false);
-        auto st = conn.prepare(query);
-        st.bind(params);
-        while (st.step()) {
-            if (bookings.empty()) {
-                // Only a read that found bookings asks for their parts.
-                split_read = std::async(std::launch::async, [&db_path, filter, all_selected, &part_categories] {
-                    return lean_split_parts(db_path, filter, all_selected, part_categories);
-                });
-            }
-            const qint64 id = st.column_int64(0);
-            const int booking_date = lean_date(st, 1);
-            const int value_date = lean_date(st, 2);
-            if (id < 0 || quint64(id) >= LEAN_ID_LIMIT || booking_date == LEAN_IRREGULAR_DATE ||
-                value_date == LEAN_IRREGULAR_DATE) {
-                if (split_read.valid()) split_read.wait();
-                return false;
-            }
-            LeanBooking& booking = bookings.emplace_back();
-            const int list_date = value_date != LEAN_NO_DATE ? value_date : booking_date;
-            booking.key = quint64(id) | (list_date != LEAN_NO_DATE ? LEAN_DATE_FLAG | (quint64(list_date) << 35) : 0);
-            booking.amount = st.column_double(3);
-            booking.category = &categories.read(st, 4);
-            booking.date_number = by_value ? list_date : booking_date;
+        auto st = conn.prepare(QStringLiteral("SELECT MIN(id), MAX(id) FROM transactions"));
+        if (st.step() && !st.column_is_null(0)) id_range = {st.column_int64(0), st.column_int64(1)};
+    }
+    if (id_range && quint64(id_range->second) - quint64(id_range->first) >= quint64(threads)) {
+        // Disjoint ranges of ids; the rowid answers each range, never an index.
+        const QString ranged = QStringLiteral(
+                                   "SELECT t.id, t.booking_date, t.value_date, t.amount,"
+                                   " c.id, c.kind, c.name, p.name, g.name FROM transactions t NOT INDEXED") +
+                               CATEGORY_JOINS + (all_selected ? QStringLiteral(" WHERE ") : where + " AND ") +
+                               QStringLiteral("t.id BETWEEN ? AND ?");
+        const auto [low, high] = *id_range;
+        const quint64 span = quint64(high) - quint64(low) + 1;
+        std::vector<std::future<void>> reads;
+        for (int i = 0; i < threads; ++i) {
+            const qint64 first = qint64(quint64(low) + span * quint64(i) / quint64(threads));
+            const qint64 last = qint64(quint64(low) + span * quint64(i + 1) / quint64(threads) - 1);
+            database::Params range_params = params;
+            range_params << first << last;
+            LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
+            reads.push_back(std::async(std::launch::async, [&, range_params = std::move(range_params)] {
+                read_lean_chunk(db_path, ranged, range_params, by_value, false, chunk, start_split_read);
+            }));
+        }
+        // Every read ends before any error is passed on: they use this frame's data.
+        for (auto& read : reads) read.wait();
+        for (auto& read : reads) read.get();
+    } else {
+        LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
+        read_lean_chunk(db_path, select, params, by_value, !all_selected, chunk,
+                        all_selected ? start_split_read : std::function<void()>());
+        // Filtered: the parts of the bookings that have any, by id, once the read is done.
+        if (!all_selected && chunk.fits && !chunk.bookings.empty()) {
+            split_read = std::async(std::launch::deferred, [&db_path, &chunk, &part_categories] {
+                return lean_split_parts_by_ids(db_path, chunk.split_candidates, part_categories);
+            });
         }
     }
-    if (bookings.empty()) return true;
-    std::sort(bookings.begin(), bookings.end(),
-              [](const LeanBooking& a, const LeanBooking& b) { return a.key > b.key; });
-    const LeanSplitIndex splits(split_read.get());
+    const bool fits = std::all_of(chunks.begin(), chunks.end(), [](const auto& chunk) { return chunk->fits; });
+    if (!split_read.valid()) return fits;  // no bookings
+    std::vector<LeanPart> parts = split_read.get();
+    if (!fits) return false;
+    const LeanSplitIndex splits(std::move(parts));
 
-    for (const LeanBooking& booking : bookings) {
+    // The chunks merged into list order: the largest key first (keys are unique).
+    std::vector<std::pair<const LeanBooking*, const LeanBooking*>> heads;
+    for (const auto& chunk : chunks) {
+        if (!chunk->bookings.empty()) {
+            heads.emplace_back(chunk->bookings.data(), chunk->bookings.data() + chunk->bookings.size());
+        }
+    }
+    while (!heads.empty()) {
+        size_t best = 0;
+        for (size_t h = 1; h < heads.size(); ++h) {
+            if (heads[h].first->key > heads[best].first->key) best = h;
+        }
+        const LeanBooking& booking = *heads[best].first;
+        if (++heads[best].first == heads[best].second) heads.erase(heads.begin() + qsizetype(best));
+
         const qint64 id = qint64(booking.key & (LEAN_ID_LIMIT - 1));
         const auto [first, last] = splits.parts_of(id);
         if (first != last) {
@@ -930,6 +1072,8 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
 }
 
 }  // namespace
+
+void _set_report_entry_read_threads(int threads) { lean_read_threads.store(std::max(0, threads)); }
 
 void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
     if (visit_lean_entries(filter, visit)) return;
