@@ -754,7 +754,7 @@ constexpr quint64 LEAN_DATE_FLAG = quint64(1) << 62;
 struct LeanBooking {
     quint64 key = 0;  // list order, as sorted_by_keys packs it
     double amount = 0.0;
-    const CategoryInfo* category = nullptr;
+    quint32 category = 0;  // index into the chunk's categories
     int date_number = -1;  // the filtered date, YYYYMMDD; -1 without one
 };
 
@@ -911,7 +911,21 @@ private:
 // The bookings of one statement (a range of ids, or all), sorted into list order.
 struct LeanChunk {
     std::vector<LeanBooking> bookings;
-    CategoryCache categories;             // owns what the bookings' category points to
+    CategoryCache categories;                     // owns what `category_of` points to
+    std::vector<const CategoryInfo*> category_of; // by LeanBooking::category
+    std::unordered_map<qint64, quint32> index_of; // category id -> index + 1
+    quint32 none_index = 0;                       // "no category": index + 1; 0 until met
+
+    // The index of the row's category (columns from 4 as CategoryCache reads them).
+    quint32 category_index(const database::Statement& st) {
+        const bool none = st.column_is_null(4);
+        quint32& stored = none ? none_index : index_of[st.column_int64(4)];
+        if (stored == 0) {
+            category_of.push_back(&categories.read(st, 4));
+            stored = quint32(category_of.size());
+        }
+        return stored - 1;
+    }
     bool fits = true;                     // false: some booking does not fit the lean read
     std::vector<qint64> split_candidates; // with a split flag column: the bookings that have parts
 };
@@ -936,7 +950,7 @@ void read_lean_chunk(const QString& db_path, const QString& query, const databas
         const int list_date = value_date != LEAN_NO_DATE ? value_date : booking_date;
         booking.key = quint64(id) | (list_date != LEAN_NO_DATE ? LEAN_DATE_FLAG | (quint64(list_date) << 35) : 0);
         booking.amount = st.column_double(3);
-        booking.category = &chunk.categories.read(st, 4);
+        booking.category = chunk.category_index(st);
         booking.date_number = by_value ? list_date : booking_date;
         if (with_split_flag && st.column_int64(9) != 0) chunk.split_candidates.push_back(id);
     }
@@ -993,7 +1007,9 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
     std::optional<std::pair<qint64, qint64>> id_range;
     if (threads > 1) {
         auto conn = database::Connection(db_path, false);
-        auto st = conn.prepare(QStringLiteral("SELECT MIN(id), MAX(id) FROM transactions"));
+        // Two subqueries: each end is one step down the rowid tree (MIN and MAX together would scan).
+        auto st = conn.prepare(
+            QStringLiteral("SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)"));
         if (st.step() && !st.column_is_null(0)) id_range = {st.column_int64(0), st.column_int64(1)};
     }
     if (id_range && quint64(id_range->second) - quint64(id_range->first) >= quint64(threads)) {
@@ -1012,6 +1028,9 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
             database::Params range_params = params;
             range_params << first << last;
             LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
+            // Ids are unique: a range holds at most this many bookings. Untouched room costs no memory.
+            constexpr quint64 room_limit = quint64(1) << 24;
+            chunk.bookings.reserve(size_t(std::min(quint64(last) - quint64(first) + 1, room_limit)));
             reads.push_back(std::async(std::launch::async, [&, range_params = std::move(range_params)] {
                 read_lean_chunk(db_path, ranged, range_params, by_value, false, chunk, start_split_read);
             }));
@@ -1043,13 +1062,21 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
             heads.emplace_back(chunk->bookings.data(), chunk->bookings.data() + chunk->bookings.size());
         }
     }
+    std::vector<const std::vector<const CategoryInfo*>*> categories_of;  // per head
+    for (const auto& chunk : chunks) {
+        if (!chunk->bookings.empty()) categories_of.push_back(&chunk->category_of);
+    }
     while (!heads.empty()) {
         size_t best = 0;
         for (size_t h = 1; h < heads.size(); ++h) {
             if (heads[h].first->key > heads[best].first->key) best = h;
         }
         const LeanBooking& booking = *heads[best].first;
-        if (++heads[best].first == heads[best].second) heads.erase(heads.begin() + qsizetype(best));
+        const CategoryInfo& own_category = *(*categories_of[best])[booking.category];
+        if (++heads[best].first == heads[best].second) {
+            heads.erase(heads.begin() + qsizetype(best));
+            categories_of.erase(categories_of.begin() + qsizetype(best));
+        }
 
         const qint64 id = qint64(booking.key & (LEAN_ID_LIMIT - 1));
         const auto [first, last] = splits.parts_of(id);
@@ -1063,7 +1090,7 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
             }
             continue;
         }
-        const CategoryInfo& category = *booking.category;
+        const CategoryInfo& category = own_category;
         visit(ReportEntryView{id, booking.amount, category.id, &category.kind, &category.levels.level1_name,
                               &category.levels.level2_name, &category.levels.level3_name,
                               &category.levels.category_path, false, booking.date_number, nullptr});
