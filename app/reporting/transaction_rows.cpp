@@ -1032,12 +1032,24 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
             constexpr quint64 room_limit = quint64(1) << 24;
             chunk.bookings.reserve(size_t(std::min(quint64(last) - quint64(first) + 1, room_limit)));
             reads.push_back(std::async(std::launch::async, [&, range_params = std::move(range_params)] {
-                read_lean_chunk(db_path, ranged, range_params, by_value, false, chunk, start_split_read);
+                read_lean_chunk(db_path, ranged, range_params, by_value, false, chunk, {});
             }));
+        }
+        // The split parts meanwhile, on this thread: their buffers stay in its heap.
+        std::vector<LeanPart> parts;
+        std::exception_ptr split_error;
+        try {
+            parts = lean_split_parts(db_path, filter, all_selected, part_categories);
+        } catch (...) {
+            split_error = std::current_exception();
         }
         // Every read ends before any error is passed on: they use this frame's data.
         for (auto& read : reads) read.wait();
         for (auto& read : reads) read.get();
+        if (split_error) std::rethrow_exception(split_error);
+        if (std::any_of(chunks.begin(), chunks.end(), [](const auto& chunk) { return !chunk->bookings.empty(); })) {
+            split_read = std::async(std::launch::deferred, [read = std::move(parts)]() mutable { return std::move(read); });
+        }
     } else {
         LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
         read_lean_chunk(db_path, select, params, by_value, !all_selected, chunk,
