@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace reporting {
@@ -102,8 +103,20 @@ struct Bucket {
     std::vector<int> group_of_slot;  // -1 until the slot's first entry in this period
     QHash<QString, size_t> index;    // name + '\x1f' + kind
 
+    // Both given bounds plain ISO dates: a plain date compares as a number in [low, high].
+    bool numeric_bounds = false;
+    int low = 0;
+    int high = 0;
+
+    void prepare() {
+        numeric_bounds = (!from.given || from.key.numeric >= 0) && (!to.given || to.key.numeric >= 0);
+        low = from.given ? from.key.numeric : std::numeric_limits<int>::min();
+        high = to.given ? to.key.numeric : std::numeric_limits<int>::max();
+    }
+
     bool contains(const ReportEntryView& entry) const {
         if (!from.given && !to.given) return true;
+        if (numeric_bounds && entry.date_number >= 0) return low <= entry.date_number && entry.date_number <= high;
         if (!has_date(entry)) return false;
         if (from.given && compare_date(entry, from.key) < 0) return false;
         if (to.given && compare_date(entry, to.key) > 0) return false;
@@ -147,6 +160,7 @@ public:
                 bucket.from = bound_of(period.date_from);
                 bucket.to = bound_of(period.date_to);
                 bucket.level = std::clamp(period.report_level, 1, 3);
+                bucket.prepare();
                 buckets_.push_back(std::move(bucket));
                 bucket_periods.push_back(&period);
             }
