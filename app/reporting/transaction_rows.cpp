@@ -799,7 +799,10 @@ std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilt
         " JOIN categories c ON c.id = s.category_id"
         " LEFT JOIN categories p ON p.id = c.parent_id"
         " LEFT JOIN categories g ON g.id = p.parent_id");
-    if (!all_selected) query += filter_clause(filter, params);
+    if (!all_selected) {
+        const QString where = filter_clause(filter, params);
+        query += where;
+    }
 
     std::vector<LeanPart> parts;
     database::Connection conn(db_path, false);
