@@ -164,8 +164,8 @@ void dump_figures(QStringList& out, const reporting::ReportFigures& figures) {
     }
     if (figures.history) {
         const auto& h = *figures.history;
-        out << QStringLiteral(" history %1 %2 %3").arg(h.mode, h.labels.join(QLatin1Char(',')),
-                                                        h.anchor_date.value_or(QString()));
+        out << QStringLiteral(" history %1 %2 %3")
+                   .arg(h.mode, h.labels.join(QLatin1Char(',')), h.anchor_date.value_or(QString()));
         for (const auto& row : h.rows) {
             QStringList fields{row.category_name, row.category_kind, row.period_type, exact(row.latest_delta)};
             for (const auto& item : row.history) {
@@ -228,8 +228,8 @@ int cmd_report_figures_dump(const QStringList& args) {
                     dump_rows(out, reporting::category_summary(from, to, level, account, basis));
                 }
                 for (const QString& compare : {QStringLiteral("previous_period"), QStringLiteral("previous_year")}) {
-                    for (const QString& history : {QStringLiteral("none"), QStringLiteral("months"),
-                                                  QStringLiteral("quarters")}) {
+                    for (const QString& history :
+                         {QStringLiteral("none"), QStringLiteral("months"), QStringLiteral("quarters")}) {
                         reporting::ReportRequest request;
                         request.date_from = from;
                         request.date_to = to;

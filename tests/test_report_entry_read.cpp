@@ -137,13 +137,19 @@ void TestReportEntryRead::entries_match_the_full_read_data() {
     for (int threads : {1, 3, 8}) {
         for (const char* basis : {"value", "booking"}) {
             const QByteArray name = QByteArray(basis) + " threads " + QByteArray::number(threads);
-            QTest::newRow(name + " all") << basis << "" << "" << 0 << threads << false;
-            QTest::newRow(name + " range") << basis << "2024-01-10" << "2024-01-25" << 0 << threads << false;
-            QTest::newRow(name + " open end account") << basis << "2024-01-20" << "" << 2 << threads << false;
-            QTest::newRow(name + " text date") << basis << "" << "" << 0 << threads << true;
+            QTest::newRow(name + " all") << basis << ""
+                                         << "" << 0 << threads << false;
+            QTest::newRow(name + " range") << basis << "2024-01-10"
+                                           << "2024-01-25" << 0 << threads << false;
+            QTest::newRow(name + " open end account") << basis << "2024-01-20"
+                                                      << "" << 2 << threads << false;
+            QTest::newRow(name + " text date") << basis << ""
+                                               << "" << 0 << threads << true;
         }
     }
-    QTest::newRow("nothing selected") << "value" << "2030-01-01" << "" << 0 << 3 << false;
+    QTest::newRow("nothing selected") << "value"
+                                      << "2030-01-01"
+                                      << "" << 0 << 3 << false;
 }
 
 void TestReportEntryRead::entries_match_the_full_read() {

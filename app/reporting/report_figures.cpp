@@ -35,12 +35,11 @@ ReportFigures report_figures(const ReportRequest& request) {
     const auto plan_periods = [&] {
         if (request.with_summary) periods.push_back({request.date_from, request.date_to, request.report_level});
         // The comparison, as the tab asks for it: a mode and both bounds.
-        if (request.compare_mode != QLatin1String("none") && is_given(request.date_from) &&
-            is_given(request.date_to)) {
+        if (request.compare_mode != QLatin1String("none") && is_given(request.date_from) && is_given(request.date_to)) {
             compared = _compared_periods(*request.date_from, *request.date_to, request.compare_mode);
             compare_index = periods.size();
-            periods.push_back({compared->start.toString(Qt::ISODate), compared->end.toString(Qt::ISODate),
-                               request.report_level});
+            periods.push_back(
+                {compared->start.toString(Qt::ISODate), compared->end.toString(Qt::ISODate), request.report_level});
             periods.push_back({compared->compare_start.toString(Qt::ISODate),
                                compared->compare_end.toString(Qt::ISODate), request.report_level});
         }

@@ -844,13 +844,13 @@ std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std:
             placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
             params << ids[start + i];
         }
-        auto st = conn.prepare(QStringLiteral(
-                                   "SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name,"
-                                   " p.name, g.name FROM transaction_splits s"
-                                   " JOIN categories c ON c.id = s.category_id"
-                                   " LEFT JOIN categories p ON p.id = c.parent_id"
-                                   " LEFT JOIN categories g ON g.id = p.parent_id WHERE s.transaction_id IN (") +
-                               placeholders + QStringLiteral(")"));
+        auto st =
+            conn.prepare(QStringLiteral("SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name,"
+                                        " p.name, g.name FROM transaction_splits s"
+                                        " JOIN categories c ON c.id = s.category_id"
+                                        " LEFT JOIN categories p ON p.id = c.parent_id"
+                                        " LEFT JOIN categories g ON g.id = p.parent_id WHERE s.transaction_id IN (") +
+                         placeholders + QStringLiteral(")"));
         st.bind(params);
         while (st.step()) {
             LeanPart& part = parts.emplace_back();
@@ -914,10 +914,10 @@ private:
 // The bookings of one statement (a range of ids, or all), sorted into list order.
 struct LeanChunk {
     std::vector<LeanBooking> bookings;
-    CategoryCache categories;                     // owns what `category_of` points to
-    std::vector<const CategoryInfo*> category_of; // by LeanBooking::category
-    std::unordered_map<qint64, quint32> index_of; // category id -> index + 1
-    quint32 none_index = 0;                       // "no category": index + 1; 0 until met
+    CategoryCache categories;                      // owns what `category_of` points to
+    std::vector<const CategoryInfo*> category_of;  // by LeanBooking::category
+    std::unordered_map<qint64, quint32> index_of;  // category id -> index + 1
+    quint32 none_index = 0;                        // "no category": index + 1; 0 until met
 
     // The index of the row's category (columns from 4 as CategoryCache reads them).
     quint32 category_index(const database::Statement& st) {
@@ -929,8 +929,8 @@ struct LeanChunk {
         }
         return stored - 1;
     }
-    bool fits = true;                     // false: some booking does not fit the lean read
-    std::vector<qint64> split_candidates; // with a split flag column: the bookings that have parts
+    bool fits = true;                      // false: some booking does not fit the lean read
+    std::vector<qint64> split_candidates;  // with a split flag column: the bookings that have parts
 };
 
 // `with_split_flag`: column 9 tells whether the booking has parts (collected as candidates).
@@ -992,7 +992,7 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
                            QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where;
     const QString db_path = config::get_db_path();
 
-    CategoryCache part_categories;  // the split reader's own: it runs on its own thread
+    CategoryCache part_categories;  // the split reader's own: it may run on another thread
     std::future<std::vector<LeanPart>> split_read;
     std::once_flag split_started;
     // Only a read that finds bookings asks for their parts; all of them, or (on several
@@ -1051,7 +1051,8 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
         for (auto& read : reads) read.get();
         if (split_error) std::rethrow_exception(split_error);
         if (std::any_of(chunks.begin(), chunks.end(), [](const auto& chunk) { return !chunk->bookings.empty(); })) {
-            split_read = std::async(std::launch::deferred, [read = std::move(parts)]() mutable { return std::move(read); });
+            split_read =
+                std::async(std::launch::deferred, [read = std::move(parts)]() mutable { return std::move(read); });
         }
     } else {
         LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
