@@ -934,9 +934,14 @@ struct LeanChunk {
 };
 
 // `with_split_flag`: column 9 tells whether the booking has parts (collected as candidates).
+// `one_of_ranges`: one range of a parallel read, on a worker thread.
 void read_lean_chunk(const QString& db_path, const QString& query, const database::Params& params, bool by_value,
-                     bool with_split_flag, LeanChunk& chunk, const std::function<void()>& on_first_booking) {
+                     bool with_split_flag, bool one_of_ranges, LeanChunk& chunk,
+                     const std::function<void()>& on_first_booking) {
     auto conn = database::Connection(db_path, false);
+    // A range passes each page once: a small page cache does, and its pages would
+    // otherwise stay with the worker thread's heap after the read.
+    if (one_of_ranges) conn.execute_script(QStringLiteral("PRAGMA cache_size = -256"));
     auto st = conn.prepare(query);
     st.bind(params);
     while (st.step()) {
@@ -1035,7 +1040,7 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
             constexpr quint64 room_limit = quint64(1) << 24;
             chunk.bookings.reserve(size_t(std::min(quint64(last) - quint64(first) + 1, room_limit)));
             reads.push_back(std::async(std::launch::async, [&, range_params = std::move(range_params)] {
-                read_lean_chunk(db_path, ranged, range_params, by_value, false, chunk, {});
+                read_lean_chunk(db_path, ranged, range_params, by_value, false, true, chunk, {});
             }));
         }
         // The split parts meanwhile, on this thread: their buffers stay in its heap.
@@ -1056,7 +1061,7 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
         }
     } else {
         LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
-        read_lean_chunk(db_path, select, params, by_value, !all_selected, chunk,
+        read_lean_chunk(db_path, select, params, by_value, !all_selected, false, chunk,
                         all_selected ? start_split_read : std::function<void()>());
         // Filtered: the parts of the bookings that have any, by id, once the read is done.
         if (!all_selected && chunk.fits && !chunk.bookings.empty()) {
