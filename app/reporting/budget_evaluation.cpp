@@ -128,9 +128,11 @@ QDate _resolve_budget_anchor_date(const std::optional<QString>& date_to, std::op
     if (date_to && !date_to->isEmpty()) {
         if (auto date = read_iso_date(*date_to)) return *date;
     }
-    if (auto latest = _latest_transaction_date(account_id, date_basis)) {
-        return QDate::fromString(*latest, Qt::ISODate);
-    }
+    return _anchor_of_latest(_latest_transaction_date(account_id, date_basis));
+}
+
+QDate _anchor_of_latest(const std::optional<QString>& latest_transaction_date) {
+    if (latest_transaction_date) return QDate::fromString(*latest_transaction_date, Qt::ISODate);
     return appclock::today();
 }
 

@@ -104,6 +104,9 @@ std::optional<QString> _latest_transaction_date(std::optional<qint64> account_id
 QDate _resolve_budget_anchor_date(const std::optional<QString>& date_to,
                                   std::optional<qint64> account_id = std::nullopt,
                                   const QString& date_basis = QStringLiteral("booking"));
+// The anchor without a usable end date: the latest booking day (as _latest_transaction_date
+// gives it), else today.
+QDate _anchor_of_latest(const std::optional<QString>& latest_transaction_date);
 PeriodBounds _month_bounds(const QDate& reference);
 QDate _shift_month(const QDate& reference, int months);  // always the 15th of the month reached
 PeriodBounds _quarter_bounds(const QDate& reference);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace reporting {
@@ -60,36 +61,19 @@ std::pair<std::optional<QString>, std::optional<QString>> covering_range(const s
     return {from, to};
 }
 
-// One entry, reduced to what the summaries need.
-struct Item {
-    qint64 booking_id = 0;
-    double amount = 0.0;
-    quint32 slot = 0;  // the entry's category, see Slot
-    int date = -1;     // YYYYMMDD; -1: no date; below -1: the text irregular[-date - 2]
-};
+// Negative, zero or positive as an entry's date (present) is before, on or after `bound`.
+int compare_date(const ReportEntryView& entry, const DateKey& bound) {
+    const int date = entry.date_number;
+    if (date >= 0 && bound.numeric >= 0) return date < bound.numeric ? -1 : (date > bound.numeric ? 1 : 0);
+    const QString text = date >= 0 ? QStringLiteral("%1-%2-%3")
+                                         .arg(date / 10000, 4, 10, QLatin1Char('0'))
+                                         .arg(date / 100 % 100, 2, 10, QLatin1Char('0'))
+                                         .arg(date % 100, 2, 10, QLatin1Char('0'))
+                                   : *entry.date_text;
+    return text::compare_code_points(text, bound.text);
+}
 
-// The filtered dates of the items as the filter compares them.
-struct ItemDates {
-    std::vector<QString> irregular;
-
-    int encode(const ReportEntryView& entry) {
-        if (entry.date_number >= 0) return entry.date_number;
-        if (!entry.date_text) return -1;
-        irregular.push_back(*entry.date_text);
-        return -int(irregular.size()) - 1;
-    }
-
-    // Negative, zero or positive as the item's date (present) is before, on or after `bound`.
-    int compare(int date, const DateKey& bound) const {
-        if (date >= 0 && bound.numeric >= 0) return date < bound.numeric ? -1 : (date > bound.numeric ? 1 : 0);
-        const QString text = date >= 0 ? QStringLiteral("%1-%2-%3")
-                                             .arg(date / 10000, 4, 10, QLatin1Char('0'))
-                                             .arg(date / 100 % 100, 2, 10, QLatin1Char('0'))
-                                             .arg(date % 100, 2, 10, QLatin1Char('0'))
-                                       : irregular[size_t(-date - 2)];
-        return text::compare_code_points(text, bound.text);
-    }
-};
+bool has_date(const ReportEntryView& entry) { return entry.date_number >= 0 || entry.date_text; }
 
 // A category (or "no category") as the entries name it; its roll-up name per level is
 // taken from its first entry, as category_summary does.
@@ -115,16 +99,27 @@ struct Bucket {
     Bound from;
     Bound to;
     int level = 3;
-    size_t begin = 0;  // the run of entries that can fall into the period
-    size_t end = 0;
-    bool check_dates = true;  // false: every entry of the run belongs to the period
     std::vector<Group> groups;
     std::vector<int> group_of_slot;  // -1 until the slot's first entry in this period
     QHash<QString, size_t> index;    // name + '\x1f' + kind
 
-    bool contains(int date, const ItemDates& dates) const {
-        if (from.given && (date == -1 || dates.compare(date, from.key) < 0)) return false;
-        if (to.given && (date == -1 || dates.compare(date, to.key) > 0)) return false;
+    // Both given bounds plain ISO dates: a plain date compares as a number in [low, high].
+    bool numeric_bounds = false;
+    int low = 0;
+    int high = 0;
+
+    void prepare() {
+        numeric_bounds = (!from.given || from.key.numeric >= 0) && (!to.given || to.key.numeric >= 0);
+        low = from.given ? from.key.numeric : std::numeric_limits<int>::min();
+        high = to.given ? to.key.numeric : std::numeric_limits<int>::max();
+    }
+
+    bool contains(const ReportEntryView& entry) const {
+        if (!from.given && !to.given) return true;
+        if (numeric_bounds && entry.date_number >= 0) return low <= entry.date_number && entry.date_number <= high;
+        if (!has_date(entry)) return false;
+        if (from.given && compare_date(entry, from.key) < 0) return false;
+        if (to.given && compare_date(entry, to.key) > 0) return false;
         return true;
     }
 };
@@ -144,111 +139,43 @@ bool same_period(const SummaryPeriod& a, const SummaryPeriod& b) {
            std::clamp(a.report_level, 1, 3) == std::clamp(b.report_level, 1, 3);
 }
 
-}  // namespace
-
-std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vector<SummaryPeriod>& periods,
-                                                                std::optional<qint64> account_id,
-                                                                const QString& date_basis) {
-    if (periods.empty()) return {};
-
-    // Equal periods share one bucket.
-    std::vector<size_t> bucket_of_period;
-    std::vector<Bucket> buckets;
-    std::vector<const SummaryPeriod*> bucket_periods;
-    for (const SummaryPeriod& period : periods) {
-        size_t found = bucket_periods.size();
-        for (size_t b = 0; b < bucket_periods.size(); ++b) {
-            if (same_period(*bucket_periods[b], period)) {
-                found = b;
-                break;
+// The summaries of several periods, summed while the entries are visited: each period
+// adds its entries in list order, as its own scan would (the same sum of the same
+// doubles), without keeping the entries.
+class PeriodSums {
+public:
+    explicit PeriodSums(const std::vector<SummaryPeriod>& periods) {
+        // Equal periods share one bucket.
+        std::vector<const SummaryPeriod*> bucket_periods;
+        for (const SummaryPeriod& period : periods) {
+            size_t found = bucket_periods.size();
+            for (size_t b = 0; b < bucket_periods.size(); ++b) {
+                if (same_period(*bucket_periods[b], period)) {
+                    found = b;
+                    break;
+                }
             }
-        }
-        if (found == bucket_periods.size()) {
-            Bucket bucket;
-            bucket.from = bound_of(period.date_from);
-            bucket.to = bound_of(period.date_to);
-            bucket.level = period.report_level;
-            buckets.push_back(std::move(bucket));
-            bucket_periods.push_back(&period);
-        }
-        bucket_of_period.push_back(found);
-    }
-
-    const auto [from, to] = covering_range(periods);
-    const bool by_value = date_basis == QLatin1String("value");
-
-    std::vector<Slot> category_slots;
-    std::unordered_map<qint64, quint32> slot_of_category;
-    std::optional<quint32> slot_without_category;
-    std::vector<Item> items;
-    ItemDates dates;
-    const BookingFilter filter{.date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis};
-    visit_report_entries(filter, [&](const ReportEntryView& entry) {
-        std::optional<quint32> slot;
-        if (entry.category_id) {
-            auto it = slot_of_category.find(*entry.category_id);
-            if (it != slot_of_category.end()) slot = it->second;
-        } else {
-            slot = slot_without_category;
-        }
-        if (!slot) {
-            slot = quint32(category_slots.size());
-            const auto& kind = *entry.category_kind;
-            category_slots.push_back(Slot{*entry.level1_name, *entry.level2_name, *entry.level3_name,
-                                          *entry.category_path,
-                                          kind && !kind->isEmpty() ? *kind : QStringLiteral("neutral")});
-            if (entry.category_id)
-                slot_of_category.emplace(*entry.category_id, *slot);
-            else
-                slot_without_category = slot;
-        }
-        items.push_back(Item{entry.transaction_id, entry.amount, *slot, dates.encode(entry)});
-    });
-
-    // On the value basis the list order is the filtered date descending, undated bookings
-    // last: each period is one run of entries, found by binary search.
-    const auto run_end = [&](auto&& in_front) {
-        return size_t(std::partition_point(items.begin(), items.end(), in_front) - items.begin());
-    };
-    for (Bucket& bucket : buckets) {
-        bucket.begin = 0;
-        bucket.end = items.size();
-        if (!by_value) continue;
-        if (bucket.to.given) {
-            bucket.begin = run_end(
-                [&](const Item& item) { return item.date != -1 && dates.compare(item.date, bucket.to.key) > 0; });
-        }
-        if (bucket.from.given) {
-            bucket.end = run_end(
-                [&](const Item& item) { return item.date != -1 && dates.compare(item.date, bucket.from.key) >= 0; });
-        } else if (bucket.to.given) {
-            bucket.end = run_end([](const Item& item) { return item.date != -1; });
-        }
-        bucket.end = std::max(bucket.begin, bucket.end);
-        bucket.check_dates = false;
-    }
-
-    // Roll-up names per level and slot, computed once.
-    std::vector<std::vector<QString>> names(3);
-    for (int level = 1; level <= 3; ++level) {
-        for (const Slot& slot : category_slots) {
-            names[size_t(level - 1)].push_back(_rollup_name_from_levels(slot.level1_name, slot.level2_name,
-                                                                        slot.level3_name, slot.category_path, level));
+            if (found == bucket_periods.size()) {
+                Bucket bucket;
+                bucket.from = bound_of(period.date_from);
+                bucket.to = bound_of(period.date_to);
+                bucket.level = std::clamp(period.report_level, 1, 3);
+                bucket.prepare();
+                buckets_.push_back(std::move(bucket));
+                bucket_periods.push_back(&period);
+            }
+            bucket_of_period_.push_back(found);
         }
     }
 
-    // Each period adds its entries in list order, as its own scan would: the same sum
-    // of the same doubles.
-    for (Bucket& bucket : buckets) {
-        bucket.group_of_slot.assign(category_slots.size(), -1);
-        const std::vector<QString>& level_names = names[size_t(std::clamp(bucket.level, 1, 3) - 1)];
-        for (size_t i = bucket.begin; i < bucket.end; ++i) {
-            const Item& item = items[i];
-            if (bucket.check_dates && !bucket.contains(item.date, dates)) continue;
-            int& pos = bucket.group_of_slot[item.slot];
+    void add(const ReportEntryView& entry) {
+        const quint32 slot = slot_of(entry);
+        for (Bucket& bucket : buckets_) {
+            if (!bucket.contains(entry)) continue;
+            int& pos = bucket.group_of_slot[slot];
             if (pos < 0) {
-                const QString& name = level_names[item.slot];
-                const QString& kind = category_slots[item.slot].kind;
+                const QString& name = names_[size_t(bucket.level - 1)][slot];
+                const QString& kind = slots_[slot].kind;
                 const QString key = name + QChar(0x1f) + kind;
                 auto it = bucket.index.find(key);
                 if (it != bucket.index.end()) {
@@ -260,23 +187,80 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
                 }
             }
             Group& group = bucket.groups[size_t(pos)];
-            group.total += item.amount;
+            group.total += entry.amount;
             // The entries of one booking are adjacent: a new id is a new booking.
-            if (!group.has_booking || group.last_booking != item.booking_id) {
+            if (!group.has_booking || group.last_booking != entry.transaction_id) {
                 ++group.booking_count;
-                group.last_booking = item.booking_id;
+                group.last_booking = entry.transaction_id;
                 group.has_booking = true;
             }
         }
     }
 
-    std::vector<std::vector<CategorySummaryRow>> finished;
-    finished.reserve(buckets.size());
-    for (const Bucket& bucket : buckets) finished.push_back(finished_rows(bucket));
-    std::vector<std::vector<CategorySummaryRow>> result;
-    result.reserve(periods.size());
-    for (size_t b : bucket_of_period) result.push_back(finished[b]);
-    return result;
+    std::vector<std::vector<CategorySummaryRow>> finished() const {
+        std::vector<std::vector<CategorySummaryRow>> per_bucket;
+        per_bucket.reserve(buckets_.size());
+        for (const Bucket& bucket : buckets_) per_bucket.push_back(finished_rows(bucket));
+        std::vector<std::vector<CategorySummaryRow>> result;
+        result.reserve(bucket_of_period_.size());
+        for (size_t b : bucket_of_period_) result.push_back(per_bucket[b]);
+        return result;
+    }
+
+private:
+    // The entry's category slot; a new one takes its roll-up names (per level) from this
+    // first entry, as category_summary does.
+    quint32 slot_of(const ReportEntryView& entry) {
+        if (entry.category_id) {
+            auto it = slot_of_category_.find(*entry.category_id);
+            if (it != slot_of_category_.end()) return it->second;
+        } else if (slot_without_category_) {
+            return *slot_without_category_;
+        }
+        const auto slot = quint32(slots_.size());
+        const auto& kind = *entry.category_kind;
+        slots_.push_back(Slot{*entry.level1_name, *entry.level2_name, *entry.level3_name, *entry.category_path,
+                              kind && !kind->isEmpty() ? *kind : QStringLiteral("neutral")});
+        for (int level = 1; level <= 3; ++level) {
+            names_[size_t(level - 1)].push_back(_rollup_name_from_levels(
+                *entry.level1_name, *entry.level2_name, *entry.level3_name, *entry.category_path, level));
+        }
+        for (Bucket& bucket : buckets_) bucket.group_of_slot.push_back(-1);
+        if (entry.category_id)
+            slot_of_category_.emplace(*entry.category_id, slot);
+        else
+            slot_without_category_ = slot;
+        return slot;
+    }
+
+    std::vector<size_t> bucket_of_period_;
+    std::vector<Bucket> buckets_;
+    std::vector<Slot> slots_;
+    std::vector<QString> names_[3];  // roll-up name per level and slot
+    std::unordered_map<qint64, quint32> slot_of_category_;
+    std::optional<quint32> slot_without_category_;
+};
+
+}  // namespace
+
+std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vector<SummaryPeriod>& periods,
+                                                                std::optional<qint64> account_id,
+                                                                const QString& date_basis) {
+    if (periods.empty()) return {};
+    const auto [from, to] = covering_range(periods);
+    const BookingFilter filter{.date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis};
+    return category_summaries_of_read(filter, [&periods] { return periods; });
+}
+
+std::vector<std::vector<CategorySummaryRow>> category_summaries_of_read(
+    const BookingFilter& filter, const std::function<std::vector<SummaryPeriod>()>& periods) {
+    std::optional<PeriodSums> sums;
+    visit_report_entries(filter, [&](const ReportEntryView& entry) {
+        if (!sums) sums.emplace(periods());
+        sums->add(entry);
+    });
+    if (!sums) sums.emplace(periods());
+    return sums->finished();
 }
 
 }  // namespace reporting

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,5 +24,11 @@ struct SummaryPeriod {
 std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vector<SummaryPeriod>& periods,
                                                                 std::optional<qint64> account_id = std::nullopt,
                                                                 const QString& date_basis = QStringLiteral("booking"));
+
+// The same, for periods known only once the entries have been read: `periods` is called
+// once, before the first entry is summed, and every period must lie within `filter`'s
+// dates (the filter reads the entries; the periods only choose among them).
+std::vector<std::vector<CategorySummaryRow>> category_summaries_of_read(
+    const BookingFilter& filter, const std::function<std::vector<SummaryPeriod>()>& periods);
 
 }  // namespace reporting

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -822,7 +825,392 @@ std::vector<ReportEntry> _expanded_entries(const BookingFilter& filter) {
     return entries;
 }
 
+namespace {
+
+// The entry read of the evaluations for the usual data: plain ISO dates and ids that
+// pack into the list order key (see sorted_by_keys). Each booking is a small fixed row,
+// without texts of its own, so a million of them cost little memory and no allocations
+// per row; the split parts are read on a second connection while the bookings are.
+
+// The list order of a booking packed into one integer, larger first; 0 when it does not pack.
+constexpr quint64 LEAN_ID_LIMIT = quint64(1) << 35;
+constexpr quint64 LEAN_DATE_FLAG = quint64(1) << 62;
+
+struct LeanBooking {
+    quint64 key = 0;  // list order, as sorted_by_keys packs it
+    double amount = 0.0;
+    quint32 category = 0;  // index into the chunk's categories
+    int date_number = -1;  // the filtered date, YYYYMMDD; -1 without one
+};
+
+struct LeanPart {
+    qint64 transaction_id = 0;
+    qint64 id = 0;
+    int split_order = 1;
+    double amount = 0.0;
+    const CategoryInfo* category = nullptr;
+};
+
+constexpr int LEAN_NO_DATE = -1;
+constexpr int LEAN_IRREGULAR_DATE = -2;
+
+// YYYYMMDD of a stored plain ISO date read from its bytes, LEAN_NO_DATE for NULL,
+// LEAN_IRREGULAR_DATE for anything else (another type or text: the full read handles those).
+int lean_date(const database::Statement& st, int column) {
+    const int type = st.column_type(column);
+    if (type == SQLITE_NULL) return LEAN_NO_DATE;
+    if (type != SQLITE_TEXT) return LEAN_IRREGULAR_DATE;
+    const QByteArrayView bytes = st.column_utf8(column);
+    if (bytes.size() != 10 || bytes[4] != '-' || bytes[7] != '-') return LEAN_IRREGULAR_DATE;
+    int value = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char c = bytes[i];
+        if (c < '0' || c > '9') return LEAN_IRREGULAR_DATE;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The split parts of the selected bookings (all parts when every booking is selected),
+// sorted into part order: booking id, split_order, split id.
+std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilter& filter, bool all_selected,
+                                       CategoryCache& categories) {
+    QString query = QStringLiteral(
+        "SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name, p.name, g.name"
+        " FROM transaction_splits s");
+    database::Params params;
+    if (!all_selected) query += QStringLiteral(" JOIN transactions t ON t.id = s.transaction_id");
+    query += QStringLiteral(
+        " JOIN categories c ON c.id = s.category_id"
+        " LEFT JOIN categories p ON p.id = c.parent_id"
+        " LEFT JOIN categories g ON g.id = p.parent_id");
+    if (!all_selected) {
+        const QString where = filter_clause(filter, params);
+        query += where;
+    }
+
+    std::vector<LeanPart> parts;
+    database::Connection conn(db_path, false);
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        LeanPart& part = parts.emplace_back();
+        part.transaction_id = st.column_int64(0);
+        part.id = st.column_int64(1);
+        part.split_order = st.column_int(2);
+        part.amount = st.column_double(3);
+        part.category = &categories.read(st, 4);
+    }
+    std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
+        if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+        return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
+    });
+    return parts;
+}
+
+// The parts of the bookings `ids`, as split_rows_by_ids reads them (in batches within
+// the limit on bound parameters), sorted into part order.
+std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std::vector<qint64>& ids,
+                                              CategoryCache& categories) {
+    std::vector<LeanPart> parts;
+    if (ids.empty()) return parts;
+    database::Connection conn(db_path, false);
+    const int override_size = split_lookup_batch_size.load();
+    const int limit =
+        override_size > 0 ? override_size : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const size_t batch_size = size_t(limit);
+    for (size_t start = 0; start < ids.size(); start += batch_size) {
+        const size_t count = std::min(batch_size, ids.size() - start);
+        QString placeholders;
+        placeholders.reserve(qsizetype(count * 2));
+        database::Params params;
+        params.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            params << ids[start + i];
+        }
+        auto st =
+            conn.prepare(QStringLiteral("SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name,"
+                                        " p.name, g.name FROM transaction_splits s"
+                                        " JOIN categories c ON c.id = s.category_id"
+                                        " LEFT JOIN categories p ON p.id = c.parent_id"
+                                        " LEFT JOIN categories g ON g.id = p.parent_id WHERE s.transaction_id IN (") +
+                         placeholders + QStringLiteral(")"));
+        st.bind(params);
+        while (st.step()) {
+            LeanPart& part = parts.emplace_back();
+            part.transaction_id = st.column_int64(0);
+            part.id = st.column_int64(1);
+            part.split_order = st.column_int(2);
+            part.amount = st.column_double(3);
+            part.category = &categories.read(st, 4);
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
+        if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+        return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
+    });
+    return parts;
+}
+
+// The parts of a booking by id: a bit per id over the range of ids with parts (when
+// compact), then a binary search among the bookings that have any.
+class LeanSplitIndex {
+public:
+    explicit LeanSplitIndex(std::vector<LeanPart>&& parts) : parts_(std::move(parts)) {
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            if (starts_.empty() || starts_.back().first != parts_[i].transaction_id) {
+                starts_.emplace_back(parts_[i].transaction_id, i);
+            }
+        }
+        if (starts_.empty()) return;
+        first_id_ = starts_.front().first;
+        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
+        if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
+            bits_.assign(size_t((range + 63) / 64), 0);
+            for (const auto& start : starts_) {
+                const quint64 offset = quint64(start.first) - quint64(first_id_);
+                bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
+            }
+        }
+    }
+
+    // [first, last) of booking `id`'s parts; first == last when it has none.
+    std::pair<const LeanPart*, const LeanPart*> parts_of(qint64 id) const {
+        if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {nullptr, nullptr};
+        if (!bits_.empty()) {
+            const quint64 offset = quint64(id) - quint64(first_id_);
+            if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {nullptr, nullptr};
+        }
+        const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
+                                         [](const auto& start, qint64 key) { return start.first < key; });
+        if (it == starts_.end() || it->first != id) return {nullptr, nullptr};
+        const size_t end = it + 1 == starts_.end() ? parts_.size() : (it + 1)->second;
+        return {parts_.data() + it->second, parts_.data() + end};
+    }
+
+private:
+    std::vector<LeanPart> parts_;
+    std::vector<std::pair<qint64, size_t>> starts_;
+    qint64 first_id_ = 0;
+    std::vector<quint64> bits_;
+};
+
+// The bookings of one statement (a range of ids, or all), sorted into list order.
+struct LeanChunk {
+    std::vector<LeanBooking> bookings;
+    CategoryCache categories;                      // owns what `category_of` points to
+    std::vector<const CategoryInfo*> category_of;  // by LeanBooking::category
+    std::unordered_map<qint64, quint32> index_of;  // category id -> index + 1
+    quint32 none_index = 0;                        // "no category": index + 1; 0 until met
+
+    // The index of the row's category (columns from 4 as CategoryCache reads them).
+    quint32 category_index(const database::Statement& st) {
+        const bool none = st.column_is_null(4);
+        quint32& stored = none ? none_index : index_of[st.column_int64(4)];
+        if (stored == 0) {
+            category_of.push_back(&categories.read(st, 4));
+            stored = quint32(category_of.size());
+        }
+        return stored - 1;
+    }
+    bool fits = true;                      // false: some booking does not fit the lean read
+    std::vector<qint64> split_candidates;  // with a split flag column: the bookings that have parts
+};
+
+// `with_split_flag`: column 9 tells whether the booking has parts (collected as candidates).
+// `one_of_ranges`: one range of a parallel read, on a worker thread.
+void read_lean_chunk(const QString& db_path, const QString& query, const database::Params& params, bool by_value,
+                     bool with_split_flag, bool one_of_ranges, LeanChunk& chunk,
+                     const std::function<void()>& on_first_booking) {
+    auto conn = database::Connection(db_path, false);
+    // A range passes each page once: a small page cache does, and its pages would
+    // otherwise stay with the worker thread's heap after the read.
+    if (one_of_ranges) conn.execute_script(QStringLiteral("PRAGMA cache_size = -256"));
+    auto st = conn.prepare(query);
+    st.bind(params);
+    while (st.step()) {
+        if (chunk.bookings.empty() && on_first_booking) on_first_booking();
+        const qint64 id = st.column_int64(0);
+        const int booking_date = lean_date(st, 1);
+        const int value_date = lean_date(st, 2);
+        if (id < 0 || quint64(id) >= LEAN_ID_LIMIT || booking_date == LEAN_IRREGULAR_DATE ||
+            value_date == LEAN_IRREGULAR_DATE) {
+            chunk.fits = false;
+            return;
+        }
+        LeanBooking& booking = chunk.bookings.emplace_back();
+        const int list_date = value_date != LEAN_NO_DATE ? value_date : booking_date;
+        booking.key = quint64(id) | (list_date != LEAN_NO_DATE ? LEAN_DATE_FLAG | (quint64(list_date) << 35) : 0);
+        booking.amount = st.column_double(3);
+        booking.category = chunk.category_index(st);
+        booking.date_number = by_value ? list_date : booking_date;
+        if (with_split_flag && st.column_int64(9) != 0) chunk.split_candidates.push_back(id);
+    }
+    std::sort(chunk.bookings.begin(), chunk.bookings.end(),
+              [](const LeanBooking& x, const LeanBooking& y) { return x.key > y.key; });
+}
+
+// Set by tests only: 0 decides by the size of the database file.
+std::atomic<int> lean_read_threads{0};
+
+// Statements over disjoint ranges of ids, each on its own connection and thread, pay
+// off for a large file only; a small one is read by one statement.
+int lean_thread_count(const QString& db_path, const BookingFilter& filter) {
+    const int forced = lean_read_threads.load();
+    if (forced > 0) return forced;
+    // A filter an index may answer is left to SQLite's plan over the whole table.
+    const bool by_value = filter.date_basis == QLatin1String("value");
+    if (!filter.search_text.isEmpty() || is_given(filter.category_id)) return 1;
+    if (!by_value && (is_given(filter.date_from) || is_given(filter.date_to))) return 1;
+    constexpr qint64 parallel_file_size = qint64(16) << 20;
+    if (QFileInfo(db_path).size() < parallel_file_size) return 1;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+// The lean read; false (nothing visited) when a booking does not fit it.
+bool visit_lean_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
+    database::Params params;
+    const QString where = filter_clause(filter, params);
+    const bool all_selected = where.isEmpty();
+    const bool by_value = filter.date_basis == QLatin1String("value");
+    // One statement: filtered, the split flag names the bookings whose parts are looked up.
+    const QString select = QStringLiteral(
+                               "SELECT t.id, t.booking_date, t.value_date, t.amount,"
+                               " c.id, c.kind, c.name, p.name, g.name, ") +
+                           (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) +
+                           QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where;
+    const QString db_path = config::get_db_path();
+
+    CategoryCache part_categories;  // the split reader's own: it may run on another thread
+    std::future<std::vector<LeanPart>> split_read;
+    std::once_flag split_started;
+    // Only a read that finds bookings asks for their parts; all of them, or (on several
+    // statements) those of the filtered bookings, alongside the bookings' read.
+    const std::function<void()> start_split_read = [&] {
+        std::call_once(split_started, [&] {
+            split_read = std::async(std::launch::async, [&db_path, filter, all_selected, &part_categories] {
+                return lean_split_parts(db_path, filter, all_selected, part_categories);
+            });
+        });
+    };
+
+    std::vector<std::unique_ptr<LeanChunk>> chunks;
+    const int threads = lean_thread_count(db_path, filter);
+    std::optional<std::pair<qint64, qint64>> id_range;
+    if (threads > 1) {
+        auto conn = database::Connection(db_path, false);
+        // Two subqueries: each end is one step down the rowid tree (MIN and MAX together would scan).
+        auto st = conn.prepare(
+            QStringLiteral("SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)"));
+        if (st.step() && !st.column_is_null(0)) id_range = {st.column_int64(0), st.column_int64(1)};
+    }
+    if (id_range && quint64(id_range->second) - quint64(id_range->first) >= quint64(threads)) {
+        // Disjoint ranges of ids; the rowid answers each range, never an index.
+        const QString ranged = QStringLiteral(
+                                   "SELECT t.id, t.booking_date, t.value_date, t.amount,"
+                                   " c.id, c.kind, c.name, p.name, g.name FROM transactions t NOT INDEXED") +
+                               CATEGORY_JOINS + (all_selected ? QStringLiteral(" WHERE ") : where + " AND ") +
+                               QStringLiteral("t.id BETWEEN ? AND ?");
+        const auto [low, high] = *id_range;
+        const quint64 span = quint64(high) - quint64(low) + 1;
+        std::vector<std::future<void>> reads;
+        for (int i = 0; i < threads; ++i) {
+            const qint64 first = qint64(quint64(low) + span * quint64(i) / quint64(threads));
+            const qint64 last = qint64(quint64(low) + span * quint64(i + 1) / quint64(threads) - 1);
+            database::Params range_params = params;
+            range_params << first << last;
+            LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
+            // Ids are unique: a range holds at most this many bookings. Untouched room costs no memory.
+            constexpr quint64 room_limit = quint64(1) << 24;
+            chunk.bookings.reserve(size_t(std::min(quint64(last) - quint64(first) + 1, room_limit)));
+            reads.push_back(std::async(std::launch::async, [&, range_params = std::move(range_params)] {
+                read_lean_chunk(db_path, ranged, range_params, by_value, false, true, chunk, {});
+            }));
+        }
+        // The split parts meanwhile, on this thread: their buffers stay in its heap.
+        std::vector<LeanPart> parts;
+        std::exception_ptr split_error;
+        try {
+            parts = lean_split_parts(db_path, filter, all_selected, part_categories);
+        } catch (...) {
+            split_error = std::current_exception();
+        }
+        // Every read ends before any error is passed on: they use this frame's data.
+        for (auto& read : reads) read.wait();
+        for (auto& read : reads) read.get();
+        if (split_error) std::rethrow_exception(split_error);
+        if (std::any_of(chunks.begin(), chunks.end(), [](const auto& chunk) { return !chunk->bookings.empty(); })) {
+            split_read =
+                std::async(std::launch::deferred, [read = std::move(parts)]() mutable { return std::move(read); });
+        }
+    } else {
+        LeanChunk& chunk = *chunks.emplace_back(std::make_unique<LeanChunk>());
+        read_lean_chunk(db_path, select, params, by_value, !all_selected, false, chunk,
+                        all_selected ? start_split_read : std::function<void()>());
+        // Filtered: the parts of the bookings that have any, by id, once the read is done.
+        if (!all_selected && chunk.fits && !chunk.bookings.empty()) {
+            split_read = std::async(std::launch::deferred, [&db_path, &chunk, &part_categories] {
+                return lean_split_parts_by_ids(db_path, chunk.split_candidates, part_categories);
+            });
+        }
+    }
+    const bool fits = std::all_of(chunks.begin(), chunks.end(), [](const auto& chunk) { return chunk->fits; });
+    if (!split_read.valid()) return fits;  // no bookings
+    std::vector<LeanPart> parts = split_read.get();
+    if (!fits) return false;
+    const LeanSplitIndex splits(std::move(parts));
+
+    // The chunks merged into list order: the largest key first (keys are unique).
+    std::vector<std::pair<const LeanBooking*, const LeanBooking*>> heads;
+    for (const auto& chunk : chunks) {
+        if (!chunk->bookings.empty()) {
+            heads.emplace_back(chunk->bookings.data(), chunk->bookings.data() + chunk->bookings.size());
+        }
+    }
+    std::vector<const std::vector<const CategoryInfo*>*> categories_of;  // per head
+    for (const auto& chunk : chunks) {
+        if (!chunk->bookings.empty()) categories_of.push_back(&chunk->category_of);
+    }
+    while (!heads.empty()) {
+        size_t best = 0;
+        for (size_t h = 1; h < heads.size(); ++h) {
+            if (heads[h].first->key > heads[best].first->key) best = h;
+        }
+        const LeanBooking& booking = *heads[best].first;
+        const CategoryInfo& own_category = *(*categories_of[best])[booking.category];
+        if (++heads[best].first == heads[best].second) {
+            heads.erase(heads.begin() + qsizetype(best));
+            categories_of.erase(categories_of.begin() + qsizetype(best));
+        }
+
+        const qint64 id = qint64(booking.key & (LEAN_ID_LIMIT - 1));
+        const auto [first, last] = splits.parts_of(id);
+        if (first != last) {
+            for (const LeanPart* part = first; part != last; ++part) {
+                const CategoryInfo& category = *part->category;
+                visit(ReportEntryView{id, part->amount, category.id.value_or(0), &category.kind,
+                                      &category.levels.level1_name, &category.levels.level2_name,
+                                      &category.levels.level3_name, &category.levels.category_path, true,
+                                      booking.date_number, nullptr});
+            }
+            continue;
+        }
+        const CategoryInfo& category = own_category;
+        visit(ReportEntryView{id, booking.amount, category.id, &category.kind, &category.levels.level1_name,
+                              &category.levels.level2_name, &category.levels.level3_name,
+                              &category.levels.category_path, false, booking.date_number, nullptr});
+    }
+    return true;
+}
+
+}  // namespace
+
+void _set_report_entry_read_threads(int threads) { lean_read_threads.store(std::max(0, threads)); }
+
 void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
+    if (visit_lean_entries(filter, visit)) return;
+    // Dates that are not plain ISO, or ids beyond the packed key: the full read.
     EntryBases data;
     query_entry_bases(filter, true, data);
     const auto splits = split_rows_for(data.all_selected, !data.bases.empty(), data.split_candidates);

@@ -135,6 +135,10 @@ struct ReportEntryView {
 // booking in part order, else the booking itself); two statements at most.
 void visit_report_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit);
 
+// For tests: statements (and threads) of the entry read; 0 (the default) decides by the
+// size of the database file and the filter, which is what production uses.
+void _set_report_entry_read_threads(int threads);
+
 std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& date_from = std::nullopt,
                                                  const std::optional<QString>& date_to = std::nullopt,
                                                  int report_level = 3, std::optional<qint64> account_id = std::nullopt,

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <future>
+
 namespace {
 
 QComboBox* make_combo(const QString& name, const std::vector<std::pair<QString, QVariant>>& entries, QWidget* parent) {
@@ -373,6 +375,11 @@ void show_secondary_figures(ReportsTab& tab, const reporting::ReportFigures& fig
 void ReportsTab::refresh() {
     const auto [date_from, date_to] = _period_bounds();
     account_combo->reload_items();
+    // The whole-booking totals are a scan of their own: read on a second connection meanwhile.
+    std::future<reporting::BookingTotals> totals_read =
+        std::async(std::launch::async, [from = date_from, to = date_to, account_id = current_account_id()] {
+            return reporting::booking_totals(from, to, account_id, QStringLiteral("value"));
+        });
     // Summary, comparison, budgets and history from one read of the bookings.
     reporting::ReportFigures figures = reporting::report_figures(figures_request(*this, true));
     current_summary_rows = std::move(figures.summary);
@@ -390,8 +397,7 @@ void ReportsTab::refresh() {
             r, 3, widgets::make_table_item(formatting::format_euro(row.total_amount), row.total_amount, true));
     }
     // Whole bookings by sign, as on the Start tab: the same at every level, whatever nets within a category.
-    const reporting::BookingTotals totals =
-        reporting::booking_totals(date_from, date_to, current_account_id(), QStringLiteral("value"));
+    const reporting::BookingTotals totals = totals_read.get();
     const double income_total = totals.income_total;
     const double expense_total = totals.expense_total;
     const QString period_display =
