@@ -499,15 +499,67 @@ Categories categorize_all(const RuleSet& rules, const std::vector<StoredBooking>
     return out;
 }
 
+// New categories written many bookings per statement, in id order: one
+// statement per booking costs more than the write itself.
+class CategoryWrites {
+public:
+    explicit CategoryWrites(database::Connection& conn) : conn_(conn) {}
+    void add(qint64 id, const std::optional<qint64>& category) {
+        pending_.push_back({id, category});
+        if (pending_.size() == BATCH) flush();
+    }
+    void flush() {
+        if (pending_.empty()) return;
+        database::Statement& stmt = pending_.size() == BATCH ? full() : prepared(pending_.size());
+        int index = 1;
+        for (const auto& [id, category] : pending_) {
+            stmt.bind_int64(index++, id);
+            if (category)
+                stmt.bind_int64(index++, *category);
+            else
+                stmt.bind_null(index++);
+        }
+        stmt.execute();
+        pending_.clear();
+    }
+
+private:
+    static constexpr size_t BATCH = 256;
+    database::Statement& full() {
+        if (!full_) full_.emplace(prepared_statement(BATCH));
+        return *full_;
+    }
+    database::Statement& prepared(size_t count) {
+        last_.reset();
+        last_.emplace(prepared_statement(count));
+        return *last_;
+    }
+    database::Statement prepared_statement(size_t count) {
+        QString values;
+        for (size_t i = 0; i < count; ++i) values += i == 0 ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
+        return conn_.prepare(QStringLiteral("WITH changed(id, category_id) AS (VALUES %1) "
+                                            "UPDATE transactions SET category_id = changed.category_id FROM changed "
+                                            "WHERE transactions.id = changed.id")
+                                 .arg(values));
+    }
+    database::Connection& conn_;
+    std::vector<std::pair<qint64, std::optional<qint64>>> pending_;
+    std::optional<database::Statement> full_;
+    std::optional<database::Statement> last_;
+};
+
 }  // namespace
 
 // One pass over the stored bookings in one transaction.
 static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
     database::Connection conn = database::get_connection();
     const RuleSet rules(conn);
+    // Nearly every page of the table is rewritten: room for all of them, so
+    // that none is written out twice before the commit.
+    conn.execute(QStringLiteral("PRAGMA cache_size = -262144"));
     const std::vector<StoredBooking> bookings = read_bookings(conn, rules.fields());
     RuleApplyResult result;
-    database::Statement update = conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"));
+    CategoryWrites writes(conn);
     const qint64 total = qint64(bookings.size());
     if (progress) progress(0, total);
     const Categories categories = categorize_all(rules, bookings);
@@ -521,16 +573,10 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
         const bool differs = !category || !booking.category || *booking.category != *category;
         if (!differs) continue;
         // A booking without category that stays without one still counts, but needs no write.
-        if (category || booking.category) {
-            if (category)
-                update.bind_int64(1, *category);
-            else
-                update.bind_null(1);
-            update.bind_int64(2, booking.id);
-            update.execute();
-        }
+        if (category || booking.category) writes.add(booking.id, category);
         ++result.updated_count;
     }
+    writes.flush();
     conn.commit();
     if (progress) progress(total, total);
     return result;
