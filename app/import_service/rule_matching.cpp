@@ -414,30 +414,26 @@ struct StoredBooking {
     std::vector<QString> texts;  // in the order of RuleSet::fields()
 };
 
-// Only the columns the rules read, typed, without a row of variants per booking.
+const char* const BOOKINGS_QUERY =
+    "SELECT id, booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount, "
+    "currency, balance_after, category_id FROM transactions "
+    "WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC";
+
+// Typed, and only the columns the rules read are turned into text: no row of variants per booking.
 std::vector<StoredBooking> read_bookings(database::Connection& conn, const QStringList& fields) {
-    QString select = QStringLiteral("SELECT id, category_id");
     std::vector<int> column_of_field;  // -1: not a booking column, always empty
-    int next = 2;
     for (const QString& field : fields) {
         int column = -1;
-        for (const char* name : BOOKING_COLUMNS) {
-            if (field == QLatin1String(name)) {
-                // The name comes from the fixed list above, never from the rule.
-                select += QStringLiteral(", ") + QLatin1String(name);
-                column = next++;
-                break;
-            }
-        }
+        for (int c = 0; c < int(std::size(BOOKING_COLUMNS)); ++c)
+            if (field == QLatin1String(BOOKING_COLUMNS[c])) column = c;
         column_of_field.push_back(column);
     }
-    select += QStringLiteral(" FROM transactions WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC");
-    database::Statement stmt = conn.prepare(select);
+    database::Statement stmt = conn.prepare(QString::fromLatin1(BOOKINGS_QUERY));
     std::vector<StoredBooking> bookings;
     while (stmt.step()) {
         StoredBooking b;
         b.id = stmt.column_int64(0);
-        if (!stmt.column_is_null(1)) b.category = stmt.column_int64(1);
+        if (!stmt.column_is_null(11)) b.category = stmt.column_int64(11);
         b.texts.reserve(column_of_field.size());
         for (const int column : column_of_field) b.texts.push_back(column < 0 ? QString() : stored_text(stmt, column));
         bookings.push_back(std::move(b));
@@ -503,49 +499,49 @@ Categories categorize_all(const RuleSet& rules, const std::vector<StoredBooking>
 // statement per booking costs more than the write itself.
 class CategoryWrites {
 public:
-    explicit CategoryWrites(database::Connection& conn) : conn_(conn) {}
+    explicit CategoryWrites(database::Connection& conn)
+        : batch_(conn.prepare(QStringLiteral("WITH changed(id, category_id) AS (VALUES %1) "
+                                             "UPDATE transactions SET category_id = changed.category_id FROM changed "
+                                             "WHERE transactions.id = changed.id")
+                                  .arg(BATCH_PAIRS))),
+          single_(conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"))) {}
     void add(qint64 id, const std::optional<qint64>& category) {
         pending_.push_back({id, category});
-        if (pending_.size() == BATCH) flush();
+        if (pending_.size() < BATCH) return;
+        int index = 1;
+        for (const auto& [pending_id, pending_category] : pending_) {
+            batch_.bind_int64(index++, pending_id);
+            bind_category(batch_, index++, pending_category);
+        }
+        batch_.execute();
+        pending_.clear();
     }
     void flush() {
-        if (pending_.empty()) return;
-        database::Statement& stmt = pending_.size() == BATCH ? full() : prepared(pending_.size());
-        int index = 1;
         for (const auto& [id, category] : pending_) {
-            stmt.bind_int64(index++, id);
-            if (category)
-                stmt.bind_int64(index++, *category);
-            else
-                stmt.bind_null(index++);
+            bind_category(single_, 1, category);
+            single_.bind_int64(2, id);
+            single_.execute();
         }
-        stmt.execute();
         pending_.clear();
     }
 
 private:
     static constexpr size_t BATCH = 256;
-    database::Statement& full() {
-        if (!full_) full_.emplace(prepared_statement(BATCH));
-        return *full_;
+    // "(?, ?), (?, ?), ..." for one full batch.
+    inline static const QString BATCH_PAIRS = [] {
+        QStringList pairs;
+        for (size_t i = 0; i < BATCH; ++i) pairs << QStringLiteral("(?, ?)");
+        return pairs.join(QStringLiteral(", "));
+    }();
+    static void bind_category(database::Statement& stmt, int index, const std::optional<qint64>& category) {
+        if (category)
+            stmt.bind_int64(index, *category);
+        else
+            stmt.bind_null(index);
     }
-    database::Statement& prepared(size_t count) {
-        last_.reset();
-        last_.emplace(prepared_statement(count));
-        return *last_;
-    }
-    database::Statement prepared_statement(size_t count) {
-        QString values;
-        for (size_t i = 0; i < count; ++i) values += i == 0 ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
-        return conn_.prepare(QStringLiteral("WITH changed(id, category_id) AS (VALUES %1) "
-                                            "UPDATE transactions SET category_id = changed.category_id FROM changed "
-                                            "WHERE transactions.id = changed.id")
-                                 .arg(values));
-    }
-    database::Connection& conn_;
+    database::Statement batch_;
+    database::Statement single_;
     std::vector<std::pair<qint64, std::optional<qint64>>> pending_;
-    std::optional<database::Statement> full_;
-    std::optional<database::Statement> last_;
 };
 
 }  // namespace
