@@ -461,8 +461,9 @@ void add_many_bookings(const std::function<QString(int)>& party) {
         "INSERT INTO transactions (import_id, booking_date, party_name, purpose, amount, category_id, manual_changed,"
         " duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < MANY; ++i) {
-        insert.run({qlonglong(import_id), i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("2026-03-%1").arg(1 + i % 28)),
-                    party(i), QStringLiteral("Zahlung  Nr.\u00a0%1 REF").arg(i * 7), -1.5 * (i % 100),
+        insert.run({qlonglong(import_id),
+                    i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("2026-03-%1").arg(1 + i % 28)), party(i),
+                    QStringLiteral("Zahlung  Nr.\u00a0%1 REF").arg(i * 7), -1.5 * (i % 100),
                     i % 5 == 0 ? QVariant() : QVariant(qlonglong(1 + i % 6)), i % 97 == 0 ? 1 : 0,
                     QStringLiteral("many-%1").arg(i)});
     }
@@ -503,8 +504,8 @@ void TestRuleMatching::apply_on_many_bookings_decides_as_one_at_a_time() {
     QCOMPARE(result.updated_count, differing);
     QVERIFY(differing > MANY / 2);
     int compared = 0;
-    for (const auto& row : database::fetch_all(
-             QStringLiteral("SELECT id, category_id, manual_changed FROM transactions ORDER BY id"))) {
+    for (const auto& row :
+         database::fetch_all(QStringLiteral("SELECT id, category_id, manual_changed FROM transactions ORDER BY id"))) {
         if (row.value("manual_changed").toInt() != 0) continue;
         const QVariant stored = row.value("category_id");
         const auto want = expected.at(row.value("id").toLongLong());
@@ -544,11 +545,11 @@ void TestRuleMatching::apply_on_many_bookings_fails_at_the_first_failing() {
                              }));
     QVERIFY(!done.isEmpty());
     QCOMPARE(done.last(), last_reported);
-    QCOMPARE(database::fetch_one(
-                 QStringLiteral("SELECT group_concat(coalesce(category_id, '-'), ',') FROM transactions"))
-                 ->at(0)
-                 .toString(),
-             before);
+    QCOMPARE(
+        database::fetch_one(QStringLiteral("SELECT group_concat(coalesce(category_id, '-'), ',') FROM transactions"))
+            ->at(0)
+            .toString(),
+        before);
 }
 
 QTEST_GUILESS_MAIN(TestRuleMatching)

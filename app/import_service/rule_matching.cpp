@@ -388,9 +388,9 @@ namespace {
 
 // The columns a rule can name when stored bookings are checked; any other
 // field reads as the empty text.
-const char* const BOOKING_COLUMNS[] = {"id",     "booking_date", "value_date", "party_name",
-                                       "party_iban", "party_bic", "booking_text", "purpose",
-                                       "amount", "currency",     "balance_after", "category_id"};
+const char* const BOOKING_COLUMNS[] = {"id",         "booking_date", "value_date",    "party_name",
+                                       "party_iban", "party_bic",    "booking_text",  "purpose",
+                                       "amount",     "currency",     "balance_after", "category_id"};
 
 // A stored value as record_field_text gives it for a fetched row.
 QString stored_text(const database::Statement& stmt, int i) {
