@@ -87,6 +87,9 @@ private slots:
     void apply_fails_whole_on_invalid_expression();
     void apply_reports_progress_data();
     void apply_reports_progress();
+    void apply_on_many_bookings_decides_as_one_at_a_time();
+    void apply_on_many_bookings_fails_at_the_first_failing_data();
+    void apply_on_many_bookings_fails_at_the_first_failing();
 };
 
 void TestRuleMatching::normalisation_data() {
@@ -442,6 +445,111 @@ void TestRuleMatching::apply_fails_whole_on_invalid_expression() {
                  ->at(0)
                  .toInt(),
              2);
+}
+
+namespace {
+
+// Enough bookings that the matching is split over several threads.
+constexpr int MANY = 40000;
+
+// Bookings with varied texts, amounts, dates and categories (some without).
+void add_many_bookings(const std::function<QString(int)>& party) {
+    auto conn = database::get_connection();
+    const qint64 import_id = conn.execute(QStringLiteral(
+        "INSERT INTO imports (imported_at, file_name, file_hash) VALUES ('2026-03-01T10:00:00', 'x', 'h')"));
+    auto insert = conn.prepare(QStringLiteral(
+        "INSERT INTO transactions (import_id, booking_date, party_name, purpose, amount, category_id, manual_changed,"
+        " duplicate_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < MANY; ++i) {
+        insert.run({qlonglong(import_id),
+                    i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("2026-03-%1").arg(1 + i % 28)), party(i),
+                    QStringLiteral("Zahlung  Nr.\u00a0%1 REF").arg(i * 7), -1.5 * (i % 100),
+                    i % 5 == 0 ? QVariant() : QVariant(qlonglong(1 + i % 6)), i % 97 == 0 ? 1 : 0,
+                    QStringLiteral("many-%1").arg(i)});
+    }
+    conn.commit();
+}
+
+}  // namespace
+
+void TestRuleMatching::apply_on_many_bookings_decides_as_one_at_a_time() {
+    test_support::DataFolder folder;
+    const QStringList parties = {"Tankstelle Nord", "BÄCKEREI", "Kiosk", "", "Stadtwerke  Süd", "Apotheke"};
+    add_many_bookings([&](int i) { return parties[i % parties.size()]; });
+    add_rule("party_name", "contains", "tankstelle; bäckerei", category_id("Tanken"), 300);
+    add_rule("amount", "starts_with", "-1", category_id("Lebensmittel"), 250);
+    add_rule("purpose", "regex", "nr\\.\\s\\d*5 ", add_category("Fünfer"), 200);
+    add_rule("booking_date", "ends_with", "-07", add_category("Siebter"), 150, 1, "or", "id", "equals", "12345");
+    add_rule("note", "equals", "x", add_category("Nie"), 120);  // not a column of stored bookings: always empty
+    add_rule("party_name", "equals", "kiosk", add_category("Kiosk"), 100, 1, "and", "purpose", "not_contains", "0 ");
+
+    // What one booking at a time decides, before anything is written.
+    std::map<qint64, std::optional<qint64>> expected;
+    int differing = 0;
+    {
+        database::Connection conn = database::get_connection();
+        const RuleSet rules(conn);
+        for (const auto& row : conn.fetch_all(QStringLiteral(
+                 "SELECT id, booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, "
+                 "amount, currency, balance_after, category_id FROM transactions WHERE manual_changed = 0"))) {
+            const auto category =
+                rules.categorize_by_rules([&](const QString& field) { return record_field_text(row, field); });
+            expected[row.value("id").toLongLong()] = category;
+            const QVariant current = row.value("category_id");
+            if (!category || current.isNull() || current.toLongLong() != *category) ++differing;
+        }
+    }
+    const RuleApplyResult result = apply_rules_to_existing_transactions();
+    QCOMPARE(result.checked_count, int(expected.size()));
+    QCOMPARE(result.updated_count, differing);
+    QVERIFY(differing > MANY / 2);
+    int compared = 0;
+    for (const auto& row :
+         database::fetch_all(QStringLiteral("SELECT id, category_id, manual_changed FROM transactions ORDER BY id"))) {
+        if (row.value("manual_changed").toInt() != 0) continue;
+        const QVariant stored = row.value("category_id");
+        const auto want = expected.at(row.value("id").toLongLong());
+        QCOMPARE(stored.isNull() ? std::optional<qint64>() : std::optional<qint64>(stored.toLongLong()), want);
+        ++compared;
+    }
+    QCOMPARE(compared, result.checked_count);
+}
+
+void TestRuleMatching::apply_on_many_bookings_fails_at_the_first_failing_data() {
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<qint64>("last_reported");
+    // Progress is reported up to the first booking that fails, wherever it lies.
+    QTest::newRow("first") << 0 << qint64(0);
+    QTest::newRow("middle") << 20001 << qint64(20000);
+    QTest::newRow("last") << MANY - 1 << qint64(38000);
+}
+
+void TestRuleMatching::apply_on_many_bookings_fails_at_the_first_failing() {
+    QFETCH(int, failing);
+    QFETCH(qint64, last_reported);
+    test_support::DataFolder folder;
+    // Bookings from `failing` on reach the invalid expression; the ones changed
+    // by hand are not checked, so the position is counted among the others.
+    add_many_bookings([&](int i) { return i >= failing ? QStringLiteral("Spät") : QStringLiteral("Früh"); });
+    database::execute(QStringLiteral("UPDATE transactions SET manual_changed = 0"));
+    add_rule("party_name", "contains", "früh", category_id("Tanken"), 200);
+    add_rule("purpose", "regex", "(", category_id("Tanken"), 100);
+    const QString before =
+        database::fetch_one(QStringLiteral("SELECT group_concat(coalesce(category_id, '-'), ',') FROM transactions"))
+            ->at(0)
+            .toString();
+    QList<qint64> done;
+    QVERIFY_THROWS_EXCEPTION(RuleEvaluationError, apply_rules_to_existing_transactions([&](qint64 rows, qint64) {
+                                 done << rows;
+                                 return true;
+                             }));
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(done.last(), last_reported);
+    QCOMPARE(
+        database::fetch_one(QStringLiteral("SELECT group_concat(coalesce(category_id, '-'), ',') FROM transactions"))
+            ->at(0)
+            .toString(),
+        before);
 }
 
 QTEST_GUILESS_MAIN(TestRuleMatching)

@@ -6,7 +6,13 @@
 #include "app/reporting/category_tree.h"
 #include "app/text.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace import_service {
 
@@ -272,8 +278,11 @@ std::optional<qint64> categorize_transaction(database::Connection& conn, const T
 
 // ---- RuleSet: the same decisions, prepared once per run ----
 
+// A booking's texts are read and normalised only when a condition needs them,
+// either through the lookup or from texts given in field order.
 struct RuleSet::Evaluation {
-    const RecordFieldLookup& lookup;
+    const RecordFieldLookup* lookup = nullptr;
+    const std::vector<QString>* texts = nullptr;
     std::vector<std::optional<QString>> raw;
     std::vector<std::optional<QString>> normalized;
 };
@@ -335,7 +344,7 @@ std::optional<qint64> RuleSet::category_for_label(const QString& label) const {
 bool RuleSet::condition_matches(const Condition& c, Evaluation& eval) const {
     if (!c.usable || c.op < 0) return false;
     auto& raw = eval.raw[size_t(c.field)];
-    if (!raw) raw = eval.lookup(fields_[c.field]);
+    if (!raw) raw = eval.texts ? (*eval.texts)[size_t(c.field)] : (*eval.lookup)(fields_[c.field]);
     if (c.op == Regex) return regex_search(c.regex, c.pattern, *raw);
     auto& normalized = eval.normalized[size_t(c.field)];
     if (!normalized) normalized = normalize_rule_text(*raw);
@@ -343,8 +352,18 @@ bool RuleSet::condition_matches(const Condition& c, Evaluation& eval) const {
 }
 
 std::optional<qint64> RuleSet::categorize_by_rules(const RecordFieldLookup& fields) const {
-    Evaluation eval{fields, std::vector<std::optional<QString>>(size_t(fields_.size())),
+    Evaluation eval{&fields, nullptr, std::vector<std::optional<QString>>(size_t(fields_.size())),
                     std::vector<std::optional<QString>>(size_t(fields_.size()))};
+    return evaluate(eval);
+}
+
+std::optional<qint64> RuleSet::categorize_texts(const std::vector<QString>& texts) const {
+    Evaluation eval{nullptr, &texts, std::vector<std::optional<QString>>(size_t(fields_.size())),
+                    std::vector<std::optional<QString>>(size_t(fields_.size()))};
+    return evaluate(eval);
+}
+
+std::optional<qint64> RuleSet::evaluate(Evaluation& eval) const {
     for (const CompiledRule& rule : rules_) {
         const bool first = condition_matches(rule.first, eval);
         bool matched = first;
@@ -365,32 +384,195 @@ std::optional<qint64> RuleSet::categorize(const TransactionRecord& record) const
     return categorize_by_rules([&](const QString& field) { return record_field_text(record, field); });
 }
 
+namespace {
+
+// The columns a rule can name when stored bookings are checked; any other
+// field reads as the empty text.
+const char* const BOOKING_COLUMNS[] = {"id",         "booking_date", "value_date",    "party_name",
+                                       "party_iban", "party_bic",    "booking_text",  "purpose",
+                                       "amount",     "currency",     "balance_after", "category_id"};
+
+// A stored value as record_field_text gives it for a fetched row.
+QString stored_text(const database::Statement& stmt, int i) {
+    switch (stmt.column_type(i)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_TEXT:
+        return stmt.column_text(i);
+    case SQLITE_FLOAT:
+        return json_text::float_repr(stmt.column_double(i));
+    case SQLITE_INTEGER:
+        return QString::number(stmt.column_int64(i));
+    default:
+        return variant_text(stmt.column(i));
+    }
+}
+
+struct StoredBooking {
+    qint64 id = 0;
+    std::optional<qint64> category;
+    std::vector<QString> texts;  // in the order of RuleSet::fields()
+};
+
+const char* const BOOKINGS_QUERY =
+    "SELECT id, booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount, "
+    "currency, balance_after, category_id FROM transactions "
+    "WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC";
+
+// Typed, and only the columns the rules read are turned into text: no row of variants per booking.
+std::vector<StoredBooking> read_bookings(database::Connection& conn, const QStringList& fields) {
+    std::vector<int> column_of_field;  // -1: not a booking column, always empty
+    for (const QString& field : fields) {
+        int column = -1;
+        for (int c = 0; c < int(std::size(BOOKING_COLUMNS)); ++c)
+            if (field == QLatin1String(BOOKING_COLUMNS[c])) column = c;
+        column_of_field.push_back(column);
+    }
+    database::Statement stmt = conn.prepare(QString::fromLatin1(BOOKINGS_QUERY));
+    std::vector<StoredBooking> bookings;
+    while (stmt.step()) {
+        StoredBooking b;
+        b.id = stmt.column_int64(0);
+        if (!stmt.column_is_null(11)) b.category = stmt.column_int64(11);
+        b.texts.reserve(column_of_field.size());
+        for (const int column : column_of_field) b.texts.push_back(column < 0 ? QString() : stored_text(stmt, column));
+        bookings.push_back(std::move(b));
+    }
+    return bookings;
+}
+
+// Bookings per thread of matching: below this one thread is faster.
+constexpr size_t BOOKINGS_PER_THREAD = 16384;
+
+struct Categories {
+    std::vector<std::optional<qint64>> of_booking;
+    // The first booking whose rules could not be evaluated, and why.
+    size_t failed_at = SIZE_MAX;
+    std::exception_ptr failure;
+};
+
+// The rules' category of every booking, matched on a few threads. Matching stops
+// at a failing booking; the earliest one is kept, as one pass in order would meet it.
+Categories categorize_all(const RuleSet& rules, const std::vector<StoredBooking>& bookings) {
+    Categories out;
+    const size_t count = bookings.size();
+    out.of_booking.resize(count);
+    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const size_t parts = std::clamp<size_t>(count / BOOKINGS_PER_THREAD, 1, cores);
+    std::vector<size_t> failed_at(parts, SIZE_MAX);
+    std::vector<std::exception_ptr> failures(parts);
+    auto run = [&](size_t part) {
+        const size_t first = count * part / parts;
+        const size_t last = count * (part + 1) / parts;
+        for (size_t i = first; i < last; ++i) {
+            try {
+                out.of_booking[i] = rules.categorize_texts(bookings[i].texts);
+            } catch (...) {
+                failed_at[part] = i;
+                failures[part] = std::current_exception();
+                return;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (size_t part = 1; part < parts; ++part) {
+            try {
+                workers.emplace_back(run, part);
+            } catch (const std::system_error&) {
+                run(part);  // no thread to be had: done here
+            }
+        }
+        run(0);
+    }
+    for (size_t part = 0; part < parts; ++part) {
+        if (failures[part]) {
+            out.failed_at = failed_at[part];
+            out.failure = failures[part];
+            break;
+        }
+    }
+    return out;
+}
+
+// New categories written many bookings per statement, in id order: one
+// statement per booking costs more than the write itself.
+class CategoryWrites {
+public:
+    explicit CategoryWrites(database::Connection& conn)
+        : batch_(conn.prepare(QStringLiteral("WITH changed(id, category_id) AS (VALUES %1) "
+                                             "UPDATE transactions SET category_id = changed.category_id FROM changed "
+                                             "WHERE transactions.id = changed.id")
+                                  .arg(BATCH_PAIRS))),
+          single_(conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"))) {}
+    void add(qint64 id, const std::optional<qint64>& category) {
+        pending_.push_back({id, category});
+        if (pending_.size() < BATCH) return;
+        int index = 1;
+        for (const auto& [pending_id, pending_category] : pending_) {
+            batch_.bind_int64(index++, pending_id);
+            bind_category(batch_, index++, pending_category);
+        }
+        batch_.execute();
+        pending_.clear();
+    }
+    void flush() {
+        for (const auto& [id, category] : pending_) {
+            bind_category(single_, 1, category);
+            single_.bind_int64(2, id);
+            single_.execute();
+        }
+        pending_.clear();
+    }
+
+private:
+    static constexpr size_t BATCH = 256;
+    // "(?, ?), (?, ?), ..." for one full batch.
+    inline static const QString BATCH_PAIRS = [] {
+        QStringList pairs;
+        for (size_t i = 0; i < BATCH; ++i) pairs << QStringLiteral("(?, ?)");
+        return pairs.join(QStringLiteral(", "));
+    }();
+    static void bind_category(database::Statement& stmt, int index, const std::optional<qint64>& category) {
+        if (category)
+            stmt.bind_int64(index, *category);
+        else
+            stmt.bind_null(index);
+    }
+    database::Statement batch_;
+    database::Statement single_;
+    std::vector<std::pair<qint64, std::optional<qint64>>> pending_;
+};
+
+}  // namespace
+
 // One pass over the stored bookings in one transaction.
 static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
     database::Connection conn = database::get_connection();
     const RuleSet rules(conn);
-    const database::Rows bookings = conn.fetch_all(QStringLiteral(
-        "SELECT id, booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount, "
-        "currency, balance_after, category_id FROM transactions "
-        "WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC"));
+    // Nearly every page of the table is rewritten: room for all of them, so
+    // that none is written out twice before the commit.
+    conn.execute(QStringLiteral("PRAGMA cache_size = -262144"));
+    const std::vector<StoredBooking> bookings = read_bookings(conn, rules.fields());
     RuleApplyResult result;
-    database::Statement update = conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"));
+    CategoryWrites writes(conn);
     const qint64 total = qint64(bookings.size());
     if (progress) progress(0, total);
-    for (const auto& booking : bookings) {
+    const Categories categories = categorize_all(rules, bookings);
+    for (size_t i = 0; i < bookings.size(); ++i) {
         if (progress && result.checked_count > 0 && result.checked_count % RULE_PROGRESS_STEP == 0)
             progress(result.checked_count, total);
         ++result.checked_count;
-        const std::optional<qint64> category =
-            rules.categorize_by_rules([&](const QString& field) { return record_field_text(booking, field); });
-        const QVariant current = booking.value(QStringLiteral("category_id"));
-        const bool differs = !category || current.isNull() || current.toLongLong() != *category;
+        if (i == categories.failed_at) std::rethrow_exception(categories.failure);
+        const StoredBooking& booking = bookings[i];
+        const std::optional<qint64>& category = categories.of_booking[i];
+        const bool differs = !category || !booking.category || *booking.category != *category;
         if (!differs) continue;
         // A booking without category that stays without one still counts, but needs no write.
-        if (category || !current.isNull())
-            update.run({category ? QVariant(*category) : QVariant(), booking.value(QStringLiteral("id"))});
+        if (category || booking.category) writes.add(booking.id, category);
         ++result.updated_count;
     }
+    writes.flush();
     conn.commit();
     if (progress) progress(total, total);
     return result;

@@ -84,6 +84,12 @@ public:
     std::optional<qint64> categorize_by_rules(const RecordFieldLookup& fields) const;  // rules, fallback
     std::optional<qint64> fallback_category_id() const { return fallback_; }
 
+    // The fields the rules read, in the order categorize_texts expects their texts.
+    const QStringList& fields() const { return fields_; }
+    // As categorize_by_rules, with texts[i] the text of fields()[i]. Safe to call
+    // from several threads at once: nothing here changes while matching.
+    std::optional<qint64> categorize_texts(const std::vector<QString>& texts) const;
+
 private:
     struct Condition {
         int field = -1;  // index into fields_
@@ -102,6 +108,7 @@ private:
     struct Evaluation;
     Condition compile(const QString& field, const QString& op, const std::optional<QString>& pattern);
     bool condition_matches(const Condition& c, Evaluation& eval) const;
+    std::optional<qint64> evaluate(Evaluation& eval) const;
 
     QStringList fields_;
     std::vector<CompiledRule> rules_;
