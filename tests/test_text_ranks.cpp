@@ -31,7 +31,7 @@ std::vector<QString> varied_texts(int count) {
         if (i % 3 == 0) {
             texts.push_back(piece);  // shared
         } else if (i % 3 == 1) {
-            texts.push_back(QString(piece.constData(), piece.size()));  // an equal copy
+            texts.emplace_back(piece.constData(), piece.size());  // an equal copy
         } else {
             texts.push_back(piece + QString::number((i * 7919) % (count / 2 + 1)));
         }

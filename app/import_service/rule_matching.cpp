@@ -506,7 +506,7 @@ public:
                                   .arg(BATCH_PAIRS))),
           single_(conn.prepare(QStringLiteral("UPDATE transactions SET category_id = ? WHERE id = ?"))) {}
     void add(qint64 id, const std::optional<qint64>& category) {
-        pending_.push_back({id, category});
+        pending_.emplace_back(id, category);
         if (pending_.size() < BATCH) return;
         int index = 1;
         for (const auto& [pending_id, pending_category] : pending_) {
