@@ -1,10 +1,9 @@
 #pragma once
 // Work over the rows of a large table in a few pieces at once: rows are
 // separate allocations, so a pass over them waits mostly for memory.
+#include "app/slices.h"
+
 #include <algorithm>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace import_service {
 
@@ -17,17 +16,8 @@ inline int row_chunk_count(int rows) { return std::clamp(rows / ROWS_PER_CHUNK, 
 // where available; returns when all are done.
 template <typename Fn>
 void for_row_chunks(int rows, Fn&& fn) {
-    const int chunks = row_chunk_count(rows);
-    auto run = [&](int c) { fn(c, int(qint64(rows) * c / chunks), int(qint64(rows) * (c + 1) / chunks)); };
-    std::vector<std::jthread> workers;
-    for (int c = 1; c < chunks; ++c) {
-        try {
-            workers.emplace_back(run, c);
-        } catch (const std::system_error&) {
-            run(c);  // no thread to be had: done here
-        }
-    }
-    run(0);
+    slices::for_slices(size_t(std::max(rows, 0)), size_t(row_chunk_count(rows)),
+                       [&](size_t chunk, size_t from, size_t to) { fn(int(chunk), int(from), int(to)); });
 }
 
 }  // namespace import_service

@@ -4,6 +4,7 @@
 #include "app/json_text.h"
 #include "app/regex_message.h"
 #include "app/reporting/category_tree.h"
+#include "app/slices.h"
 #include "app/text.h"
 
 #include <sqlite3.h>
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace import_service {
 
@@ -457,13 +456,10 @@ Categories categorize_all(const RuleSet& rules, const std::vector<StoredBooking>
     Categories out;
     const size_t count = bookings.size();
     out.of_booking.resize(count);
-    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const size_t parts = std::clamp<size_t>(count / BOOKINGS_PER_THREAD, 1, cores);
+    const size_t parts = slices::slice_count(count, BOOKINGS_PER_THREAD);
     std::vector<size_t> failed_at(parts, SIZE_MAX);
     std::vector<std::exception_ptr> failures(parts);
-    auto run = [&](size_t part) {
-        const size_t first = count * part / parts;
-        const size_t last = count * (part + 1) / parts;
+    slices::for_slices(count, parts, [&](size_t part, size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             try {
                 out.of_booking[i] = rules.categorize_texts(bookings[i].texts);
@@ -473,18 +469,7 @@ Categories categorize_all(const RuleSet& rules, const std::vector<StoredBooking>
                 return;
             }
         }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (size_t part = 1; part < parts; ++part) {
-            try {
-                workers.emplace_back(run, part);
-            } catch (const std::system_error&) {
-                run(part);  // no thread to be had: done here
-            }
-        }
-        run(0);
-    }
+    });
     for (size_t part = 0; part < parts; ++part) {
         if (failures[part]) {
             out.failed_at = failed_at[part];

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/database.h"
 #include "app/formatting.h"
+#include "app/slices.h"
 #include "app/text.h"
 
 #include <sqlite3.h>
@@ -601,11 +602,59 @@ void read_split_rows(database::Statement& st, CategoryCache& categories, SplitPa
     }
 }
 
+// Where each booking's parts start among parts sorted by booking id. A node-based map
+// costs a tree walk of cache misses for every booking; here the ids that have parts are
+// a bit set over their id range (when it is compact), so a booking without parts costs
+// one bit test, one with parts a binary search in a flat array.
+class PartStarts {
+public:
+    PartStarts() = default;
+    template <typename Parts>
+    explicit PartStarts(const Parts& parts) : part_count_(size_t(parts.size())) {
+        for (size_t i = 0; i < part_count_; ++i) {
+            if (starts_.empty() || starts_.back().first != parts[i].transaction_id) {
+                starts_.emplace_back(parts[i].transaction_id, i);
+            }
+        }
+        if (starts_.empty()) return;
+        first_id_ = starts_.front().first;
+        // Unsigned: ids at both ends of the 64-bit range must not overflow.
+        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
+        if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
+            bits_.assign(size_t((range + 63) / 64), 0);
+            for (const auto& start : starts_) {
+                const quint64 offset = quint64(start.first) - quint64(first_id_);
+                bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
+            }
+        }
+    }
+
+    bool empty() const { return starts_.empty(); }
+    // Booking ids with parts and the position of their first part, by id.
+    const std::vector<std::pair<qint64, size_t>>& starts() const { return starts_; }
+
+    // [first, last) of booking `id`'s parts; first == last when it has none.
+    std::pair<size_t, size_t> range_of(qint64 id) const {
+        if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {0, 0};
+        if (!bits_.empty()) {
+            const quint64 offset = quint64(id) - quint64(first_id_);
+            if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {0, 0};
+        }
+        const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
+                                         [](const auto& start, qint64 key) { return start.first < key; });
+        if (it == starts_.end() || it->first != id) return {0, 0};
+        return {it->second, it + 1 == starts_.end() ? part_count_ : (it + 1)->second};
+    }
+
+private:
+    size_t part_count_ = 0;
+    std::vector<std::pair<qint64, size_t>> starts_;
+    qint64 first_id_ = 0;
+    std::vector<quint64> bits_;  // bit (id - first_id_) set when the booking has parts; empty: not kept
+};
+
 // The split parts of the read bookings, grouped by booking and in part order, with a
-// look-up per listed booking. A node-based map costs a tree walk of cache misses for
-// every booking; here the ids that have parts are a bit set over their id range (when
-// it is compact), so a booking without parts costs one bit test, one with parts a
-// binary search in a flat array.
+// look-up per listed booking (see PartStarts).
 class SplitIndex {
 public:
     explicit SplitIndex(SplitParts&& parts) {
@@ -633,43 +682,20 @@ public:
             order[j] = j;
         }
         parts_ = std::move(parts);
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            if (starts_.empty() || starts_.back().first != parts_[i].transaction_id) {
-                starts_.emplace_back(parts_[i].transaction_id, i);
-            }
-        }
-        if (starts_.empty()) return;
-        first_id_ = starts_.front().first;
-        // Unsigned: ids at both ends of the 64-bit range must not overflow.
-        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
-        if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
-            bits_.assign(size_t((range + 63) / 64), 0);
-            for (const auto& start : starts_) {
-                const quint64 offset = quint64(start.first) - quint64(first_id_);
-                bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
-            }
-        }
+        starts_ = PartStarts(parts_);
     }
 
     bool empty() const { return starts_.empty(); }
 
     // The parts of booking `id` in part order; empty when it has none.
     PartRange parts_of(qint64 id) const {
-        if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {};
-        if (!bits_.empty()) {
-            const quint64 offset = quint64(id) - quint64(first_id_);
-            if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {};
-        }
-        const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
-                                         [](const auto& start, qint64 key) { return start.first < key; });
-        if (it == starts_.end() || it->first != id) return {};
-        const size_t end = it + 1 == starts_.end() ? parts_.size() : (it + 1)->second;
-        return {parts_.begin() + qsizetype(it->second), parts_.begin() + qsizetype(end)};
+        const auto [first, last] = starts_.range_of(id);
+        return {parts_.begin() + qsizetype(first), parts_.begin() + qsizetype(last)};
     }
 
     std::map<qint64, std::vector<SplitPartRow>> to_map() const {
         std::map<qint64, std::vector<SplitPartRow>> result;
-        for (const auto& start : starts_) {
+        for (const auto& start : starts_.starts()) {
             const auto parts = parts_of(start.first);
             result.emplace_hint(result.end(), start.first, std::vector<SplitPartRow>(parts.begin(), parts.end()));
         }
@@ -678,9 +704,7 @@ public:
 
 private:
     SplitParts parts_;
-    std::vector<std::pair<qint64, size_t>> starts_;  // booking id and its first part, by id
-    qint64 first_id_ = 0;
-    std::vector<quint64> bits_;  // bit (id - first_id_) set when the booking has parts; empty: not kept
+    PartStarts starts_;
 };
 
 // Every split part: for an unfiltered listing, where all bookings are selected anyway,
@@ -953,47 +977,20 @@ std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std:
     return parts;
 }
 
-// The parts of a booking by id: a bit per id over the range of ids with parts (when
-// compact), then a binary search among the bookings that have any.
+// The parts of a booking by id (see PartStarts).
 class LeanSplitIndex {
 public:
-    explicit LeanSplitIndex(std::vector<LeanPart>&& parts) : parts_(std::move(parts)) {
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            if (starts_.empty() || starts_.back().first != parts_[i].transaction_id) {
-                starts_.emplace_back(parts_[i].transaction_id, i);
-            }
-        }
-        if (starts_.empty()) return;
-        first_id_ = starts_.front().first;
-        const quint64 range = quint64(starts_.back().first) - quint64(first_id_) + 1;
-        if (range <= quint64(starts_.size()) * 64 + (quint64(1) << 20)) {
-            bits_.assign(size_t((range + 63) / 64), 0);
-            for (const auto& start : starts_) {
-                const quint64 offset = quint64(start.first) - quint64(first_id_);
-                bits_[size_t(offset / 64)] |= quint64(1) << (offset % 64);
-            }
-        }
-    }
+    explicit LeanSplitIndex(std::vector<LeanPart>&& parts) : parts_(std::move(parts)), starts_(parts_) {}
 
     // [first, last) of booking `id`'s parts; first == last when it has none.
     std::pair<const LeanPart*, const LeanPart*> parts_of(qint64 id) const {
-        if (starts_.empty() || id < first_id_ || id > starts_.back().first) return {nullptr, nullptr};
-        if (!bits_.empty()) {
-            const quint64 offset = quint64(id) - quint64(first_id_);
-            if ((bits_[size_t(offset / 64)] & (quint64(1) << (offset % 64))) == 0) return {nullptr, nullptr};
-        }
-        const auto it = std::lower_bound(starts_.begin(), starts_.end(), id,
-                                         [](const auto& start, qint64 key) { return start.first < key; });
-        if (it == starts_.end() || it->first != id) return {nullptr, nullptr};
-        const size_t end = it + 1 == starts_.end() ? parts_.size() : (it + 1)->second;
-        return {parts_.data() + it->second, parts_.data() + end};
+        const auto [first, last] = starts_.range_of(id);
+        return {parts_.data() + first, parts_.data() + last};
     }
 
 private:
     std::vector<LeanPart> parts_;
-    std::vector<std::pair<qint64, size_t>> starts_;
-    qint64 first_id_ = 0;
-    std::vector<quint64> bits_;
+    PartStarts starts_;
 };
 
 // The bookings of one statement (a range of ids, or all), sorted into list order.
@@ -1458,9 +1455,8 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
     const qint64 lowest = range ? range->at(0).toLongLong() : 0;
     const qint64 highest = range ? range->at(1).toLongLong() : 0;
     const quint64 span = quint64(highest) - quint64(lowest) + 1;
-    const quint64 slices = std::clamp<quint64>(span / ids_per_reading_thread.load(), 1,
-                                               std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    if (slices == 1) {
+    const size_t slice_total = slices::slice_count(size_t(span), size_t(ids_per_reading_thread.load()));
+    if (slice_total == 1) {
         auto st = conn.prepare(select);
         st.bind(params);
         visit_all(st);
@@ -1468,25 +1464,22 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
     }
     const QString sliced = select + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
                            QStringLiteral("t.id BETWEEN ? AND ?");
-    std::vector<std::exception_ptr> failures(slices);
-    std::vector<std::thread> threads;
-    for (quint64 slice = 0; slice < slices; ++slice) {
-        const qint64 first = qint64(quint64(lowest) + span / slices * slice);
-        const qint64 last = slice + 1 == slices ? highest : qint64(quint64(lowest) + span / slices * (slice + 1) - 1);
-        threads.emplace_back([&, slice, first, last] {
-            try {
-                auto reading = open_read_connection();
-                auto st = reading.prepare(sliced);
-                database::Params bounds = params;
-                bounds << first << last;
-                st.bind(bounds);
-                visit_all(st);
-            } catch (...) {
-                failures[slice] = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    std::vector<std::exception_ptr> failures(slice_total);
+    slices::for_slices(slice_total, slice_total, [&](size_t slice, size_t, size_t) {
+        const qint64 first = qint64(quint64(lowest) + span / slice_total * slice);
+        const qint64 last =
+            slice + 1 == slice_total ? highest : qint64(quint64(lowest) + span / slice_total * (slice + 1) - 1);
+        try {
+            auto reading = open_read_connection();
+            auto st = reading.prepare(sliced);
+            database::Params bounds = params;
+            bounds << first << last;
+            st.bind(bounds);
+            visit_all(st);
+        } catch (...) {
+            failures[slice] = std::current_exception();
+        }
+    });
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }

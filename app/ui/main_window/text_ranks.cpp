@@ -1,35 +1,17 @@
 #include "app/ui/main_window/text_ranks.h"
 
+#include "app/slices.h"
 #include "app/text.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 namespace {
 
 // Distinct texts per thread of folding: below this one thread is faster.
 constexpr size_t TEXTS_PER_THREAD = 20000;
-
-size_t slices_for(size_t count) {
-    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    return std::clamp<size_t>(count / TEXTS_PER_THREAD, 1, cores);
-}
-
-// fn(first, last) over [0, count) in `parts` slices, each on a thread of its own.
-template <typename Fn>
-void in_slices(size_t count, size_t parts, Fn fn) {
-    if (parts <= 1) {
-        fn(size_t(0), count);
-        return;
-    }
-    std::vector<std::thread> threads;
-    for (size_t part = 0; part < parts; ++part)
-        threads.emplace_back([&fn, count, parts, part] { fn(count * part / parts, count * (part + 1) / parts); });
-    for (std::thread& thread : threads) thread.join();
-}
 
 // Up to three code units of `text` from `at` as one number that orders like
 // text::compare_code_points: 21 bits each, 0 past the end (a shorter text
@@ -76,7 +58,7 @@ void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QStrin
 
 }  // namespace
 
-quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks, size_t slices) {
+quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks, size_t asked_slices) {
     QHash<const QChar*, quint32> distinct_of_data;  // a shared text's characters -> index into keys
     std::vector<QString> keys;
     std::vector<qsizetype> sizes;  // of the stored texts
@@ -95,9 +77,10 @@ quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<qu
         key_of_row[i] = index;
     }
     const size_t parts =
-        std::clamp<size_t>(slices > 0 ? slices : slices_for(keys.size()), 1, std::max<size_t>(1, keys.size()));
+        std::clamp<size_t>(asked_slices > 0 ? asked_slices : slices::slice_count(keys.size(), TEXTS_PER_THREAD), 1,
+                           std::max<size_t>(1, keys.size()));
     if (fold) {
-        in_slices(keys.size(), parts, [&](size_t first, size_t last) {
+        slices::for_slices(keys.size(), parts, [&](size_t, size_t first, size_t last) {
             for (size_t i = first; i < last; ++i) keys[i] = text::case_fold(keys[i]);
         });
     }
