@@ -4,6 +4,8 @@
 // writes the report figures of many filter choices with exact (hexadecimal) numbers,
 // so that two builds can be compared to the last bit.
 #include "bench/bench.h"
+#include "bench/event_loop.h"
+#include "bench/process_stats.h"
 
 #include "app/database.h"
 #include "app/reporting/period_buckets.h"
@@ -26,23 +28,6 @@
 #include <cstring>
 
 namespace {
-
-double peak_rss_mb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void settle() {
-    for (int i = 0; i < 50; ++i) {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents(QEventLoop::AllEvents);
-        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
-    }
-}
 
 QString exact(double value) {
     char buffer[64];
@@ -97,7 +82,7 @@ qint64 timed(const std::function<void()>& action) {
     QElapsedTimer timer;
     timer.start();
     action();
-    settle();
+    bench::settle();
     return timer.elapsed();
 }
 
@@ -110,10 +95,10 @@ int cmd_reports_tab(const QStringList& args) {
     auto* tab = new ReportsTab(nullptr, false);
     tab->resize(1600, 1100);
     tab->show();
-    settle();
+    bench::settle();
     bench::print_line(QStringLiteral("action=first-fill %1 peak_rss_mb=%2")
                           .arg(bench::ms_field(timed([&] { tab->refresh(); })))
-                          .arg(peak_rss_mb(), 0, 'f', 1));
+                          .arg(bench::peak_rss_mb(), 0, 'f', 1));
     QString texts = panels_text(*tab);
     {
         const QSignalBlocker b1(tab->compare_combo), b2(tab->history_combo);
@@ -123,7 +108,7 @@ int cmd_reports_tab(const QStringList& args) {
     for (int i = 0; i < repeat; ++i) {
         bench::print_line(QStringLiteral("action=reports-refresh %1 peak_rss_mb=%2")
                               .arg(bench::ms_field(timed([&] { tab->refresh_button->click(); })))
-                              .arg(peak_rss_mb(), 0, 'f', 1));
+                              .arg(bench::peak_rss_mb(), 0, 'f', 1));
     }
     texts += QStringLiteral("---- refresh\n") + panels_text(*tab);
     if (dump && !write_text(*dump, texts)) return 1;

@@ -1,6 +1,8 @@
 // ui-actions: builds the real main window offscreen on the current data folder
 // and times what a user does, from the input until the event loop is idle.
 #include "bench/bench.h"
+#include "bench/event_loop.h"
+#include "bench/process_stats.h"
 
 #include "app/database.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
@@ -35,36 +37,17 @@
 
 namespace {
 
-// Peak resident set size of this process in MB (Linux; -1 elsewhere).
-double peak_rss_mb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Until nothing is pending: posted events, deferred deletes and zero timers.
-void settle() {
-    for (int i = 0; i < 50; ++i) {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents(QEventLoop::AllEvents);
-        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
-    }
-}
-
 void report(const QString& action, qint64 ms, const QString& extra = QString()) {
     bench::print_line(QStringLiteral("action=%1 %2%3 peak_rss_mb=%4")
                           .arg(action, bench::ms_field(ms), extra.isEmpty() ? QString() : QLatin1Char(' ') + extra)
-                          .arg(peak_rss_mb(), 0, 'f', 1));
+                          .arg(bench::peak_rss_mb(), 0, 'f', 1));
 }
 
 qint64 timed(const std::function<void()>& action) {
     QElapsedTimer timer;
     timer.start();
     action();
-    settle();
+    bench::settle();
     return timer.elapsed();
 }
 
@@ -134,7 +117,7 @@ int cmd_ui_actions(const QStringList& args) {
 
     TransactionsTab* bookings = window->transactions_tab;
     window->tabs->setCurrentWidget(bookings);
-    settle();
+    bench::settle();
     const QString search = bench::option(args, QStringLiteral("--search")).value_or(QStringLiteral("Miete"));
     report_rows(QStringLiteral("search"), bookings, [&] {
         bookings->search_edit->setText(search);
