@@ -378,7 +378,9 @@ struct RowColumns {
 QString row_select(const RowColumns& columns, bool split_flag) {
     QString select = QStringLiteral("SELECT ");
     for (size_t column = 0; column < ROW_COLUMN_COUNT; ++column) {
-        select += QLatin1String(columns.read[column] ? ROW_COLUMN_SQL[column] : "NULL") + QLatin1Char(',');
+        // The id always: RowReader reads every row's.
+        const bool read = columns.read[column] || column == ID_COLUMN;
+        select += QLatin1String(read ? ROW_COLUMN_SQL[column] : "NULL") + QLatin1Char(',');
     }
     select += split_flag ? HAS_SPLITS_COLUMN : QStringLiteral("0");
     select += QStringLiteral(" FROM transactions t");
@@ -1341,8 +1343,8 @@ RowColumns columns_for_field(const QString& field) {
         {QStringLiteral("import_id"), {IMPORT_ID}},
         {QStringLiteral("account_id"), {ACCOUNT_ID}},
         {QStringLiteral("account_name"), {JOINED_ACCOUNT_ID, ACCOUNT_NAME}},
-        {QStringLiteral("booking_date"), {}},
-        {QStringLiteral("value_date"), {}},
+        {QStringLiteral("booking_date"), {BOOKING_DATE}},
+        {QStringLiteral("value_date"), {VALUE_DATE}},
         {QStringLiteral("party_name"), {PARTY_NAME}},
         {QStringLiteral("party_iban"), {PARTY_IBAN}},
         {QStringLiteral("party_bic"), {PARTY_BIC}},
@@ -1418,10 +1420,7 @@ BookingIds list_transaction_ids(const BookingFilter& filter) {
 
 void visit_transaction_field(const BookingFilter& filter, const QString& field,
                              const std::function<void(const TransactionRow&)>& visit) {
-    RowColumns columns = columns_for_field(field);
-    if (field == QLatin1String("booking_date")) columns.read.set(BOOKING_DATE);
-    if (field == QLatin1String("value_date")) columns.read.set(VALUE_DATE);
-    columns.read.set(ID_COLUMN);
+    const RowColumns columns = columns_for_field(field);
     database::Params params;
     const QString where = filter_clause(filter, params);
     auto conn = open_read_connection();

@@ -62,7 +62,6 @@ qint64 cents_of(double amount) { return std::llround(amount * 100.0); }
 }  // namespace
 
 void TransactionsModel::rows_changed() {
-    index_by_id_.clear();
     index_valid_ = false;
     shown_of_stored_.clear();
     sort_keys_ = SortKeys();
@@ -93,25 +92,7 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     if (!listing_) {
         for (size_t stored = 0; stored < count; ++stored) take(stored, held_[stored]);
     } else {
-        // Visited rows find their stored row through a flat table over the id range
-        // when it is compact (ids mostly are), else through the hash.
-        const auto [lowest, highest] = std::minmax_element(ids_.begin(), ids_.end());
-        const qint64 first_id = count == 0 ? 0 : *lowest;
-        const qint64 last_id = count == 0 ? -1 : *highest;
-        // Unsigned: ids at both ends of the 64-bit range must not overflow.
-        const quint64 range = count == 0 ? 0 : quint64(last_id) - quint64(first_id) + 1;
-        std::vector<int> by_offset;
-        if (range <= quint64(count) * 4 + 65536) {
-            by_offset.assign(size_t(range), -1);
-            for (size_t stored = 0; stored < count; ++stored)
-                by_offset[size_t(quint64(ids_[stored]) - quint64(first_id))] = int(stored);
-        }
-        const QHash<qint64, int>* by_id = by_offset.empty() ? &index_by_id() : nullptr;
-        const auto stored_of = [&](qint64 id) -> int {
-            if (by_id) return by_id->value(id, -1);
-            if (id < first_id || id > last_id) return -1;
-            return by_offset[size_t(quint64(id) - quint64(first_id))];
-        };
+        build_index();  // here: the visit's threads only read it
         std::vector<char> seen(count, 0);
         reporting::visit_transaction_field(*listing_, cols::COLUMNS[size_t(column)].key,
                                            [&](const reporting::TransactionRow& row) {
@@ -168,14 +149,37 @@ void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     endResetModel();
 }
 
-const QHash<qint64, int>& TransactionsModel::index_by_id() const {
+void TransactionsModel::build_index() const {
     if (!index_valid_) {
-        index_by_id_.clear();
-        index_by_id_.reserve(qsizetype(ids_.size()));
-        for (size_t i = 0; i < ids_.size(); ++i) index_by_id_.insert(ids_[i], int(i));
+        by_offset_.clear();
+        by_hash_.clear();
+        flat_index_ = false;
+        if (!ids_.empty()) {
+            const auto [lowest, highest] = std::minmax_element(ids_.begin(), ids_.end());
+            // Unsigned: ids at both ends of the 64-bit range must not overflow.
+            const quint64 range = quint64(*highest) - quint64(*lowest) + 1;
+            flat_index_ = range <= quint64(ids_.size()) * 4 + 65536;
+            first_id_ = *lowest;
+            if (flat_index_) by_offset_.assign(size_t(range), -1);
+            if (!flat_index_) by_hash_.reserve(qsizetype(ids_.size()));
+            for (size_t stored = 0; stored < ids_.size(); ++stored) {
+                if (flat_index_) {
+                    by_offset_[size_t(quint64(ids_[stored]) - quint64(first_id_))] = int(stored);
+                } else {
+                    by_hash_.insert(ids_[stored], int(stored));
+                }
+            }
+        }
         index_valid_ = true;
     }
-    return index_by_id_;
+}
+
+int TransactionsModel::stored_of(qint64 id) const {
+    build_index();
+    if (!flat_index_) return by_hash_.value(id, -1);
+    // Below the first id the offset wraps beyond the table.
+    const quint64 offset = quint64(id) - quint64(first_id_);
+    return offset < by_offset_.size() ? by_offset_[size_t(offset)] : -1;
 }
 
 std::vector<int> TransactionsModel::shown_row_of() const {
@@ -218,24 +222,23 @@ const reporting::TransactionRow& TransactionsModel::stored_row(int stored) const
 }
 
 const reporting::TransactionRow* TransactionsModel::find(qint64 id) const {
-    const auto it = index_by_id().constFind(id);
-    return it == index_by_id().constEnd() ? nullptr : &stored_row(*it);
+    const int stored = stored_of(id);
+    return stored < 0 ? nullptr : &stored_row(stored);
 }
 
 void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh) {
     if (fresh.empty()) return;
-    const QHash<qint64, int>& by_id = index_by_id();
     std::vector<int> changed;
     for (reporting::TransactionRow& row : fresh) {
-        const auto it = by_id.constFind(row.id);
-        if (it == by_id.constEnd()) continue;
-        cents_[size_t(*it)] = cents_of(row.amount);
+        const int stored = stored_of(row.id);
+        if (stored < 0) continue;
+        cents_[size_t(stored)] = cents_of(row.amount);
         if (listing_) {
             read_.insert_or_assign(row.id, std::move(row));
         } else {
-            held_[size_t(*it)] = std::move(row);
+            held_[size_t(stored)] = std::move(row);
         }
-        changed.push_back(*it);
+        changed.push_back(stored);
     }
     if (changed.empty()) return;
     sort_keys_ = SortKeys();
@@ -255,13 +258,12 @@ void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh
 }
 
 void TransactionsModel::remove_ids(const std::vector<qint64>& ids) {
-    const QHash<qint64, int>& by_id = index_by_id();
     std::vector<char> gone(ids_.size(), 0);
     bool any = false;
     for (const qint64 id : ids) {
-        const auto it = by_id.constFind(id);
-        if (it == by_id.constEnd()) continue;
-        gone[size_t(*it)] = 1;
+        const int stored = stored_of(id);
+        if (stored < 0) continue;
+        gone[size_t(stored)] = 1;
         read_.erase(id);
         any = true;
     }

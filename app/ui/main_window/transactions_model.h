@@ -52,8 +52,9 @@ public:
     double total_amount() const;
 
 private:
-    // Index into ids_ by booking id, built when first needed.
-    const QHash<qint64, int>& index_by_id() const;
+    // The stored row of a listed booking id, -1 for another; the index is built when first needed.
+    int stored_of(qint64 id) const;
+    void build_index() const;
     // The shown row of each stored row.
     std::vector<int> shown_row_of() const;
     // The stored row's booking: held, read before, or read now with the rows shown around it.
@@ -85,6 +86,11 @@ private:
     mutable reporting::TransactionRow missing_;  // shown for a listed booking that is gone
     mutable std::vector<int> shown_of_stored_;   // built when first needed; empty: not built
     SortKeys sort_keys_;
-    mutable QHash<qint64, int> index_by_id_;
+    // stored_of's index: a flat table over the id range when it is compact (ids mostly
+    // are), else a hash.
     mutable bool index_valid_ = false;
+    mutable bool flat_index_ = false;
+    mutable qint64 first_id_ = 0;
+    mutable std::vector<int> by_offset_;
+    mutable QHash<qint64, int> by_hash_;
 };
