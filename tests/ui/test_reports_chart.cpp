@@ -233,6 +233,25 @@ private slots:
         QVERIFY(tab->chart_canvas->scene().wedges.empty());
     }
 
+    void legend_follows_every_change_of_its_text() {
+        seed_household();
+        auto tab = make_tab(QStringLiteral("bar"));
+        const QString shown = tab->chart_list_browser->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("Balkendiagramm – Legende und Werte")));
+        const int revision = tab->chart_list_browser->document()->revision();
+        // The same figures again: the legend is kept as it is.
+        tab->refresh();
+        QCOMPARE(tab->chart_list_browser->document()->revision(), revision);
+        // Text changed from outside is replaced by the next redraw.
+        tab->chart_list_browser->clear();
+        tab->refresh();
+        QCOMPARE(tab->chart_list_browser->toPlainText(), shown);
+        select_data(tab->chart_type_combo, QStringLiteral("pie"));
+        QVERIFY(tab->chart_list_browser->toPlainText().contains(QStringLiteral("Tortendiagramm – Legende und Werte")));
+        select_data(tab->chart_type_combo, QStringLiteral("bar"));
+        QCOMPARE(tab->chart_list_browser->toPlainText(), shown);
+    }
+
     void chart_scope_goes_by_sign() {
         const qint64 refund = add_category(QStringLiteral("Erstattung"), QStringLiteral("neutral"));
         book(QStringLiteral("2025-03-02"), -40, refund);                                      // neutral, negative

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -200,7 +201,20 @@ void ReportsTab::schedule_chart_scroll(const QString& chart_kind) {
 void ReportsTab::update_chart_category_list(const QStringList& labels, const std::vector<double>& amounts,
                                             const std::vector<int>& booking_counts, const QString& chart_kind,
                                             const QStringList& colors) {
-    chart_list_browser->setHtml(chart_legend_html(labels, amounts, booking_counts, chart_kind, colors));
+    show_legend_html(chart_legend_html(labels, amounts, booking_counts, chart_kind, colors));
+}
+
+void ReportsTab::show_legend_html(const QString& html) {
+    const QTextDocument* document = chart_list_browser->document();
+    // Only text this tab set, untouched since, counts as shown.
+    if (document == shown_legend_document && document->revision() == shown_legend_revision &&
+        html == shown_legend_html) {
+        return;
+    }
+    chart_list_browser->setHtml(html);
+    shown_legend_html = html;
+    shown_legend_document = chart_list_browser->document();
+    shown_legend_revision = shown_legend_document->revision();
 }
 
 void ReportsTab::update_chart() {
@@ -221,7 +235,7 @@ void ReportsTab::update_chart() {
 
     if (rows.empty()) {
         chart_list_box->setTitle(QStringLiteral("Kategorien im Diagramm"));
-        chart_list_browser->setHtml(QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>"));
+        show_legend_html(QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>"));
         chart_title_label->setText(QStringLiteral("Keine Diagrammdaten verfügbar"));
         chart_subtitle_label->setText(QStringLiteral("Bitte Zeitraum, Inhalt oder Kategorienauswahl prüfen."));
         chart_hint_label->setText(QStringLiteral("Diagramm: keine darstellbaren Werte im gewählten Zeitraum."));

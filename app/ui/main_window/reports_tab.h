@@ -165,4 +165,9 @@ private:
     void on_panel_dropped(const QString& source_key, const QString& target_key);
     void insert_panels(const QStringList& order);
     void schedule_chart_scroll(const QString& chart_kind);
+    // Laying out the legend's cards is the dearest part of a redraw: the same text is not set again.
+    void show_legend_html(const QString& html);
+    QString shown_legend_html;
+    const class QTextDocument* shown_legend_document = nullptr;
+    int shown_legend_revision = -1;
 };
