@@ -84,7 +84,10 @@ void TestReportEntryRead::initTestCase() {
     const qint64 kalt = add_category(QStringLiteral("Kaltmiete"), QStringLiteral("expense"), miete);
     const qint64 lohn = add_category(QStringLiteral("Lohn Test"), QStringLiteral("income"));
     const qint64 umbuchung = add_category(QStringLiteral("Umbuchung Test"), QStringLiteral("neutral"));
-    const std::vector<qint64> categories{wohnen, miete, kalt, lohn, umbuchung};
+    const qint64 orphan = add_category(QStringLiteral("Waise Test"), QStringLiteral("expense"), 987000);
+    // Bookings and parts may name a category that does not exist.
+    const qint64 missing = 987654;
+    const std::vector<qint64> categories{wohnen, miete, kalt, lohn, umbuchung, orphan, missing};
 
     std::mt19937 rng(815);
     const qint64 import_id = add_import();

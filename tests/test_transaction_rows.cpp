@@ -162,14 +162,16 @@ void TestTransactionRows::two_queries_whatever_the_number_of_bookings() {
     QCOMPARE(statements_run_by([&] { reporting::category_summary(from); }), 1);
     add_bookings(3);
     QCOMPARE(statements_run_by([] { reporting::list_transactions(); }), 2);
-    QCOMPARE(statements_run_by([] { reporting::category_summary(); }), 2);
-    QCOMPARE(statements_run_by([&] { reporting::category_summary(from); }), 2);
+    // The summaries' reads also take the categories once on each connection that meets one.
+    QCOMPARE(statements_run_by([] { reporting::category_summary(); }), 4);
+    QCOMPARE(statements_run_by([&] { reporting::category_summary(from); }), 4);
     add_bookings(300);
     QCOMPARE(statements_run_by([] { reporting::list_transactions(); }), 2);
     QCOMPARE(statements_run_by(
                  [&] { reporting::list_transactions({.search_text = QStringLiteral("a"), .date_from = from}); }),
              1);
-    QCOMPARE(statements_run_by([] { reporting::category_summary(std::nullopt, std::nullopt, 1); }), 2);
+    QCOMPARE(statements_run_by([] { reporting::category_summary(std::nullopt, std::nullopt, 1); }), 4);
+    QCOMPARE(statements_run_by([&] { reporting::category_summary(from); }), 4);
     QCOMPARE(statements_run_by([&] { reporting::_expanded_entries({.date_from = from}); }), 2);
     QCOMPARE(statements_run_by([] { reporting::_expanded_entries({.search_text = QStringLiteral("x")}); }), 1);
 }
@@ -730,16 +732,16 @@ void TestTransactionRows::split_lookup_beyond_parameter_limit() {
     QCOMPARE(parts.at(count)[1].category_id, drogerie);
 
     // Unfiltered, the listing takes all split parts at once; with a period filter it looks up
-    // the split bookings by id, in two batches here.
+    // the split bookings by id, in two batches here. The parts' reader also reads the categories.
     std::vector<reporting::CategorySummaryRow> summary;
-    QCOMPARE(statements_run_by([&] { summary = reporting::category_summary(); }), 2);
+    QCOMPARE(statements_run_by([&] { summary = reporting::category_summary(); }), 3);
     QCOMPARE(summary.size(), size_t(2));
     QCOMPARE(summary[0].category_name, QStringLiteral("Lebensmittel"));
     QCOMPARE(summary[0].booking_count, count);
     QCOMPARE(summary[0].total_amount, -2.0 * count);
     QCOMPARE(summary[1].booking_count, count);
     std::vector<reporting::CategorySummaryRow> filtered;
-    QCOMPARE(statements_run_by([&] { filtered = reporting::category_summary(QStringLiteral("2024-01-01")); }), 3);
+    QCOMPARE(statements_run_by([&] { filtered = reporting::category_summary(QStringLiteral("2024-01-01")); }), 4);
     QCOMPARE(filtered.size(), size_t(2));
     QCOMPARE(filtered[0].booking_count, count);
     QCOMPARE(filtered[1].total_amount, -1.0 * count);

@@ -270,6 +270,11 @@ public:
             levels_from(optional_text(st, first + 2), optional_text(st, first + 3), optional_text(st, first + 4));
         return cache_.emplace(key, std::move(info)).first->second;
     }
+    const CategoryInfo* find(qint64 id) const {
+        auto it = cache_.find(id);
+        return it == cache_.end() ? nullptr : &it->second;
+    }
+    const CategoryInfo& none() const { return none_; }
 
 private:
     // Node-based: the references handed out stay valid while the cache grows.
@@ -877,6 +882,40 @@ struct LeanPart {
     const CategoryInfo* category = nullptr;
 };
 
+// The categories of one connection, read whole up front: a few hundred rows at most, where
+// joining them to every booking costs three look-ups per booking.
+class CategoryTable {
+public:
+    // The category of the id in `column`, as the joins would give it: none for NULL and
+    // for an id without a category. The table is read at the first id; an id it lacks is
+    // looked up alone (added since).
+    const CategoryInfo& of(database::Connection& conn, const database::Statement& row, int column) {
+        if (row.column_is_null(column)) return cache_.none();
+        const qint64 id = row.column_int64(column);
+        if (!read_) {
+            auto st = conn.prepare(SELECT);
+            while (st.step()) cache_.read(st, 0);
+            read_ = true;
+        }
+        if (const CategoryInfo* known = cache_.find(id)) return *known;
+        if (missing_.contains(id)) return cache_.none();
+        auto st = conn.prepare(SELECT + QStringLiteral(" WHERE c.id = ?"));
+        st.bind({id});
+        if (st.step()) return cache_.read(st, 0);
+        missing_.insert(id);
+        return cache_.none();
+    }
+
+private:
+    inline static const QString SELECT = QStringLiteral(
+        "SELECT c.id, c.kind, c.name, p.name, g.name FROM categories c"
+        " LEFT JOIN categories p ON p.id = c.parent_id"
+        " LEFT JOIN categories g ON g.id = p.parent_id");
+    CategoryCache cache_;
+    QSet<qint64> missing_;
+    bool read_ = false;
+};
+
 constexpr int LEAN_NO_DATE = -1;
 constexpr int LEAN_IRREGULAR_DATE = -2;
 
@@ -897,19 +936,28 @@ int lean_date(const database::Statement& st, int column) {
     return value;
 }
 
+// One part from the columns transaction_id, id, split_order, amount, category_id. A part
+// whose category does not exist is left out, as an inner join with the categories would.
+void read_lean_part(database::Connection& conn, const database::Statement& st, CategoryTable& categories,
+                    std::vector<LeanPart>& parts) {
+    const CategoryInfo& category = categories.of(conn, st, 4);
+    if (!category.id) return;
+    LeanPart& part = parts.emplace_back();
+    part.transaction_id = st.column_int64(0);
+    part.id = st.column_int64(1);
+    part.split_order = st.column_int(2);
+    part.amount = st.column_double(3);
+    part.category = &category;
+}
+
 // The split parts of the selected bookings (all parts when every booking is selected),
 // sorted into part order: booking id, split_order, split id.
 std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilter& filter, bool all_selected,
-                                       CategoryCache& categories) {
+                                       CategoryTable& categories) {
     QString query = QStringLiteral(
-        "SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name, p.name, g.name"
-        " FROM transaction_splits s");
+        "SELECT s.transaction_id, s.id, s.split_order, s.amount, s.category_id FROM transaction_splits s");
     database::Params params;
     if (!all_selected) query += QStringLiteral(" JOIN transactions t ON t.id = s.transaction_id");
-    query += QStringLiteral(
-        " JOIN categories c ON c.id = s.category_id"
-        " LEFT JOIN categories p ON p.id = c.parent_id"
-        " LEFT JOIN categories g ON g.id = p.parent_id");
     if (!all_selected) {
         const QString where = filter_clause(filter, params);
         query += where;
@@ -919,14 +967,7 @@ std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilt
     database::Connection conn(db_path, false);
     auto st = conn.prepare(query);
     st.bind(params);
-    while (st.step()) {
-        LeanPart& part = parts.emplace_back();
-        part.transaction_id = st.column_int64(0);
-        part.id = st.column_int64(1);
-        part.split_order = st.column_int(2);
-        part.amount = st.column_double(3);
-        part.category = &categories.read(st, 4);
-    }
+    while (st.step()) read_lean_part(conn, st, categories, parts);
     std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
         if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
         return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
@@ -937,7 +978,7 @@ std::vector<LeanPart> lean_split_parts(const QString& db_path, const BookingFilt
 // The parts of the bookings `ids`, as split_rows_by_ids reads them (in batches within
 // the limit on bound parameters), sorted into part order.
 std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std::vector<qint64>& ids,
-                                              CategoryCache& categories) {
+                                              CategoryTable& categories) {
     std::vector<LeanPart> parts;
     if (ids.empty()) return parts;
     database::Connection conn(db_path, false);
@@ -955,22 +996,11 @@ std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std:
             placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
             params << ids[start + i];
         }
-        auto st =
-            conn.prepare(QStringLiteral("SELECT s.transaction_id, s.id, s.split_order, s.amount, c.id, c.kind, c.name,"
-                                        " p.name, g.name FROM transaction_splits s"
-                                        " JOIN categories c ON c.id = s.category_id"
-                                        " LEFT JOIN categories p ON p.id = c.parent_id"
-                                        " LEFT JOIN categories g ON g.id = p.parent_id WHERE s.transaction_id IN (") +
-                         placeholders + QStringLiteral(")"));
+        auto st = conn.prepare(QStringLiteral("SELECT s.transaction_id, s.id, s.split_order, s.amount, s.category_id"
+                                              " FROM transaction_splits s WHERE s.transaction_id IN (") +
+                               placeholders + QStringLiteral(")"));
         st.bind(params);
-        while (st.step()) {
-            LeanPart& part = parts.emplace_back();
-            part.transaction_id = st.column_int64(0);
-            part.id = st.column_int64(1);
-            part.split_order = st.column_int(2);
-            part.amount = st.column_double(3);
-            part.category = &categories.read(st, 4);
-        }
+        while (st.step()) read_lean_part(conn, st, categories, parts);
     }
     std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
         if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
@@ -998,17 +1028,17 @@ private:
 // The bookings of one statement (a range of ids, or all), sorted into list order.
 struct LeanChunk {
     std::vector<LeanBooking> bookings;
-    CategoryCache categories;                      // owns what `category_of` points to
+    CategoryTable categories;                      // owns what `category_of` points to
     std::vector<const CategoryInfo*> category_of;  // by LeanBooking::category
     std::unordered_map<qint64, quint32> index_of;  // category id -> index + 1
     quint32 none_index = 0;                        // "no category": index + 1; 0 until met
 
-    // The index of the row's category (columns from 4 as CategoryCache reads them).
-    quint32 category_index(const database::Statement& st) {
+    // The index of the row's category (its id in column 4).
+    quint32 category_index(database::Connection& conn, const database::Statement& st) {
         const bool none = st.column_is_null(4);
         quint32& stored = none ? none_index : index_of[st.column_int64(4)];
         if (stored == 0) {
-            category_of.push_back(&categories.read(st, 4));
+            category_of.push_back(&categories.of(conn, st, 4));
             stored = quint32(category_of.size());
         }
         return stored - 1;
@@ -1017,7 +1047,7 @@ struct LeanChunk {
     std::vector<qint64> split_candidates;  // with a split flag column: the bookings that have parts
 };
 
-// `with_split_flag`: column 9 tells whether the booking has parts (collected as candidates).
+// `with_split_flag`: column 5 tells whether the booking has parts (collected as candidates).
 // `one_of_ranges`: one range of a parallel read, on a worker thread.
 void read_lean_chunk(const QString& db_path, const QString& query, const database::Params& params, bool by_value,
                      bool with_split_flag, bool one_of_ranges, LeanChunk& chunk,
@@ -1042,9 +1072,9 @@ void read_lean_chunk(const QString& db_path, const QString& query, const databas
         const int list_date = value_date != LEAN_NO_DATE ? value_date : booking_date;
         booking.key = quint64(id) | (list_date != LEAN_NO_DATE ? LEAN_DATE_FLAG | (quint64(list_date) << 35) : 0);
         booking.amount = st.column_double(3);
-        booking.category = chunk.category_index(st);
+        booking.category = chunk.category_index(conn, st);
         booking.date_number = by_value ? list_date : booking_date;
-        if (with_split_flag && st.column_int64(9) != 0) chunk.split_candidates.push_back(id);
+        if (with_split_flag && st.column_int64(5) != 0) chunk.split_candidates.push_back(id);
     }
     std::sort(chunk.bookings.begin(), chunk.bookings.end(),
               [](const LeanBooking& x, const LeanBooking& y) { return x.key > y.key; });
@@ -1074,14 +1104,12 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
     const bool all_selected = where.isEmpty();
     const bool by_value = filter.date_basis == QLatin1String("value");
     // One statement: filtered, the split flag names the bookings whose parts are looked up.
-    const QString select = QStringLiteral(
-                               "SELECT t.id, t.booking_date, t.value_date, t.amount,"
-                               " c.id, c.kind, c.name, p.name, g.name, ") +
+    const QString select = QStringLiteral("SELECT t.id, t.booking_date, t.value_date, t.amount, t.category_id, ") +
                            (all_selected ? QStringLiteral("0") : HAS_SPLITS_COLUMN) +
-                           QStringLiteral(" FROM transactions t") + CATEGORY_JOINS + where;
+                           QStringLiteral(" FROM transactions t") + where;
     const QString db_path = config::get_db_path();
 
-    CategoryCache part_categories;  // the split reader's own: it may run on another thread
+    CategoryTable part_categories;  // the split reader's own: it may run on another thread
     std::future<std::vector<LeanPart>> split_read;
     std::once_flag split_started;
     // Only a read that finds bookings asks for their parts; all of them, or (on several
@@ -1107,9 +1135,9 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
     if (id_range && quint64(id_range->second) - quint64(id_range->first) >= quint64(threads)) {
         // Disjoint ranges of ids; the rowid answers each range, never an index.
         const QString ranged = QStringLiteral(
-                                   "SELECT t.id, t.booking_date, t.value_date, t.amount,"
-                                   " c.id, c.kind, c.name, p.name, g.name FROM transactions t NOT INDEXED") +
-                               CATEGORY_JOINS + (all_selected ? QStringLiteral(" WHERE ") : where + " AND ") +
+                                   "SELECT t.id, t.booking_date, t.value_date, t.amount, t.category_id"
+                                   " FROM transactions t NOT INDEXED") +
+                               (all_selected ? QStringLiteral(" WHERE ") : where + " AND ") +
                                QStringLiteral("t.id BETWEEN ? AND ?");
         const auto [low, high] = *id_range;
         const quint64 span = quint64(high) - quint64(low) + 1;
