@@ -4,12 +4,11 @@
 #include "app/import_service.h"
 #include "app/ui/main_window/transactions_columns.h"
 #include "support/process_info.h"
+#include "support/hand_workbook.h"
 #include "support/test_support.h"
 #include "support/friendly_errors.h"
 
 #include <QtTest>
-
-#include <zip.h>
 
 using namespace import_service;
 
@@ -18,43 +17,11 @@ namespace {
 const QString EXCEL_MESSAGE =
     QStringLiteral("Die Excel-Datei konnte nicht eingelesen werden. Bitte prüfen Sie Dateiformat und Spaltenstruktur.");
 
-QByteArray xml_escape(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
-
-QByteArray inline_cell(const QString& ref, const QString& text) {
-    return "<c r=\"" + ref.toLatin1() + "\" t=\"inlineStr\"><is><t>" + xml_escape(text) + "</t></is></c>";
-}
+using hand_workbook::inline_cell;
 
 // A workbook with one sheet "Buchungen" holding the given sheetData rows.
 void write_workbook(const QString& path, const QByteArray& rows) {
-    const QByteArray sheet =
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<sheetData>" +
-        rows + "</sheetData></worksheet>";
-    const QList<std::pair<const char*, QByteArray>> parts = {
-        {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-        {"_rels/.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<sheets><sheet name=\"Buchungen\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", sheet},
-    };
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    QVERIFY(archive);
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        QVERIFY(source);
-        QVERIFY(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0);
-    }
-    QCOMPARE(zip_close(archive), 0);
+    QVERIFY(hand_workbook::write_zip(path, hand_workbook::one_sheet_parts(hand_workbook::sheet_of_rows(rows))));
 }
 
 // Header Buchungstag | Betrag | Verwendungszweck, then `rows` bookings in A..C.

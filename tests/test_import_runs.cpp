@@ -2,6 +2,7 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/import_service.h"
+#include "support/hand_workbook.h"
 #include "support/test_support.h"
 #include "support/seeding.h"
 
@@ -60,38 +61,8 @@ QString friendly_message(const std::function<void()>& fn) {
 }
 
 // A zip archive with the given parts, for damaged workbooks.
-void write_zip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    QVERIFY(archive);
-    std::vector<QByteArray> keep;
-    keep.reserve(size_t(parts.size()));
-    for (const auto& [name, bytes] : parts) {
-        keep.push_back(bytes);
-        zip_source_t* source = zip_source_buffer(archive, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
-    }
-    QCOMPARE(zip_close(archive), 0);
-}
-
-QList<std::pair<QString, QByteArray>> workbook_parts(const QByteArray& sheet_xml) {
-    return {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-         "<sheet name=\"Buchungen\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", sheet_xml},
-    };
+void write_zip(const QString& path, const hand_workbook::Parts& parts) {
+    QVERIFY(hand_workbook::write_zip(path, parts));
 }
 
 // A zip whose single sheet is `size` bytes of blanks after the root element opens: a zip bomb in small.
@@ -140,7 +111,7 @@ zip_int64_t blank_source(void* userdata, void* data, zip_uint64_t len, zip_sourc
 }
 
 void write_zip_bomb(const QString& path, qint64 sheet_size) {
-    write_zip(path, workbook_parts(QByteArray()).mid(0, 4));
+    write_zip(path, hand_workbook::one_sheet_parts(QByteArray()).mid(0, 4));
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
     QVERIFY(archive);
@@ -272,11 +243,12 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
         write_zip(file, {{"readme.txt", "kein Arbeitsblatt"}});
     } else if (kind == "malformed_xml") {
         file = path("auszug.xlsx");
-        write_zip(file, workbook_parts("<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\">"
-                                       "<is><t>Betrag</t></is></c></row></sheetData>"));
+        write_zip(file, hand_workbook::one_sheet_parts(
+                            "<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\">"
+                            "<is><t>Betrag</t></is></c></row></sheetData>"));
     } else if (kind == "no_sheets") {
         file = path("auszug.xlsx");
-        auto parts = workbook_parts("<worksheet/>");
+        auto parts = hand_workbook::one_sheet_parts("<worksheet/>");
         parts[2].second =
             "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
             "2006/main\"><sheets/></workbook>";
@@ -294,12 +266,13 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
         for (int r = 1; r <= 200; ++r)
             sheet += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r).toUtf8();
         sheet += "</sheetData></worksheet>";
-        write_zip(file, workbook_parts(sheet));
+        write_zip(file, hand_workbook::one_sheet_parts(sheet));
     } else if (kind == "xlsx_no_amount") {
         file = path("auszug.xlsx");
-        write_zip(file, workbook_parts("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
-                                       "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
-                                       "<is><t>Buchungstag</t></is></c></row></sheetData></worksheet>"));
+        write_zip(file, hand_workbook::one_sheet_parts(
+                            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                            "spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                            "<is><t>Buchungstag</t></is></c></row></sheetData></worksheet>"));
     } else if (kind == "bad_utf8") {
         options.encoding = QStringLiteral("utf-8");
         QByteArray row = bank_row("02.03.2026", "Baecker", "x", "-3,10");

@@ -6,14 +6,13 @@
 #include "app/import_service.h"
 #include "app/maintenance_service.h"
 #include "app/native_paths.h"
+#include "support/hand_workbook.h"
 #include "support/test_support.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtTest>
-
-#include <zip.h>
 
 #if !defined(Q_OS_WIN)
 #include <dirent.h>
@@ -49,49 +48,20 @@ QByteArray two_bookings_csv() {
     return CSV_HEADER + csv_row("02.03.2026", "Br\xf6tchen", "-8,40") + csv_row("03.03.2026", "Strom", "-85,00");
 }
 
-QByteArray inline_cell(const QByteArray& ref, const QByteArray& text) {
-    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
-
 // A workbook with one sheet "Buchungen" of three bookings (-8,40 each), as bytes.
 QByteArray three_bookings_workbook(const QString& scratch) {
-    QByteArray rows = "<row r=\"1\">" + inline_cell("A1", "Buchungstag") + inline_cell("B1", "Betrag") +
-                      inline_cell("C1", "Verwendungszweck") + "</row>";
+    using hand_workbook::inline_cell;
+    QByteArray rows = "<row r=\"1\">" + inline_cell(QStringLiteral("A1"), QStringLiteral("Buchungstag")) +
+                      inline_cell(QStringLiteral("B1"), QStringLiteral("Betrag")) +
+                      inline_cell(QStringLiteral("C1"), QStringLiteral("Verwendungszweck")) + "</row>";
     for (int r = 2; r <= 4; ++r) {
-        const QByteArray n = QByteArray::number(r);
-        rows += "<row r=\"" + n + "\">" + inline_cell("A" + n, "1" + n + ".03.2026") + "<c r=\"B" + n +
-                "\"><v>-8.4</v></c>" + inline_cell("C" + n, "Br\xc3\xb6tchen") + "</row>";
+        const QString n = QString::number(r);
+        rows += "<row r=\"" + n.toLatin1() + "\">" + inline_cell("A" + n, "1" + n + ".03.2026") + "<c r=\"B" +
+                n.toLatin1() + "\"><v>-8.4</v></c>" + inline_cell("C" + n, QStringLiteral("Brötchen")) + "</row>";
     }
-    const QList<std::pair<const char*, QByteArray>> parts = {
-        {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-        {"_rels/.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<sheets><sheet name=\"Buchungen\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData>" +
-             rows + "</sheetData></worksheet>"},
-    };
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(scratch).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) return QByteArray();
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source || zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) < 0) {
-            zip_discard(archive);
-            return QByteArray();
-        }
+    if (!hand_workbook::write_zip(scratch, hand_workbook::one_sheet_parts(hand_workbook::sheet_of_rows(rows)))) {
+        return QByteArray();
     }
-    if (zip_close(archive) != 0) return QByteArray();
     return test_support::read_file(scratch);
 }
 

@@ -1,6 +1,7 @@
 // Reading workbooks: sheets through relationships, cell kinds, styles and limits.
 #include "app/c_numeric_locale.h"
 #include "app/import_service.h"
+#include "support/hand_workbook.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -10,7 +11,6 @@
 #endif
 
 #include <xlsxwriter.h>
-#include <zip.h>
 
 using namespace import_service;
 
@@ -62,18 +62,8 @@ QStringList texts(const std::vector<XlsxCell>& row) {
     return out;
 }
 
-void write_zip(const QString& path, const QList<std::pair<QString, QByteArray>>& parts) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    QVERIFY(archive);
-    for (const auto& [name, bytes] : parts) {
-        // ZIP_FL_... 0: libzip copies nothing, so hand it its own buffer that it frees.
-        void* copy = malloc(size_t(bytes.size()));
-        memcpy(copy, bytes.constData(), size_t(bytes.size()));
-        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(bytes.size()), 1);
-        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
-    }
-    QCOMPARE(zip_close(archive), 0);
+void write_zip(const QString& path, const hand_workbook::Parts& parts) {
+    QVERIFY(hand_workbook::write_zip(path, parts));
 }
 
 // A hand-made workbook: the package and workbook relationships point at
