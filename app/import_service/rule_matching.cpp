@@ -1,5 +1,6 @@
 #include "app/import_service/rule_matching.h"
 
+#include "app/config.h"
 #include "app/import_service/errors.h"
 #include "app/json_text.h"
 #include "app/regex_message.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace import_service {
 
@@ -416,18 +418,25 @@ struct StoredBooking {
 const char* const BOOKINGS_QUERY =
     "SELECT id, booking_date, value_date, party_name, party_iban, party_bic, booking_text, purpose, amount, "
     "currency, balance_after, category_id FROM transactions "
-    "WHERE manual_changed = 0 OR manual_changed IS NULL ORDER BY id ASC";
+    "WHERE (manual_changed = 0 OR manual_changed IS NULL) AND id BETWEEN ? AND ? ORDER BY id ASC";
 
-// Typed, and only the columns the rules read are turned into text: no row of variants per booking.
-std::vector<StoredBooking> read_bookings(database::Connection& conn, const QStringList& fields) {
-    std::vector<int> column_of_field;  // -1: not a booking column, always empty
+// The booking column of each field the rules read; -1: not a booking column, always empty.
+std::vector<int> columns_of_fields(const QStringList& fields) {
+    std::vector<int> column_of_field;
     for (const QString& field : fields) {
         int column = -1;
         for (int c = 0; c < int(std::size(BOOKING_COLUMNS)); ++c)
             if (field == QLatin1String(BOOKING_COLUMNS[c])) column = c;
         column_of_field.push_back(column);
     }
+    return column_of_field;
+}
+
+// Typed, and only the columns the rules read are turned into text: no row of variants per booking.
+std::vector<StoredBooking> read_id_range(database::Connection& conn, const std::vector<int>& column_of_field,
+                                         qint64 first, qint64 last) {
     database::Statement stmt = conn.prepare(QString::fromLatin1(BOOKINGS_QUERY));
+    stmt.bind({first, last});
     std::vector<StoredBooking> bookings;
     while (stmt.step()) {
         StoredBooking b;
@@ -437,6 +446,47 @@ std::vector<StoredBooking> read_bookings(database::Connection& conn, const QStri
         for (const int column : column_of_field) b.texts.push_back(column < 0 ? QString() : stored_text(stmt, column));
         bookings.push_back(std::move(b));
     }
+    return bookings;
+}
+
+// Ids per reading connection: below this one statement reads faster.
+constexpr quint64 IDS_PER_READ_SLICE = 16384;
+
+// The bookings in id order. `conn` holds the write lock (BEGIN IMMEDIATE) and has written
+// nothing yet, so further connections reading ranges of ids on their own threads see
+// exactly what it would see.
+std::vector<StoredBooking> read_bookings(database::Connection& conn, const QStringList& fields) {
+    const std::vector<int> column_of_field = columns_of_fields(fields);
+    // Two subqueries: each end is one step down the rowid tree.
+    const auto range =
+        conn.fetch_one(QStringLiteral("SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)"));
+    if (!range || range->at(0).isNull()) return {};
+    const qint64 low = range->at(0).toLongLong();
+    const qint64 high = range->at(1).toLongLong();
+    const quint64 span = quint64(high) - quint64(low) + 1;
+    const size_t parts = span == 0 ? 1 : slices::slice_count(size_t(span), IDS_PER_READ_SLICE);
+    if (parts == 1) return read_id_range(conn, column_of_field, low, high);
+
+    std::vector<std::vector<StoredBooking>> read(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    const QString path = config::get_db_path();
+    slices::for_slices(size_t(span), parts, [&](size_t part, size_t from, size_t to) {
+        try {
+            database::Connection reader(path, false);
+            read[part] =
+                read_id_range(reader, column_of_field, qint64(quint64(low) + from), qint64(quint64(low) + to - 1));
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    size_t total = 0;
+    for (const auto& bookings : read) total += bookings.size();
+    std::vector<StoredBooking> bookings;
+    bookings.reserve(total);
+    for (auto& part : read) std::move(part.begin(), part.end(), std::back_inserter(bookings));
     return bookings;
 }
 
