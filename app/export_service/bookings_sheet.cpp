@@ -15,13 +15,19 @@ namespace {
 // Rows between two progress reports.
 constexpr qint64 PROGRESS_ROWS = 2000;
 
-// A few thousand bookings: few statements and connections per list, little
-// memory per block in flight.
-std::atomic<std::size_t> block_size{4000};
+// Bookings per block; 0 (the default) decides by the list's length.
+std::atomic<std::size_t> fixed_block_size{0};
 
-// Readers at once: the reading costs about twice the writing, and the
-// compression wants cores of its own.
-std::size_t reader_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 3, 2, 4); }
+// Each block in flight holds a few megabytes, and each costs its connections
+// and statements: small blocks, but not more than a few hundred of them.
+std::size_t block_size_for(std::size_t bookings) {
+    if (const std::size_t fixed = fixed_block_size.load()) return fixed;
+    return std::clamp<std::size_t>(bookings / 500 + 1, 1000, 2000);
+}
+
+// Readers at once: reading a block costs several times putting it into rows,
+// and the compression wants cores of its own.
+std::size_t reader_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
 
 std::vector<qint64> slice(const std::vector<qint64>& ids, std::size_t start, std::size_t count) {
     return {ids.begin() + std::ptrdiff_t(start), ids.begin() + std::ptrdiff_t(start + count)};
@@ -72,7 +78,7 @@ void append_booking_rows(xlsx::RowXml& xml, const std::vector<reporting::Transac
 
 BookingBlocks::BookingBlocks(std::vector<qint64> ids, int first_row)
     : ids_(std::move(ids)),
-      block_size_(std::max<std::size_t>(1, block_size.load())),
+      block_size_(block_size_for(ids_.size())),
       next_row_(first_row),
       launched_row_(first_row),
       known_styles_(styles_.get_future().share()),
@@ -86,7 +92,7 @@ BookingBlocks::~BookingBlocks() {
     for (Reading& reading : reading_) reading.read.wait();
 }
 
-void BookingBlocks::set_block_size(std::size_t bookings) { block_size.store(std::max<std::size_t>(1, bookings)); }
+void BookingBlocks::set_block_size(std::size_t bookings) { fixed_block_size.store(bookings); }
 
 void BookingBlocks::start_rows(const BookingStyles& styles) {
     if (styles_given_) return;

@@ -51,7 +51,7 @@ public:
     // The next block in list order into `block`; false at the end. Rethrows a failed read.
     bool next(Block& block);
 
-    // For tests: bookings per block (the default suits large lists).
+    // For tests: bookings per block; 0 (the default) decides by the list's length.
     static void set_block_size(std::size_t bookings);
 
 private:

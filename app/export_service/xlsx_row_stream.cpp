@@ -94,6 +94,14 @@ void RowStream::hand_on(std::string&& bytes) {
         write_to_sheet(bytes);
         return;
     }
+    // Large appended rows in pieces of the usual size: the pieces being
+    // compressed at once then hold no more than flushed ones.
+    size_t from = 0;
+    while (bytes.size() - from > 2 * FLUSH_BYTES) {
+        book_.append_streamed(part_, bytes.substr(from, FLUSH_BYTES));
+        from += FLUSH_BYTES;
+    }
+    if (from > 0) bytes.erase(0, from);
     book_.append_streamed(part_, std::move(bytes));
 }
 
