@@ -224,29 +224,25 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     xlsx::Worksheet bookings = book.add_worksheet(QStringLiteral("Buchungen"));
     xlsx::Worksheet budgets = book.add_worksheet(QStringLiteral("Budgets"));
     xlsx::Worksheet history = book.add_worksheet(QStringLiteral("Budget-Verlauf"));
-    // The summaries, each on its own connection, are read on a second thread
-    // while the bookings are listed.
-    struct Summaries {
-        std::vector<reporting::CategorySummaryRow> categories;
-        std::vector<reporting::BudgetSummaryRow> budgets;
-        reporting::BudgetHistory history;
-    };
-    std::future<Summaries> summaries = std::async(std::launch::async, [=] {
-        const QString value = QStringLiteral("value");
-        Summaries read;
-        read.categories = reporting::category_summary(date_from, date_to, report_level, account_id, value);
-        read.budgets = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
-        read.history = reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
-        return read;
+    // The summaries, each on its own connection and thread, are read while the
+    // bookings are listed.
+    const QString value = QStringLiteral("value");
+    auto categories_read = std::async(std::launch::async, [=] {
+        return reporting::category_summary(date_from, date_to, report_level, account_id, value);
+    });
+    auto budgets_read = std::async(std::launch::async, [=] {
+        return reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+    });
+    auto history_read = std::async(std::launch::async, [=] {
+        return reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
     });
     // The bookings are read ahead from here on, while the summaries are written.
     BookingBlocks booking_blocks(
         reporting::list_transaction_ids({.date_from = date_from, .date_to = date_to, .account_id = account_id}).ids,
         FIRST_BOOKING_ROW);
-    const Summaries read = summaries.get();
-    const auto& summary_rows = read.categories;
-    const auto& budget_rows = read.budgets;
-    const auto& budget_history = read.history;
+    const auto summary_rows = categories_read.get();
+    const auto budget_rows = budgets_read.get();
+    const auto budget_history = history_read.get();
 
     const QString exported = exported_at_line();
     write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);
