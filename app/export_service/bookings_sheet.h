@@ -60,6 +60,7 @@ private:
         int first_row = 0;  // the row the block's XML starts with
     };
     void launch();
+    void stop_readers();
 
     std::vector<qint64> ids_;
     std::size_t block_size_;
