@@ -1,6 +1,6 @@
 #include "app/export_service/excel_report.h"
 
-#include "app/export_service/xlsx_row_stream.h"
+#include "app/export_service/bookings_sheet.h"
 
 #include "app/clock.h"
 #include "app/config.h"
@@ -9,7 +9,6 @@
 #include "app/text.h"
 
 #include <QDir>
-#include <QHash>
 
 #include <xlsxwriter.h>
 
@@ -62,9 +61,6 @@ Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows) 
 }
 
 namespace {
-
-// Rows between two progress reports.
-constexpr int PROGRESS_ROWS = 2000;
 
 QVariant optional_text(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
 
@@ -154,72 +150,6 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.set_column(3, 3, 16);
 }
 
-// The bookings go through a row stream: texts are encoded straight into the
-// sheet's XML, without a UTF-8 copy or a library cell per value.
-void write_bookings_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
-                          const std::vector<reporting::TransactionRow>& rows, const QString& exported_line,
-                          const ProgressCallback& progress) {
-    xlsx::CellStyle cell_style;
-    cell_style.v_align = xlsx::CellStyle::VAlign::Top;
-    cell_style.wrap = true;
-    xlsx::CellStyle amount_style = cell_style;
-    amount_style.num_format = AMOUNT_FORMAT;
-    const xlsx::Format cell = book.format(cell_style);
-    const xlsx::Format amount = book.format(amount_style);
-    const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
-
-    sheet.write_string(0, 0, QStringLiteral("Buchungen"), book.format(title_style()));
-    sheet.write_string(1, 0, exported_line, book.format(subtitle_style()));
-    write_header_row(sheet, 3, DETAIL_HEADERS, book.format(header_style()));
-
-    xlsx::RowStream stream(book, sheet);
-    auto write_text = [&](int col, const std::optional<QString>& text) {
-        if (text) {
-            stream.text(col, *text, cell);
-        } else {
-            stream.blank(col, cell);
-        }
-    };
-    // Few distinct days among many bookings: format each day once.
-    QHash<QString, QString> display_dates;
-    auto write_date = [&](int col, const std::optional<QString>& iso) {
-        if (!iso) {
-            stream.blank(col, cell);
-            return;
-        }
-        auto it = display_dates.constFind(*iso);
-        if (it == display_dates.constEnd()) it = display_dates.insert(*iso, iso_to_display(*iso));
-        stream.text(col, *it, cell);
-    };
-
-    const qint64 total = qint64(rows.size());
-    if (progress) progress(0, total);
-    int r = 4;
-    for (const reporting::TransactionRow& row : rows) {
-        stream.start_row(r);
-        stream.number(0, double(row.id), cell);
-        write_date(1, row.booking_date);
-        write_date(2, row.value_date);
-        write_text(3, row.party_name);
-        write_text(4, row.party_iban);
-        write_text(5, row.party_bic);
-        write_text(6, row.booking_text);
-        write_text(7, row.purpose);
-        stream.number(8, row.amount, amount);
-        write_text(9, row.currency);
-        if (row.balance_after) stream.number(10, *row.balance_after, amount);
-        stream.text(11, row.category_name, cell);
-        stream.text(12, row.manual_changed ? yes : no, cell);
-        ++r;
-        if (progress && (r - 4) % PROGRESS_ROWS == 0) progress(r - 4, total);
-    }
-    stream.finish();
-    if (progress) progress(total, total);
-    sheet.freeze_panes(4, 0);
-    const double widths[] = {10, 14, 14, 28, 28, 18, 20, 40, 14, 12, 18, 18, 16};
-    for (int col = 0; col < 13; ++col) sheet.set_column(col, col, widths[col]);
-}
-
 void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
                         const std::vector<reporting::BudgetSummaryRow>& rows) {
     xlsx::CellStyle amount_style;
@@ -294,31 +224,29 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     xlsx::Worksheet bookings = book.add_worksheet(QStringLiteral("Buchungen"));
     xlsx::Worksheet budgets = book.add_worksheet(QStringLiteral("Budgets"));
     xlsx::Worksheet history = book.add_worksheet(QStringLiteral("Budget-Verlauf"));
-    // The booking list is the longest query; the summaries, each on its own
-    // connection, are read on a second thread meanwhile.
-    struct Summaries {
-        std::vector<reporting::CategorySummaryRow> categories;
-        std::vector<reporting::BudgetSummaryRow> budgets;
-        reporting::BudgetHistory history;
-    };
-    std::future<Summaries> summaries = std::async(std::launch::async, [=] {
-        const QString value = QStringLiteral("value");
-        Summaries read;
-        read.categories = reporting::category_summary(date_from, date_to, report_level, account_id, value);
-        read.budgets = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
-        read.history = reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
-        return read;
+    // The summaries, each on its own connection and thread, are read while the
+    // bookings are listed.
+    const QString value = QStringLiteral("value");
+    auto categories_read = std::async(std::launch::async, [=] {
+        return reporting::category_summary(date_from, date_to, report_level, account_id, value);
     });
-    const auto booking_rows =
-        reporting::list_transactions({.date_from = date_from, .date_to = date_to, .account_id = account_id});
-    const Summaries read = summaries.get();
-    const auto& summary_rows = read.categories;
-    const auto& budget_rows = read.budgets;
-    const auto& budget_history = read.history;
+    auto budgets_read = std::async(std::launch::async, [=] {
+        return reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+    });
+    auto history_read = std::async(std::launch::async, [=] {
+        return reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
+    });
+    // The bookings are read ahead from here on, while the summaries are written.
+    BookingBlocks booking_blocks(
+        reporting::list_transaction_ids({.date_from = date_from, .date_to = date_to, .account_id = account_id}).ids,
+        FIRST_BOOKING_ROW);
+    const auto summary_rows = categories_read.get();
+    const auto budget_rows = budgets_read.get();
+    const auto budget_history = history_read.get();
 
     const QString exported = exported_at_line();
     write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);
-    write_bookings_sheet(book, bookings, booking_rows, exported, progress);
+    write_bookings_sheet(book, bookings, booking_blocks, exported, progress);
     write_budget_sheet(book, budgets, budget_rows);
     write_budget_history_sheet(book, history, budget_history);
     summary.activate();

@@ -21,6 +21,7 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 
+#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -394,6 +395,16 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
                               const QString& chart_scope, const std::optional<QStringList>& selected_category_names,
                               int report_level, std::optional<qint64> account_id, const ProgressCallback& progress) {
     const QString value = QStringLiteral("value");
+    // Each summary reads on its own connection: the budgets and the comparison
+    // on threads of their own while the category sums are read.
+    auto budgets_read = std::async(std::launch::async, [=] {
+        return reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+    });
+    auto comparison_read = std::async(std::launch::async, [=] {
+        return date_from && date_to ? reporting::compare_periods(*date_from, *date_to, report_level,
+                                                                 QStringLiteral("previous_period"), account_id, value)
+                                    : reporting::PeriodComparison();
+    });
     const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
     const qint64 row_total = qint64(summary_rows.size());
     auto report_progress = [&](qint64 done) {
@@ -459,7 +470,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
     }
     el.push_back(table_element(std::move(categories)));
 
-    const auto budget_rows = reporting::budget_summary(date_from, date_to, report_level, account_id, value);
+    const auto budget_rows = budgets_read.get();
     if (!budget_rows.empty()) {
         el.push_back(spacer_element(4));
         el.push_back(paragraph_element(HEADING, QStringLiteral("Budgetübersicht")));
@@ -490,8 +501,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
     }
 
     if (date_from && date_to) {
-        const auto comparison = reporting::compare_periods(*date_from, *date_to, report_level,
-                                                           QStringLiteral("previous_period"), account_id, value);
+        const auto comparison = comparison_read.get();
         if (!comparison.rows.empty()) {
             el.push_back(spacer_element(4));
             el.push_back(paragraph_element(HEADING, QStringLiteral("Vergleich zur Vorperiode")));

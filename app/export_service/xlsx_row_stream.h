@@ -6,6 +6,7 @@
 // later rows are written and the sheet's row file gets only a marker of their
 // place; else they go into that file. For large sheets of plain rows: no row
 // heights or row formats.
+#include "app/export_service/xlsx_row_xml.h"
 #include "app/export_service/xlsx_writer.h"
 
 #include <QString>
@@ -32,31 +33,30 @@ public:
     // takes are clipped as Worksheet::write_string does.
     void text(int col, QStringView text, Format format);
     void blank(int col, Format format);  // without a format nothing is written
+    // Rows put together elsewhere (on any thread, with this sheet's styles),
+    // all after the rows given so far; the open row is ended first.
+    void append(RowXml&& rows);
     // Must be called after the last row. Ends it, hands on what is buffered
     // and tells the sheet its new extent. Throws std::runtime_error (German) when the file cannot be written.
     void finish();
 
 private:
-    void open_cell(int col, Format format);
-    void close_row();
+    // The style of a cell: without a format, its column's, as the library does.
+    int style_of(int col, Format format) const;
+    void check_open();
+    void flush_if_full();
     void flush();
+    void hand_on(std::string&& bytes);
     void write_to_sheet(const std::string& bytes);
-    void append_escaped(QStringView text);
-    void append_escaped_utf8(const char* utf8, qsizetype size);
-    void append_escaped_ascii(unsigned c);
-    void append_ref(int col);
 
     Workbook& book_;
     int part_ = -1;
     lxw_worksheet* sheet_;
-    std::string out_;       // keeps its room between flushes
-    int row_ = -1;          // the row being written
+    RowXml xml_;            // its bytes keep their room between flushes
     int written_row_ = -1;  // the last row given to this stream
-    int last_col_ = -1;     // the last column written in row_
-    bool row_open_ = false;
     bool finished_ = false;
-    // Extent of the cells written here, merged into the sheet's at finish().
-    int min_row_ = -1, max_row_ = -1, min_col_ = -1, max_col_ = -1;
+    // Extent of the rows appended whole; merged with xml_'s into the sheet's at finish().
+    CellExtent appended_;
 };
 
 }  // namespace export_service::xlsx
