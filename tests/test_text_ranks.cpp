@@ -12,7 +12,7 @@ namespace {
 
 // Texts that sort apart only by case, by code points beyond the BMP, by a prefix
 // or a long shared beginning, by "ß" or umlauts; many repeated, some as separate copies.
-std::vector<QString> varied_texts(int count) {
+std::vector<QString> varied_texts(int count, const QString& beginning = QString()) {
     const QStringList pieces = {QStringLiteral("Miete Wohnung"),
                                 QStringLiteral("miete"),
                                 QStringLiteral("MIETE"),
@@ -27,7 +27,7 @@ std::vector<QString> varied_texts(int count) {
                                 QStringLiteral("SEPA-Lastschrift Referenz 0000000")};
     std::vector<QString> texts;
     for (int i = 0; i < count; ++i) {
-        const QString& piece = pieces.at(i % pieces.size());
+        const QString piece = beginning + pieces.at(i % pieces.size());
         if (i % 3 == 0) {
             texts.push_back(piece);  // shared
         } else if (i % 3 == 1) {
@@ -66,21 +66,25 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("fold");
         QTest::addColumn<int>("slices");
-        QTest::newRow("one thread, folded") << 3000 << true << 1;
-        QTest::newRow("two slices, as stored") << 3000 << false << 2;
-        QTest::newRow("three slices, folded") << 3001 << true << 3;
-        QTest::newRow("five slices, folded") << 2999 << true << 5;
-        QTest::newRow("eight slices, as stored") << 4000 << false << 8;
-        QTest::newRow("more slices than texts") << 5 << true << 8;
-        QTest::newRow("none") << 0 << true << 3;
-        QTest::newRow("as the machine suits") << 70000 << true << 0;
+        QTest::addColumn<QString>("beginning");
+        QTest::newRow("one thread, folded") << 3000 << true << 1 << QString();
+        QTest::newRow("two slices, as stored") << 3000 << false << 2 << QString();
+        QTest::newRow("three slices, folded") << 3001 << true << 3 << QString();
+        QTest::newRow("five slices, folded") << 2999 << true << 5 << QString();
+        QTest::newRow("eight slices, as stored") << 4000 << false << 8 << QString();
+        QTest::newRow("more slices than texts") << 5 << true << 8 << QString();
+        QTest::newRow("none") << 0 << true << 3 << QString();
+        QTest::newRow("as the machine suits") << 70000 << true << 0 << QString();
+        QTest::newRow("a long shared beginning, four slices")
+            << 5000 << true << 4 << QStringLiteral("Buchung Referenz 2024 ");
     }
 
     void ranks_follow_the_code_points() {
         QFETCH(int, count);
         QFETCH(bool, fold);
         QFETCH(int, slices);
-        const std::vector<QString> values = varied_texts(count);
+        QFETCH(QString, beginning);
+        const std::vector<QString> values = varied_texts(count, beginning);
         std::vector<quint32> ranks;
         const quint32 distinct = text_ranks(values, fold, ranks, size_t(slices));
         const std::vector<quint32> expected = plain_ranks(values, fold);

@@ -63,8 +63,9 @@ std::vector<reporting::TransactionRow> tricky_rows() {
         row.account_name = i % 3 == 0 ? QStringLiteral("Giro") : QStringLiteral("giro");
         if (i % 5 != 0) row.booking_date = QStringLiteral("2024-0%1-1%2").arg(1 + i % 9).arg(i % 10);
         if (i % 4 != 0) row.value_date = row.booking_date;
-        row.amount = (i % 9) * 1.5 - 4;
-        if (i % 7 != 0) row.balance_after = (i % 11) * 10.0;
+        // Zero of both signs (equal keys), negative and positive numbers.
+        row.amount = i % 10 == 0 ? (i % 20 == 0 ? -0.0 : 0.0) : (i % 9) * 1.5 - 4;
+        if (i % 7 != 0) row.balance_after = (i % 11) * 10.0 - 55.0;
         row.currency = i % 2 ? QStringLiteral("EUR") : QStringLiteral("eur");
         row.split_count = i % 3;
         row.manual_changed = i % 4 == 1 ? 1 : 0;
@@ -121,9 +122,9 @@ private slots:
 
     void sorts_like_the_sort_keys() {
         QFETCH(int, column);
-        // Ids must be unique for the lookup by id.
+        // Ids must be unique for the lookup by id; negative ones among them.
         std::vector<reporting::TransactionRow> rows = tricky_rows();
-        for (size_t i = 0; i < rows.size(); ++i) rows[i].id = qint64(5000 - i * 37 % 1000);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].id = qint64(500 - i * 37 % 1000);
         TransactionsModel model;
         model.set_rows(rows);
         // From a mixed order: first by another column, then by this one, each direction twice.

@@ -1450,7 +1450,10 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
     };
 
     // Many bookings: the id range in slices, each read on a thread of its own connection.
-    const auto range = conn.fetch_one(QStringLiteral("SELECT MIN(id), MAX(id) FROM transactions"));
+    // Two sub-selects: each takes one end of the id index, where MIN and MAX in one
+    // select would scan every booking.
+    const auto range =
+        conn.fetch_one(QStringLiteral("SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)"));
     const qint64 lowest = range ? range->at(0).toLongLong() : 0;
     const qint64 highest = range ? range->at(1).toLongLong() : 0;
     const quint64 span = quint64(highest) - quint64(lowest) + 1;

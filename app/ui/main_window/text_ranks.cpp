@@ -10,8 +10,12 @@
 
 namespace {
 
-// Distinct texts per thread of folding: below this one thread is faster.
+// Values per thread: below this one thread is faster.
 constexpr size_t TEXTS_PER_THREAD = 20000;
+// Texts sampled per part to choose the parts' boundaries.
+constexpr size_t SAMPLES_PER_PART = 64;
+
+bool code_point_less(const QString& a, const QString& b) { return text::compare_code_points(a, b) < 0; }
 
 // Up to three code units of `text` from `at` as one number that orders like
 // text::compare_code_points: 21 bits each, 0 past the end (a shorter text
@@ -38,14 +42,24 @@ void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QStrin
     const size_t count = size_t(last - first);
     if (count < 2) return;
     if (count <= 8) {
-        std::sort(first, last, [&](quint32 a, quint32 b) { return text::compare_code_points(texts[a], texts[b]) < 0; });
+        std::sort(first, last, [&](quint32 a, quint32 b) { return code_point_less(texts[a], texts[b]); });
         return;
     }
+    constexpr quint64 last_slot = (quint64(1) << 21) - 1;
     std::vector<std::pair<quint64, quint32>> words(count);
-    for (size_t i = 0; i < count; ++i) words[i] = {text_word(texts[first[i]], at), first[i]};
+    // A shared beginning (all texts alike in these units) is passed over without a sort.
+    for (;;) {
+        bool alike = true;
+        for (size_t i = 0; i < count; ++i) {
+            words[i] = {text_word(texts[first[i]], at), first[i]};
+            alike = alike && words[i].first == words[0].first;
+        }
+        if (!alike) break;
+        if ((words[0].first & last_slot) == 0) return;  // all equal up to their end
+        at += 3;
+    }
     std::sort(words.begin(), words.end());
     for (size_t i = 0; i < count; ++i) first[i] = words[i].second;
-    constexpr quint64 last_slot = (quint64(1) << 21) - 1;
     for (size_t start = 0; start < count;) {
         size_t end = start + 1;
         while (end < count && words[end].first == words[start].first) ++end;
@@ -56,46 +70,133 @@ void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QStrin
     }
 }
 
-}  // namespace
-
-quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks, size_t asked_slices) {
-    QHash<const QChar*, quint32> distinct_of_data;  // a shared text's characters -> index into keys
+// The distinct texts of [first, last) of the values, told apart by their shared
+// characters (rows mostly share their texts, see list_transactions), folded or not.
+struct Distinct {
     std::vector<QString> keys;
-    std::vector<qsizetype> sizes;  // of the stored texts
-    std::vector<quint32> key_of_row(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
+    std::vector<quint32> key_of_value;  // value - first -> index into keys
+};
+
+void collect_distinct(const std::vector<QString>& values, size_t first, size_t last, bool fold, Distinct& out) {
+    QHash<const QChar*, quint32> by_data;
+    std::vector<qsizetype> sizes;
+    out.key_of_value.resize(last - first);
+    for (size_t i = first; i < last; ++i) {
         const QString& value = values[i];
-        const auto found = distinct_of_data.constFind(value.constData());
-        if (found != distinct_of_data.constEnd() && sizes[*found] == value.size()) {
-            key_of_row[i] = *found;
+        const auto found = by_data.constFind(value.constData());
+        if (found != by_data.constEnd() && sizes[*found] == value.size()) {
+            out.key_of_value[i - first] = *found;
             continue;
         }
-        const auto index = quint32(keys.size());
-        keys.push_back(value);
+        const auto index = quint32(out.keys.size());
+        out.keys.push_back(fold ? text::case_fold(value) : value);
         sizes.push_back(value.size());
-        distinct_of_data.insert(value.constData(), index);
-        key_of_row[i] = index;
+        by_data.insert(value.constData(), index);
+        out.key_of_value[i - first] = index;
     }
-    const size_t parts =
-        std::clamp<size_t>(asked_slices > 0 ? asked_slices : slices::slice_count(keys.size(), TEXTS_PER_THREAD), 1,
-                           std::max<size_t>(1, keys.size()));
-    if (fold) {
-        slices::for_slices(keys.size(), parts, [&](size_t, size_t first, size_t last) {
-            for (size_t i = first; i < last; ++i) keys[i] = text::case_fold(keys[i]);
-        });
-    }
-    std::vector<quint32> by_key(keys.size());
-    std::iota(by_key.begin(), by_key.end(), 0);
-    // One thread: merging sorted slices costs more than sorting them side by side saves.
-    sort_distinct_texts(by_key.data(), by_key.data() + by_key.size(), keys, 0);
-    // Texts that are equal but not shared sit side by side now and get one rank.
-    std::vector<quint32> rank_of_key(keys.size());
+}
+
+// Dense ranks of the sorted keys `by_key` (equal texts, one rank) into rank_of_key;
+// returns how many.
+quint32 dense_ranks(const quint32* by_key, size_t count, const std::vector<QString>& keys,
+                    std::vector<quint32>& rank_of_key) {
     quint32 rank = 0;
-    for (size_t position = 0; position < by_key.size(); ++position) {
+    for (size_t position = 0; position < count; ++position) {
         if (position > 0 && keys[by_key[position]] != keys[by_key[position - 1]]) ++rank;
         rank_of_key[by_key[position]] = rank;
     }
+    return count == 0 ? 0 : rank + 1;
+}
+
+}  // namespace
+
+quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks, size_t asked_slices) {
+    const size_t parts =
+        std::clamp<size_t>(asked_slices > 0 ? asked_slices : slices::slice_count(values.size(), TEXTS_PER_THREAD), 1,
+                           std::max<size_t>(1, values.size()));
+    // Each slice of the values its own distinct texts, folded there; a text shared
+    // by two slices is a key in both and gets one rank below.
+    std::vector<Distinct> distinct(parts);
+    slices::for_slices(values.size(), parts, [&](size_t slice, size_t first, size_t last) {
+        collect_distinct(values, first, last, fold, distinct[slice]);
+    });
+    std::vector<size_t> key_start(parts + 1, 0);
+    for (size_t slice = 0; slice < parts; ++slice)
+        key_start[slice + 1] = key_start[slice] + distinct[slice].keys.size();
+    std::vector<QString> keys(key_start.back());
+    slices::for_slices(parts, parts, [&](size_t slice, size_t, size_t) {
+        std::move(distinct[slice].keys.begin(), distinct[slice].keys.end(), keys.begin() + qsizetype(key_start[slice]));
+    });
+    const size_t key_count = keys.size();
+    std::vector<quint32> rank_of_key(key_count);
+    quint32 rank_count = 0;
+    if (parts == 1 || key_count < parts * SAMPLES_PER_PART) {
+        std::vector<quint32> by_key(key_count);
+        std::iota(by_key.begin(), by_key.end(), 0);
+        sort_distinct_texts(by_key.data(), by_key.data() + key_count, keys, 0);
+        rank_count = dense_ranks(by_key.data(), key_count, keys, rank_of_key);
+    } else {
+        // Sorted in parts side by side: boundaries from an even sample of the keys, each
+        // key to the part of the boundaries not above it (equal texts, one part), each
+        // part sorted and ranked on its own, the parts' ranks then one after another.
+        std::vector<QString> sample;
+        const size_t sample_count = parts * SAMPLES_PER_PART;
+        for (size_t i = 0; i < sample_count; ++i) sample.push_back(keys[key_count * i / sample_count]);
+        std::sort(sample.begin(), sample.end(), code_point_less);
+        std::vector<QString> bounds;
+        for (size_t part = 1; part < parts; ++part) bounds.push_back(sample[sample_count * part / parts]);
+        std::vector<quint32> part_of_key(key_count);
+        std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(parts, 0));  // [slice][part]
+        slices::for_slices(key_count, parts, [&](size_t slice, size_t first, size_t last) {
+            for (size_t key = first; key < last; ++key) {
+                const auto part = quint32(std::upper_bound(bounds.begin(), bounds.end(), keys[key], code_point_less) -
+                                          bounds.begin());
+                part_of_key[key] = part;
+                ++counts[slice][part];
+            }
+        });
+        // Where each slice's keys of each part go: parts one after another.
+        std::vector<size_t> part_start(parts + 1, 0);
+        std::vector<std::vector<size_t>> at(parts, std::vector<size_t>(parts, 0));
+        size_t position = 0;
+        for (size_t part = 0; part < parts; ++part) {
+            part_start[part] = position;
+            for (size_t slice = 0; slice < parts; ++slice) {
+                at[slice][part] = position;
+                position += counts[slice][part];
+            }
+        }
+        part_start[parts] = position;
+        std::vector<quint32> by_key(key_count);
+        slices::for_slices(key_count, parts, [&](size_t slice, size_t first, size_t last) {
+            std::vector<size_t>& next = at[slice];
+            for (size_t key = first; key < last; ++key) by_key[next[part_of_key[key]]++] = quint32(key);
+        });
+        std::vector<quint32> part_ranks(parts, 0);
+        slices::for_slices(parts, parts, [&](size_t part, size_t, size_t) {
+            quint32* first = by_key.data() + part_start[part];
+            const size_t count = part_start[part + 1] - part_start[part];
+            sort_distinct_texts(first, first + count, keys, 0);
+            part_ranks[part] = dense_ranks(first, count, keys, rank_of_key);
+        });
+        std::vector<quint32> rank_offset(parts, 0);
+        for (size_t part = 1; part < parts; ++part) rank_offset[part] = rank_offset[part - 1] + part_ranks[part - 1];
+        rank_count = rank_offset[parts - 1] + part_ranks[parts - 1];
+        slices::for_slices(parts, parts, [&](size_t part, size_t, size_t) {
+            if (rank_offset[part] == 0) return;
+            for (size_t i = part_start[part]; i < part_start[part + 1]; ++i)
+                rank_of_key[by_key[i]] += rank_offset[part];
+        });
+    }
     ranks.resize(values.size());
-    for (size_t i = 0; i < values.size(); ++i) ranks[i] = rank_of_key[key_of_row[i]];
-    return keys.empty() ? 0 : rank + 1;
+    slices::for_slices(values.size(), parts, [&](size_t slice, size_t first, size_t last) {
+        const std::vector<quint32>& key_of_value = distinct[slice].key_of_value;
+        const size_t offset = key_start[slice];
+        for (size_t i = first; i < last; ++i) ranks[i] = rank_of_key[offset + key_of_value[i - first]];
+    });
+    // The folded texts go on the threads too: a million of them take a while to free.
+    slices::for_slices(key_count, parts, [&](size_t, size_t first, size_t last) {
+        for (size_t key = first; key < last; ++key) keys[key] = QString();
+    });
+    return rank_count;
 }

@@ -8,6 +8,7 @@
 // Ranks of `values`, folded (text::case_fold) or as stored, into `ranks` (one per
 // value); returns the number of distinct ranks. Rows mostly share their texts (see
 // list_transactions), so each shared text is folded once, and only the distinct
-// texts are sorted; many of them are folded on several threads (`slices` of them;
-// 0: as many as suit the number of texts and the machine).
+// texts are sorted. Many values are worked in `slices` side by side (0: as many as
+// suit the number of texts and the machine): told apart and folded by slices of the
+// values, then sorted in parts of the text order.
 quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<quint32>& ranks, size_t slices = 0);

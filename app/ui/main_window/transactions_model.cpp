@@ -1,9 +1,11 @@
 #include "app/ui/main_window/transactions_model.h"
 
+#include "app/slices.h"
 #include "app/ui/main_window/text_ranks.h"
 #include "app/ui/main_window/transactions_columns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -11,13 +13,51 @@ namespace cols = transactions_columns;
 
 namespace {
 
+// Order-preserving unsigned images of the sort keys, for a radix sort.
+quint64 radix_key(qint64 value) { return quint64(value) ^ (quint64(1) << 63); }
+quint64 radix_key(double value) {
+    // -0.0 and 0.0 compare equal and must keep their order among each other.
+    if (value == 0.0) value = 0.0;
+    const auto bits = std::bit_cast<quint64>(value);
+    return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+}
+
+// Stable LSD radix sort by key, 16 bits a pass; a pass where every key has the
+// same digit is skipped. Equal keys keep their current order in both directions,
+// as a stable sort does.
 template <typename Key>
 void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction) {
-    if (direction == Qt::AscendingOrder) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
+    constexpr int DIGIT_BITS = 16;
+    constexpr size_t BUCKETS = size_t(1) << DIGIT_BITS;
+    constexpr int PASSES = 64 / DIGIT_BITS;
+    if (order.size() < 2) return;
+    const bool ascending = direction == Qt::AscendingOrder;
+    std::vector<std::pair<quint64, int>> items(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const quint64 key = radix_key(keys[size_t(order[i])]);
+        items[i] = {ascending ? key : ~key, order[i]};
     }
+    std::vector<size_t> counts(BUCKETS * PASSES, 0);
+    for (const auto& item : items) {
+        for (int pass = 0; pass < PASSES; ++pass) {
+            ++counts[size_t(pass) * BUCKETS + ((item.first >> (pass * DIGIT_BITS)) & (BUCKETS - 1))];
+        }
+    }
+    std::vector<std::pair<quint64, int>> moved(items.size());
+    for (int pass = 0; pass < PASSES; ++pass) {
+        size_t* count = counts.data() + size_t(pass) * BUCKETS;
+        const int shift = pass * DIGIT_BITS;
+        if (count[(items.front().first >> shift) & (BUCKETS - 1)] == items.size()) continue;
+        size_t start = 0;
+        for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
+            const size_t here = count[bucket];
+            count[bucket] = start;
+            start += here;
+        }
+        for (const auto& item : items) moved[count[(item.first >> shift) & (BUCKETS - 1)]++] = item;
+        items.swap(moved);
+    }
+    for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].second;
 }
 
 // True when a stable sort in `direction` would leave `order` as it is:
@@ -54,6 +94,9 @@ void stable_sort_by_rank(std::vector<int>& order, const std::vector<quint32>& ra
 constexpr int ROWS_PER_READ = 256;
 // Rows kept read; beyond them the cache starts afresh (a few MB).
 constexpr size_t MAX_READ_ROWS = 8192;
+
+// Texts freed per thread after ranking: below this one thread is faster.
+constexpr size_t TEXTS_FREED_PER_THREAD = 50000;
 
 bool is_id_column(int column) { return cols::COLUMNS[size_t(column)].key == QLatin1String("id"); }
 
@@ -112,7 +155,14 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
             if (stored >= 0) take(size_t(stored), row);
         }
     }
-    if (by_text) keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, keys.ranks);
+    if (by_text) {
+        keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, keys.ranks);
+        // Freed side by side: a million texts of their own take a while to free on one thread.
+        slices::for_slices(count, slices::slice_count(count, TEXTS_FREED_PER_THREAD),
+                           [&](size_t, size_t first, size_t last) {
+                               for (size_t stored = first; stored < last; ++stored) texts[stored] = QString();
+                           });
+    }
     sort_keys_ = std::move(keys);
     return sort_keys_;
 }
