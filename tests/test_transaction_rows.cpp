@@ -778,6 +778,8 @@ void TestTransactionRows::lean_listings_agree_with_the_listing() {
     QFETCH(quint64, ids_per_thread);
     test_support::DataFolder folder;
     const qint64 shared_category = seed_varied_bookings(400);
+    // Some bookings keep the id of a category that is gone.
+    database::execute(QStringLiteral("UPDATE transactions SET category_id = 424243 WHERE id % 19 = 0"));
     reporting::_set_ids_per_reading_thread(ids_per_thread);
     const auto reset = qScopeGuard([] { reporting::_set_ids_per_reading_thread(25000); });
     reporting::BookingFilter filter{.search_text = search, .date_basis = basis};

@@ -213,9 +213,12 @@ private slots:
     void listing_shows_what_the_rows_show_data() {
         QTest::addColumn<int>("bookings");
         QTest::addColumn<bool>("by_category");
-        QTest::newRow("more than one read") << 700 << false;
-        QTest::newRow("filtered by a category with parts") << 700 << true;
-        QTest::newRow("more than are kept read") << 9000 << false;
+        QTest::addColumn<quint64>("ids_per_thread");
+        QTest::newRow("more than one read") << 700 << false << quint64(25000);
+        QTest::newRow("filtered by a category with parts") << 700 << true << quint64(25000);
+        QTest::newRow("more than are kept read") << 9000 << false << quint64(25000);
+        QTest::newRow("read on several threads") << 3000 << false << quint64(400);
+        QTest::newRow("filtered, on several threads") << 3000 << true << quint64(400);
     }
 
     // Sorted by every column, both ways, from the order the last sort left, then after
@@ -224,8 +227,11 @@ private slots:
     void listing_shows_what_the_rows_show() {
         QFETCH(int, bookings);
         QFETCH(bool, by_category);
+        QFETCH(quint64, ids_per_thread);
         test_support::DataFolder folder;
         const qint64 shared_category = reporting_fixture::seed_varied_bookings(bookings);
+        reporting::_set_ids_per_reading_thread(ids_per_thread);
+        const auto reset = qScopeGuard([] { reporting::_set_ids_per_reading_thread(25000); });
         reporting::BookingFilter filter;
         if (by_category) filter.category_id = shared_category;
         TransactionsModel listing;
