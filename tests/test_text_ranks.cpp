@@ -91,6 +91,25 @@ private slots:
         QCOMPARE(ranks, expected);
         QCOMPARE(distinct, expected.empty() ? 0u : *std::max_element(expected.begin(), expected.end()) + 1);
     }
+
+    // Each character of Latin-1 and beyond, alone and before others, folds as
+    // text::case_fold folds it: equal folded texts share a rank, the others keep apart.
+    void folds_each_character_as_case_fold() {
+        std::vector<QString> values;
+        for (char16_t unit = 1; unit < 0x250; ++unit) {
+            const QString character(QChar{unit});
+            values.push_back(character);
+            values.push_back(character + QStringLiteral("x"));
+            values.push_back(QStringLiteral("A") + character + QString(QChar{char16_t(0x24F - unit + 1)}));
+        }
+        for (const int slices : {1, 4}) {
+            std::vector<quint32> ranks;
+            const quint32 distinct = text_ranks(values, true, ranks, size_t(slices));
+            const std::vector<quint32> expected = plain_ranks(values, true);
+            QCOMPARE(ranks, expected);
+            QCOMPARE(distinct, *std::max_element(expected.begin(), expected.end()) + 1);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTextRanks)

@@ -439,10 +439,12 @@ QString row_select(const RowColumns& columns, bool split_flag) {
     QString select = QStringLiteral("SELECT ");
     for (size_t column = 0; column < ROW_COLUMN_COUNT; ++column) {
         // The id always: RowReader reads every row's.
+        if (columns.known_categories && column >= CATEGORY_ID) {
+            select += column == CATEGORY_ID ? QStringLiteral("t.category_id,") : QStringLiteral("NULL,");
+            continue;
+        }
         const bool read = columns.read[column] || column == ID_COLUMN;
-        const char* sql = read ? ROW_COLUMN_SQL[column] : "NULL";
-        if (columns.known_categories && column >= CATEGORY_ID) sql = column == CATEGORY_ID ? "t.category_id" : "NULL";
-        select += QLatin1String(sql) + QLatin1Char(',');
+        select += QLatin1String(read ? ROW_COLUMN_SQL[column] : "NULL") + QLatin1Char(',');
     }
     select += split_flag ? HAS_SPLITS_COLUMN : QStringLiteral("0");
     select += QStringLiteral(" FROM transactions t");

@@ -15,18 +15,72 @@ constexpr size_t TEXTS_PER_THREAD = 20000;
 // Texts sampled per part to choose the parts' boundaries.
 constexpr size_t SAMPLES_PER_PART = 64;
 
-bool code_point_less(const QString& a, const QString& b) { return text::compare_code_points(a, b) < 0; }
+// A distinct text, folded or as stored: its code units in the buffer of its slice.
+struct Key {
+    const char16_t* units = nullptr;
+    qsizetype size = 0;
+};
+
+bool is_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// As text::compare_code_points: UTF-16 order differs from code point order only
+// around surrogates.
+bool code_point_less(const Key& a, const Key& b) {
+    const qsizetype n = std::min(a.size, b.size);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a.units[i];
+        const char16_t y = b.units[i];
+        if (x == y) continue;
+        if (is_surrogate(x) != is_surrogate(y)) return is_surrogate(y);
+        return x < y;
+    }
+    return a.size < b.size;
+}
+
+bool same_text(const Key& a, const Key& b) {
+    return a.size == b.size && std::equal(a.units, a.units + a.size, b.units);
+}
+
+// Latin-1 upper-case letters, as text::case_fold folds them: the letter + 0x20.
+bool latin1_upper(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7); }
+
+// Appends `value`, folded as text::case_fold folds it, or as stored. Latin-1 text
+// (nearly all bank data) is folded here without a text of its own; the micro sign
+// and anything beyond Latin-1 go to text::case_fold.
+void append_text(const QString& value, bool fold, std::vector<char16_t>& units) {
+    const auto* first = reinterpret_cast<const char16_t*>(value.constData());
+    const char16_t* last = first + value.size();
+    if (!fold) {
+        units.insert(units.end(), first, last);
+        return;
+    }
+    const bool latin1 = std::all_of(first, last, [](char16_t u) { return u < 0x100 && u != 0xB5; });
+    if (!latin1) {
+        const QString folded = text::case_fold(value);
+        const auto* from = reinterpret_cast<const char16_t*>(folded.constData());
+        units.insert(units.end(), from, from + folded.size());
+        return;
+    }
+    for (const char16_t* at = first; at != last; ++at) {
+        if (*at == 0xDF) {
+            units.push_back(u's');
+            units.push_back(u's');
+        } else {
+            units.push_back(latin1_upper(*at) ? char16_t(*at + 0x20) : *at);
+        }
+    }
+}
 
 // Up to three code units of `text` from `at` as one number that orders like
-// text::compare_code_points: 21 bits each, 0 past the end (a shorter text
-// first), else the unit moved so that surrogates (code points beyond the BMP)
-// come after every other unit, plus one.
-quint64 text_word(const QString& text, qsizetype at) {
+// code_point_less: 21 bits each, 0 past the end (a shorter text first), else the
+// unit moved so that surrogates (code points beyond the BMP) come after every
+// other unit, plus one.
+quint64 text_word(const Key& text, qsizetype at) {
     quint64 word = 0;
     for (qsizetype i = at; i < at + 3; ++i) {
         quint64 slot = 0;
-        if (i < text.size()) {
-            const char16_t c = text.at(i).unicode();
+        if (i < text.size) {
+            const char16_t c = text.units[i];
             const char16_t moved = c < 0xD800 ? c : (c >= 0xE000 ? char16_t(c - 0x800) : char16_t(c + 0x2000));
             slot = quint64(moved) + 1;
         }
@@ -35,10 +89,10 @@ quint64 text_word(const QString& text, qsizetype at) {
     return word;
 }
 
-// Sorts distinct texts (by index) as text::compare_code_points does: by three
-// code units at a time, each round over one contiguous array of numbers, then
-// each group of equal units by the next three.
-void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QString>& texts, qsizetype at) {
+// Sorts distinct texts (by index) in code point order: by three code units at a
+// time, each round over one contiguous array of numbers, then each group of equal
+// units by the next three.
+void sort_distinct_texts(quint32* first, quint32* last, const std::vector<Key>& texts, qsizetype at) {
     const size_t count = size_t(last - first);
     if (count < 2) return;
     if (count <= 8) {
@@ -70,16 +124,18 @@ void sort_distinct_texts(quint32* first, quint32* last, const std::vector<QStrin
     }
 }
 
-// The distinct texts of [first, last) of the values, told apart by their shared
-// characters (rows mostly share their texts, see list_transactions), folded or not.
+// The distinct texts of a slice of the values, told apart by their shared characters
+// (rows mostly share their texts, see list_transactions), folded or not, one after
+// another in one buffer.
 struct Distinct {
-    std::vector<QString> keys;
-    std::vector<quint32> key_of_value;  // value - first -> index into keys
+    std::vector<char16_t> units;
+    std::vector<std::pair<size_t, qsizetype>> spans;  // key -> where in units, how long
+    std::vector<quint32> key_of_value;                // value - first -> key
 };
 
 void collect_distinct(const std::vector<QString>& values, size_t first, size_t last, bool fold, Distinct& out) {
     QHash<const QChar*, quint32> by_data;
-    std::vector<qsizetype> sizes;
+    std::vector<qsizetype> sizes;  // of the stored texts
     out.key_of_value.resize(last - first);
     for (size_t i = first; i < last; ++i) {
         const QString& value = values[i];
@@ -88,8 +144,10 @@ void collect_distinct(const std::vector<QString>& values, size_t first, size_t l
             out.key_of_value[i - first] = *found;
             continue;
         }
-        const auto index = quint32(out.keys.size());
-        out.keys.push_back(fold ? text::case_fold(value) : value);
+        const auto index = quint32(out.spans.size());
+        const size_t start = out.units.size();
+        append_text(value, fold, out.units);
+        out.spans.emplace_back(start, qsizetype(out.units.size() - start));
         sizes.push_back(value.size());
         by_data.insert(value.constData(), index);
         out.key_of_value[i - first] = index;
@@ -98,11 +156,11 @@ void collect_distinct(const std::vector<QString>& values, size_t first, size_t l
 
 // Dense ranks of the sorted keys `by_key` (equal texts, one rank) into rank_of_key;
 // returns how many.
-quint32 dense_ranks(const quint32* by_key, size_t count, const std::vector<QString>& keys,
+quint32 dense_ranks(const quint32* by_key, size_t count, const std::vector<Key>& keys,
                     std::vector<quint32>& rank_of_key) {
     quint32 rank = 0;
     for (size_t position = 0; position < count; ++position) {
-        if (position > 0 && keys[by_key[position]] != keys[by_key[position - 1]]) ++rank;
+        if (position > 0 && !same_text(keys[by_key[position]], keys[by_key[position - 1]])) ++rank;
         rank_of_key[by_key[position]] = rank;
     }
     return count == 0 ? 0 : rank + 1;
@@ -122,11 +180,13 @@ quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<qu
     });
     std::vector<size_t> key_start(parts + 1, 0);
     for (size_t slice = 0; slice < parts; ++slice)
-        key_start[slice + 1] = key_start[slice] + distinct[slice].keys.size();
-    std::vector<QString> keys(key_start.back());
-    slices::for_slices(parts, parts, [&](size_t slice, size_t, size_t) {
-        std::move(distinct[slice].keys.begin(), distinct[slice].keys.end(), keys.begin() + qsizetype(key_start[slice]));
-    });
+        key_start[slice + 1] = key_start[slice] + distinct[slice].spans.size();
+    std::vector<Key> keys(key_start.back());
+    for (size_t slice = 0; slice < parts; ++slice) {
+        const Distinct& own = distinct[slice];
+        for (size_t key = 0; key < own.spans.size(); ++key)
+            keys[key_start[slice] + key] = {own.units.data() + own.spans[key].first, own.spans[key].second};
+    }
     const size_t key_count = keys.size();
     std::vector<quint32> rank_of_key(key_count);
     quint32 rank_count = 0;
@@ -139,11 +199,11 @@ quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<qu
         // Sorted in parts side by side: boundaries from an even sample of the keys, each
         // key to the part of the boundaries not above it (equal texts, one part), each
         // part sorted and ranked on its own, the parts' ranks then one after another.
-        std::vector<QString> sample;
+        std::vector<Key> sample;
         const size_t sample_count = parts * SAMPLES_PER_PART;
         for (size_t i = 0; i < sample_count; ++i) sample.push_back(keys[key_count * i / sample_count]);
         std::sort(sample.begin(), sample.end(), code_point_less);
-        std::vector<QString> bounds;
+        std::vector<Key> bounds;
         for (size_t part = 1; part < parts; ++part) bounds.push_back(sample[sample_count * part / parts]);
         std::vector<quint32> part_of_key(key_count);
         std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(parts, 0));  // [slice][part]
@@ -193,10 +253,6 @@ quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<qu
         const std::vector<quint32>& key_of_value = distinct[slice].key_of_value;
         const size_t offset = key_start[slice];
         for (size_t i = first; i < last; ++i) ranks[i] = rank_of_key[offset + key_of_value[i - first]];
-    });
-    // The folded texts go on the threads too: a million of them take a while to free.
-    slices::for_slices(key_count, parts, [&](size_t, size_t first, size_t last) {
-        for (size_t key = first; key < last; ++key) keys[key] = QString();
     });
     return rank_count;
 }
