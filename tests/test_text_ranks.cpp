@@ -92,6 +92,25 @@ private slots:
         QCOMPARE(distinct, expected.empty() ? 0u : *std::max_element(expected.begin(), expected.end()) + 1);
     }
 
+    // Values given in parts of uneven sizes, an empty one among them: the same ranks
+    // as the values in one list.
+    void ranks_of_parts_follow_the_code_points() {
+        const std::vector<QString> values = varied_texts(3000);
+        std::vector<quint32> ranks(values.size());
+        std::vector<std::span<const QString>> value_parts;
+        std::vector<std::span<quint32>> rank_parts;
+        size_t first = 0;
+        for (const size_t size : {size_t(0), size_t(1000), size_t(17), size_t(1983)}) {
+            value_parts.emplace_back(values.data() + first, size);
+            rank_parts.emplace_back(ranks.data() + first, size);
+            first += size;
+        }
+        const quint32 distinct = text_ranks(value_parts, true, rank_parts);
+        const std::vector<quint32> expected = plain_ranks(values, true);
+        QCOMPARE(ranks, expected);
+        QCOMPARE(distinct, *std::max_element(expected.begin(), expected.end()) + 1);
+    }
+
     // Each character of Latin-1 and beyond, alone and before others, folds as
     // text::case_fold folds it: equal folded texts share a rank, the others keep apart.
     void folds_each_character_as_case_fold() {

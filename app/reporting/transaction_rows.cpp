@@ -1507,6 +1507,13 @@ BookingIds list_transaction_ids(const BookingFilter& filter) {
 
 void visit_transaction_field(const BookingFilter& filter, const QString& field,
                              const std::function<void(const TransactionRow&)>& visit) {
+    visit_transaction_field_in_slices(
+        filter, field, [](size_t) {}, [&](size_t, const TransactionRow& row) { visit(row); });
+}
+
+void visit_transaction_field_in_slices(const BookingFilter& filter, const QString& field,
+                                       const std::function<void(size_t slices)>& start,
+                                       const std::function<void(size_t slice, const TransactionRow&)>& visit) {
     RowColumns columns = columns_for_field(field);
     database::Params params;
     const QString where = filter_clause(filter, params);
@@ -1525,7 +1532,7 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
         (where.isEmpty()
              ? QString()
              : QStringLiteral(" AND s.transaction_id IN (SELECT t.id FROM transactions t") + where + QLatin1Char(')'));
-    const auto visit_range = [&](database::Connection& reading, const QString& rows_select,
+    const auto visit_range = [&](size_t slice, database::Connection& reading, const QString& rows_select,
                                  const database::Params& bounds) {
         SplitParts parts;
         if (columns.category()) {
@@ -1546,7 +1553,7 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
         while (st.step()) {
             reader.read(st, row);
             complete_row(row, splits, &split_texts);
-            visit(row);
+            visit(slice, row);
         }
     };
 
@@ -1555,7 +1562,10 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
     // select would scan every booking.
     const auto range =
         conn.fetch_one(QStringLiteral("SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)"));
-    if (!range || range->at(0).isNull()) return;
+    if (!range || range->at(0).isNull()) {
+        start(0);
+        return;
+    }
     const qint64 lowest = range->at(0).toLongLong();
     const qint64 highest = range->at(1).toLongLong();
     const quint64 span = quint64(highest) - quint64(lowest) + 1;
@@ -1567,8 +1577,9 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
         bounds << first << last;
         return bounds;
     };
+    start(slice_total);
     if (slice_total == 1) {
-        visit_range(conn, sliced, bounds_of(lowest, highest));
+        visit_range(0, conn, sliced, bounds_of(lowest, highest));
         return;
     }
     std::vector<std::exception_ptr> failures(slice_total);
@@ -1578,7 +1589,7 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
             slice + 1 == slice_total ? highest : qint64(quint64(lowest) + span / slice_total * (slice + 1) - 1);
         try {
             auto reading = open_read_connection();
-            visit_range(reading, sliced, bounds_of(first, last));
+            visit_range(slice, reading, sliced, bounds_of(first, last));
         } catch (...) {
             failures[slice] = std::current_exception();
         }

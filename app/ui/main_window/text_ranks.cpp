@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -133,15 +134,15 @@ struct Distinct {
     std::vector<quint32> key_of_value;                // value - first -> key
 };
 
-void collect_distinct(const std::vector<QString>& values, size_t first, size_t last, bool fold, Distinct& out) {
+void collect_distinct(std::span<const QString> values, bool fold, Distinct& out) {
     QHash<const QChar*, quint32> by_data;
     std::vector<qsizetype> sizes;  // of the stored texts
-    out.key_of_value.resize(last - first);
-    for (size_t i = first; i < last; ++i) {
+    out.key_of_value.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
         const QString& value = values[i];
         const auto found = by_data.constFind(value.constData());
         if (found != by_data.constEnd() && sizes[*found] == value.size()) {
-            out.key_of_value[i - first] = *found;
+            out.key_of_value[i] = *found;
             continue;
         }
         const auto index = quint32(out.spans.size());
@@ -150,7 +151,7 @@ void collect_distinct(const std::vector<QString>& values, size_t first, size_t l
         out.spans.emplace_back(start, qsizetype(out.units.size() - start));
         sizes.push_back(value.size());
         by_data.insert(value.constData(), index);
-        out.key_of_value[i - first] = index;
+        out.key_of_value[i] = index;
     }
 }
 
@@ -172,11 +173,27 @@ quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<qu
     const size_t parts =
         std::clamp<size_t>(asked_slices > 0 ? asked_slices : slices::slice_count(values.size(), TEXTS_PER_THREAD), 1,
                            std::max<size_t>(1, values.size()));
+    ranks.resize(values.size());
+    std::vector<std::span<const QString>> value_parts;
+    std::vector<std::span<quint32>> rank_parts;
+    for (size_t part = 0; part < parts; ++part) {
+        const size_t first = values.size() * part / parts;
+        const size_t last = values.size() * (part + 1) / parts;
+        value_parts.emplace_back(values.data() + first, last - first);
+        rank_parts.emplace_back(ranks.data() + first, last - first);
+    }
+    return text_ranks(value_parts, fold, rank_parts);
+}
+
+quint32 text_ranks(const std::vector<std::span<const QString>>& value_parts, bool fold,
+                   const std::vector<std::span<quint32>>& ranks) {
+    const size_t parts = value_parts.size();
+    if (parts == 0) return 0;
     // Each slice of the values its own distinct texts, folded there; a text shared
     // by two slices is a key in both and gets one rank below.
     std::vector<Distinct> distinct(parts);
-    slices::for_slices(values.size(), parts, [&](size_t slice, size_t first, size_t last) {
-        collect_distinct(values, first, last, fold, distinct[slice]);
+    slices::for_slices(parts, parts, [&](size_t slice, size_t, size_t) {
+        collect_distinct(value_parts[slice], fold, distinct[slice]);
     });
     std::vector<size_t> key_start(parts + 1, 0);
     for (size_t slice = 0; slice < parts; ++slice)
@@ -248,11 +265,10 @@ quint32 text_ranks(const std::vector<QString>& values, bool fold, std::vector<qu
                 rank_of_key[by_key[i]] += rank_offset[part];
         });
     }
-    ranks.resize(values.size());
-    slices::for_slices(values.size(), parts, [&](size_t slice, size_t first, size_t last) {
+    slices::for_slices(parts, parts, [&](size_t slice, size_t, size_t) {
         const std::vector<quint32>& key_of_value = distinct[slice].key_of_value;
         const size_t offset = key_start[slice];
-        for (size_t i = first; i < last; ++i) ranks[i] = rank_of_key[offset + key_of_value[i - first]];
+        for (size_t i = 0; i < key_of_value.size(); ++i) ranks[slice][i] = rank_of_key[offset + key_of_value[i]];
     });
     return rank_count;
 }

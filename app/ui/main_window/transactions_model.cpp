@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <span>
 
 namespace cols = transactions_columns;
 
@@ -95,9 +96,6 @@ constexpr int ROWS_PER_READ = 256;
 // Rows kept read; beyond them the cache starts afresh (a few MB).
 constexpr size_t MAX_READ_ROWS = 8192;
 
-// Texts freed per thread after ranking: below this one thread is faster.
-constexpr size_t TEXTS_FREED_PER_THREAD = 50000;
-
 bool is_id_column(int column) { return cols::COLUMNS[size_t(column)].key == QLatin1String("id"); }
 
 qint64 cents_of(double amount) { return std::llround(amount * 100.0); }
@@ -122,47 +120,85 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     const cols::SortKind kind = cols::sort_kind(column);
     const bool by_text = kind == cols::SortKind::text || kind == cols::SortKind::folded_text;
     const size_t count = ids_.size();
-    const reporting::TransactionRow empty_row;
-    std::vector<QString> texts;
-    if (kind == cols::SortKind::integer) keys.integers.assign(count, cols::sort_integer(empty_row, column));
-    if (kind == cols::SortKind::real) keys.reals.assign(count, cols::sort_real(empty_row, column));
-    if (by_text) texts.resize(count);
-    const auto take = [&](size_t stored, const reporting::TransactionRow& row) {
-        if (kind == cols::SortKind::integer) keys.integers[stored] = cols::sort_integer(row, column);
-        if (kind == cols::SortKind::real) keys.reals[stored] = cols::sort_real(row, column);
-        if (by_text) texts[stored] = cols::sort_text(row, column);
+    // The values as read, one list per reading slice: each is filled by one thread in
+    // the order it reads, and the keys are put in place afterwards.
+    struct Read {
+        std::vector<int> stored;
+        std::vector<qint64> integers;
+        std::vector<double> reals;
+        std::vector<QString> texts;
+        void take(int at, const reporting::TransactionRow& row, int column, cols::SortKind kind) {
+            stored.push_back(at);
+            if (kind == cols::SortKind::integer) integers.push_back(cols::sort_integer(row, column));
+            if (kind == cols::SortKind::real) reals.push_back(cols::sort_real(row, column));
+            if (kind == cols::SortKind::text || kind == cols::SortKind::folded_text)
+                texts.push_back(cols::sort_text(row, column));
+        }
     };
+    std::vector<Read> read;
     if (!listing_) {
-        for (size_t stored = 0; stored < count; ++stored) take(stored, held_[stored]);
+        read.resize(1);
+        for (size_t stored = 0; stored < count; ++stored) read[0].take(int(stored), held_[stored], column, kind);
     } else {
         build_index();  // here: the visit's threads only read it
-        std::vector<char> seen(count, 0);
-        reporting::visit_transaction_field(*listing_, cols::COLUMNS[size_t(column)].key,
-                                           [&](const reporting::TransactionRow& row) {
-                                               const int stored = stored_of(row.id);
-                                               if (stored < 0) return;
-                                               seen[size_t(stored)] = 1;
-                                               take(size_t(stored), row);
-                                           });
+        reporting::visit_transaction_field_in_slices(
+            *listing_, cols::COLUMNS[size_t(column)].key, [&](size_t slices) { read.resize(slices); },
+            [&](size_t slice, const reporting::TransactionRow& row) {
+                const int stored = stored_of(row.id);
+                if (stored >= 0) read[slice].take(stored, row, column, kind);
+            });
         // Listed but no longer in the filter (an edit moved them out): read by id. A booking
         // that is gone keeps the key of an empty row.
+        std::vector<char> seen(count, 0);
+        for (const Read& slice : read) {
+            for (const int stored : slice.stored) seen[size_t(stored)] = 1;
+        }
         std::vector<qint64> unseen;
         for (size_t stored = 0; stored < count; ++stored) {
             if (!seen[stored]) unseen.push_back(ids_[stored]);
         }
-        for (const reporting::TransactionRow& row : reporting::list_transactions_by_ids(unseen)) {
-            const int stored = stored_of(row.id);
-            if (stored >= 0) take(size_t(stored), row);
+        if (!unseen.empty()) {
+            Read& by_id = read.emplace_back();
+            for (const reporting::TransactionRow& row : reporting::list_transactions_by_ids(unseen)) {
+                const int stored = stored_of(row.id);
+                if (stored < 0 || seen[size_t(stored)]) continue;
+                seen[size_t(stored)] = 1;
+                by_id.take(stored, row, column, kind);
+            }
+            const reporting::TransactionRow empty_row;
+            for (size_t stored = 0; stored < count; ++stored) {
+                if (!seen[stored]) by_id.take(int(stored), empty_row, column, kind);
+            }
         }
     }
+    if (read.empty()) read.resize(1);
+    const size_t slices = read.size();
+    if (kind == cols::SortKind::integer) keys.integers.resize(count);
+    if (kind == cols::SortKind::real) keys.reals.resize(count);
+    std::vector<std::vector<quint32>> ranks(by_text ? slices : 0);
     if (by_text) {
-        keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, keys.ranks);
-        // Freed side by side: a million texts of their own take a while to free on one thread.
-        slices::for_slices(count, slices::slice_count(count, TEXTS_FREED_PER_THREAD),
-                           [&](size_t, size_t first, size_t last) {
-                               for (size_t stored = first; stored < last; ++stored) texts[stored] = QString();
-                           });
+        std::vector<std::span<const QString>> texts;
+        std::vector<std::span<quint32>> text_ranks_of;
+        for (size_t slice = 0; slice < slices; ++slice) {
+            ranks[slice].resize(read[slice].texts.size());
+            texts.emplace_back(read[slice].texts);
+            text_ranks_of.emplace_back(ranks[slice]);
+        }
+        keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, text_ranks_of);
+        keys.ranks.resize(count);
     }
+    // In place side by side; the texts are freed there too (a million texts of their
+    // own take a while to free on one thread).
+    slices::for_slices(slices, slices, [&](size_t slice, size_t, size_t) {
+        Read& own = read[slice];
+        for (size_t i = 0; i < own.stored.size(); ++i) {
+            const auto stored = size_t(own.stored[i]);
+            if (kind == cols::SortKind::integer) keys.integers[stored] = own.integers[i];
+            if (kind == cols::SortKind::real) keys.reals[stored] = own.reals[i];
+            if (by_text) keys.ranks[stored] = ranks[slice][i];
+        }
+        own = Read();
+    });
     sort_keys_ = std::move(keys);
     return sort_keys_;
 }
