@@ -138,6 +138,11 @@ void collect_distinct(std::span<const QString> values, bool fold, Distinct& out)
     QHash<const QChar*, quint32> by_data;
     std::vector<qsizetype> sizes;  // of the stored texts
     out.key_of_value.resize(values.size());
+    // Room for every value unshared: pages never written take no memory, and the buffer
+    // is not copied while it grows (a copy's pages would stay with the heap).
+    size_t units = 0;
+    for (const QString& value : values) units += size_t(value.size());
+    out.units.reserve(units);
     for (size_t i = 0; i < values.size(); ++i) {
         const QString& value = values[i];
         const auto found = by_data.constFind(value.constData());
