@@ -128,7 +128,7 @@ void sort_distinct_texts(quint32* first, quint32* last, const std::vector<Key>& 
 // The distinct texts of a slice of the values, told apart by their shared characters
 // (rows mostly share their texts, see list_transactions), folded or not, one after
 // another in one buffer.
-struct Distinct {
+struct alignas(64) Distinct {  // a cache line of its own: each is filled by its own thread
     std::vector<char16_t> units;
     std::vector<std::pair<size_t, qsizetype>> spans;  // key -> where in units, how long
     std::vector<quint32> key_of_value;                // value - first -> key
@@ -230,12 +230,15 @@ quint32 text_ranks(const std::vector<std::span<const QString>>& value_parts, boo
         std::vector<quint32> part_of_key(key_count);
         std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(parts, 0));  // [slice][part]
         slices::for_slices(key_count, parts, [&](size_t slice, size_t first, size_t last) {
+            // Counted here, then stored: counters of several threads would share cache lines.
+            std::vector<size_t> counted(parts, 0);
             for (size_t key = first; key < last; ++key) {
                 const auto part = quint32(std::upper_bound(bounds.begin(), bounds.end(), keys[key], code_point_less) -
                                           bounds.begin());
                 part_of_key[key] = part;
-                ++counts[slice][part];
+                ++counted[part];
             }
+            counts[slice] = std::move(counted);
         });
         // Where each slice's keys of each part go: parts one after another.
         std::vector<size_t> part_start(parts + 1, 0);
@@ -251,7 +254,7 @@ quint32 text_ranks(const std::vector<std::span<const QString>>& value_parts, boo
         part_start[parts] = position;
         std::vector<quint32> by_key(key_count);
         slices::for_slices(key_count, parts, [&](size_t slice, size_t first, size_t last) {
-            std::vector<size_t>& next = at[slice];
+            std::vector<size_t> next = at[slice];
             for (size_t key = first; key < last; ++key) by_key[next[part_of_key[key]]++] = quint32(key);
         });
         std::vector<quint32> part_ranks(parts, 0);

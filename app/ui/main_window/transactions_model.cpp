@@ -121,8 +121,9 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     const bool by_text = kind == cols::SortKind::text || kind == cols::SortKind::folded_text;
     const size_t count = ids_.size();
     // The values as read, one list per reading slice: each is filled by one thread in
-    // the order it reads, and the keys are put in place afterwards.
-    struct Read {
+    // the order it reads, and the keys are put in place afterwards. A cache line of its
+    // own: the threads write their lists' ends on every booking.
+    struct alignas(64) Read {
         std::vector<int> stored;
         std::vector<qint64> integers;
         std::vector<double> reals;
