@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -1378,13 +1379,69 @@ std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummar
 
 namespace {
 
+// The account fallback and the category column, with the split parts where a booking has
+// any (not read without `with_splits`: every booking then counts as not split).
+void complete_row(TransactionRow& row, const SplitIndex& splits) {
+    if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
+    const auto parts = splits.empty() ? PartRange() : splits.parts_of(row.id);
+    if (!parts.empty()) {
+        row.split_count = int(parts.size());
+        row.category_name = split_category_text(parts);
+    } else {
+        row.split_count = 0;
+        row.category_name = row.category_path;
+    }
+}
+
+// A split part as the category column needs it: a read of many bookings keeps only this.
+struct LeanSplitPart {
+    qint64 id = 0;
+    qint64 transaction_id = 0;
+    int split_order = 1;
+    qint64 category_id = 0;
+    QString category_path;  // shared by the parts of one category
+};
+
+// The lean parts of the read bookings, grouped by booking and in part order (as SplitIndex).
+class LeanSplitParts {
+public:
+    // Rows of SPLIT_QUERY.
+    explicit LeanSplitParts(database::Statement& st) {
+        CategoryCache categories;
+        while (st.step()) {
+            LeanSplitPart& part = parts_.emplace_back();
+            part.id = st.column_int64(0);
+            part.transaction_id = st.column_int64(1);
+            part.split_order = st.column_int(2);
+            const CategoryInfo& category = categories.read(st, 5);
+            part.category_id = category.id.value_or(0);
+            part.category_path = category.levels.category_path;
+        }
+        std::sort(parts_.begin(), parts_.end(), [](const LeanSplitPart& x, const LeanSplitPart& y) {
+            if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+            return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
+        });
+        starts_ = PartStarts(parts_);
+    }
+    LeanSplitParts() = default;
+
+    std::span<const LeanSplitPart> parts_of(qint64 id) const {
+        const auto [first, last] = starts_.range_of(id);
+        return {parts_.data() + first, last - first};
+    }
+
+private:
+    std::vector<LeanSplitPart> parts_;
+    PartStarts starts_;
+};
+
 // The category texts of split bookings by their parts' categories: bookings split
 // alike share one text, built once.
 class SplitTexts {
 public:
-    const QString& text_of(const PartRange& parts) {
+    const QString& text_of(std::span<const LeanSplitPart> parts) {
         key_.clear();
-        for (const SplitPartRow& part : parts) key_.push_back(part.category_id);
+        for (const LeanSplitPart& part : parts) key_.push_back(part.category_id);
         const auto found = texts_.find(key_);
         if (found != texts_.end()) return found->second;
         return texts_.emplace(key_, split_category_text(parts)).first->second;
@@ -1395,15 +1452,14 @@ private:
     std::map<std::vector<qint64>, QString> texts_;
 };
 
-// The account fallback and the category column, with the split parts where a booking has
-// any (not read without `with_splits`: every booking then counts as not split). The parts'
-// texts come from `texts` when given: parts of one category read once have one path.
-void complete_row(TransactionRow& row, const SplitIndex& splits, SplitTexts* texts = nullptr) {
+// complete_row for a read of one field: the parts' texts are built once per set of
+// part categories.
+void complete_field_row(TransactionRow& row, const LeanSplitParts& splits, SplitTexts& texts) {
     if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
-    const auto parts = splits.empty() ? PartRange() : splits.parts_of(row.id);
+    const auto parts = splits.parts_of(row.id);
     if (!parts.empty()) {
         row.split_count = int(parts.size());
-        row.category_name = texts ? texts->text_of(parts) : split_category_text(parts);
+        row.category_name = texts.text_of(parts);
     } else {
         row.split_count = 0;
         row.category_name = row.category_path;
@@ -1534,17 +1590,15 @@ void visit_transaction_field_in_slices(const BookingFilter& filter, const QStrin
              : QStringLiteral(" AND s.transaction_id IN (SELECT t.id FROM transactions t") + where + QLatin1Char(')'));
     const auto visit_range = [&](size_t slice, database::Connection& reading, const QString& rows_select,
                                  const database::Params& bounds) {
-        SplitParts parts;
+        LeanSplitParts splits;
         if (columns.category()) {
-            CategoryCache part_categories;
             auto st = reading.prepare(parts_select);
             database::Params part_params;
             part_params << bounds.at(bounds.size() - 2) << bounds.at(bounds.size() - 1);
             part_params.append(params);
             st.bind(part_params);
-            read_split_rows(st, part_categories, parts);
+            splits = LeanSplitParts(st);
         }
-        const SplitIndex splits(std::move(parts));
         SplitTexts split_texts;
         RowReader reader(columns, known);
         TransactionRow row;
@@ -1552,7 +1606,7 @@ void visit_transaction_field_in_slices(const BookingFilter& filter, const QStrin
         st.bind(bounds);
         while (st.step()) {
             reader.read(st, row);
-            complete_row(row, splits, &split_texts);
+            complete_field_row(row, splits, split_texts);
             visit(slice, row);
         }
     };
