@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <set>
 
 using namespace reporting_fixture;
@@ -780,6 +781,8 @@ void TestTransactionRows::lean_listings_agree_with_the_listing() {
     QFETCH(quint64, ids_per_thread);
     test_support::DataFolder folder;
     const qint64 shared_category = seed_varied_bookings(400);
+    // Some bookings keep the id of a category that is gone.
+    database::execute(QStringLiteral("UPDATE transactions SET category_id = 424243 WHERE id % 19 = 0"));
     reporting::_set_ids_per_reading_thread(ids_per_thread);
     const auto reset = qScopeGuard([] { reporting::_set_ids_per_reading_thread(25000); });
     reporting::BookingFilter filter{.search_text = search, .date_basis = basis};
@@ -809,6 +812,31 @@ void TestTransactionRows::lean_listings_agree_with_the_listing() {
             repeated |= !visited.emplace(row.id, sort_key).second;
         });
         QVERIFY2(!repeated, qPrintable(key));
+        // In slices: told their number first, each slice read on one thread.
+        size_t slice_count = 0;
+        int starts = 0;
+        bool late_start = false;
+        std::map<size_t, std::thread::id> thread_of_slice;
+        bool moved = false;
+        size_t slice_visits = 0;
+        reporting::visit_transaction_field_in_slices(
+            filter, key,
+            [&](size_t slices) {
+                const std::lock_guard<std::mutex> guard(lock);
+                late_start |= slice_visits > 0;
+                slice_count = slices;
+                ++starts;
+            },
+            [&](size_t slice, const reporting::TransactionRow&) {
+                const std::lock_guard<std::mutex> guard(lock);
+                ++slice_visits;
+                const auto [at, added] = thread_of_slice.emplace(slice, std::this_thread::get_id());
+                moved |= slice >= slice_count || (!added && at->second != std::this_thread::get_id());
+            });
+        QCOMPARE(starts, 1);
+        QVERIFY2(!late_start && !moved, qPrintable(key));
+        QCOMPARE(slice_visits, listed.size());
+        if (ids_per_thread < 100) QVERIFY2(slice_count > 1, qPrintable(key));
         QCOMPARE(visited.size(), listed.size());
         for (const auto& [id, sort_key] : visited) {
             const auto found = by_id.find(id);

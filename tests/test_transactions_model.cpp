@@ -63,8 +63,9 @@ std::vector<reporting::TransactionRow> tricky_rows() {
         row.account_name = i % 3 == 0 ? QStringLiteral("Giro") : QStringLiteral("giro");
         if (i % 5 != 0) row.booking_date = QStringLiteral("2024-0%1-1%2").arg(1 + i % 9).arg(i % 10);
         if (i % 4 != 0) row.value_date = row.booking_date;
-        row.amount = (i % 9) * 1.5 - 4;
-        if (i % 7 != 0) row.balance_after = (i % 11) * 10.0;
+        // Zero of both signs (equal keys), negative and positive numbers.
+        row.amount = i % 10 == 0 ? (i % 20 == 0 ? -0.0 : 0.0) : (i % 9) * 1.5 - 4;
+        if (i % 7 != 0) row.balance_after = (i % 11) * 10.0 - 55.0;
         row.currency = i % 2 ? QStringLiteral("EUR") : QStringLiteral("eur");
         row.split_count = i % 3;
         row.manual_changed = i % 4 == 1 ? 1 : 0;
@@ -121,9 +122,9 @@ private slots:
 
     void sorts_like_the_sort_keys() {
         QFETCH(int, column);
-        // Ids must be unique for the lookup by id.
+        // Ids must be unique for the lookup by id; negative ones among them.
         std::vector<reporting::TransactionRow> rows = tricky_rows();
-        for (size_t i = 0; i < rows.size(); ++i) rows[i].id = qint64(5000 - i * 37 % 1000);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].id = qint64(500 - i * 37 % 1000);
         TransactionsModel model;
         model.set_rows(rows);
         // From a mixed order: first by another column, then by this one, each direction twice.
@@ -212,9 +213,12 @@ private slots:
     void listing_shows_what_the_rows_show_data() {
         QTest::addColumn<int>("bookings");
         QTest::addColumn<bool>("by_category");
-        QTest::newRow("more than one read") << 700 << false;
-        QTest::newRow("filtered by a category with parts") << 700 << true;
-        QTest::newRow("more than are kept read") << 9000 << false;
+        QTest::addColumn<quint64>("ids_per_thread");
+        QTest::newRow("more than one read") << 700 << false << quint64(25000);
+        QTest::newRow("filtered by a category with parts") << 700 << true << quint64(25000);
+        QTest::newRow("more than are kept read") << 9000 << false << quint64(25000);
+        QTest::newRow("read on several threads") << 3000 << false << quint64(400);
+        QTest::newRow("filtered, on several threads") << 3000 << true << quint64(400);
     }
 
     // Sorted by every column, both ways, from the order the last sort left, then after
@@ -223,8 +227,11 @@ private slots:
     void listing_shows_what_the_rows_show() {
         QFETCH(int, bookings);
         QFETCH(bool, by_category);
+        QFETCH(quint64, ids_per_thread);
         test_support::DataFolder folder;
         const qint64 shared_category = reporting_fixture::seed_varied_bookings(bookings);
+        reporting::_set_ids_per_reading_thread(ids_per_thread);
+        const auto reset = qScopeGuard([] { reporting::_set_ids_per_reading_thread(25000); });
         reporting::BookingFilter filter;
         if (by_category) filter.category_id = shared_category;
         TransactionsModel listing;

@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -248,6 +249,16 @@ std::vector<Row> sorted_by_keys(ReadRows<Row>&& rows, std::vector<OrderKey>& key
     return sorted;
 }
 
+// A category as the joins of a listing read it (see KNOWN_CATEGORIES_QUERY).
+struct KnownCategory {
+    qint64 id = 0;
+    std::optional<QString> kind;
+    std::optional<QString> own;
+    std::optional<QString> parent;
+    std::optional<QString> grandparent;
+};
+using KnownCategories = std::vector<KnownCategory>;
+
 // Names of a category, read once per category id and query.
 struct CategoryInfo {
     std::optional<qint64> id;
@@ -257,6 +268,15 @@ struct CategoryInfo {
 
 class CategoryCache {
 public:
+    CategoryCache() = default;
+    // Every known category, with texts of its own.
+    explicit CategoryCache(const KnownCategories& known);
+    // The category of this id; none when there is none (as a left join reads it).
+    const CategoryInfo& find(const database::Statement& st, int column) const {
+        if (st.column_is_null(column)) return none_;
+        const auto it = cache_.find(st.column_int64(column));
+        return it == cache_.end() ? none_ : it->second;
+    }
     // Columns: id, kind, own name, parent name, grandparent name, starting at `first`.
     const CategoryInfo& read(const database::Statement& st, int first) {
         if (st.column_is_null(first)) return none_;
@@ -373,10 +393,51 @@ const std::array<const char*, ROW_COLUMN_COUNT> ROW_COLUMN_SQL = {
 // Which columns a listing reads; the others are read as NULL, and a join nobody reads is left out.
 struct RowColumns {
     std::bitset<ROW_COLUMN_COUNT> read;
+    // The category by the booking's category id from the categories read beforehand
+    // (see KnownCategories), without the joins.
+    bool known_categories = false;
     bool account() const { return read[JOINED_ACCOUNT_ID]; }
     bool category() const { return read[CATEGORY_ID]; }  // with the split parts
     static RowColumns all() { return {std::bitset<ROW_COLUMN_COUNT>().set()}; }
 };
+
+// Every category as the joins of a listing read it: id, kind, own, parent and
+// grandparent name, read once for a read of many bookings.
+const QString KNOWN_CATEGORIES_QUERY = QStringLiteral(
+    "SELECT c.id, c.kind, c.name, p.name, g.name FROM categories c"
+    " LEFT JOIN categories p ON p.id = c.parent_id"
+    " LEFT JOIN categories g ON g.id = p.parent_id");
+
+KnownCategories read_known_categories(database::Connection& conn) {
+    KnownCategories known;
+    auto st = conn.prepare(KNOWN_CATEGORIES_QUERY);
+    while (st.step()) {
+        KnownCategory& category = known.emplace_back();
+        category.id = st.column_int64(0);
+        category.kind = optional_text(st, 1);
+        category.own = optional_text(st, 2);
+        category.parent = optional_text(st, 3);
+        category.grandparent = optional_text(st, 4);
+    }
+    return known;
+}
+
+// A deep copy: texts shared by rows of several threads would have their reference
+// counts written by all of them.
+std::optional<QString> own_copy(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return QString(text->constData(), text->size());
+}
+
+CategoryCache::CategoryCache(const KnownCategories& known) {
+    for (const KnownCategory& category : known) {
+        CategoryInfo info;
+        info.id = category.id;
+        info.kind = own_copy(category.kind);
+        info.levels = levels_from(own_copy(category.own), own_copy(category.parent), own_copy(category.grandparent));
+        cache_.insert_or_assign(category.id, std::move(info));
+    }
+}
 
 // SELECT ... FROM ... of a listing reading `columns`; its last column is the split flag
 // (whether a booking has parts), read as 0 without `split_flag`.
@@ -384,13 +445,17 @@ QString row_select(const RowColumns& columns, bool split_flag) {
     QString select = QStringLiteral("SELECT ");
     for (size_t column = 0; column < ROW_COLUMN_COUNT; ++column) {
         // The id always: RowReader reads every row's.
+        if (columns.known_categories && column >= CATEGORY_ID) {
+            select += column == CATEGORY_ID ? QStringLiteral("t.category_id,") : QStringLiteral("NULL,");
+            continue;
+        }
         const bool read = columns.read[column] || column == ID_COLUMN;
         select += QLatin1String(read ? ROW_COLUMN_SQL[column] : "NULL") + QLatin1Char(',');
     }
     select += split_flag ? HAS_SPLITS_COLUMN : QStringLiteral("0");
     select += QStringLiteral(" FROM transactions t");
     if (columns.account()) select += QStringLiteral(" LEFT JOIN accounts a ON a.id = t.account_id");
-    if (columns.category()) select += CATEGORY_JOINS;
+    if (columns.category() && !columns.known_categories) select += CATEGORY_JOINS;
     return select;
 }
 
@@ -399,6 +464,9 @@ QString row_select(const RowColumns& columns, bool split_flag) {
 class RowReader {
 public:
     explicit RowReader(const RowColumns& columns) : read_(columns.read) {}
+    // Categories looked up among `known` (RowColumns::known_categories).
+    RowReader(const RowColumns& columns, const KnownCategories& known)
+        : read_(columns.read), known_categories_(true), categories_(known) {}
 
     // The statement's current row into `row` (overwriting what it read before); true when
     // the split flag says the booking has parts.
@@ -422,7 +490,8 @@ public:
         }
         if (read_[MANUAL_CHANGED]) row.manual_changed = st.column_int(MANUAL_CHANGED);
         if (read_[CATEGORY_ID]) {
-            const CategoryInfo& category = categories_.read(st, CATEGORY_ID);
+            const CategoryInfo& category =
+                known_categories_ ? categories_.find(st, CATEGORY_ID) : categories_.read(st, CATEGORY_ID);
             row.category_id = category.id;
             row.category_kind = category.kind;
             row.level1_name = category.levels.level1_name;
@@ -435,6 +504,7 @@ public:
 
 private:
     std::bitset<ROW_COLUMN_COUNT> read_;
+    bool known_categories_ = false;
     CategoryCache categories_;
     AccountNameCache accounts_;
     SharedTexts texts_;
@@ -1351,6 +1421,79 @@ void complete_row(TransactionRow& row, const SplitIndex& splits) {
     }
 }
 
+// A split part as the category column needs it: a read of many bookings keeps only this.
+struct LeanSplitPart {
+    qint64 id = 0;
+    qint64 transaction_id = 0;
+    int split_order = 1;
+    qint64 category_id = 0;
+    QString category_path;  // shared by the parts of one category
+};
+
+// The lean parts of the read bookings, grouped by booking and in part order (as SplitIndex).
+class LeanSplitParts {
+public:
+    // Rows of SPLIT_QUERY.
+    explicit LeanSplitParts(database::Statement& st) {
+        CategoryCache categories;
+        while (st.step()) {
+            LeanSplitPart& part = parts_.emplace_back();
+            part.id = st.column_int64(0);
+            part.transaction_id = st.column_int64(1);
+            part.split_order = st.column_int(2);
+            const CategoryInfo& category = categories.read(st, 5);
+            part.category_id = category.id.value_or(0);
+            part.category_path = category.levels.category_path;
+        }
+        std::sort(parts_.begin(), parts_.end(), [](const LeanSplitPart& x, const LeanSplitPart& y) {
+            if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
+            return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
+        });
+        starts_ = PartStarts(parts_);
+    }
+    LeanSplitParts() = default;
+
+    std::span<const LeanSplitPart> parts_of(qint64 id) const {
+        const auto [first, last] = starts_.range_of(id);
+        return {parts_.data() + first, last - first};
+    }
+
+private:
+    std::vector<LeanSplitPart> parts_;
+    PartStarts starts_;
+};
+
+// The category texts of split bookings by their parts' categories: bookings split
+// alike share one text, built once.
+class SplitTexts {
+public:
+    const QString& text_of(std::span<const LeanSplitPart> parts) {
+        key_.clear();
+        for (const LeanSplitPart& part : parts) key_.push_back(part.category_id);
+        const auto found = texts_.find(key_);
+        if (found != texts_.end()) return found->second;
+        return texts_.emplace(key_, split_category_text(parts)).first->second;
+    }
+
+private:
+    std::vector<qint64> key_;
+    std::map<std::vector<qint64>, QString> texts_;
+};
+
+// complete_row for a read of one field: the parts' texts are built once per set of
+// part categories.
+void complete_field_row(TransactionRow& row, const LeanSplitParts& splits, SplitTexts& texts) {
+    if (row.account_name.isEmpty()) row.account_name = NO_ACCOUNT_NAME;
+    const auto parts = splits.parts_of(row.id);
+    if (!parts.empty()) {
+        row.split_count = int(parts.size());
+        row.category_name = texts.text_of(parts);
+    } else {
+        row.split_count = 0;
+        row.category_name = row.category_path;
+    }
+}
+
 std::vector<TransactionRow> completed_rows(BaseResult&& base) {
     const auto splits = split_rows_for(base.all_selected, !base.rows.empty(), base.split_candidates);
     for (auto& row : base.rows) complete_row(row, splits);
@@ -1448,49 +1591,79 @@ BookingIds list_transaction_ids(const BookingFilter& filter) {
 
 void visit_transaction_field(const BookingFilter& filter, const QString& field,
                              const std::function<void(const TransactionRow&)>& visit) {
-    const RowColumns columns = columns_for_field(field);
+    visit_transaction_field_in_slices(
+        filter, field, [](size_t) {}, [&](size_t, const TransactionRow& row) { visit(row); });
+}
+
+void visit_transaction_field_in_slices(const BookingFilter& filter, const QString& field,
+                                       const std::function<void(size_t slices)>& start,
+                                       const std::function<void(size_t slice, const TransactionRow&)>& visit) {
+    RowColumns columns = columns_for_field(field);
     database::Params params;
     const QString where = filter_clause(filter, params);
     auto conn = open_read_connection();
-    // The parts first, so that each booking is complete when it is visited: all of them,
-    // or those of the filtered bookings.
-    SplitParts parts;
+    KnownCategories known;
     if (columns.category()) {
-        CategoryCache categories;
-        auto st = conn.prepare(where.isEmpty() ? SPLIT_QUERY
-                                               : SPLIT_QUERY +
-                                                     QStringLiteral(" WHERE s.transaction_id IN (SELECT t.id FROM "
-                                                                    "transactions t") +
-                                                     where + QLatin1Char(')'));
-        st.bind(params);
-        read_split_rows(st, categories, parts);
+        known = read_known_categories(conn);
+        columns.known_categories = true;
     }
-    const SplitIndex splits(std::move(parts));
     const QString select = row_select(columns, false) + where;
-    const auto visit_all = [&](database::Statement& st) {
-        RowReader reader(columns);
+    // The parts of the bookings of a statement (all of them, or those of the filtered
+    // bookings, in an id range), read first so that each booking is complete when it is
+    // visited.
+    const QString parts_select =
+        SPLIT_QUERY + QStringLiteral(" WHERE s.transaction_id BETWEEN ? AND ?") +
+        (where.isEmpty()
+             ? QString()
+             : QStringLiteral(" AND s.transaction_id IN (SELECT t.id FROM transactions t") + where + QLatin1Char(')'));
+    const auto visit_range = [&](size_t slice, database::Connection& reading, const QString& rows_select,
+                                 const database::Params& bounds) {
+        LeanSplitParts splits;
+        if (columns.category()) {
+            auto st = reading.prepare(parts_select);
+            database::Params part_params;
+            part_params << bounds.at(bounds.size() - 2) << bounds.at(bounds.size() - 1);
+            part_params.append(params);
+            st.bind(part_params);
+            splits = LeanSplitParts(st);
+        }
+        SplitTexts split_texts;
+        RowReader reader(columns, known);
         TransactionRow row;
+        auto st = reading.prepare(rows_select);
+        st.bind(bounds);
         while (st.step()) {
             reader.read(st, row);
-            complete_row(row, splits);
-            visit(row);
+            complete_field_row(row, splits, split_texts);
+            visit(slice, row);
         }
     };
 
     // Many bookings: the id range in slices, each read on a thread of its own connection.
-    const auto range = conn.fetch_one(QStringLiteral("SELECT MIN(id), MAX(id) FROM transactions"));
-    const qint64 lowest = range ? range->at(0).toLongLong() : 0;
-    const qint64 highest = range ? range->at(1).toLongLong() : 0;
-    const quint64 span = quint64(highest) - quint64(lowest) + 1;
-    const size_t slice_total = slices::slice_count(size_t(span), size_t(ids_per_reading_thread.load()));
-    if (slice_total == 1) {
-        auto st = conn.prepare(select);
-        st.bind(params);
-        visit_all(st);
+    // Two sub-selects: each takes one end of the id index, where MIN and MAX in one
+    // select would scan every booking.
+    const auto range =
+        conn.fetch_one(QStringLiteral("SELECT (SELECT MIN(id) FROM transactions), (SELECT MAX(id) FROM transactions)"));
+    if (!range || range->at(0).isNull()) {
+        start(0);
         return;
     }
+    const qint64 lowest = range->at(0).toLongLong();
+    const qint64 highest = range->at(1).toLongLong();
+    const quint64 span = quint64(highest) - quint64(lowest) + 1;
+    const size_t slice_total = slices::slice_count(size_t(span), size_t(ids_per_reading_thread.load()));
     const QString sliced = select + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
                            QStringLiteral("t.id BETWEEN ? AND ?");
+    const auto bounds_of = [&](qint64 first, qint64 last) {
+        database::Params bounds = params;
+        bounds << first << last;
+        return bounds;
+    };
+    start(slice_total);
+    if (slice_total == 1) {
+        visit_range(0, conn, sliced, bounds_of(lowest, highest));
+        return;
+    }
     std::vector<std::exception_ptr> failures(slice_total);
     slices::for_slices(slice_total, slice_total, [&](size_t slice, size_t, size_t) {
         const qint64 first = qint64(quint64(lowest) + span / slice_total * slice);
@@ -1498,11 +1671,7 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
             slice + 1 == slice_total ? highest : qint64(quint64(lowest) + span / slice_total * (slice + 1) - 1);
         try {
             auto reading = open_read_connection();
-            auto st = reading.prepare(sliced);
-            database::Params bounds = params;
-            bounds << first << last;
-            st.bind(bounds);
-            visit_all(st);
+            visit_range(slice, reading, sliced, bounds_of(first, last));
         } catch (...) {
             failures[slice] = std::current_exception();
         }

@@ -3,6 +3,7 @@
 // report entries (one per booking or split part) and category summaries.
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -165,6 +166,13 @@ BookingIds list_transaction_ids(const BookingFilter& filter = {});
 // booking is visited once, so writing to a slot of its own is safe).
 void visit_transaction_field(const BookingFilter& filter, const QString& field,
                              const std::function<void(const TransactionRow&)>& visit);
+// As visit_transaction_field, telling where each booking was read: `start` is called
+// once, before any visit, with the number of reading slices, then each visit with the
+// slice (below that number) of its booking. A slice is read on one thread, so what is
+// kept per slice needs no lock.
+void visit_transaction_field_in_slices(const BookingFilter& filter, const QString& field,
+                                       const std::function<void(size_t slices)>& start,
+                                       const std::function<void(size_t slice, const TransactionRow&)>& visit);
 // For tests: ids per reading thread of a visit (the default keeps small sets on one thread).
 void _set_ids_per_reading_thread(quint64 ids);
 

@@ -1,23 +1,64 @@
 #include "app/ui/main_window/transactions_model.h"
 
+#include "app/slices.h"
 #include "app/ui/main_window/text_ranks.h"
 #include "app/ui/main_window/transactions_columns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
+#include <span>
 
 namespace cols = transactions_columns;
 
 namespace {
 
+// Order-preserving unsigned images of the sort keys, for a radix sort.
+quint64 radix_key(qint64 value) { return quint64(value) ^ (quint64(1) << 63); }
+quint64 radix_key(double value) {
+    // -0.0 and 0.0 compare equal and must keep their order among each other.
+    if (value == 0.0) value = 0.0;
+    const auto bits = std::bit_cast<quint64>(value);
+    return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+}
+
+// Stable LSD radix sort by key, 16 bits a pass; a pass where every key has the
+// same digit is skipped. Equal keys keep their current order in both directions,
+// as a stable sort does.
 template <typename Key>
 void stable_sort_by(std::vector<int>& order, const std::vector<Key>& keys, Qt::SortOrder direction) {
-    if (direction == Qt::AscendingOrder) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(b)] < keys[size_t(a)]; });
+    constexpr int DIGIT_BITS = 16;
+    constexpr size_t BUCKETS = size_t(1) << DIGIT_BITS;
+    constexpr int PASSES = 64 / DIGIT_BITS;
+    if (order.size() < 2) return;
+    const bool ascending = direction == Qt::AscendingOrder;
+    std::vector<std::pair<quint64, int>> items(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const quint64 key = radix_key(keys[size_t(order[i])]);
+        items[i] = {ascending ? key : ~key, order[i]};
     }
+    std::vector<size_t> counts(BUCKETS * PASSES, 0);
+    for (const auto& item : items) {
+        for (int pass = 0; pass < PASSES; ++pass) {
+            ++counts[size_t(pass) * BUCKETS + ((item.first >> (pass * DIGIT_BITS)) & (BUCKETS - 1))];
+        }
+    }
+    std::vector<std::pair<quint64, int>> moved(items.size());
+    for (int pass = 0; pass < PASSES; ++pass) {
+        size_t* count = counts.data() + size_t(pass) * BUCKETS;
+        const int shift = pass * DIGIT_BITS;
+        if (count[(items.front().first >> shift) & (BUCKETS - 1)] == items.size()) continue;
+        size_t start = 0;
+        for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
+            const size_t here = count[bucket];
+            count[bucket] = start;
+            start += here;
+        }
+        for (const auto& item : items) moved[count[(item.first >> shift) & (BUCKETS - 1)]++] = item;
+        items.swap(moved);
+    }
+    for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].second;
 }
 
 // True when a stable sort in `direction` would leave `order` as it is:
@@ -79,40 +120,86 @@ const TransactionsModel::SortKeys& TransactionsModel::sort_keys(int column) {
     const cols::SortKind kind = cols::sort_kind(column);
     const bool by_text = kind == cols::SortKind::text || kind == cols::SortKind::folded_text;
     const size_t count = ids_.size();
-    const reporting::TransactionRow empty_row;
-    std::vector<QString> texts;
-    if (kind == cols::SortKind::integer) keys.integers.assign(count, cols::sort_integer(empty_row, column));
-    if (kind == cols::SortKind::real) keys.reals.assign(count, cols::sort_real(empty_row, column));
-    if (by_text) texts.resize(count);
-    const auto take = [&](size_t stored, const reporting::TransactionRow& row) {
-        if (kind == cols::SortKind::integer) keys.integers[stored] = cols::sort_integer(row, column);
-        if (kind == cols::SortKind::real) keys.reals[stored] = cols::sort_real(row, column);
-        if (by_text) texts[stored] = cols::sort_text(row, column);
+    // The values as read, one list per reading slice: each is filled by one thread in
+    // the order it reads, and the keys are put in place afterwards. A cache line of its
+    // own: the threads write their lists' ends on every booking.
+    struct alignas(64) Read {
+        std::vector<int> stored;
+        std::vector<qint64> integers;
+        std::vector<double> reals;
+        std::vector<QString> texts;
+        void take(int at, const reporting::TransactionRow& row, int column, cols::SortKind kind) {
+            stored.push_back(at);
+            if (kind == cols::SortKind::integer) integers.push_back(cols::sort_integer(row, column));
+            if (kind == cols::SortKind::real) reals.push_back(cols::sort_real(row, column));
+            if (kind == cols::SortKind::text || kind == cols::SortKind::folded_text)
+                texts.push_back(cols::sort_text(row, column));
+        }
     };
+    std::vector<Read> read;
     if (!listing_) {
-        for (size_t stored = 0; stored < count; ++stored) take(stored, held_[stored]);
+        read.resize(1);
+        for (size_t stored = 0; stored < count; ++stored) read[0].take(int(stored), held_[stored], column, kind);
     } else {
         build_index();  // here: the visit's threads only read it
-        std::vector<char> seen(count, 0);
-        reporting::visit_transaction_field(*listing_, cols::COLUMNS[size_t(column)].key,
-                                           [&](const reporting::TransactionRow& row) {
-                                               const int stored = stored_of(row.id);
-                                               if (stored < 0) return;
-                                               seen[size_t(stored)] = 1;
-                                               take(size_t(stored), row);
-                                           });
+        reporting::visit_transaction_field_in_slices(
+            *listing_, cols::COLUMNS[size_t(column)].key, [&](size_t slices) { read.resize(slices); },
+            [&](size_t slice, const reporting::TransactionRow& row) {
+                const int stored = stored_of(row.id);
+                if (stored >= 0) read[slice].take(stored, row, column, kind);
+            });
         // Listed but no longer in the filter (an edit moved them out): read by id. A booking
         // that is gone keeps the key of an empty row.
+        std::vector<char> seen(count, 0);
+        for (const Read& slice : read) {
+            for (const int stored : slice.stored) seen[size_t(stored)] = 1;
+        }
         std::vector<qint64> unseen;
         for (size_t stored = 0; stored < count; ++stored) {
             if (!seen[stored]) unseen.push_back(ids_[stored]);
         }
-        for (const reporting::TransactionRow& row : reporting::list_transactions_by_ids(unseen)) {
-            const int stored = stored_of(row.id);
-            if (stored >= 0) take(size_t(stored), row);
+        if (!unseen.empty()) {
+            Read& by_id = read.emplace_back();
+            for (const reporting::TransactionRow& row : reporting::list_transactions_by_ids(unseen)) {
+                const int stored = stored_of(row.id);
+                if (stored < 0 || seen[size_t(stored)]) continue;
+                seen[size_t(stored)] = 1;
+                by_id.take(stored, row, column, kind);
+            }
+            const reporting::TransactionRow empty_row;
+            for (size_t stored = 0; stored < count; ++stored) {
+                if (!seen[stored]) by_id.take(int(stored), empty_row, column, kind);
+            }
         }
     }
-    if (by_text) keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, keys.ranks);
+    if (read.empty()) read.resize(1);
+    const size_t slices = read.size();
+    if (kind == cols::SortKind::integer) keys.integers.resize(count);
+    if (kind == cols::SortKind::real) keys.reals.resize(count);
+    std::vector<std::vector<quint32>> ranks(by_text ? slices : 0);
+    if (by_text) {
+        std::vector<std::span<const QString>> texts;
+        std::vector<std::span<quint32>> text_ranks_of;
+        for (size_t slice = 0; slice < slices; ++slice) {
+            ranks[slice].resize(read[slice].texts.size());
+            texts.emplace_back(read[slice].texts);
+            text_ranks_of.emplace_back(ranks[slice]);
+        }
+        keys.rank_count = text_ranks(texts, kind == cols::SortKind::folded_text, text_ranks_of);
+        keys.ranks.resize(count);
+    }
+    // In place side by side; the texts are freed there too (a million texts of their
+    // own take a while to free on one thread).
+    slices::for_slices(slices, slices, [&](size_t slice, size_t, size_t) {
+        Read& own = read[slice];
+        for (size_t i = 0; i < own.stored.size(); ++i) {
+            const auto stored = size_t(own.stored[i]);
+            if (kind == cols::SortKind::integer) keys.integers[stored] = own.integers[i];
+            if (kind == cols::SortKind::real) keys.reals[stored] = own.reals[i];
+            if (by_text) keys.ranks[stored] = ranks[slice][i];
+        }
+        own = Read();
+    });
     sort_keys_ = std::move(keys);
     return sort_keys_;
 }
