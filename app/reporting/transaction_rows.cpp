@@ -963,13 +963,13 @@ public:
         if (row.column_is_null(column)) return cache_.none();
         const qint64 id = row.column_int64(column);
         if (!read_) {
-            auto st = conn.prepare(SELECT);
+            auto st = conn.prepare(KNOWN_CATEGORIES_QUERY);
             while (st.step()) cache_.read(st, 0);
             read_ = true;
         }
         if (const CategoryInfo* known = cache_.find(id)) return *known;
         if (missing_.contains(id)) return cache_.none();
-        auto st = conn.prepare(SELECT + QStringLiteral(" WHERE c.id = ?"));
+        auto st = conn.prepare(KNOWN_CATEGORIES_QUERY + QStringLiteral(" WHERE c.id = ?"));
         st.bind({id});
         if (st.step()) return cache_.read(st, 0);
         missing_.insert(id);
@@ -977,10 +977,6 @@ public:
     }
 
 private:
-    inline static const QString SELECT = QStringLiteral(
-        "SELECT c.id, c.kind, c.name, p.name, g.name FROM categories c"
-        " LEFT JOIN categories p ON p.id = c.parent_id"
-        " LEFT JOIN categories g ON g.id = p.parent_id");
     CategoryCache cache_;
     QSet<qint64> missing_;
     bool read_ = false;
