@@ -1,5 +1,6 @@
 #include "app/clock.h"
 #include "app/database.h"
+#include "app/formatting.h"
 #include "app/reporting.h"
 #include "reporting_fixture.h"
 #include "support/test_support.h"
@@ -395,6 +396,11 @@ void TestBudgetEvaluation::aggregate_matches_by_path_prefix() {
     QCOMPARE(reporting::_aggregate_actual_for_budget(QStringLiteral("Auto > Reifen"), rows, QStringLiteral("expense")),
              20.0);
     QCOMPARE(reporting::_aggregate_actual_for_budget(QStringLiteral("Fehlt"), rows, QStringLiteral("expense")), 0.0);
+    // Nothing spent reads "0,00 €", never "-0,00 €".
+    for (const char* kind : {"expense", "income", "neutral"}) {
+        const double none = reporting::_aggregate_actual_for_budget(QStringLiteral("Fehlt"), rows, QLatin1String(kind));
+        QCOMPARE(formatting::format_euro(none), QStringLiteral("0,00 €"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBudgetEvaluation)

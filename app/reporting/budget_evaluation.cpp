@@ -183,7 +183,8 @@ double _aggregate_actual_for_budget(const QString& category_path, const std::vec
         if (row.category_name != category_path && !row.category_name.startsWith(prefix)) continue;
         total += row.total_amount;
     }
-    return formatting::round_cents(expense ? -total : total);
+    // Adding +0.0 turns the -0.0 of nothing spent into 0.0, which reads "0,00 €".
+    return formatting::round_cents(expense ? -total : total) + 0.0;
 }
 
 std::vector<std::pair<QString, PeriodBounds>> _budget_periods(const QDate& anchor) {
