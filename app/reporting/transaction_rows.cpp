@@ -798,6 +798,30 @@ SplitIndex all_split_rows() {
 // Set by tests only; 0 means the connection's limit.
 std::atomic<int> split_lookup_batch_size{0};
 
+// Runs `select` + " IN (?, ?, ...)" for the ids, one statement per batch within the
+// connection's limit on bound parameters, and hands each statement to `read`.
+template <typename Read>
+void select_in_batches(database::Connection& conn, const QString& select, const std::vector<qint64>& ids, Read&& read) {
+    const int override_size = split_lookup_batch_size.load();
+    const int limit =
+        override_size > 0 ? override_size : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const size_t batch_size = size_t(limit);
+    for (size_t start = 0; start < ids.size(); start += batch_size) {
+        const size_t count = std::min(batch_size, ids.size() - start);
+        QString placeholders;
+        placeholders.reserve(qsizetype(count * 2));
+        database::Params params;
+        params.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            params << ids[start + i];
+        }
+        auto st = conn.prepare(select + QStringLiteral(" IN (") + placeholders + QStringLiteral(")"));
+        st.bind(params);
+        read(st);
+    }
+}
+
 }  // namespace
 
 void _set_split_lookup_batch_size(int ids_per_statement) {
@@ -812,26 +836,8 @@ SplitIndex split_rows_by_ids(const std::vector<qint64>& transaction_ids) {
 
     CategoryCache categories;
     auto conn = open_read_connection();
-    // One statement per batch of ids, each within the connection's limit on bound parameters.
-    const int override_size = split_lookup_batch_size.load();
-    const int limit =
-        override_size > 0 ? override_size : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-    const size_t batch_size = size_t(limit);
-    for (size_t start = 0; start < transaction_ids.size(); start += batch_size) {
-        const size_t count = std::min(batch_size, transaction_ids.size() - start);
-        QString placeholders;
-        placeholders.reserve(qsizetype(count * 2));
-        database::Params params;
-        params.reserve(qsizetype(count));
-        for (size_t i = 0; i < count; ++i) {
-            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-            params << transaction_ids[start + i];
-        }
-        auto st = conn.prepare(SPLIT_QUERY + QStringLiteral(" WHERE s.transaction_id IN (") + placeholders +
-                               QStringLiteral(")"));
-        st.bind(params);
-        read_split_rows(st, categories, result);
-    }
+    select_in_batches(conn, SPLIT_QUERY + QStringLiteral(" WHERE s.transaction_id"), transaction_ids,
+                      [&](database::Statement& st) { read_split_rows(st, categories, result); });
     return SplitIndex(std::move(result));
 }
 
@@ -1048,26 +1054,12 @@ std::vector<LeanPart> lean_split_parts_by_ids(const QString& db_path, const std:
     std::vector<LeanPart> parts;
     if (ids.empty()) return parts;
     database::Connection conn(db_path, false);
-    const int override_size = split_lookup_batch_size.load();
-    const int limit =
-        override_size > 0 ? override_size : std::max(1, sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-    const size_t batch_size = size_t(limit);
-    for (size_t start = 0; start < ids.size(); start += batch_size) {
-        const size_t count = std::min(batch_size, ids.size() - start);
-        QString placeholders;
-        placeholders.reserve(qsizetype(count * 2));
-        database::Params params;
-        params.reserve(qsizetype(count));
-        for (size_t i = 0; i < count; ++i) {
-            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-            params << ids[start + i];
-        }
-        auto st = conn.prepare(QStringLiteral("SELECT s.transaction_id, s.id, s.split_order, s.amount, s.category_id"
-                                              " FROM transaction_splits s WHERE s.transaction_id IN (") +
-                               placeholders + QStringLiteral(")"));
-        st.bind(params);
-        while (st.step()) read_lean_part(conn, st, categories, parts);
-    }
+    select_in_batches(conn,
+                      QStringLiteral("SELECT s.transaction_id, s.id, s.split_order, s.amount, s.category_id"
+                                     " FROM transaction_splits s WHERE s.transaction_id"),
+                      ids, [&](database::Statement& st) {
+                          while (st.step()) read_lean_part(conn, st, categories, parts);
+                      });
     std::sort(parts.begin(), parts.end(), [](const LeanPart& x, const LeanPart& y) {
         if (x.transaction_id != y.transaction_id) return x.transaction_id < y.transaction_id;
         return x.split_order != y.split_order ? x.split_order < y.split_order : x.id < y.id;
