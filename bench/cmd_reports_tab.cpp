@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -78,14 +77,6 @@ bool write_text(const QString& path, const QString& text) {
     return true;
 }
 
-qint64 timed(const std::function<void()>& action) {
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    bench::settle();
-    return timer.elapsed();
-}
-
 int cmd_reports_tab(const QStringList& args) {
     database::init_db();
     const int repeat =
@@ -97,7 +88,7 @@ int cmd_reports_tab(const QStringList& args) {
     tab->show();
     bench::settle();
     bench::print_line(QStringLiteral("action=first-fill %1 peak_rss_mb=%2")
-                          .arg(bench::ms_field(timed([&] { tab->refresh(); })))
+                          .arg(bench::ms_field(bench::timed_until_idle([&] { tab->refresh(); })))
                           .arg(bench::peak_rss_mb(), 0, 'f', 1));
     QString texts = panels_text(*tab);
     {
@@ -107,7 +98,7 @@ int cmd_reports_tab(const QStringList& args) {
     }
     for (int i = 0; i < repeat; ++i) {
         bench::print_line(QStringLiteral("action=reports-refresh %1 peak_rss_mb=%2")
-                              .arg(bench::ms_field(timed([&] { tab->refresh_button->click(); })))
+                              .arg(bench::ms_field(bench::timed_until_idle([&] { tab->refresh_button->click(); })))
                               .arg(bench::peak_rss_mb(), 0, 'f', 1));
     }
     texts += QStringLiteral("---- refresh\n") + panels_text(*tab);

@@ -21,7 +21,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -41,14 +40,6 @@ void report(const QString& action, qint64 ms, const QString& extra = QString()) 
     bench::print_line(QStringLiteral("action=%1 %2%3 peak_rss_mb=%4")
                           .arg(action, bench::ms_field(ms), extra.isEmpty() ? QString() : QLatin1Char(' ') + extra)
                           .arg(bench::peak_rss_mb(), 0, 'f', 1));
-}
-
-qint64 timed(const std::function<void()>& action) {
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    bench::settle();
-    return timer.elapsed();
 }
 
 void select_rows(QTableView* table, int count) {
@@ -95,7 +86,7 @@ void answer_split_dialog(double amount) {
 
 // Times `action`, then reports it with the bookings tab's row count afterwards.
 void report_rows(const QString& name, TransactionsTab* bookings, const std::function<void()>& action) {
-    const qint64 ms = timed(action);
+    const qint64 ms = bench::timed_until_idle(action);
     report(name, ms, QStringLiteral("rows=%1").arg(bookings->model->rowCount()));
 }
 
@@ -105,14 +96,14 @@ int cmd_ui_actions(const QStringList& args) {
     prompts::set_scripted(true);
 
     MainWindow* window = nullptr;
-    report(QStringLiteral("start-up"), timed([&] {
+    report(QStringLiteral("start-up"), bench::timed_until_idle([&] {
                window = new MainWindow;
                window->show();
            }));
 
     for (int i = 0; i < window->tabs->count(); ++i) {
         const QString name = window->tabs->widget(i)->objectName();
-        report(QStringLiteral("tab:%1").arg(name), timed([&] { window->tabs->setCurrentIndex(i); }));
+        report(QStringLiteral("tab:%1").arg(name), bench::timed_until_idle([&] { window->tabs->setCurrentIndex(i); }));
     }
 
     TransactionsTab* bookings = window->transactions_tab;
@@ -136,7 +127,7 @@ int cmd_ui_actions(const QStringList& args) {
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column)) continue;
         const QString key = bookings->model->headerData(column, Qt::Horizontal).toString();
-        report(QStringLiteral("sort:%1").arg(column), timed([&] {
+        report(QStringLiteral("sort:%1").arg(column), bench::timed_until_idle([&] {
                    // What a header click does: the indicator moves, and the view sorts by it.
                    const bool same = header->sortIndicatorSection() == column;
                    const Qt::SortOrder order = same && header->sortIndicatorOrder() == Qt::AscendingOrder
@@ -150,30 +141,33 @@ int cmd_ui_actions(const QStringList& args) {
     for (int count : {1, 1000}) {
         select_rows(bookings->table, count);
         answer_assign_dialog();
-        report(QStringLiteral("set-category:%1").arg(count), timed([&] { bookings->assign_button->click(); }));
+        report(QStringLiteral("set-category:%1").arg(count),
+               bench::timed_until_idle([&] { bookings->assign_button->click(); }));
     }
 
     select_rows(bookings->table, 1);
     if (bookings->model->rowCount() > 0) {
         answer_split_dialog(bookings->model->transaction(0).amount);
-        report(QStringLiteral("split"), timed([&] { bookings->split_button->click(); }));
+        report(QStringLiteral("split"), bench::timed_until_idle([&] { bookings->split_button->click(); }));
     }
 
     select_rows(bookings->table, 1);
     prompts::answer_question(QMessageBox::Yes);
-    report(QStringLiteral("delete:1"), timed([&] { bookings->delete_selected_transactions(); }));
+    report(QStringLiteral("delete:1"), bench::timed_until_idle([&] { bookings->delete_selected_transactions(); }));
 
     RulesTab* rules = window->rules_tab;
     // A tab marked stale by the edits above refreshes on this show.
-    report(QStringLiteral("tab-after-edits:rules_tab"), timed([&] { window->tabs->setCurrentWidget(rules); }));
-    report(QStringLiteral("apply-rules"), timed([&] { rules->apply_button->click(); }));
+    report(QStringLiteral("tab-after-edits:rules_tab"),
+           bench::timed_until_idle([&] { window->tabs->setCurrentWidget(rules); }));
+    report(QStringLiteral("apply-rules"), bench::timed_until_idle([&] { rules->apply_button->click(); }));
 
     ReportsTab* reports = window->reports_tab;
-    report(QStringLiteral("tab-after-edits:reports_tab"), timed([&] { window->tabs->setCurrentWidget(reports); }));
+    report(QStringLiteral("tab-after-edits:reports_tab"),
+           bench::timed_until_idle([&] { window->tabs->setCurrentWidget(reports); }));
     if (reports->compare_combo->count() > 1) reports->compare_combo->setCurrentIndex(1);
     if (reports->history_combo->count() > 1) reports->history_combo->setCurrentIndex(1);
-    report(QStringLiteral("reports-refresh"), timed([&] { reports->refresh_button->click(); }));
-    report(QStringLiteral("chart-kind"), timed([&] {
+    report(QStringLiteral("reports-refresh"), bench::timed_until_idle([&] { reports->refresh_button->click(); }));
+    report(QStringLiteral("chart-kind"), bench::timed_until_idle([&] {
                const int next = (reports->chart_type_combo->currentIndex() + 1) % reports->chart_type_combo->count();
                reports->chart_type_combo->setCurrentIndex(next);
            }));
@@ -181,9 +175,9 @@ int cmd_ui_actions(const QStringList& args) {
     if (with_exports) {
         QTemporaryDir out;
         prompts::answer_file(QDir(out.path()).filePath(QStringLiteral("bericht.xlsx")));
-        report(QStringLiteral("export-excel"), timed([&] { reports->excel_button->click(); }));
+        report(QStringLiteral("export-excel"), bench::timed_until_idle([&] { reports->excel_button->click(); }));
         prompts::answer_file(QDir(out.path()).filePath(QStringLiteral("bericht.pdf")));
-        report(QStringLiteral("export-pdf"), timed([&] { reports->pdf_button->click(); }));
+        report(QStringLiteral("export-pdf"), bench::timed_until_idle([&] { reports->pdf_button->click(); }));
     }
 
     int failures = 0;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 
 namespace bench {
 
@@ -11,6 +12,14 @@ void settle() {
         QApplication::processEvents(QEventLoop::AllEvents);
         if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
     }
+}
+
+qint64 timed_until_idle(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    settle();
+    return timer.elapsed();
 }
 
 }  // namespace bench

@@ -274,8 +274,8 @@ public:
     // The category of this id; none when there is none (as a left join reads it).
     const CategoryInfo& find(const database::Statement& st, int column) const {
         if (st.column_is_null(column)) return none_;
-        const auto it = cache_.find(st.column_int64(column));
-        return it == cache_.end() ? none_ : it->second;
+        const CategoryInfo* known = find(st.column_int64(column));
+        return known ? *known : none_;
     }
     // Columns: id, kind, own name, parent name, grandparent name, starting at `first`.
     const CategoryInfo& read(const database::Statement& st, int first) {
@@ -290,6 +290,7 @@ public:
             levels_from(optional_text(st, first + 2), optional_text(st, first + 3), optional_text(st, first + 4));
         return cache_.emplace(key, std::move(info)).first->second;
     }
+    // The category of this id, null when none was read.
     const CategoryInfo* find(qint64 id) const {
         auto it = cache_.find(id);
         return it == cache_.end() ? nullptr : &it->second;

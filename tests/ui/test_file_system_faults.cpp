@@ -11,13 +11,12 @@
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/style.h"
 #include "import_ui_fixture.h"
+#include "support/app_start.h"
 #include "support/locked_folder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 
 using namespace import_ui;
@@ -126,32 +125,6 @@ class TestFileSystemFaults : public QObject {
 
     static QString saldarium_executable() { return QStringLiteral(SALDARIUM_APP_EXE); }
 
-    struct StartResult {
-        int exit_code = -1;
-        QString error_output;
-    };
-
-    // Starts the real application on `local_app_data`; its error box goes to stderr.
-    static StartResult start_application(const QString& local_app_data) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LOCALAPPDATA"), local_app_data);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SALDARIUM_NONINTERACTIVE_ERRORS"), QStringLiteral("1"));
-        process.setProcessEnvironment(env);
-        process.start(saldarium_executable(), {});
-        StartResult result;
-        if (!process.waitForStarted(30000)) return result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.error_output = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
 private slots:
     void initTestCase() {
         qApp->setStyleSheet(style::APP_STYLESHEET);
@@ -245,7 +218,7 @@ private slots:
         test_support::write_file(db, content);
         const QDateTime modified = QFileInfo(db).lastModified();
 
-        const StartResult result = start_application(root.path());
+        const app_start::Result result = app_start::run(saldarium_executable(), root.path());
         QVERIFY2(result.exit_code > 0, qPrintable(result.error_output));
         QVERIFY2(result.error_output.contains(QStringLiteral("Saldarium kann nicht starten")),
                  qPrintable(result.error_output));
@@ -273,7 +246,7 @@ private slots:
         const QString db = root.filePath(QStringLiteral("Saldarium/saldarium.db"));
         QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
         test_support::write_file(db, content);
-        const StartResult result = start_application(root.path());
+        const app_start::Result result = app_start::run(saldarium_executable(), root.path());
         QVERIFY2(result.exit_code > 0, qPrintable(result.error_output));
         QVERIFY2(result.error_output.contains(QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.")),
                  qPrintable(result.error_output));
@@ -292,7 +265,7 @@ private slots:
         // The data folder's place is taken by a file.
         const QString blocker = root.filePath(QStringLiteral("Saldarium"));
         test_support::write_file(blocker, "kein Ordner");
-        const StartResult result = start_application(root.path());
+        const app_start::Result result = app_start::run(saldarium_executable(), root.path());
         QVERIFY2(result.exit_code > 0, qPrintable(result.error_output));
         QVERIFY2(result.error_output.contains(QStringLiteral("Saldarium kann nicht starten")),
                  qPrintable(result.error_output));
@@ -301,7 +274,7 @@ private slots:
         QCOMPARE(test_support::read_file(blocker), QByteArray("kein Ordner"));
 
         // A data folder on a root that does not exist.
-        const StartResult missing = start_application(MISSING_ROOT);
+        const app_start::Result missing = app_start::run(saldarium_executable(), MISSING_ROOT);
         QVERIFY2(missing.exit_code > 0, qPrintable(missing.error_output));
         QVERIFY2(missing.error_output.contains(QStringLiteral("Der Datenordner konnte nicht angelegt werden.")),
                  qPrintable(missing.error_output));

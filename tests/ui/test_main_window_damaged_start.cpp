@@ -4,41 +4,11 @@
 // (a page of the bookings it sums) or lies where the construction does not
 // read (the rules, filled on the tab's first show), so only the check finds it.
 #include "app/database.h"
+#include "support/app_start.h"
 #include "support/damaged_file.h"
 #include "support/test_support.h"
 
-#include <QProcess>
 #include <QtTest>
-
-namespace {
-
-struct StartResult {
-    int exit_code = -1;
-    QString error_output;
-};
-
-// Its error box goes to stderr; a window that was shown would keep it running.
-StartResult start_application(const QString& local_app_data) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LOCALAPPDATA"), local_app_data);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("SALDARIUM_NONINTERACTIVE_ERRORS"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(SALDARIUM_APP_EXE), {});
-    StartResult result;
-    if (!process.waitForStarted(30000)) return result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.error_output = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-}  // namespace
 
 class TestMainWindowDamagedStart : public QObject {
     Q_OBJECT
@@ -58,7 +28,7 @@ private slots:
         damaged_file::damage_page(folder.db_path(), page);
         const QByteArray before = test_support::read_file(folder.db_path());
 
-        const StartResult result = start_application(folder.root());
+        const app_start::Result result = app_start::run(QStringLiteral(SALDARIUM_APP_EXE), folder.root());
         QCOMPARE(result.exit_code, 1);
         QVERIFY2(result.error_output.contains(QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.")),
                  qPrintable(result.error_output));
