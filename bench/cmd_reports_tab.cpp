@@ -213,7 +213,7 @@ int cmd_report_figures_dump(const QStringList& args) {
                         request.date_basis = basis;
                         request.compare_mode = compare;
                         request.history_mode = history;
-                        if (history != QLatin1String("none")) request.history_periods = history == "quarters" ? 4 : 6;
+                        request.history_periods = reporting::shown_history_periods(history);
                         out << QStringLiteral("figures %1 %2 %3 %4 %5 %6")
                                    .arg(basis, from.value_or(QStringLiteral("-")), to.value_or(QStringLiteral("-")),
                                         account ? QString::number(*account) : QStringLiteral("-"), compare, history);

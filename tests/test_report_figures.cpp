@@ -335,7 +335,7 @@ void TestReportFigures::figures_of_the_tab() {
     request.date_basis = basis;
     request.compare_mode = compare;
     request.history_mode = history;
-    if (history != QLatin1String("none")) request.history_periods = history == QLatin1String("quarters") ? 4 : 6;
+    request.history_periods = reporting::shown_history_periods(history);
     const reporting::ReportFigures figures = reporting::report_figures(request);
 
     QString difference;

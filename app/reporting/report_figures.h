@@ -30,6 +30,12 @@ struct ReportRequest {
     std::optional<int> history_periods;
 };
 
+// The periods the Reports tab shows for a history mode: 4 quarters, else 6 months; none for "none".
+inline std::optional<int> shown_history_periods(const QString& history_mode) {
+    if (history_mode == QLatin1String("none")) return std::nullopt;
+    return history_mode == QLatin1String("quarters") ? 4 : 6;
+}
+
 struct ReportFigures {
     std::vector<CategorySummaryRow> summary;
     std::optional<PeriodComparison> comparison;  // absent when not asked for

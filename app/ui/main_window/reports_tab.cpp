@@ -358,9 +358,7 @@ reporting::ReportRequest figures_request(const ReportsTab& tab, bool with_summar
     request.date_basis = QStringLiteral("value");
     request.compare_mode = tab.current_compare_mode();
     request.history_mode = tab.current_history_view();
-    if (request.history_mode != QLatin1String("none")) {
-        request.history_periods = request.history_mode == QLatin1String("quarters") ? 4 : 6;
-    }
+    request.history_periods = reporting::shown_history_periods(request.history_mode);
     return request;
 }
 
