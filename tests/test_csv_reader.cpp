@@ -36,6 +36,8 @@ private slots:
     void windows1252_undefined_bytes_fail();
     void decoding_data();
     void decoding();
+    void decoding_in_pieces_data();
+    void decoding_in_pieces();
     void splitting_data();
     void splitting();
     void pieces_agree_with_one_pass();
@@ -49,6 +51,7 @@ private slots:
     void validation_messages_data();
     void validation_messages();
     void adaptation();
+    void adaptation_in_pieces();
     void preview();
     void preview_errors_data();
     void preview_errors();
@@ -126,6 +129,39 @@ void TestCsvReader::decoding() {
     const auto decoded = decode_text(bytes, encoding);
     QCOMPARE(decoded.has_value(), ok);
     if (ok) QCOMPARE(*decoded, text);
+}
+
+void TestCsvReader::decoding_in_pieces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    // Lines of two- and three-byte letters, so that most cuts fall beside a sequence.
+    QByteArray lines;
+    for (int i = 0; i < 400; ++i) lines += QStringLiteral("Zeile %1 Müller € Straße;%1\n").arg(i).toUtf8();
+    QTest::newRow("letters of several bytes") << lines << true;
+    QTest::newRow("after a byte order mark") << QByteArray("\xEF\xBB\xBF") + lines << true;
+    QTest::newRow("a byte order mark after a line end stays") << lines + QByteArray("\xEF\xBB\xBF") + lines << true;
+    QTest::newRow("without any line end") << QByteArray(lines).replace('\n', ' ') << true;
+    QTest::newRow("an invalid byte in the last piece") << lines + "M\xFCller\n" + lines.left(300) << false;
+    QTest::newRow("an invalid byte in the first piece") << "M\xFCller\n" + lines << false;
+    QTest::newRow("a sequence cut off at the end") << lines + "abc\xE2\x82" << false;
+    QTest::newRow("a sequence cut off before a line end") << lines + "abc\xE2\x82\n" + lines << false;
+}
+
+void TestCsvReader::decoding_in_pieces() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    const std::optional<QString> whole = decode_utf8(bytes, bytes.size() + 1);
+    QCOMPARE(whole.has_value(), ok);
+    for (qsizetype piece : {64, 1000, 4096}) {
+        const std::optional<QString> pieces = decode_utf8(bytes, piece);
+        QCOMPARE(pieces.has_value(), ok);
+        if (ok) QCOMPARE(*pieces, *whole);
+    }
+    if (ok) {
+        QByteArrayView view(bytes);
+        if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
+        QCOMPARE(*whole, QString::fromUtf8(view));
+    }
 }
 
 void TestCsvReader::splitting_data() {
@@ -395,6 +431,40 @@ void TestCsvReader::adaptation() {
     copy.rows = {{"1", "", " 01.01.2026 ", "x"}};
     adapt_import_table(copy);
     QCOMPARE(copy.cell(0, "booking_date"), QStringLiteral(" 01.01.2026 "));
+}
+
+// A large table is adapted in pieces at once: the same rows, in the same
+// order with the same lines, as row by row.
+void TestCsvReader::adaptation_in_pieces() {
+    ImportTable table;
+    table.columns = {"amount", "booking_date", "value_date", "purpose", "currency"};
+    const int rows = 40000;
+    for (int i = 0; i < rows; ++i) {
+        QStringList row;
+        if (i % 9973 == 0 || i == rows - 1)
+            row = {"", "", "", " ", "EUR"};  // no content: dropped
+        else if (i % 3 == 0)
+            row = {QString::number(i), "", QStringLiteral("%1.01.2026").arg(i % 28 + 1), "x"};
+        else
+            row = {QString::number(i), QStringLiteral("%1.02.2026").arg(i % 28 + 1), "", "y", "USD"};
+        table.rows.push_back(row);
+        table.row_lines.push_back(i + 2);
+    }
+    adapt_import_table(table);
+    int r = 0;
+    for (int i = 0; i < rows; ++i) {
+        if (i % 9973 == 0 || i == rows - 1) continue;
+        QCOMPARE(table.cell(r, "amount"), QString::number(i));
+        QCOMPARE(table.line_of(r), i + 2);
+        const QString date = table.cell(r, "booking_date");
+        QCOMPARE(table.cell(r, "value_date"), date);
+        QCOMPARE(date.isEmpty(), false);
+        QCOMPARE(table.cell(r, "currency"), i % 3 == 0 ? QStringLiteral("EUR") : QStringLiteral("USD"));
+        QCOMPARE(table.rows[size_t(r)].size(), table.columns.size());
+        ++r;
+    }
+    QCOMPARE(table.row_count(), r);
+    QCOMPARE(int(table.row_lines.size()), r);
 }
 
 void TestCsvReader::preview() {

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -30,7 +31,9 @@ private slots:
     void json_utf8_matches_json_text();
     void plain_amounts_match_general_path();
     // Files large enough for the import to prepare rows on a second thread.
+    void large_file_keeps_order_and_duplicates_data();
     void large_file_keeps_order_and_duplicates();
+    void large_replace_hands_on_manual_work();
     void large_file_failure_stores_nothing_data();
     void large_file_failure_stores_nothing();
 };
@@ -182,21 +185,85 @@ void TestImportFastPaths::plain_amounts_match_general_path() {
     }
 }
 
+void TestImportFastPaths::large_file_keeps_order_and_duplicates_data() {
+    QTest::addColumn<int>("stored_before");  // rows of an earlier file already stored
+    QTest::newRow("into an empty database") << 0;
+    QTest::newRow("after an earlier import") << 1000;
+}
+
+// Rows are stored several to a statement: every one in file order, with its own values.
 void TestImportFastPaths::large_file_keeps_order_and_duplicates() {
+    QFETCH(int, stored_before);
     test_support::DataFolder folder;
+    if (stored_before > 0) {
+        const QString earlier = folder.temp_path(QStringLiteral("earlier.csv"));
+        test_support::write_file(earlier, large_csv(stored_before));
+        QCOMPARE(import_csv(earlier).imported_count, stored_before);
+    }
     const QString path = folder.temp_path(QStringLiteral("large.csv"));
     test_support::write_file(path, large_csv(5000, 3000));
     const ImportResult result = import_csv(path);
     QCOMPARE(result.row_count, 5000);
-    QCOMPARE(result.imported_count, 3000);
-    QCOMPARE(result.duplicate_count, 2000);
-    const database::Rows rows =
-        database::fetch_all(QStringLiteral("SELECT purpose, raw_json FROM transactions ORDER BY id"));
+    QCOMPARE(result.imported_count, 3000 - stored_before);
+    QCOMPARE(result.duplicate_count, 2000 + stored_before);
+    const database::Rows rows = database::fetch_all(
+        QStringLiteral("SELECT purpose, raw_json, amount, booking_date, created_at FROM transactions ORDER BY id"));
     QCOMPARE(int(rows.size()), 3000);
-    for (int i : {0, 1, 1500, 2999}) {
-        QCOMPARE(rows[size_t(i)].at(0).toString(), QStringLiteral("Einkauf Nr. %1 Bäckerei").arg(i));
+    const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (int i = 0; i < 3000; ++i) {
+        const database::Row& row = rows[size_t(i)];
+        QCOMPARE(row.at(0).toString(), QStringLiteral("Einkauf Nr. %1 Bäckerei").arg(i));
+        QCOMPARE(row.at(2).toDouble(), -(i % 500 + (i % 100) / 100.0));
+        QCOMPARE(row.at(3).toString(), QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        QVERIFY2(stamp.match(row.at(4).toString()).hasMatch(), qPrintable(row.at(4).toString()));
     }
     QVERIFY(rows[0].at(1).toString().startsWith(QStringLiteral("{\"booking_date\": \"2026-03-01\"")));
+    QCOMPARE(database::fetch_one(QStringLiteral("PRAGMA integrity_check"))->at(0).toString(), QStringLiteral("ok"));
+}
+
+// A replacing run hands each booking's manual work on to its own new booking,
+// wherever that stands among the rows stored together.
+void TestImportFastPaths::large_replace_hands_on_manual_work() {
+    test_support::DataFolder folder;
+    const QString path = folder.temp_path(QStringLiteral("large.csv"));
+    test_support::write_file(path, large_csv(200));
+    import_csv(path);
+    const qint64 category =
+        database::fetch_one(QStringLiteral("SELECT id FROM categories ORDER BY id LIMIT 1"))->at(0).toLongLong();
+    const QList<int> manual = {0, 31, 32, 45, 150, 199};
+    auto purpose = [](int n) { return QStringLiteral("Einkauf Nr. %1 Bäckerei").arg(n); };
+    for (int n : manual) {
+        database::execute(
+            QStringLiteral("UPDATE transactions SET category_id = ?, manual_changed = 1 WHERE purpose = ?"),
+            {category, purpose(n)});
+    }
+    database::execute(
+        QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, "
+                       "amount, note) SELECT id, 1, ?, amount, 'Teil' FROM transactions WHERE purpose = ?"),
+        {category, purpose(77)});
+    // The corrected statement: ten bookings more, the earlier ones after them.
+    QByteArray corrected = large_csv(210);
+    const qsizetype header_end = corrected.indexOf('\n') + 1;
+    const QByteArray header = corrected.left(header_end);
+    const QByteArray body = corrected.mid(header_end);
+    qsizetype cut = 0;
+    for (int i = 0; i < 200; ++i) cut = body.indexOf('\n', cut) + 1;
+    test_support::write_file(path, header + body.mid(cut) + body.left(cut));
+    const ImportResult result = import_csv(path, ImportOptions{}, std::nullopt, existing_import_ids_for_file(path));
+    QCOMPARE(result.imported_count, 210);
+    QCOMPARE(result.kept_manual_count, int(manual.size()));
+    const database::Rows rows = database::fetch_all(QStringLiteral(
+        "SELECT purpose, COALESCE(category_id, 0), manual_changed, (SELECT COUNT(*) FROM transaction_splits s WHERE "
+        "s.transaction_id = t.id) FROM transactions t ORDER BY id"));
+    QCOMPARE(int(rows.size()), 210);
+    for (int k = 0; k < 210; ++k) {
+        const int n = k < 10 ? 200 + k : k - 10;
+        const database::Row& row = rows[size_t(k)];
+        QCOMPARE(row.at(0).toString(), purpose(n));
+        QCOMPARE(row.at(2).toInt(), manual.contains(n) ? 1 : 0);
+        if (manual.contains(n)) QCOMPARE(row.at(1).toLongLong(), category);
+        QCOMPARE(row.at(3).toInt(), n == 77 ? 1 : 0);
+    }
 }
 
 void TestImportFastPaths::large_file_failure_stores_nothing_data() {

@@ -5,12 +5,15 @@
 #include "app/import_service/statement_rows.h"
 #include "app/import_service/transaction_record.h"
 #include "app/native_paths.h"
+#include "app/slices.h"
 #include "app/text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include <system_error>
@@ -47,16 +50,56 @@ std::optional<QString> decode_cp1252(const QByteArray& bytes) {
     return out;
 }
 
-std::optional<QString> decode_utf8(const QByteArray& bytes) {
+// The text cut into about `pieces` parts, each after a line end byte: that
+// byte never stands inside a UTF-8 sequence.
+std::vector<QByteArrayView> cut_after_line_ends(QByteArrayView text, size_t pieces) {
+    std::vector<QByteArrayView> parts;
+    qsizetype begin = 0;
+    for (size_t k = 1; k < pieces; ++k) {
+        const qsizetype cut = std::max(begin, qsizetype(size_t(text.size()) * k / pieces));
+        const qsizetype line_end = text.indexOf('\n', cut);
+        if (line_end < 0) break;
+        parts.push_back(text.sliced(begin, line_end + 1 - begin));
+        begin = line_end + 1;
+    }
+    parts.push_back(text.sliced(begin));
+    return parts;
+}
+
+}  // namespace
+
+// Each piece is decoded into its own stretch of the result; the stretches are then closed up.
+std::optional<QString> decode_utf8(const QByteArray& bytes, qsizetype bytes_per_piece) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
+    const std::vector<QByteArrayView> parts =
+        cut_after_line_ends(view, slices::slice_count(size_t(view.size()), size_t(bytes_per_piece), 4));
     // Stateless: a sequence cut off at the end is an error, not a pending state.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString result = decoder.decode(view);
-    if (decoder.hasError()) return std::nullopt;
+    const auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    std::vector<qsizetype> begin(parts.size() + 1, 0);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        begin[k + 1] = begin[k] + QStringDecoder(QStringConverter::Utf8, flags).requiredSpace(parts[k].size());
+    }
+    QString result(begin.back(), Qt::Uninitialized);
+    QChar* const out = result.data();
+    std::vector<qsizetype> length(parts.size(), 0);
+    std::vector<char> failed(parts.size(), 0);
+    slices::for_slices(parts.size(), parts.size(), [&](size_t k, size_t, size_t) {
+        QStringDecoder decoder(QStringConverter::Utf8, flags);
+        length[k] = decoder.appendToBuffer(out + begin[k], parts[k]) - (out + begin[k]);
+        failed[k] = decoder.hasError();
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+    qsizetype at = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (at != begin[k]) std::memmove(out + at, out + begin[k], size_t(length[k]) * sizeof(QChar));
+        at += length[k];
+    }
+    result.truncate(at);
     return result;
 }
+
+namespace {
 
 // Bank files repeat most cells (own account, parties, booking texts, dates):
 // sharing equal texts per column keeps a large table small. A column whose
@@ -830,7 +873,10 @@ StatementHead read_statement_head(const QString& path, const ImportOptions& opti
 }
 
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options) {
-    const QByteArray bytes = read_statement_bytes(path);
+    return read_csv_robust(read_statement_bytes(path), options);
+}
+
+ImportTable read_csv_robust(const QByteArray& bytes, const ImportOptions& options) {
     return read_csv_bytes(bytes, options, [](const QString& key) { return load_column_assignment(key); });
 }
 

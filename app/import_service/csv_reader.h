@@ -20,6 +20,10 @@ QStringList candidate_separators(const QString& separator);
 // The whole text in the encoding, or nothing when a byte sequence is invalid in
 // it. Both UTF-8 candidates skip a leading byte order mark.
 std::optional<QString> decode_text(const QByteArray& bytes, const QString& encoding);
+// UTF-8 after an optional byte order mark, or nothing when it is no UTF-8. A
+// large text is decoded in pieces of about `bytes_per_piece` bytes at once.
+inline constexpr qsizetype DECODE_BYTES_PER_PIECE = 4 << 20;
+std::optional<QString> decode_utf8(const QByteArray& bytes, qsizetype bytes_per_piece = DECODE_BYTES_PER_PIECE);
 
 // Splits decoded text into a header and rows. Nothing when the text has no
 // header, a quote is left open, or a row has more fields than the header.
@@ -44,6 +48,8 @@ using AssignmentLookup = std::function<std::optional<ColumnAssignment>(const QSt
 // first records that names a date, an amount and a description. Without one,
 // a stored assignment of the file's shape is used, else ColumnAssignmentNeeded.
 ImportTable read_csv_robust(const QString& path, const ImportOptions& options);
+// The same for a file whose bytes were read already.
+ImportTable read_csv_robust(const QByteArray& bytes, const ImportOptions& options);
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options);
 // The layout read_csv_robust would recognise and the file's own IBAN, found
 // from the first records when the header is known. Throws ImportErrorFriendly.

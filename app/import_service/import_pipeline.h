@@ -58,10 +58,14 @@ public:
         return slot;
     }
 
+    // The rows this many before the last one asked for are still unchanged.
+    static constexpr size_t KEPT_ROWS = 256;
+
 private:
     static constexpr size_t LEAD = 4096;
     static constexpr size_t BATCH = 256;
     static constexpr size_t RING = LEAD + 2 * BATCH;  // a slot is reused only after its row was consumed
+    static_assert(KEPT_ROWS <= 2 * BATCH, "a slot is refilled up to 2 * BATCH rows after its row was consumed");
 
     void prepare(size_t i, const RuleSet& rules, QByteArray& scratch, PreparedRow& slot);
     void wait_for(size_t i);

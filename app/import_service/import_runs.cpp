@@ -14,11 +14,13 @@
 #include "app/import_service/transaction_record.h"
 #include "app/native_paths.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -51,56 +53,104 @@ QList<qint64> ids_of(const database::Rows& rows) {
 
 QVariant optional_variant(const std::optional<qint64>& v) { return v ? QVariant(qlonglong(*v)) : QVariant(); }
 
-// The booking insert. Its texts are bound from the prepared row, without a
-// copy. (Several rows per statement measured slower: SQLite then keeps a
-// statement journal for every insert.)
+// The booking inserts, several rows per statement: a statement's own cost
+// (its start, the sequence update, its end) is then shared by its rows. The
+// texts are bound from the prepared rows, without a copy, so a row must stay
+// unchanged until it is flushed. SQLite keeps a journal of its own for a
+// statement of several rows if it can fail half-way; OR FAIL and a bound
+// creation time (instead of the column's default) spare it that. A failing
+// run is rolled back whole anyway.
 class BookingInsert {
 public:
+    static constexpr int ROWS_PER_STATEMENT = 32;
+    static_assert(ROWS_PER_STATEMENT <= int(RowPipeline::KEPT_ROWS));
+
     BookingInsert(database::Connection& conn, qint64 import_id)
-        : statement_(conn.prepare(QStringLiteral(
-              "INSERT INTO transactions (import_id, account_id, booking_date, value_date, party_name, party_iban, "
-              "party_bic, booking_text, purpose, amount, currency, balance_after, category_id, manual_changed, "
-              "duplicate_hash, raw_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"))) {
-        statement_.bind_int64(1, import_id);
+        : import_id_(import_id), single_(conn.prepare(sql(1))), batch_(conn.prepare(sql(ROWS_PER_STATEMENT))) {}
+
+    // Stored at the next flush at the latest.
+    void add(const PreparedRow& row, std::optional<qint64> account) {
+        pending_[size_t(count_++)] = {&row, account};
+        if (count_ == ROWS_PER_STATEMENT) flush();
     }
 
-    void run(const PreparedRow& row, std::optional<qint64> account) {
-        database::Statement& st = statement_;
-        const TransactionRecord& r = row.record;
-        auto optional_id = [&](int index, std::optional<qint64> v) {
-            if (v)
-                st.bind_int64(index, *v);
-            else
-                st.bind_null(index);
-        };
-        auto text = [&](int index, int slot) {
-            const int begin = slot ? row.text_end[slot - 1] : 0;
-            st.bind_text(index, row.texts.constData() + begin, row.text_end[slot] - begin);
-        };
-        optional_id(2, account);
-        if (r.booking_date)
-            text(3, 0);
-        else
-            st.bind_null(3);
-        if (r.value_date)
-            text(4, 1);
-        else
-            st.bind_null(4);
-        for (int slot = 2; slot < 7; ++slot) text(3 + slot, slot);  // party_name .. purpose
-        st.bind_double(10, r.amount);
-        text(11, 7);  // currency
-        if (r.balance_after)
-            st.bind_double(12, *r.balance_after);
-        else
-            st.bind_null(12);
-        optional_id(13, row.category);
-        st.bind_text(14, row.hash_hex, 64);
-        st.bind_text(15, row.json.constData(), row.json.size());
-        st.execute();
+    void flush() {
+        if (count_ == 0) return;
+        // As the column's default would give it: UTC, to the second.
+        created_at_ = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        if (count_ == ROWS_PER_STATEMENT) {
+            for (int k = 0; k < count_; ++k) bind(batch_, k * COLUMNS, pending_[size_t(k)]);
+            batch_.execute();
+        } else {
+            for (int k = 0; k < count_; ++k) {
+                bind(single_, 0, pending_[size_t(k)]);
+                single_.execute();
+            }
+        }
+        count_ = 0;
     }
 
 private:
-    database::Statement statement_;
+    static constexpr int COLUMNS = 16;
+    struct Pending {
+        const PreparedRow* row;
+        std::optional<qint64> account;
+    };
+
+    static QString sql(int rows) {
+        QString text = QStringLiteral(
+            "INSERT OR FAIL INTO transactions (import_id, account_id, booking_date, value_date, party_name, "
+            "party_iban, party_bic, booking_text, purpose, amount, currency, balance_after, category_id, "
+            "manual_changed, duplicate_hash, raw_json, created_at) VALUES ");
+        for (int k = 0; k < rows; ++k) {
+            if (k > 0) text += QLatin1Char(',');
+            text += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+        }
+        return text;
+    }
+
+    void bind(database::Statement& st, int base, const Pending& pending) const {
+        const PreparedRow& row = *pending.row;
+        const TransactionRecord& r = row.record;
+        auto optional_id = [&](int index, std::optional<qint64> v) {
+            if (v)
+                st.bind_int64(base + index, *v);
+            else
+                st.bind_null(base + index);
+        };
+        auto text = [&](int index, int slot) {
+            const int begin = slot ? row.text_end[slot - 1] : 0;
+            st.bind_text(base + index, row.texts.constData() + begin, row.text_end[slot] - begin);
+        };
+        st.bind_int64(base + 1, import_id_);
+        optional_id(2, pending.account);
+        if (r.booking_date)
+            text(3, 0);
+        else
+            st.bind_null(base + 3);
+        if (r.value_date)
+            text(4, 1);
+        else
+            st.bind_null(base + 4);
+        for (int slot = 2; slot < 7; ++slot) text(3 + slot, slot);  // party_name .. purpose
+        st.bind_double(base + 10, r.amount);
+        text(11, 7);  // currency
+        if (r.balance_after)
+            st.bind_double(base + 12, *r.balance_after);
+        else
+            st.bind_null(base + 12);
+        optional_id(13, row.category);
+        st.bind_text(base + 14, row.hash_hex, 64);
+        st.bind_text(base + 15, row.json.constData(), row.json.size());
+        st.bind_text(base + 16, created_at_.constData(), created_at_.size());
+    }
+
+    qint64 import_id_;
+    database::Statement single_;
+    database::Statement batch_;
+    std::array<Pending, ROWS_PER_STATEMENT> pending_{};
+    int count_ = 0;
+    QByteArray created_at_;
 };
 
 // Into an empty table the unique hash index is built once after the rows,
@@ -220,17 +270,15 @@ QString account_key(const QString& trimmed_name) {
 static ImportResult run_import(const QString& file_path, const std::optional<ImportOptions>& options,
                                std::optional<qint64> account_id, const QList<qint64>& replace_import_ids,
                                const ImportProgress& progress) {
-    // Hashed beside the reading of the table (which reads the file again), then let go.
+    // Read once: the hash and the table are of the same content. Hashed
+    // beside the reading of the table.
     std::optional<QByteArray> file_bytes = read_existing_file(file_path);
-    std::future<QString> hashing = std::async([&file_bytes] {
-        QString hash = compute_file_hash(*file_bytes);
-        file_bytes.reset();
-        return hash;
-    });
+    std::future<QString> hashing = std::async([&file_bytes] { return compute_file_hash(*file_bytes); });
     const QString file_name = QFileInfo(file_path).fileName();
     const ImportOptions used = options ? *options : load_import_options();
-    ImportTable table = prepare_import_table(file_path, used);
+    ImportTable table = prepare_import_table(file_path, *file_bytes, used);
     const QString file_hash = hashing.get();
+    file_bytes.reset();
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "
@@ -301,11 +349,10 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         if (row.record_error) std::rethrow_exception(row.record_error);
         // Before the duplicate check: an account named by a duplicate row is still created.
         const std::optional<qint64> booking_account = accounts.resolve(row.record.account_name);
-        bool is_duplicate = run_hashes.contains(row.hash);
+        // Taken into the set at once: a later equal row is a duplicate, whether this one is stored or not.
+        bool is_duplicate = !run_hashes.insert(row.hash);
         if (!is_duplicate && !started_empty) {
-            char hex[64];
-            sha256::to_hex(row.hash, hex);
-            find_duplicate.bind({QString::fromLatin1(hex, 64)});
+            find_duplicate.bind_text(1, row.hash_hex, 64);
             is_duplicate = find_duplicate.step();
             find_duplicate.reset();
         }
@@ -314,18 +361,16 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
             continue;
         }
         if (row.category_error) std::rethrow_exception(row.category_error);
-        insert.run(row, booking_account);
-        run_hashes.insert(row.hash);
+        insert.add(row, booking_account);
         ++imported;
         if (const QString name = text::trim(row.record.account_name); !name.isEmpty()) {
             const QString key = account_key(name);
             if (!stored_names.contains(key)) stored_names.insert(key, booking_account);
         }
         if (!carried.isEmpty()) {
-            char hex[64];
-            sha256::to_hex(row.hash, hex);
-            const auto found = carried.constFind(QString::fromLatin1(hex, 64));
+            const auto found = carried.constFind(QString::fromLatin1(row.hash_hex, 64));
             if (found != carried.constEnd()) {
+                insert.flush();
                 const qint64 booking_id = conn.last_insert_rowid();
                 take_over.run({found->category_id, found->manual ? 1 : 0, qlonglong(booking_id)});
                 for (const database::Params& split : found->splits) {
@@ -335,6 +380,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
             }
         }
     }
+    insert.flush();
     if (imported == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine neuen Buchungen. Alle erkannten Zeilen sind bereits vorhanden oder wurden "

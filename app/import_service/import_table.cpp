@@ -1,7 +1,10 @@
 #include "app/import_service/import_table.h"
 
 #include "app/import_service/errors.h"
+#include "app/import_service/row_chunks.h"
 #include "app/text.h"
+
+#include <exception>
 
 namespace import_service {
 
@@ -100,12 +103,8 @@ void adapt_import_table(ImportTable& table) {
     }
     const QString eur = QStringLiteral("EUR");
 
-    std::vector<QStringList> kept;
-    kept.reserve(table.rows.size());
-    const bool has_lines = table.row_lines.size() == table.rows.size();
-    size_t kept_lines = 0;
-    for (size_t index = 0; index < table.rows.size(); ++index) {
-        QStringList& row = table.rows[index];
+    // Row by row in pieces at once; then the rows without content are dropped in order.
+    auto adapt_row = [&](QStringList& row) {
         if (row.size() < width) {
             row.reserve(width);
             while (row.size() < width) row.append(QString());
@@ -118,17 +117,37 @@ void adapt_import_table(ImportTable& table) {
         else if (value_blank && !booking_blank)
             row[value] = row[booking];
         if (row[currency].isEmpty()) row[currency] = eur;
-        bool has_content = false;
-        for (int col = 0; col < width && !has_content; ++col) {
-            if (counts_for_content[size_t(col)] && !text::is_blank(row[col])) has_content = true;
+        for (int col = 0; col < width; ++col) {
+            if (counts_for_content[size_t(col)] && !text::is_blank(row[col])) return true;
         }
-        if (has_content) {
-            kept.push_back(std::move(row));
-            if (has_lines) table.row_lines[kept_lines++] = table.row_lines[index];
+        return false;
+    };
+    std::vector<char> has_content(table.rows.size(), 0);
+    std::vector<std::exception_ptr> failures(size_t(row_chunk_count(table.row_count())));
+    for_row_chunks(table.row_count(), [&](int chunk, int from, int to) {
+        try {
+            for (int index = from; index < to; ++index)
+                has_content[size_t(index)] = adapt_row(table.rows[size_t(index)]);
+        } catch (...) {
+            failures[size_t(chunk)] = std::current_exception();
         }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
     }
-    table.rows = std::move(kept);
-    if (has_lines) table.row_lines.resize(kept_lines);
+
+    const bool has_lines = table.row_lines.size() == table.rows.size();
+    size_t kept = 0;
+    for (size_t index = 0; index < table.rows.size(); ++index) {
+        if (!has_content[index]) continue;
+        if (kept != index) {
+            table.rows[kept] = std::move(table.rows[index]);
+            if (has_lines) table.row_lines[kept] = table.row_lines[index];
+        }
+        ++kept;
+    }
+    table.rows.resize(kept);
+    if (has_lines) table.row_lines.resize(kept);
 }
 
 }  // namespace import_service

@@ -108,20 +108,37 @@ ImportTable standard_statement_table(const QString& path) {
 
 }  // namespace
 
-ImportTable read_import_table(const QString& path, const ImportOptions& options) {
+namespace {
+
+// The file's table by its kind; `read_csv` reads delimited text.
+template <typename ReadCsv>
+ImportTable read_table_by_kind(const QString& path, ReadCsv&& read_csv) {
     check_statement_file(path);
     if (is_standard_statement_file(path)) return standard_statement_table(path);
     if (is_workbook_path(path)) return read_xlsx_import_table(path);
-    return read_csv_robust(path, options);
+    return read_csv();
 }
 
-ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options) {
-    ImportTable table = read_import_table(path, options ? *options : load_import_options());
+ImportTable padded(ImportTable table) {
     const qsizetype width = table.columns.size();
     for (QStringList& row : table.rows) {
         while (row.size() < width) row.append(QString());
     }
     return table;
+}
+
+}  // namespace
+
+ImportTable read_import_table(const QString& path, const ImportOptions& options) {
+    return read_table_by_kind(path, [&] { return read_csv_robust(path, options); });
+}
+
+ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options) {
+    return padded(read_import_table(path, options ? *options : load_import_options()));
+}
+
+ImportTable prepare_import_table(const QString& path, const QByteArray& bytes, const ImportOptions& options) {
+    return padded(read_table_by_kind(path, [&] { return read_csv_robust(bytes, options); }));
 }
 
 ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::optional<ImportOptions>& options) {

@@ -37,6 +37,10 @@ ImportTable read_xlsx_import_table(const QString& path);
 ImportTable read_import_table(const QString& path, const ImportOptions& options);
 // read_import_table with the given or else the remembered options; every cell is text.
 ImportTable prepare_import_table(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
+// The same for a file whose bytes were read already: delimited text is read
+// from them, so it is the very content that was read (workbooks and standard
+// statements are read from the file).
+ImportTable prepare_import_table(const QString& path, const QByteArray& bytes, const ImportOptions& options);
 // The own account's IBAN named by the file, or empty; never fails.
 QString statement_own_iban(const QString& path, const std::optional<ImportOptions>& options = std::nullopt);
 // "Erkanntes Format: DKB | Kopfzeile: Zeile 5 | Zeichensatz: UTF-8 | Trennzeichen: Semikolon (;)";
