@@ -46,30 +46,31 @@ void prepare_row(const RecordColumns& columns, const QStringList& row, const Imp
 }  // namespace
 
 RowPipeline::RowPipeline(const ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
-                         const RuleSet& inline_rules, std::unique_ptr<RuleSet> worker_rules)
+                         const RuleSet& inline_rules, std::vector<std::unique_ptr<RuleSet>> worker_rules)
     : table_(table),
       columns_(columns),
       options_(options),
       inline_rules_(inline_rules),
       worker_rules_(std::move(worker_rules)),
-      slots_(RING) {
-    if (!worker_rules_) return;
-    try {
-        worker_ = std::thread([this] { work(); });
-    } catch (const std::system_error&) {
-        worker_rules_.reset();  // no thread to be had: prepare inline
+      slots_(RING),
+      batch_done_((table.rows.size() + BATCH - 1) / BATCH, 0) {
+    for (const std::unique_ptr<RuleSet>& rules : worker_rules_) {
+        try {
+            workers_.emplace_back([this, &rules = *rules] { work(rules); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads to be had: those started take every batch, or none prepare inline
+        }
     }
 }
 
 RowPipeline::~RowPipeline() {
-    if (worker_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
+    if (workers_.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
     }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
 }
 
 void RowPipeline::wait_for(size_t i) {
@@ -92,26 +93,33 @@ void RowPipeline::prepare(size_t i, const RuleSet& rules, QByteArray& scratch, P
     prepare_row(columns_, table_.rows[i], options_, rules, scratch, slot);
 }
 
-void RowPipeline::work() {
+void RowPipeline::work(const RuleSet& rules) {
     QByteArray scratch;
     const size_t n = table_.rows.size();
-    size_t i = 0;
-    while (i < n) {
+    while (true) {
+        size_t batch = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || i + BATCH <= consumed_ + LEAD; });
+            if (stop_ || failed_ || next_batch_ * BATCH >= n) return;
+            batch = next_batch_++;
+            // A batch's slots are free once the rows a ring before it were consumed.
+            changed_.wait(lock, [&] { return stop_ || (batch + 1) * BATCH <= consumed_ + LEAD; });
             if (stop_) return;
         }
-        const size_t end = std::min(n, i + BATCH);
+        const size_t end = std::min(n, (batch + 1) * BATCH);
         bool failed = false;
-        for (; i < end && !failed; ++i) {
+        for (size_t i = batch * BATCH; i < end && !failed; ++i) {
             PreparedRow& slot = slots_[i % RING];
-            prepare(i, *worker_rules_, scratch, slot);
-            failed = bool(slot.record_error);  // the run ends at this row
+            prepare(i, rules, scratch, slot);
+            failed = bool(slot.record_error);  // the run ends at this row: the rest is never asked for
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ready_ = failed ? n : i;
+            batch_done_[batch] = 1;
+            failed_ = failed_ || failed;
+            size_t first_open = ready_ / BATCH;
+            while (first_open < batch_done_.size() && batch_done_[first_open]) ++first_open;
+            ready_ = std::min(n, first_open * BATCH);
         }
         changed_.notify_all();
         if (failed) return;

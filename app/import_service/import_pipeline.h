@@ -1,5 +1,5 @@
 #pragma once
-// The rows of an import prepared ahead of the run on a worker thread: records,
+// The rows of an import prepared ahead of the run on worker threads: records,
 // categories, hashes and stored texts, everything that needs no database.
 #include "app/import_service/import_table.h"
 #include "app/import_service/rule_matching.h"
@@ -20,7 +20,7 @@
 
 namespace import_service {
 
-// Everything about one row that needs no database: built on a second thread
+// Everything about one row that needs no database: built on a worker thread
 // while the first one stores the rows before it. Failures are kept and raised
 // only where the row-by-row run would raise them.
 struct PreparedRow {
@@ -35,13 +35,14 @@ struct PreparedRow {
     std::exception_ptr category_error;  // a rule failed: raised only if the row is stored
 };
 
-// Prepares the rows in order on a worker thread, at most LEAD rows ahead of
-// the consumer, in a ring of slots reused once the consumer is done with
-// them. Without worker rules (too few rows to be worth a thread), prepares inline.
+// Prepares the rows on worker threads, one per set of worker rules, each
+// taking the next batch of rows in turn, at most LEAD rows ahead of the
+// consumer, in a ring of slots reused once the consumer is done with them.
+// Without worker rules (too few rows to be worth a thread), prepares inline.
 class RowPipeline {
 public:
     RowPipeline(const ImportTable& table, const RecordColumns& columns, const ImportOptions& options,
-                const RuleSet& inline_rules, std::unique_ptr<RuleSet> worker_rules);
+                const RuleSet& inline_rules, std::vector<std::unique_ptr<RuleSet>> worker_rules);
     ~RowPipeline();
     RowPipeline(const RowPipeline&) = delete;
     RowPipeline& operator=(const RowPipeline&) = delete;
@@ -50,7 +51,7 @@ public:
     // Inline: called once per row, and mostly takes neither branch's lock.
     PreparedRow& get(size_t i) {
         PreparedRow& slot = slots_[i % RING];
-        if (!worker_rules_) {
+        if (workers_.empty()) {
             prepare(i, inline_rules_, scratch_, slot);
             return slot;
         }
@@ -69,21 +70,24 @@ private:
 
     void prepare(size_t i, const RuleSet& rules, QByteArray& scratch, PreparedRow& slot);
     void wait_for(size_t i);
-    void work();
+    void work(const RuleSet& rules);
 
     const ImportTable& table_;
     const RecordColumns& columns_;
     const ImportOptions& options_;
     const RuleSet& inline_rules_;
-    std::unique_ptr<RuleSet> worker_rules_;
+    std::vector<std::unique_ptr<RuleSet>> worker_rules_;
     std::vector<PreparedRow> slots_;
     QByteArray scratch_;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t ready_ = 0;     // rows [0, ready_) are prepared (guarded)
-    size_t consumed_ = 0;  // rows [0, consumed_) are done with (guarded)
-    bool stop_ = false;    // (guarded)
+    size_t ready_ = 0;              // rows [0, ready_) are prepared (guarded)
+    size_t consumed_ = 0;           // rows [0, consumed_) are done with (guarded)
+    size_t next_batch_ = 0;         // the first batch no worker has taken (guarded)
+    std::vector<char> batch_done_;  // by batch (guarded)
+    bool failed_ = false;           // a row failed: no further batches are taken (guarded)
+    bool stop_ = false;             // (guarded)
     // Consumer side only.
     size_t ready_seen_ = 0;
     size_t published_consumed_ = 0;

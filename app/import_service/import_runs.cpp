@@ -36,6 +36,8 @@ namespace import_service {
 namespace {
 
 const int IMPORT_CACHE_KIB = 32768;
+// Two threads prepare the rows as fast as one stores them.
+const int PREPARING_THREADS = 2;
 
 const QString FILE_NOT_FOUND = QStringLiteral("Die ausgewählte Datei wurde nicht gefunden.");
 
@@ -310,7 +312,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
                                     "imported_count, duplicate_count) VALUES (?, ?, ?, ?, ?, 0, 0)"),
                      {imported_at, file_name, file_hash, optional_variant(fallback_account), table.row_count()});
 
-    // Loaded once for the whole run. The worker thread gets rules of its own:
+    // Loaded once for the whole run. Each worker thread gets rules of its own:
     // compiled expressions are not shared between threads.
     const RuleSet rules(conn);
     const bool started_empty = !conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions LIMIT 1")).has_value();
@@ -335,7 +337,9 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     database::Statement insert_split =
         conn.prepare(QStringLiteral("INSERT INTO transaction_splits (transaction_id, split_order, category_id, amount, "
                                     "note) VALUES (?, ?, ?, ?, ?)"));
-    RowPipeline pipeline(table, columns, used, rules, use_worker ? std::make_unique<RuleSet>(conn) : nullptr);
+    std::vector<std::unique_ptr<RuleSet>> worker_rules;
+    for (int k = 0; use_worker && k < PREPARING_THREADS; ++k) worker_rules.push_back(std::make_unique<RuleSet>(conn));
+    RowPipeline pipeline(table, columns, used, rules, std::move(worker_rules));
     const qint64 total_rows = qint64(table.rows.size());
     auto report = [&](qint64 done) {
         // Cancelling throws: the connection's scope rolls the whole run back.
