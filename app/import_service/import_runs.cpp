@@ -173,12 +173,20 @@ public:
         deferred_ = true;
     }
     void build(database::Connection& conn) {
-        if (deferred_) conn.execute(SQL);
+        if (!deferred_) return;
+        // SQLite sorts the keys in pieces on helper threads, but only when
+        // its sort memory (bounded by the cache size) holds less than all of
+        // them: a small cache here measured the build a third faster.
+        conn.execute(QStringLiteral("PRAGMA threads = %1").arg(INDEX_SORT_THREADS));
+        conn.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(INDEX_SORT_CACHE_KIB));
+        conn.execute(SQL);
     }
 
 private:
     inline static const QString SQL =
         QStringLiteral("CREATE UNIQUE INDEX idx_transactions_duplicate_hash ON transactions(duplicate_hash)");
+    static constexpr int INDEX_SORT_THREADS = 4;
+    static constexpr int INDEX_SORT_CACHE_KIB = 2048;
     bool deferred_ = false;
 };
 
