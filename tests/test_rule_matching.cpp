@@ -1,6 +1,7 @@
 // Rule conditions, rule order, category labels and categorising bookings.
 #include "app/database.h"
 #include "app/import_service.h"
+#include "app/import_service/deferred_index.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -90,6 +91,7 @@ private slots:
     void apply_on_many_bookings_decides_as_one_at_a_time();
     void apply_on_many_bookings_fails_at_the_first_failing_data();
     void apply_on_many_bookings_fails_at_the_first_failing();
+    void deferred_index_leaves_an_index_of_another_shape();
 };
 
 void TestRuleMatching::normalisation_data() {
@@ -452,6 +454,15 @@ namespace {
 // Enough bookings that the matching is split over several threads.
 constexpr int MANY = 40000;
 
+const QString CATEGORY_INDEX_SQL = category_index().create_sql;
+
+// The category index as it stands, or empty without one.
+QString category_index_sql() {
+    const auto row = database::fetch_one(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'idx_transactions_category_id'"));
+    return row ? row->at(0).toString() : QString();
+}
+
 // Bookings with varied texts, amounts, dates and categories (some without).
 void add_many_bookings(const std::function<QString(int)>& party) {
     auto conn = database::get_connection();
@@ -513,6 +524,49 @@ void TestRuleMatching::apply_on_many_bookings_decides_as_one_at_a_time() {
         ++compared;
     }
     QCOMPARE(compared, result.checked_count);
+    // Most bookings changed: the category index was built again, whole.
+    QCOMPARE(category_index_sql(), CATEGORY_INDEX_SQL);
+    QCOMPARE(database::fetch_one(QStringLiteral("PRAGMA integrity_check"))->at(0).toString(), QStringLiteral("ok"));
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions INDEXED BY "
+                                                "idx_transactions_category_id WHERE category_id = ?"),
+                                 {category_id("Tanken")})
+                 ->at(0)
+                 .toInt(),
+             database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions NOT INDEXED WHERE category_id = ?"),
+                                 {category_id("Tanken")})
+                 ->at(0)
+                 .toInt());
+}
+
+// Only the index as the schema creates it is dropped and built again.
+void TestRuleMatching::deferred_index_leaves_an_index_of_another_shape() {
+    test_support::DataFolder folder;
+    const QString other = QStringLiteral("CREATE INDEX idx_transactions_category_id ON transactions(category_id, id)");
+    database::execute(QStringLiteral("DROP INDEX idx_transactions_category_id"));
+    database::execute(other);
+    {
+        database::Connection conn = database::get_connection();
+        DeferredIndex index(conn, category_index(), true);
+        QCOMPARE(conn.fetch_one(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                               "'idx_transactions_category_id'"))
+                     ->at(0)
+                     .toInt(),
+                 1);
+        index.build(conn);
+        conn.commit();
+    }
+    QCOMPARE(category_index_sql(), other);
+    {
+        // As the schema creates it: dropped, and after a failed write (no commit) back as it was.
+        database::execute(QStringLiteral("DROP INDEX idx_transactions_category_id"));
+        database::execute(CATEGORY_INDEX_SQL);
+        database::Connection conn = database::get_connection();
+        DeferredIndex index(conn, category_index(), true);
+        QVERIFY(
+            !conn.fetch_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = "
+                                           "'idx_transactions_category_id'")));
+    }
+    QCOMPARE(category_index_sql(), CATEGORY_INDEX_SQL);
 }
 
 void TestRuleMatching::apply_on_many_bookings_fails_at_the_first_failing_data() {
@@ -550,6 +604,7 @@ void TestRuleMatching::apply_on_many_bookings_fails_at_the_first_failing() {
             ->at(0)
             .toString(),
         before);
+    QCOMPARE(category_index_sql(), CATEGORY_INDEX_SQL);
 }
 
 QTEST_GUILESS_MAIN(TestRuleMatching)

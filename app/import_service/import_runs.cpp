@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/text.h"
 #include "app/import_service/csv_reader.h"
+#include "app/import_service/deferred_index.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/import_accounts.h"
 #include "app/import_service/import_pipeline.h"
@@ -155,41 +156,6 @@ private:
     QByteArray created_at_;
 };
 
-// Into an empty table the unique hash index is built once after the rows,
-// from sorted keys, instead of row by row in random order (a third of the
-// inserts' time on a large first import). Meanwhile the run's own hash set
-// keeps the rows unique. Dropping and rebuilding are part of the run's
-// transaction, so a failed run leaves the index as it was. Only the index as
-// created by the schema is touched.
-class DeferredHashIndex {
-public:
-    DeferredHashIndex(database::Connection& conn, bool table_empty) {
-        if (!table_empty) return;
-        const auto stored =
-            conn.fetch_one(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                           {QStringLiteral("idx_transactions_duplicate_hash")});
-        if (!stored || stored->at(0).toString() != SQL) return;
-        conn.execute(QStringLiteral("DROP INDEX idx_transactions_duplicate_hash"));
-        deferred_ = true;
-    }
-    void build(database::Connection& conn) {
-        if (!deferred_) return;
-        // SQLite sorts the keys in pieces on helper threads, but only when
-        // its sort memory (bounded by the cache size) holds less than all of
-        // them: a small cache here measured the build a third faster.
-        conn.execute(QStringLiteral("PRAGMA threads = %1").arg(INDEX_SORT_THREADS));
-        conn.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(INDEX_SORT_CACHE_KIB));
-        conn.execute(SQL);
-    }
-
-private:
-    inline static const QString SQL =
-        QStringLiteral("CREATE UNIQUE INDEX idx_transactions_duplicate_hash ON transactions(duplicate_hash)");
-    static constexpr int INDEX_SORT_THREADS = 4;
-    static constexpr int INDEX_SORT_CACHE_KIB = 2048;
-    bool deferred_ = false;
-};
-
 }  // namespace
 
 QString compute_file_hash(const QByteArray& bytes) { return sha256::hex(bytes); }
@@ -324,7 +290,10 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     // compiled expressions are not shared between threads.
     const RuleSet rules(conn);
     const bool started_empty = !conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions LIMIT 1")).has_value();
-    DeferredHashIndex hash_index(conn, started_empty);
+    // Into an empty table the unique hash index is built once after the rows
+    // (updated row by row it took a third of the inserts' time on a large
+    // first import). Meanwhile the run's own hash set keeps the rows unique.
+    DeferredIndex hash_index(conn, duplicate_hash_index(), started_empty);
     const bool use_worker = table.row_count() >= 1024 && std::thread::hardware_concurrency() > 1;
     AccountResolver accounts(conn, account_id);
     const RecordColumns columns(table);

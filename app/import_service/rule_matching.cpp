@@ -1,6 +1,7 @@
 #include "app/import_service/rule_matching.h"
 
 #include "app/config.h"
+#include "app/import_service/deferred_index.h"
 #include "app/import_service/errors.h"
 #include "app/json_text.h"
 #include "app/regex_message.h"
@@ -530,6 +531,10 @@ Categories categorize_all(const RuleSet& rules, const std::vector<StoredBooking>
     return out;
 }
 
+// From this many changing bookings (and half of all) the category index is
+// built again after the writes: updating it row by row cost half the run.
+constexpr size_t REBUILT_INDEX_FROM = 20000;
+
 // New categories written many bookings per statement, in id order: one
 // statement per booking costs more than the write itself.
 class CategoryWrites {
@@ -594,6 +599,15 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
     const qint64 total = qint64(bookings.size());
     if (progress) progress(0, total);
     const Categories categories = categorize_all(rules, bookings);
+    // Most bookings changing: the category index is built again afterwards
+    // rather than updated booking by booking.
+    size_t changing = 0;
+    for (size_t i = 0; i < bookings.size() && i < categories.failed_at; ++i) {
+        const std::optional<qint64>& category = categories.of_booking[i];
+        if (category != bookings[i].category) ++changing;
+    }
+    DeferredIndex rebuilt_index(conn, category_index(),
+                                changing >= REBUILT_INDEX_FROM && changing * 2 >= bookings.size());
     for (size_t i = 0; i < bookings.size(); ++i) {
         if (progress && result.checked_count > 0 && result.checked_count % RULE_PROGRESS_STEP == 0)
             progress(result.checked_count, total);
@@ -608,6 +622,7 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
         ++result.updated_count;
     }
     writes.flush();
+    rebuilt_index.build(conn);
     conn.commit();
     if (progress) progress(total, total);
     return result;
