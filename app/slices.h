@@ -3,6 +3,7 @@
 // where one is to be had. fn must not throw: a slice keeps its own failure.
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -31,6 +32,23 @@ void for_slices(size_t count, size_t slices, Fn&& fn) {
         }
     }
     run(0);
+}
+
+// for_slices for an fn that may throw: every slice runs to its end or its
+// failure; then the failure of the first failing slice is raised.
+template <typename Fn>
+void for_slices_rethrowing(size_t count, size_t slices, Fn&& fn) {
+    std::vector<std::exception_ptr> failures(std::max<size_t>(1, slices));
+    for_slices(count, slices, [&](size_t slice, size_t from, size_t to) {
+        try {
+            fn(slice, from, to);
+        } catch (...) {
+            failures[slice] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace slices

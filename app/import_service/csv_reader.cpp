@@ -76,10 +76,9 @@ std::optional<QString> decode_utf8(const QByteArray& bytes, qsizetype bytes_per_
         cut_after_line_ends(view, slices::slice_count(size_t(view.size()), size_t(bytes_per_piece), 4));
     // Stateless: a sequence cut off at the end is an error, not a pending state.
     const auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    const QStringDecoder sizing(QStringConverter::Utf8, flags);
     std::vector<qsizetype> begin(parts.size() + 1, 0);
-    for (size_t k = 0; k < parts.size(); ++k) {
-        begin[k + 1] = begin[k] + QStringDecoder(QStringConverter::Utf8, flags).requiredSpace(parts[k].size());
-    }
+    for (size_t k = 0; k < parts.size(); ++k) begin[k + 1] = begin[k] + sizing.requiredSpace(parts[k].size());
     QString result(begin.back(), Qt::Uninitialized);
     QChar* const out = result.data();
     std::vector<qsizetype> length(parts.size(), 0);

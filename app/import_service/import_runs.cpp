@@ -248,13 +248,13 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
                                const ImportProgress& progress) {
     // Read once: the hash and the table are of the same content. Hashed
     // beside the reading of the table.
-    std::optional<QByteArray> file_bytes = read_existing_file(file_path);
-    std::future<QString> hashing = std::async([&file_bytes] { return compute_file_hash(*file_bytes); });
+    QByteArray file_bytes = read_existing_file(file_path);
+    std::future<QString> hashing = std::async([&file_bytes] { return compute_file_hash(file_bytes); });
     const QString file_name = QFileInfo(file_path).fileName();
     const ImportOptions used = options ? *options : load_import_options();
-    ImportTable table = prepare_import_table(file_path, *file_bytes, used);
+    ImportTable table = prepare_import_table(file_path, file_bytes, used);
     const QString file_hash = hashing.get();
-    file_bytes.reset();
+    file_bytes.clear();
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "

@@ -2,9 +2,8 @@
 
 #include "app/import_service/errors.h"
 #include "app/import_service/row_chunks.h"
+#include "app/slices.h"
 #include "app/text.h"
-
-#include <exception>
 
 namespace import_service {
 
@@ -123,18 +122,11 @@ void adapt_import_table(ImportTable& table) {
         return false;
     };
     std::vector<char> has_content(table.rows.size(), 0);
-    std::vector<std::exception_ptr> failures(size_t(row_chunk_count(table.row_count())));
-    for_row_chunks(table.row_count(), [&](int chunk, int from, int to) {
-        try {
-            for (int index = from; index < to; ++index)
-                has_content[size_t(index)] = adapt_row(table.rows[size_t(index)]);
-        } catch (...) {
-            failures[size_t(chunk)] = std::current_exception();
-        }
-    });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
+    slices::for_slices_rethrowing(table.rows.size(), size_t(row_chunk_count(table.row_count())),
+                                  [&](size_t, size_t from, size_t to) {
+                                      for (size_t index = from; index < to; ++index)
+                                          has_content[index] = adapt_row(table.rows[index]);
+                                  });
 
     const bool has_lines = table.row_lines.size() == table.rows.size();
     size_t kept = 0;

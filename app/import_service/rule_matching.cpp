@@ -469,20 +469,11 @@ std::vector<StoredBooking> read_bookings(database::Connection& conn, const QStri
     if (parts == 1) return read_id_range(conn, column_of_field, low, high);
 
     std::vector<std::vector<StoredBooking>> read(parts);
-    std::vector<std::exception_ptr> failures(parts);
     const QString path = config::get_db_path();
-    slices::for_slices(size_t(span), parts, [&](size_t part, size_t from, size_t to) {
-        try {
-            database::Connection reader(path, false);
-            read[part] =
-                read_id_range(reader, column_of_field, qint64(quint64(low) + from), qint64(quint64(low) + to - 1));
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
+    slices::for_slices_rethrowing(size_t(span), parts, [&](size_t part, size_t from, size_t to) {
+        database::Connection reader(path, false);
+        read[part] = read_id_range(reader, column_of_field, qint64(quint64(low) + from), qint64(quint64(low) + to - 1));
     });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
     size_t total = 0;
     for (const auto& bookings : read) total += bookings.size();
     std::vector<StoredBooking> bookings;
@@ -599,13 +590,12 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
     const qint64 total = qint64(bookings.size());
     if (progress) progress(0, total);
     const Categories categories = categorize_all(rules, bookings);
-    // Most bookings changing: the category index is built again afterwards
+    // A booking is written when its category changes; one without that stays without needs no write.
+    auto is_written = [&](size_t i) { return categories.of_booking[i] != bookings[i].category; };
+    // Most bookings written: the category index is built again afterwards
     // rather than updated booking by booking.
     size_t changing = 0;
-    for (size_t i = 0; i < bookings.size() && i < categories.failed_at; ++i) {
-        const std::optional<qint64>& category = categories.of_booking[i];
-        if (category != bookings[i].category) ++changing;
-    }
+    for (size_t i = 0; i < std::min(bookings.size(), categories.failed_at); ++i) changing += is_written(i) ? 1 : 0;
     DeferredIndex rebuilt_index(conn, category_index(),
                                 changing >= REBUILT_INDEX_FROM && changing * 2 >= bookings.size());
     for (size_t i = 0; i < bookings.size(); ++i) {
@@ -617,8 +607,8 @@ static RuleApplyResult apply_rules_once(const RuleProgress& progress) {
         const std::optional<qint64>& category = categories.of_booking[i];
         const bool differs = !category || !booking.category || *booking.category != *category;
         if (!differs) continue;
-        // A booking without category that stays without one still counts, but needs no write.
-        if (category || booking.category) writes.add(booking.id, category);
+        // A booking without category that stays without one still counts.
+        if (is_written(i)) writes.add(booking.id, category);
         ++result.updated_count;
     }
     writes.flush();

@@ -1653,21 +1653,13 @@ void visit_transaction_field_in_slices(const BookingFilter& filter, const QStrin
         visit_range(0, conn, sliced, bounds_of(lowest, highest));
         return;
     }
-    std::vector<std::exception_ptr> failures(slice_total);
-    slices::for_slices(slice_total, slice_total, [&](size_t slice, size_t, size_t) {
+    slices::for_slices_rethrowing(slice_total, slice_total, [&](size_t slice, size_t, size_t) {
         const qint64 first = qint64(quint64(lowest) + span / slice_total * slice);
         const qint64 last =
             slice + 1 == slice_total ? highest : qint64(quint64(lowest) + span / slice_total * (slice + 1) - 1);
-        try {
-            auto reading = open_read_connection();
-            visit_range(slice, reading, sliced, bounds_of(first, last));
-        } catch (...) {
-            failures[slice] = std::current_exception();
-        }
+        auto reading = open_read_connection();
+        visit_range(slice, reading, sliced, bounds_of(first, last));
     });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
 }
 
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids) {
