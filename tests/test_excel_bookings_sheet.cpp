@@ -1,7 +1,7 @@
-// The bookings sheet read ahead in blocks on reader threads is the sheet the
-// library writes cell by cell from the whole booking list: same rows in the same
-// order, same styles, whatever the blocks; and bookings gone since their ids
-// were listed leave no gap.
+// The bookings sheet, read in slices on several threads and put into rows in
+// blocks, is the sheet the library writes cell by cell from the whole booking
+// list: same rows in the same order, same styles, whatever the slices and the
+// blocks, with or without a filter.
 #include "app/database.h"
 #include "app/export_service/bookings_sheet.h"
 #include "app/export_service/xlsx_writer.h"
@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using export_service::BookingBlocks;
+Q_DECLARE_METATYPE(reporting::BookingFilter)
 namespace xlsx = export_service::xlsx;
 
 namespace {
@@ -37,7 +38,7 @@ void write_heading(xlsx::Workbook& book, xlsx::Worksheet& sheet) {
 }
 
 // The whole list through the library, one cell at a time.
-QString write_with_library(const QString& path) {
+QString write_with_library(const QString& path, const reporting::BookingFilter& filter = {}) {
     xlsx::Workbook book(path, true);
     xlsx::Worksheet sheet = book.add_worksheet(QStringLiteral("Buchungen"));
     const xlsx::Format cell = book.format(booking_style(false));
@@ -54,7 +55,7 @@ QString write_with_library(const QString& path) {
         text(row, col, iso ? std::optional<QString>(export_service::iso_to_display(*iso)) : std::nullopt);
     };
     int r = export_service::FIRST_BOOKING_ROW;
-    for (const reporting::TransactionRow& row : reporting::list_transactions()) {
+    for (const reporting::TransactionRow& row : reporting::list_transactions(filter)) {
         sheet.write_number(r, 0, double(row.id), cell);
         date(r, 1, row.booking_date);
         date(r, 2, row.value_date);
@@ -81,10 +82,11 @@ struct Progress {
     std::vector<std::pair<qint64, qint64>> told;
 };
 
-QString write_with_blocks(const QString& path, std::vector<qint64> ids, Progress* progress = nullptr) {
+QString write_with_blocks(const QString& path, const reporting::BookingFilter& filter = {},
+                          Progress* progress = nullptr) {
     xlsx::Workbook book(path, true);
     xlsx::Worksheet sheet = book.add_worksheet(QStringLiteral("Buchungen"));
-    BookingBlocks blocks(std::move(ids), export_service::FIRST_BOOKING_ROW);
+    BookingBlocks blocks(filter, export_service::FIRST_BOOKING_ROW);
     export_service::ProgressCallback told;
     if (progress) {
         told = [progress](qint64 done, qint64 total) {
@@ -96,8 +98,6 @@ QString write_with_blocks(const QString& path, std::vector<qint64> ids, Progress
     book.close();
     return path;
 }
-
-std::vector<qint64> listed_ids() { return reporting::list_transaction_ids().ids; }
 
 void compare_entries(const QString& expected, const QString& actual) {
     for (const QString& entry : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/styles.xml")}) {
@@ -116,24 +116,27 @@ private slots:
     void init() { folder_ = std::make_unique<test_support::DataFolder>(); }
     void cleanup() {
         BookingBlocks::set_block_size(0);
+        reporting::_set_ids_per_reading_thread(25000);
         folder_.reset();
     }
 
     void blocks_write_what_the_library_writes_data() {
         QTest::addColumn<int>("block_size");
-        QTest::newRow("one booking a block") << 1;
-        QTest::newRow("a few") << 7;
-        QTest::newRow("one block for all") << 0;
+        QTest::addColumn<int>("ids_per_slice");
+        QTest::newRow("one booking a block") << 1 << 25000;
+        QTest::newRow("a few, read in slices") << 7 << 20;
+        QTest::newRow("one block for all, read in slices") << 0 << 11;
     }
 
     void blocks_write_what_the_library_writes() {
         QFETCH(int, block_size);
+        QFETCH(int, ids_per_slice);
         reporting_fixture::seed_varied_bookings(150);
         BookingBlocks::set_block_size(std::size_t(block_size));
+        reporting::_set_ids_per_reading_thread(quint64(ids_per_slice));
         const QString library = write_with_library(folder_->temp_path(QStringLiteral("library.xlsx")));
         Progress progress;
-        const QString blocks =
-            write_with_blocks(folder_->temp_path(QStringLiteral("blocks.xlsx")), listed_ids(), &progress);
+        const QString blocks = write_with_blocks(folder_->temp_path(QStringLiteral("blocks.xlsx")), {}, &progress);
         compare_entries(library, blocks);
         // Told at the start and the end; far fewer rows than between two reports.
         const std::vector<std::pair<qint64, qint64>> told = {{0, 150}, {150, 150}};
@@ -144,39 +147,35 @@ private slots:
         reporting_fixture::seed_varied_bookings(4100);
         BookingBlocks::set_block_size(1500);
         Progress progress;
-        write_with_blocks(folder_->temp_path(QStringLiteral("blocks.xlsx")), listed_ids(), &progress);
+        write_with_blocks(folder_->temp_path(QStringLiteral("blocks.xlsx")), {}, &progress);
         const std::vector<std::pair<qint64, qint64>> told = {{0, 4100}, {2000, 4100}, {4000, 4100}, {4100, 4100}};
         QCOMPARE(progress.told, told);
     }
 
-    // Ids of bookings deleted after the listing: the rows after them move up.
-    void gone_bookings_leave_no_gap_data() {
-        QTest::addColumn<int>("block_size");
-        QTest::newRow("blocks of one") << 1;
-        QTest::newRow("blocks of two") << 2;
-        QTest::newRow("blocks of five") << 5;
+    // Only the bookings of the filter, in list order, from the first booking row on.
+    void filtered_blocks_write_what_the_library_writes_data() {
+        QTest::addColumn<reporting::BookingFilter>("filter");
+        QTest::newRow("a period") << reporting::BookingFilter{.date_from = QStringLiteral("2024-03-01"),
+                                                              .date_to = QStringLiteral("2024-06-30")};
+        QTest::newRow("an account") << reporting::BookingFilter{.account_id = 1};
+        QTest::newRow("nothing matches") << reporting::BookingFilter{.date_from = QStringLiteral("2999-01-01")};
     }
 
-    void gone_bookings_leave_no_gap() {
-        QFETCH(int, block_size);
-        reporting_fixture::seed_varied_bookings(40);
-        BookingBlocks::set_block_size(std::size_t(block_size));
-        const QString library = write_with_library(folder_->temp_path(QStringLiteral("library.xlsx")));
-        std::vector<qint64> ids = listed_ids();
-        const qint64 gone = 900000;
-        ids.insert(ids.begin(), gone);
-        ids.insert(ids.begin() + 10, {gone + 1, gone + 2});
-        ids.insert(ids.begin() + 25, gone + 3);
-        ids.push_back(gone + 4);
-        compare_entries(library, write_with_blocks(folder_->temp_path(QStringLiteral("blocks.xlsx")), ids));
+    void filtered_blocks_write_what_the_library_writes() {
+        QFETCH(reporting::BookingFilter, filter);
+        reporting_fixture::seed_varied_bookings(120);
+        BookingBlocks::set_block_size(5);
+        reporting::_set_ids_per_reading_thread(13);
+        compare_entries(write_with_library(folder_->temp_path(QStringLiteral("library.xlsx")), filter),
+                        write_with_blocks(folder_->temp_path(QStringLiteral("blocks.xlsx")), filter));
     }
 
     // Blocks read ahead but never written: the readers end, nothing waits forever.
     void blocks_never_written_end() {
         reporting_fixture::seed_varied_bookings(30);
         BookingBlocks::set_block_size(1);
-        { BookingBlocks unused(listed_ids(), export_service::FIRST_BOOKING_ROW); }
-        BookingBlocks partly(listed_ids(), export_service::FIRST_BOOKING_ROW);
+        { BookingBlocks unused({}, export_service::FIRST_BOOKING_ROW); }
+        BookingBlocks partly({}, export_service::FIRST_BOOKING_ROW);
         partly.start_rows({});
         BookingBlocks::Block block;
         QVERIFY(partly.next(block));
@@ -186,9 +185,8 @@ private slots:
     void a_failed_read_reaches_the_writer() {
         reporting_fixture::seed_varied_bookings(10);
         BookingBlocks::set_block_size(2);
-        const std::vector<qint64> ids = listed_ids();
         database::execute(QStringLiteral("DROP TABLE transaction_splits"));
-        BookingBlocks blocks(ids, export_service::FIRST_BOOKING_ROW);
+        BookingBlocks blocks({}, export_service::FIRST_BOOKING_ROW);
         blocks.start_rows({});
         BookingBlocks::Block block;
         QVERIFY_THROWS_EXCEPTION(database::Error, blocks.next(block));

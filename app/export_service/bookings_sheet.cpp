@@ -2,8 +2,6 @@
 
 #include "app/export_service/xlsx_row_stream.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
@@ -18,142 +16,103 @@ constexpr qint64 PROGRESS_ROWS = 2000;
 // Bookings per block; 0 (the default) decides by the list's length.
 std::atomic<std::size_t> fixed_block_size{0};
 
-// Each block in flight holds a few megabytes, and each costs its connections
-// and statements: small blocks, but not more than a few hundred of them.
+// Each block in flight holds a few megabytes of XML: small blocks, but not
+// more than a few hundred of them.
 std::size_t block_size_for(std::size_t bookings) {
     if (const std::size_t fixed = fixed_block_size.load()) return fixed;
     return std::clamp<std::size_t>(bookings / 500 + 1, 1000, 2000);
 }
 
-// Readers at once: reading a block costs several times putting it into rows,
-// and the compression wants cores of its own; more readers than this read no
-// faster at 1,000,000 bookings.
-std::size_t reader_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+// Blocks put together at once; the compression wants cores of its own.
+std::size_t builder_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
 
-std::vector<qint64> slice(const std::vector<qint64>& ids, std::size_t start, std::size_t count) {
-    return {ids.begin() + std::ptrdiff_t(start), ids.begin() + std::ptrdiff_t(start + count)};
-}
-
-}  // namespace
-
-void append_booking_rows(xlsx::RowXml& xml, const std::vector<reporting::TransactionRow>& rows, int first_row,
-                         const BookingStyles& styles) {
+// The XML of the bookings [from, to) of `packed`, from sheet row `first_row` on.
+xlsx::RowXml booking_rows(const PackedBookings& packed, std::size_t from, std::size_t to, int first_row,
+                          const BookingStyles& styles) {
+    xlsx::RowXml xml;
     const QString yes = QStringLiteral("ja"), no = QStringLiteral("nein");
-    auto write_text = [&](int col, const std::optional<QString>& text) {
-        if (text) {
-            xml.text(col, *text, styles.cell);
-        } else {
-            xml.blank(col, styles.cell);
-        }
-    };
-    // Few distinct days among many bookings: format each day once.
-    QHash<QString, QString> display_dates;
-    auto write_date = [&](int col, const std::optional<QString>& iso) {
-        if (!iso) {
-            xml.blank(col, styles.cell);
-            return;
-        }
-        auto it = display_dates.constFind(*iso);
-        if (it == display_dates.constEnd()) it = display_dates.insert(*iso, iso_to_display(*iso));
-        xml.text(col, *it, styles.cell);
-    };
     int r = first_row;
-    for (const reporting::TransactionRow& row : rows) {
+    for (std::size_t position = from; position < to; ++position) {
+        const BookingCells row = packed.at(position);
         xml.start_row(r++);
+        // An empty text is a blank cell with the style, as an absent one.
         xml.number(0, double(row.id), styles.cell);
-        write_date(1, row.booking_date);
-        write_date(2, row.value_date);
-        write_text(3, row.party_name);
-        write_text(4, row.party_iban);
-        write_text(5, row.party_bic);
-        write_text(6, row.booking_text);
-        write_text(7, row.purpose);
+        xml.text(1, row.booking_date, styles.cell);
+        xml.text(2, row.value_date, styles.cell);
+        xml.text(3, row.party_name, styles.cell);
+        xml.text(4, row.party_iban, styles.cell);
+        xml.text(5, row.party_bic, styles.cell);
+        xml.text(6, row.booking_text, styles.cell);
+        xml.text(7, row.purpose, styles.cell);
         xml.number(8, row.amount, styles.amount);
-        write_text(9, row.currency);
+        xml.text(9, row.currency, styles.cell);
         if (row.balance_after) xml.number(10, *row.balance_after, styles.amount);
         xml.text(11, row.category_name, styles.cell);
         xml.text(12, row.manual_changed ? yes : no, styles.cell);
     }
     xml.close_row();
+    return xml;
 }
 
-BookingBlocks::BookingBlocks(std::vector<qint64> ids, int first_row)
-    : ids_(std::move(ids)),
-      block_size_(block_size_for(ids_.size())),
-      next_row_(first_row),
-      launched_row_(first_row),
-      known_styles_(styles_.get_future().share()),
-      readers_(reader_count()) {
-    try {
-        launch();
-    } catch (...) {
-        stop_readers();  // no destructor runs for a half-made object
-        throw;
-    }
-}
+}  // namespace
 
-BookingBlocks::~BookingBlocks() { stop_readers(); }
+BookingBlocks::BookingBlocks(const reporting::BookingFilter& filter, int first_row)
+    : first_row_(first_row),
+      reading_(std::async(std::launch::async, [filter] { return std::make_unique<PackedBookings>(filter); })),
+      builders_(builder_count()) {}
 
-void BookingBlocks::stop_readers() {
-    // Readers waiting for the styles stop; the others finish their block.
-    if (!styles_given_) {
-        styles_given_ = true;
-        styles_.set_exception(std::make_exception_ptr(std::runtime_error("bookings not written")));
-    }
-    for (Reading& reading : reading_) reading.read.wait();
+BookingBlocks::~BookingBlocks() { wait_for_all(); }
+
+void BookingBlocks::wait_for_all() {
+    if (reading_.valid()) reading_.wait();
+    for (std::future<Block>& block : building_) block.wait();
 }
 
 void BookingBlocks::set_block_size(std::size_t bookings) { fixed_block_size.store(bookings); }
 
+const PackedBookings& BookingBlocks::packed() {
+    if (!packed_ && !read_failure_) {
+        try {
+            packed_ = reading_.get();
+            block_size_ = block_size_for(packed_->size());
+        } catch (...) {
+            read_failure_ = std::current_exception();
+        }
+    }
+    if (read_failure_) std::rethrow_exception(read_failure_);
+    return *packed_;
+}
+
+qint64 BookingBlocks::total() { return qint64(packed().size()); }
+
 void BookingBlocks::start_rows(const BookingStyles& styles) {
-    if (styles_given_) return;
-    given_styles_ = styles;
-    styles_given_ = true;
-    styles_.set_value(styles);
+    if (!styles_) styles_ = styles;
 }
 
 void BookingBlocks::launch() {
-    while (reading_.size() < readers_ && launched_ < ids_.size()) {
-        const std::size_t count = std::min(block_size_, ids_.size() - launched_);
-        Reading reading;
-        reading.start = launched_;
-        reading.count = count;
-        reading.read = std::async(
-            std::launch::async, [ids = slice(ids_, launched_, count), row = launched_row_, styles = known_styles_] {
-                Read read;
-                read.first_row = row;
-                {
-                    const std::vector<reporting::TransactionRow> rows = reporting::list_transactions_by_ids(ids);
-                    append_booking_rows(read.block.xml, rows, row, styles.get());
-                    read.block.bookings = qint64(rows.size());
-                }  // the rows are freed here, not on the writing thread
-                return read;
-            });
-        reading_.push_back(std::move(reading));
-        launched_ += count;
-        launched_row_ += int(count);
+    const PackedBookings& bookings = packed();
+    const BookingStyles styles = styles_.value_or(BookingStyles());
+    while (building_.size() < builders_ && launched_ < bookings.size()) {
+        const std::size_t from = launched_;
+        const std::size_t to = std::min(bookings.size(), from + block_size_);
+        const int first_row = first_row_ + int(from);
+        building_.push_back(std::async(std::launch::async, [&bookings, from, to, first_row, styles] {
+            Block block;
+            block.xml = booking_rows(bookings, from, to, first_row, styles);
+            block.bookings = qint64(to - from);
+            return block;
+        }));
+        launched_ = to;
     }
 }
 
 bool BookingBlocks::next(Block& block) {
-    if (reading_.empty()) return false;
-    Reading reading = std::move(reading_.front());
-    reading_.pop_front();
-    Read read = reading.read.get();
-    if (read.first_row != next_row_) {
-        // Bookings deleted since their ids were listed shifted the rows: put
-        // this block into rows again from where the sheet stands.
-        const auto rows = reporting::list_transactions_by_ids(slice(ids_, reading.start, reading.count));
-        read.block = Block();
-        append_booking_rows(read.block.xml, rows, next_row_, given_styles_);
-        read.block.bookings = qint64(rows.size());
-    }
-    next_row_ += int(read.block.bookings);
-    // Blocks launched from now on start where the sheet will stand.
-    launched_row_ = next_row_;
-    for (const Reading& pending : reading_) launched_row_ += int(pending.count);
     launch();
-    block = std::move(read.block);
+    if (building_.empty()) return false;
+    std::future<Block> oldest = std::move(building_.front());
+    building_.pop_front();
+    block = oldest.get();
+    launch();
     return true;
 }
 

@@ -1,17 +1,19 @@
 #pragma once
-// The bookings sheet of the report workbook. Its rows are never all in memory:
-// the bookings are read in blocks on other threads, in list order, and each
-// block is put into sheet XML there, while the blocks before it are written.
+// The bookings sheet of the report workbook. The bookings are read at once on
+// other threads and kept packed; then blocks of them are put into sheet XML on
+// other threads, in list order, while the blocks before them are written.
 #include "app/export_service/excel_report.h"
+#include "app/export_service/packed_bookings.h"
 #include "app/export_service/xlsx_row_xml.h"
 #include "app/export_service/xlsx_writer.h"
 #include "app/reporting/transaction_rows.h"
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
-#include <vector>
+#include <optional>
 
 namespace export_service {
 
@@ -24,14 +26,10 @@ struct BookingStyles {
     int amount = 0;
 };
 
-// The XML of `rows` from sheet row `first_row` on, one row per booking.
-void append_booking_rows(xlsx::RowXml& xml, const std::vector<reporting::TransactionRow>& rows, int first_row,
-                         const BookingStyles& styles);
-
-// Reads the listed bookings ahead, block by block. The blocks are read as soon
-// as it exists, and put into rows once the styles are known (their numbers
-// depend on the order the workbook first uses them, so only the writing thread
-// can give them). Not for more than one thread.
+// Reads the listed bookings as soon as it exists, and puts them into rows
+// once the styles are known (their numbers depend on the order the workbook
+// first uses them, so only the writing thread can give them). Not for more
+// than one thread.
 class BookingBlocks {
 public:
     struct Block {
@@ -39,14 +37,15 @@ public:
         qint64 bookings = 0;  // the rows in xml
     };
 
-    // `ids` in list order; the first row of the first block is `first_row`.
-    BookingBlocks(std::vector<qint64> ids, int first_row);
-    // Waits for the blocks still being read.
+    // The bookings list_transactions lists for `filter`; the first row of the first block is `first_row`.
+    BookingBlocks(const reporting::BookingFilter& filter, int first_row);
+    // Waits for the reading and for the blocks still being put together.
     ~BookingBlocks();
     BookingBlocks(const BookingBlocks&) = delete;
     BookingBlocks& operator=(const BookingBlocks&) = delete;
 
-    qint64 total() const { return qint64(ids_.size()); }
+    // Waits for the reading; rethrows its failure.
+    qint64 total();
     void start_rows(const BookingStyles& styles);  // once, before next()
     // The next block in list order into `block`; false at the end. Rethrows a failed read.
     bool next(Block& block);
@@ -55,28 +54,19 @@ public:
     static void set_block_size(std::size_t bookings);
 
 private:
-    struct Read {
-        Block block;
-        int first_row = 0;  // the row the block's XML starts with
-    };
+    const PackedBookings& packed();
     void launch();
-    void stop_readers();
+    void wait_for_all();
 
-    std::vector<qint64> ids_;
-    std::size_t block_size_;
-    std::size_t launched_ = 0;  // ids handed to readers so far
-    int next_row_;              // the row the next block must start with
-    int launched_row_;          // the row the next launched block starts with, if no block falls short
-    std::promise<BookingStyles> styles_;
-    std::shared_future<BookingStyles> known_styles_;
-    bool styles_given_ = false;
-    BookingStyles given_styles_;
-    struct Reading {
-        std::size_t start = 0, count = 0;  // the block's ids in ids_
-        std::future<Read> read;
-    };
-    std::deque<Reading> reading_;
-    std::size_t readers_;
+    int first_row_;
+    std::future<std::unique_ptr<PackedBookings>> reading_;
+    std::unique_ptr<PackedBookings> packed_;
+    std::exception_ptr read_failure_;
+    std::optional<BookingStyles> styles_;
+    std::size_t block_size_ = 0;
+    std::size_t launched_ = 0;  // bookings handed to builders so far
+    std::deque<std::future<Block>> building_;
+    std::size_t builders_;
 };
 
 // Writes the bookings sheet: title, the exported-at line, headers and one row

@@ -237,9 +237,8 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
         return reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
     });
     // The bookings are read ahead from here on, while the summaries are written.
-    BookingBlocks booking_blocks(
-        reporting::list_transaction_ids({.date_from = date_from, .date_to = date_to, .account_id = account_id}).ids,
-        FIRST_BOOKING_ROW);
+    BookingBlocks booking_blocks({.date_from = date_from, .date_to = date_to, .account_id = account_id},
+                                 FIRST_BOOKING_ROW);
     const auto summary_rows = categories_read.get();
     const auto budget_rows = budgets_read.get();
     const auto budget_history = history_read.get();

@@ -1662,6 +1662,36 @@ void visit_transaction_field_in_slices(const BookingFilter& filter, const QStrin
     });
 }
 
+std::vector<VisitPlace> visit_transactions_for_list(
+    const BookingFilter& filter, const std::function<void(size_t slices)>& start,
+    const std::function<void(size_t slice, const TransactionRow&)>& visit) {
+    std::vector<std::vector<OrderKey>> slice_keys;
+    visit_transaction_field_in_slices(
+        filter, QString(),  // no field: every field is read
+        [&](size_t slices) {
+            slice_keys.resize(slices);
+            start(slices);
+        },
+        [&](size_t slice, const TransactionRow& row) {
+            slice_keys[slice].push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
+            visit(slice, row);
+        });
+    std::vector<OrderKey> keys;
+    std::vector<VisitPlace> place_of_key;
+    for (size_t slice = 0; slice < slice_keys.size(); ++slice) {
+        std::vector<OrderKey>& read = slice_keys[slice];
+        for (size_t i = 0; i < read.size(); ++i) {
+            keys.push_back(std::move(read[i]));
+            place_of_key.push_back({quint32(slice), quint32(i)});
+        }
+        std::vector<OrderKey>().swap(read);
+    }
+    std::vector<VisitPlace> places;
+    places.reserve(keys.size());
+    for (const size_t i : list_order(keys)) places.push_back(place_of_key[i]);
+    return places;
+}
+
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids) {
     std::vector<qint64> unique_ids = ids;
     std::sort(unique_ids.begin(), unique_ids.end());

@@ -173,6 +173,17 @@ void visit_transaction_field(const BookingFilter& filter, const QString& field,
 void visit_transaction_field_in_slices(const BookingFilter& filter, const QString& field,
                                        const std::function<void(size_t slices)>& start,
                                        const std::function<void(size_t slice, const TransactionRow&)>& visit);
+// Where a booking of a visit in slices stands: its slice, and its number among the
+// visits of that slice (from 0, in visit order).
+struct VisitPlace {
+    quint32 slice = 0;
+    quint32 index = 0;
+};
+// The bookings list_transactions lists, each visited once with every field, as
+// visit_transaction_field_in_slices visits them; then their places in list order.
+std::vector<VisitPlace> visit_transactions_for_list(
+    const BookingFilter& filter, const std::function<void(size_t slices)>& start,
+    const std::function<void(size_t slice, const TransactionRow&)>& visit);
 // For tests: ids per reading thread of a visit (the default keeps small sets on one thread).
 void _set_ids_per_reading_thread(quint64 ids);
 
