@@ -32,9 +32,12 @@ std::string last_window(std::string_view data) {
 bool deflate_available() { return true; }
 
 DeflatedPiece deflate_piece(std::string_view raw, std::string_view dictionary, bool last) {
+    // Not the library's level 6: sheet XML comes out about 3 % larger for a
+    // third less work, and compressing is the bulk of a large export's.
+    constexpr int level = 5;
     z_stream z{};
-    // Raw deflate (no zlib header), the library's level and memory setting.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // Raw deflate (no zlib header), the library's memory setting.
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         fail_compressing();
     }
     DeflatedPiece piece;
