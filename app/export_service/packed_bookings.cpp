@@ -66,6 +66,11 @@ PackedBookings::PackedBookings(const reporting::BookingFilter& filter) {
             for (Slice& slice : slices_) packers.push_back(std::make_unique<Packer>(slice));
         },
         [&](size_t slice, const reporting::TransactionRow& row) { packers[slice]->add(row); });
+    // Grown by doubling: kept as long as the export runs, so without the room to spare.
+    for (Slice& slice : slices_) {
+        slice.texts.squeeze();
+        slice.bookings.shrink_to_fit();
+    }
 }
 
 BookingCells PackedBookings::at(std::size_t position) const {

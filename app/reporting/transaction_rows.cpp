@@ -1676,8 +1676,12 @@ std::vector<VisitPlace> visit_transactions_for_list(
             slice_keys[slice].push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
             visit(slice, row);
         });
+    size_t total = 0;
+    for (const std::vector<OrderKey>& read : slice_keys) total += read.size();
     std::vector<OrderKey> keys;
     std::vector<VisitPlace> place_of_key;
+    keys.reserve(total);
+    place_of_key.reserve(total);
     for (size_t slice = 0; slice < slice_keys.size(); ++slice) {
         std::vector<OrderKey>& read = slice_keys[slice];
         for (size_t i = 0; i < read.size(); ++i) {
