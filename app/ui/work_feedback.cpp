@@ -15,6 +15,10 @@ namespace {
 // Paints what is pending, without taking user input in the middle of the work.
 void repaint_pending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// Painting the dialog and the window costs about a millisecond, as much as
+// writing a few thousand rows on the same thread: not more often than this.
+constexpr qint64 REPAINT_INTERVAL_MS = 50;
+
 }  // namespace
 
 WaitCursor::WaitCursor() {
@@ -46,6 +50,9 @@ Progress::Progress(QWidget* parent, const QString& label, bool cancellable)
 Progress::~Progress() { dialog_->close(); }
 
 bool Progress::report(qint64 done, qint64 total) {
+    const bool first_or_last = !since_painted_.isValid() || (total > 0 && done >= total);
+    if (!first_or_last && since_painted_.elapsed() < REPAINT_INTERVAL_MS) return !was_cancelled();
+    since_painted_.start();
     // The dialog counts in int: scale large totals down together.
     const int scale = total > 1'000'000'000 ? 1000 : 1;
     if (total > 0) {

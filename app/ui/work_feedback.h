@@ -1,6 +1,7 @@
 #pragma once
 // Feedback while the window works: a wait cursor for anything that may take a
 // moment, and a modal progress dialog with the rows done for long runs.
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -23,7 +24,8 @@ public:
 };
 
 // A modal progress dialog that appears only when the work takes longer than
-// a moment. `report(done, total)` updates it and repaints the window; it
+// a moment. `report(done, total)` updates it and repaints the window, the
+// first and the last report always, the others a few times a second; it
 // returns false once the user pressed "Abbrechen" (only with cancellable).
 class Progress {
 public:
@@ -44,6 +46,7 @@ private:
     std::optional<WaitCursor> cursor_;  // set up last: it paints what is pending
     QString label_;
     bool cancellable_ = false;
+    QElapsedTimer since_painted_;  // invalid before the first report
 };
 
 }  // namespace work_feedback
