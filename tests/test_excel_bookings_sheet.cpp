@@ -155,6 +155,7 @@ private slots:
     // Only the bookings of the filter, in list order, from the first booking row on.
     void filtered_blocks_write_what_the_library_writes_data() {
         QTest::addColumn<reporting::BookingFilter>("filter");
+        // Only plain ISO dates are left in the period: the order keys are packed and merged across slices.
         QTest::newRow("a period") << reporting::BookingFilter{.date_from = QStringLiteral("2024-03-01"),
                                                               .date_to = QStringLiteral("2024-06-30")};
         QTest::newRow("an account") << reporting::BookingFilter{.account_id = 1};

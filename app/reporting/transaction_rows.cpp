@@ -212,24 +212,33 @@ private:
     size_t size_ = 0;
 };
 
+// Usual case: plain ISO dates and ids below 2^35 pack into one integer whose
+// descending order is the list order.
+bool packable(const OrderKey& k) {
+    constexpr qint64 max_packed_id = qint64(1) << 35;
+    return (!k.has_date || k.numeric >= 0) && k.id >= 0 && k.id < max_packed_id;
+}
+
+quint64 packed_key(const OrderKey& k) {
+    const quint64 date_part = k.has_date ? ((quint64(1) << 62) | (quint64(k.numeric) << 35)) : 0;
+    return date_part | quint64(k.id);
+}
+
+// Packed keys with their positions, in list order.
+template <typename Position>
+std::vector<std::pair<quint64, Position>> packed_in_list_order(const std::vector<OrderKey>& keys) {
+    std::vector<std::pair<quint64, Position>> packed(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) packed[i] = {packed_key(keys[i]), Position(i)};
+    std::sort(packed.begin(), packed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return packed;
+}
+
 // Positions of `keys` in list order.
 std::vector<size_t> list_order(const std::vector<OrderKey>& keys) {
     std::vector<size_t> order;
     order.reserve(keys.size());
-    // Usual case: plain ISO dates and ids below 2^35 pack into one integer with the same order.
-    constexpr qint64 max_packed_id = qint64(1) << 35;
-    const bool packable = std::all_of(keys.begin(), keys.end(), [](const OrderKey& k) {
-        return (!k.has_date || k.numeric >= 0) && k.id >= 0 && k.id < max_packed_id;
-    });
-    if (packable) {
-        std::vector<std::pair<quint64, size_t>> packed(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const OrderKey& k = keys[i];
-            const quint64 date_part = k.has_date ? ((quint64(1) << 62) | (quint64(k.numeric) << 35)) : 0;
-            packed[i] = {date_part | quint64(k.id), i};
-        }
-        std::sort(packed.begin(), packed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& item : packed) order.push_back(item.second);
+    if (std::all_of(keys.begin(), keys.end(), packable)) {
+        for (const auto& item : packed_in_list_order<size_t>(keys)) order.push_back(item.second);
     } else {
         for (size_t i = 0; i < keys.size(); ++i) order.push_back(i);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return comes_first(keys[a], keys[b]); });
@@ -1678,6 +1687,45 @@ std::vector<VisitPlace> visit_transactions_for_list(
         });
     size_t total = 0;
     for (const std::vector<OrderKey>& read : slice_keys) total += read.size();
+    std::vector<VisitPlace> places;
+    if (total == 0) return places;
+    places.reserve(total);
+    const bool all_packable = std::all_of(slice_keys.begin(), slice_keys.end(), [](const std::vector<OrderKey>& read) {
+        return std::all_of(read.begin(), read.end(), packable);
+    });
+    if (all_packable) {
+        // Usual case: each slice put in order on a thread of its own, then the slices merged.
+        using Packed = std::vector<std::pair<quint64, quint32>>;
+        std::vector<Packed> sorted(slice_keys.size());
+        slices::for_slices(slice_keys.size(), slice_keys.size(), [&](size_t slice, size_t, size_t) {
+            sorted[slice] = packed_in_list_order<quint32>(slice_keys[slice]);
+            std::vector<OrderKey>().swap(slice_keys[slice]);
+        });
+        struct Head {
+            quint64 key;
+            quint32 slice;
+            size_t next;  // in sorted[slice]
+        };
+        const auto later = [](const Head& a, const Head& b) { return a.key < b.key; };  // top: the largest
+        std::vector<Head> heads;
+        for (size_t slice = 0; slice < sorted.size(); ++slice) {
+            if (!sorted[slice].empty()) heads.push_back({sorted[slice][0].first, quint32(slice), 0});
+        }
+        std::make_heap(heads.begin(), heads.end(), later);
+        while (!heads.empty()) {
+            std::pop_heap(heads.begin(), heads.end(), later);
+            Head& head = heads.back();
+            const Packed& from = sorted[head.slice];
+            places.push_back({head.slice, from[head.next].second});
+            if (++head.next < from.size()) {
+                head.key = from[head.next].first;
+                std::push_heap(heads.begin(), heads.end(), later);
+            } else {
+                heads.pop_back();
+            }
+        }
+        return places;
+    }
     std::vector<OrderKey> keys;
     std::vector<VisitPlace> place_of_key;
     keys.reserve(total);
@@ -1690,8 +1738,6 @@ std::vector<VisitPlace> visit_transactions_for_list(
         }
         std::vector<OrderKey>().swap(read);
     }
-    std::vector<VisitPlace> places;
-    places.reserve(keys.size());
     for (const size_t i : list_order(keys)) places.push_back(place_of_key[i]);
     return places;
 }
