@@ -4,7 +4,7 @@
 
 #include <QHash>
 
-#include <memory>
+#include <vector>
 
 namespace export_service {
 
@@ -58,14 +58,15 @@ private:
 };
 
 PackedBookings::PackedBookings(const reporting::BookingFilter& filter) {
-    std::vector<std::unique_ptr<Packer>> packers;
+    std::vector<Packer> packers;
     places_ = reporting::visit_transactions_for_list(
         filter,
         [&](size_t slices) {
             slices_.resize(slices);
-            for (Slice& slice : slices_) packers.push_back(std::make_unique<Packer>(slice));
+            packers.reserve(slices);
+            for (Slice& slice : slices_) packers.emplace_back(slice);
         },
-        [&](size_t slice, const reporting::TransactionRow& row) { packers[slice]->add(row); });
+        [&](size_t slice, const reporting::TransactionRow& row) { packers[slice].add(row); });
     // Grown by doubling: kept as long as the export runs, so without the room to spare.
     for (Slice& slice : slices_) {
         slice.texts.squeeze();

@@ -159,6 +159,11 @@ OrderKey make_order_key(qint64 id, const std::optional<QString>& date) {
     return key;
 }
 
+// The key of a read booking: its value date, else its booking day.
+OrderKey list_key(const TransactionRow& row) {
+    return make_order_key(row.id, row.value_date ? row.value_date : row.booking_date);
+}
+
 bool comes_first(const OrderKey& a, const OrderKey& b) {
     if (a.has_date != b.has_date) return a.has_date;
     if (a.has_date) {
@@ -538,7 +543,7 @@ BaseResult query_rows(const std::vector<WhereClause>& clauses, bool all_selected
             // Built in place: the row is moved only once, into list order.
             TransactionRow& row = read.emplace_back();
             if (reader.read(st, row)) result.split_candidates.push_back(row.id);
-            keys.push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
+            keys.push_back(list_key(row));
         }
     }
     result.rows = sorted_by_keys(std::move(read), keys);
@@ -1671,61 +1676,47 @@ void visit_transaction_field_in_slices(const BookingFilter& filter, const QStrin
     });
 }
 
-std::vector<VisitPlace> visit_transactions_for_list(
-    const BookingFilter& filter, const std::function<void(size_t slices)>& start,
-    const std::function<void(size_t slice, const TransactionRow&)>& visit) {
-    std::vector<std::vector<OrderKey>> slice_keys;
-    visit_transaction_field_in_slices(
-        filter, QString(),  // no field: every field is read
-        [&](size_t slices) {
-            slice_keys.resize(slices);
-            start(slices);
-        },
-        [&](size_t slice, const TransactionRow& row) {
-            slice_keys[slice].push_back(make_order_key(row.id, row.value_date ? row.value_date : row.booking_date));
-            visit(slice, row);
-        });
-    size_t total = 0;
-    for (const std::vector<OrderKey>& read : slice_keys) total += read.size();
-    std::vector<VisitPlace> places;
-    if (total == 0) return places;
-    places.reserve(total);
-    const bool all_packable = std::all_of(slice_keys.begin(), slice_keys.end(), [](const std::vector<OrderKey>& read) {
-        return std::all_of(read.begin(), read.end(), packable);
+namespace {
+
+// The places of the keys read in slices, in list order: each slice's packed keys put in
+// order on a thread of its own, then the slices merged.
+std::vector<VisitPlace> merged_list_order(std::vector<std::vector<OrderKey>>& slice_keys, size_t total) {
+    using Packed = std::vector<std::pair<quint64, quint32>>;
+    std::vector<Packed> sorted(slice_keys.size());
+    slices::for_slices(slice_keys.size(), slice_keys.size(), [&](size_t slice, size_t, size_t) {
+        sorted[slice] = packed_in_list_order<quint32>(slice_keys[slice]);
+        std::vector<OrderKey>().swap(slice_keys[slice]);
     });
-    if (all_packable) {
-        // Usual case: each slice put in order on a thread of its own, then the slices merged.
-        using Packed = std::vector<std::pair<quint64, quint32>>;
-        std::vector<Packed> sorted(slice_keys.size());
-        slices::for_slices(slice_keys.size(), slice_keys.size(), [&](size_t slice, size_t, size_t) {
-            sorted[slice] = packed_in_list_order<quint32>(slice_keys[slice]);
-            std::vector<OrderKey>().swap(slice_keys[slice]);
-        });
-        struct Head {
-            quint64 key;
-            quint32 slice;
-            size_t next;  // in sorted[slice]
-        };
-        const auto later = [](const Head& a, const Head& b) { return a.key < b.key; };  // top: the largest
-        std::vector<Head> heads;
-        for (size_t slice = 0; slice < sorted.size(); ++slice) {
-            if (!sorted[slice].empty()) heads.push_back({sorted[slice][0].first, quint32(slice), 0});
-        }
-        std::make_heap(heads.begin(), heads.end(), later);
-        while (!heads.empty()) {
-            std::pop_heap(heads.begin(), heads.end(), later);
-            Head& head = heads.back();
-            const Packed& from = sorted[head.slice];
-            places.push_back({head.slice, from[head.next].second});
-            if (++head.next < from.size()) {
-                head.key = from[head.next].first;
-                std::push_heap(heads.begin(), heads.end(), later);
-            } else {
-                heads.pop_back();
-            }
-        }
-        return places;
+    struct Head {
+        quint64 key;
+        quint32 slice;
+        size_t next;  // in sorted[slice]
+    };
+    const auto later = [](const Head& a, const Head& b) { return a.key < b.key; };  // top: the largest
+    std::vector<Head> heads;
+    for (size_t slice = 0; slice < sorted.size(); ++slice) {
+        if (!sorted[slice].empty()) heads.push_back({sorted[slice][0].first, quint32(slice), 0});
     }
+    std::make_heap(heads.begin(), heads.end(), later);
+    std::vector<VisitPlace> places;
+    places.reserve(total);
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), later);
+        Head& head = heads.back();
+        const Packed& from = sorted[head.slice];
+        places.push_back({head.slice, from[head.next].second});
+        if (++head.next < from.size()) {
+            head.key = from[head.next].first;
+            std::push_heap(heads.begin(), heads.end(), later);
+        } else {
+            heads.pop_back();
+        }
+    }
+    return places;
+}
+
+// The same for keys that do not all pack: gathered and put in order at once.
+std::vector<VisitPlace> gathered_list_order(std::vector<std::vector<OrderKey>>& slice_keys, size_t total) {
     std::vector<OrderKey> keys;
     std::vector<VisitPlace> place_of_key;
     keys.reserve(total);
@@ -1738,8 +1729,35 @@ std::vector<VisitPlace> visit_transactions_for_list(
         }
         std::vector<OrderKey>().swap(read);
     }
+    std::vector<VisitPlace> places;
+    places.reserve(total);
     for (const size_t i : list_order(keys)) places.push_back(place_of_key[i]);
     return places;
+}
+
+}  // namespace
+
+std::vector<VisitPlace> visit_transactions_for_list(
+    const BookingFilter& filter, const std::function<void(size_t slices)>& start,
+    const std::function<void(size_t slice, const TransactionRow&)>& visit) {
+    std::vector<std::vector<OrderKey>> slice_keys;
+    visit_transaction_field_in_slices(
+        filter, QString(),  // no field: every field is read
+        [&](size_t slices) {
+            slice_keys.resize(slices);
+            start(slices);
+        },
+        [&](size_t slice, const TransactionRow& row) {
+            slice_keys[slice].push_back(list_key(row));
+            visit(slice, row);
+        });
+    size_t total = 0;
+    for (const std::vector<OrderKey>& read : slice_keys) total += read.size();
+    if (total == 0) return {};
+    const bool all_packable = std::all_of(slice_keys.begin(), slice_keys.end(), [](const std::vector<OrderKey>& read) {
+        return std::all_of(read.begin(), read.end(), packable);
+    });
+    return all_packable ? merged_list_order(slice_keys, total) : gathered_list_order(slice_keys, total);
 }
 
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids) {
