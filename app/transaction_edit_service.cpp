@@ -1,5 +1,6 @@
 #include "app/transaction_edit_service.h"
 
+#include "app/clock.h"
 #include "app/database.h"
 #include "app/formatting.h"
 #include "app/text.h"
@@ -43,7 +44,14 @@ void delete_transactions(const std::vector<qint64>& transaction_ids) {
     database::in_transaction([&](database::Connection& conn) {
         auto delete_splits = conn.prepare(QStringLiteral("DELETE FROM transaction_splits WHERE transaction_id = ?"));
         auto delete_booking = conn.prepare(QStringLiteral("DELETE FROM transactions WHERE id = ?"));
+        // Kept so that a balance that no longer agrees can name the booking.
+        auto remember = conn.prepare(QStringLiteral(
+            "INSERT INTO deleted_bookings (account_id, booking_date, amount, party_name, purpose, deleted_at) "
+            "SELECT account_id, COALESCE(booking_date, value_date), amount, party_name, purpose, ? "
+            "FROM transactions WHERE id = ?"));
+        const QString now = appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         for (const qint64 id : transaction_ids) {
+            remember.run({now, id});
             delete_splits.run({id});
             delete_booking.run({id});
         }

@@ -54,7 +54,8 @@ const Columns& accounts_added() {
     static const Columns columns = {{QStringLiteral("iban"), QStringLiteral("TEXT")},
                                     {QStringLiteral("bic"), QStringLiteral("TEXT")},
                                     {QStringLiteral("note"), QStringLiteral("TEXT")},
-                                    {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}};
+                                    {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+                                    {QStringLiteral("kind"), QStringLiteral("TEXT NOT NULL DEFAULT 'giro'")}};
     return columns;
 }
 const Columns& categories_added() {
@@ -111,6 +112,11 @@ void migrate_transactions_table(Connection& conn) {
     conn.execute_script(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_account_missing "
                        "ON transactions(account_id) WHERE account_id IS NULL"));
+    // Duplicates are found per account (bookings without one are a scope of
+    // their own). The older index made a hash unique across all accounts, so
+    // every file it held satisfies the new one.
+    conn.execute_script(QString::fromUtf8(ACCOUNT_HASH_INDEX_SQL));
+    conn.execute_script(QStringLiteral("DROP INDEX IF EXISTS idx_transactions_duplicate_hash"));
 }
 
 void migrate_budgets_table(Connection& conn) {

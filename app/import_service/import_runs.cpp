@@ -9,7 +9,8 @@
 #include "app/import_service/import_pipeline.h"
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
-#include "app/import_service/digest_set.h"
+#include "app/import_service/duplicate_check.h"
+#include "app/import_service/stated_balances.h"
 #include "app/import_service/sha256.h"
 #include "app/import_service/statement_files.h"
 #include "app/import_service/transaction_record.h"
@@ -156,6 +157,41 @@ private:
     QByteArray created_at_;
 };
 
+// Rows left out as duplicates, kept with the run: a balance difference can
+// then name them, and the user can take one after all.
+class SkippedRows {
+public:
+    SkippedRows(database::Connection& conn, qint64 import_id)
+        : import_id_(import_id),
+          insert_(conn.prepare(QStringLiteral(
+              "INSERT INTO skipped_rows (import_id, account_id, booking_date, amount, party_name, purpose, raw_json) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)"))) {}
+
+    void add(const PreparedRow& row, std::optional<qint64> account) {
+        const TransactionRecord& r = row.record;
+        insert_.run({qlonglong(import_id_), optional_variant(account),
+                     r.booking_date ? QVariant(*r.booking_date) : QVariant(), r.amount, r.party_name, r.purpose,
+                     QString::fromUtf8(row.json)});
+    }
+
+private:
+    qint64 import_id_;
+    database::Statement insert_;
+};
+
+void store_file_balances(database::Connection& conn, qint64 import_id, std::optional<qint64> account,
+                         const std::vector<StatedBalance>& points) {
+    if (points.empty()) return;
+    const QString now = appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    database::Statement insert = conn.prepare(
+        QStringLiteral("INSERT INTO balance_points (account_id, import_id, balance_date, amount_cents, kind, "
+                       "at_day_start, currency, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?)"));
+    for (const StatedBalance& p : points) {
+        insert.run({optional_variant(account), qlonglong(import_id), p.date, qlonglong(p.cents), p.kind,
+                    p.at_day_start ? 1 : 0, p.currency.isEmpty() ? QVariant() : QVariant(p.currency), now});
+    }
+}
+
 }  // namespace
 
 QString compute_file_hash(const QByteArray& bytes) { return sha256::hex(bytes); }
@@ -211,6 +247,9 @@ qint64 delete_runs_in(database::Connection& conn, const QList<qint64>& ids) {
         "DELETE FROM transaction_splits WHERE transaction_id IN (SELECT id FROM transactions WHERE import_id = ?)"));
     database::Statement delete_bookings = conn.prepare(QStringLiteral("DELETE FROM transactions WHERE import_id = ?"));
     database::Statement delete_run = conn.prepare(QStringLiteral("DELETE FROM imports WHERE id = ?"));
+    database::Statement delete_balances =
+        conn.prepare(QStringLiteral("DELETE FROM balance_points WHERE import_id = ?"));
+    database::Statement delete_skipped = conn.prepare(QStringLiteral("DELETE FROM skipped_rows WHERE import_id = ?"));
     qint64 bookings = 0;
     for (qint64 id : ids) {
         count.bind({qlonglong(id)});
@@ -220,6 +259,8 @@ qint64 delete_runs_in(database::Connection& conn, const QList<qint64>& ids) {
     for (qint64 id : ids) {
         delete_splits.run({qlonglong(id)});
         delete_bookings.run({qlonglong(id)});
+        delete_balances.run({qlonglong(id)});
+        delete_skipped.run({qlonglong(id)});
         delete_run.run({qlonglong(id)});
     }
     return bookings;
@@ -297,13 +338,13 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     const bool use_worker = table.row_count() >= 1024 && std::thread::hardware_concurrency() > 1;
     AccountResolver accounts(conn, account_id);
     const RecordColumns columns(table);
-    database::Statement find_duplicate =
-        conn.prepare(QStringLiteral("SELECT 1 FROM transactions WHERE duplicate_hash = ? LIMIT 1"));
+    DuplicateCheck duplicate_check(conn, size_t(table.row_count()), started_empty);
+    SkippedRows skipped_rows(conn, import_id);
     BookingInsert insert(conn, import_id);
+    // The file against its own balances, beside the run: it only reads the table.
+    std::future<FileBalanceCheck> balance_checking =
+        std::async(std::launch::async, [&table, &used] { return check_table_balances(table, used); });
 
-    // Hashes stored by this run; when the run started without any stored
-    // booking they alone answer the duplicate check.
-    DigestSet run_hashes(size_t(table.row_count()));
     int imported = 0;
     int duplicates = 0;
     int kept_manual = 0;
@@ -330,14 +371,8 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         if (row.record_error) std::rethrow_exception(row.record_error);
         // Before the duplicate check: an account named by a duplicate row is still created.
         const std::optional<qint64> booking_account = accounts.resolve(row.record.account_name);
-        // Taken into the set at once: a later equal row is a duplicate, whether this one is stored or not.
-        bool is_duplicate = !run_hashes.insert(row.hash);
-        if (!is_duplicate && !started_empty) {
-            find_duplicate.bind_text(1, row.hash_hex, 64);
-            is_duplicate = find_duplicate.step();
-            find_duplicate.reset();
-        }
-        if (is_duplicate) {
+        if (duplicate_check.is_duplicate(row, booking_account)) {
+            skipped_rows.add(row, booking_account);
             ++duplicates;
             continue;
         }
@@ -370,6 +405,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     report(total_rows);
     const int row_count = table.row_count();
     const int pending_skipped = table.pending_skipped;
+    const FileBalanceCheck balance_check = balance_checking.get();
     hash_index.build(conn);
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
@@ -392,11 +428,21 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     conn.execute(
         QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ?, account_id = ? WHERE id = ?"),
         {imported, duplicates, optional_variant(run_account), qlonglong(import_id)});
+    store_file_balances(conn, import_id, run_account, balance_check.points);
     conn.commit();
-    ImportResult result{row_count, imported, duplicates, file_name};
+    ImportResult result;
+    result.row_count = row_count;
+    result.imported_count = imported;
+    result.duplicate_count = duplicates;
+    result.file_name = file_name;
     result.replaced_count = int(replaced.size());
     result.kept_manual_count = kept_manual;
     result.pending_skipped = pending_skipped;
+    result.balance_status = balance_check.status == FileBalanceCheck::Status::None ? BalanceStatus::None
+                            : balance_check.status == FileBalanceCheck::Status::Consistent
+                                ? BalanceStatus::Consistent
+                                : BalanceStatus::Inconsistent;
+    result.balance_message = balance_check.message;
     return result;
 }
 

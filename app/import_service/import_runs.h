@@ -14,6 +14,9 @@
 
 namespace import_service {
 
+// The file against its own balances.
+enum class BalanceStatus { None, Consistent, Inconsistent };
+
 struct ImportResult {
     int row_count = 0;
     int imported_count = 0;
@@ -22,6 +25,8 @@ struct ImportResult {
     int replaced_count = 0;     // earlier runs replaced by this one
     int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
     int pending_skipped = 0;    // pending rows of the file, left out
+    BalanceStatus balance_status = BalanceStatus::None;
+    QString balance_message;  // the file's first contradiction of its own balances, German
 };
 
 // Rows done and rows in all; false cancels the run, which then stores nothing.
