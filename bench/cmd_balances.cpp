@@ -27,7 +27,8 @@ std::optional<qint64> cents_of(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^(-?)(\\d{1,13})(?:\\.(\\d{1,2}))?$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) return std::nullopt;
-    const qint64 cents = m.captured(2).toLongLong() * 100 + m.captured(3).leftJustified(2, QLatin1Char('0')).toLongLong();
+    const qint64 cents =
+        m.captured(2).toLongLong() * 100 + m.captured(3).leftJustified(2, QLatin1Char('0')).toLongLong();
     return m.captured(1).isEmpty() ? cents : -cents;
 }
 
@@ -35,8 +36,9 @@ int cmd_account_add(const QStringList& args) {
     const QStringList names = bench::positional(args, {"--iban", "--kind"});
     const QString kind = bench::option(args, "--kind").value_or(QStringLiteral("giro"));
     if (names.size() != 1 || !account_service::is_account_kind(kind)) {
-        std::fprintf(stderr,
-                     "usage: account-add NAME [--iban IBAN] [--kind giro|tagesgeld|kasse|kreditkarte|paypal|sonstiges]\n");
+        std::fprintf(
+            stderr,
+            "usage: account-add NAME [--iban IBAN] [--kind giro|tagesgeld|kasse|kreditkarte|paypal|sonstiges]\n");
         return 2;
     }
     database::init_db();
@@ -62,14 +64,14 @@ int cmd_balances(const QStringList& args) {
                               .join(QLatin1Char('\t')));
     }
     for (const balance_service::BalanceGap& g : report.gaps) {
-        bench::print_line(QStringList{QStringLiteral("luecke"), QString::number(g.account_id), g.from, g.to,
-                                      plain_amount(g.cents)}
-                              .join(QLatin1Char('\t')));
+        bench::print_line(
+            QStringList{QStringLiteral("luecke"), QString::number(g.account_id), g.from, g.to, plain_amount(g.cents)}
+                .join(QLatin1Char('\t')));
     }
     for (const balance_service::CashNegative& n : report.cash_negative) {
-        bench::print_line(QStringList{QStringLiteral("kasse_negativ"), QString::number(n.account_id), n.date,
-                                      plain_amount(n.balance)}
-                              .join(QLatin1Char('\t')));
+        bench::print_line(
+            QStringList{QStringLiteral("kasse_negativ"), QString::number(n.account_id), n.date, plain_amount(n.balance)}
+                .join(QLatin1Char('\t')));
     }
     return 0;
 }
@@ -83,8 +85,8 @@ int cmd_balance_add(const QStringList& args) {
         return 2;
     }
     database::init_db();
-    bench::print_line(QString::number(
-        balance_service::add_balance_point(values[0].toLongLong(), values[1], *cents, values[3])));
+    bench::print_line(
+        QString::number(balance_service::add_balance_point(values[0].toLongLong(), values[1], *cents, values[3])));
     return 0;
 }
 
@@ -106,8 +108,8 @@ const bench::Registration account_add_registration(
     QStringLiteral("account-add"),
     QStringLiteral("account-add NAME [--iban IBAN] [--kind giro|tagesgeld|kasse|kreditkarte|paypal|sonstiges]"),
     cmd_account_add);
-const bench::Registration balances_registration(QStringLiteral("balances"),
-                                                QStringLiteral("balances [--account-id N]"), cmd_balances);
+const bench::Registration balances_registration(QStringLiteral("balances"), QStringLiteral("balances [--account-id N]"),
+                                                cmd_balances);
 const bench::Registration balance_add_registration(
     QStringLiteral("balance-add"),
     QStringLiteral("balance-add ACCOUNT_ID DATE AMOUNT kontoauszug|kassensturz|anfangsbestand"), cmd_balance_add);

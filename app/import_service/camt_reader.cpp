@@ -416,7 +416,8 @@ private:
         booking.amount = total;
         booking.booking_text = booking_text_for(transactions.size() == 1 ? transactions.front() : nullptr);
         if (transactions.size() == 1) {
-            const Counterparty c = counterparty_of(*transactions.front(), party_side);
+            Counterparty c = counterparty_of(*transactions.front(), party_side);
+            if (c.name.isEmpty() && reversed) c = counterparty_of(*transactions.front(), side);
             booking.party_name = c.name;
             booking.party_iban = c.iban;
             booking.party_bic = c.bic;

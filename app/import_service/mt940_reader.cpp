@@ -329,6 +329,19 @@ private:
                      .arg(where));
         }
         if (!content.accounts.contains(s.account)) content.accounts.append(s.account);
+        // :60F: should carry the day of the previous closing; many banks write
+        // the statement's own day instead. Dated on or after a booking of the
+        // statement, it can only hold before that day's bookings.
+        QString first_booking;
+        for (const Movement& m : s.movements) {
+            if (first_booking.isEmpty() || m.booking.booking_date < first_booking)
+                first_booking = m.booking.booking_date;
+        }
+        for (StatedBalance& b : s.balances) {
+            if (b.kind == QLatin1String("eroeffnung") && !first_booking.isEmpty() && b.date >= first_booking) {
+                b.at_day_start = true;
+            }
+        }
         content.balances.insert(content.balances.end(), s.balances.begin(), s.balances.end());
         for (Movement& m : s.movements) {
             // Without ?00 the bank's supplementary details, else the transaction type ("NTRF").

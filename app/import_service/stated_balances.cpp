@@ -18,9 +18,10 @@ namespace import_service {
 namespace {
 
 // Words of a balance line that mark the balance before the bookings.
-const QStringList OPENING_WORDS = {QStringLiteral("alter"),   QStringLiteral("anfang"),
-                                   QStringLiteral("vortrag"), QStringLiteral("eröffnung"),
-                                   QStringLiteral("opening"), QStringLiteral("start")};
+// "Letzter Kontostand" above a table is the balance the period starts from.
+const QStringList OPENING_WORDS = {QStringLiteral("alter"),   QStringLiteral("anfang"),    QStringLiteral("letzter"),
+                                   QStringLiteral("vortrag"), QStringLiteral("eröffnung"), QStringLiteral("opening"),
+                                   QStringLiteral("start")};
 
 bool is_balance_label(const QString& normalized) {
     return normalized.contains(QLatin1String("kontostand")) || normalized.contains(QLatin1String("saldo")) ||
@@ -96,11 +97,11 @@ std::optional<StatedBalance> balance_of_line(const QStringList& cells, const Imp
     }
     bool have_amount = false;
     for (int i = label; i < cells.size(); ++i) {
-        if (balance.date.isEmpty()) {
-            if (const auto date = date_in(cells[i])) balance.date = *date;
-        }
+        const std::optional<QString> date = date_in(cells[i]);
+        if (balance.date.isEmpty() && date) balance.date = *date;
         if (i == label) continue;
         const QString cell = text::trim(cells[i]);
+        if (date && date_in(cell) && cell.size() <= 10) continue;  // the date cell, no amount
         if (!have_amount) {
             if (const auto amount = amount_in(cell, options)) {
                 balance.cents = amount->first;
@@ -219,8 +220,7 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
         std::vector<std::pair<QString, qint64>> sorted;
         sorted.reserve(rows.size());
         for (const FileBooking& row : rows) sorted.emplace_back(row.date, row.cents);
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [day, cents] : sorted) {
             if (by_day.empty() || by_day.back().first != day) by_day.emplace_back(day, 0);
             if (__builtin_add_overflow(by_day.back().second, cents, &by_day.back().second)) {
@@ -248,11 +248,11 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
         check.status = FileBalanceCheck::Status::Inconsistent;
         const QString difference = euro(p.cents - computed);
         if (p.kind == QLatin1String("tagesende")) {
-            check.message = QStringLiteral(
-                                "Die Buchungen dieser Datei ergeben am %1 %2, die Bank nennt als Saldo %3 "
-                                "(Differenz %4).")
-                                .arg(formatting::format_date_display(p.date), euro(computed), euro(p.cents),
-                                     difference);
+            check.message =
+                QStringLiteral(
+                    "Die Buchungen dieser Datei ergeben am %1 %2, die Bank nennt als Saldo %3 "
+                    "(Differenz %4).")
+                    .arg(formatting::format_date_display(p.date), euro(computed), euro(p.cents), difference);
         } else {
             check.message =
                 QStringLiteral("Die Buchungen dieser Datei ergeben %1, die Bank nennt als %2 %3 (Differenz %4).")
