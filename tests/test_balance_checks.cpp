@@ -17,7 +17,9 @@ using namespace import_service;
 
 namespace {
 
-QByteArray fixture(const QString& name) { return test_support::read_file(test_support::fixture_path("balances/" + name)); }
+QByteArray fixture(const QString& name) {
+    return test_support::read_file(test_support::fixture_path("balances/" + name));
+}
 
 // The fixture's lines: the header and the given data rows (1-based), as a new file.
 QByteArray lines_of(const QString& name, const QList<int>& rows) {
@@ -93,8 +95,8 @@ void TestBalanceChecks::twins_data() {
         << QByteArray() << fixture("mt940_twins.sta") << "sta" << 3 << 0 << true;
     // The earlier export, made during the day, showed one of the two payments
     // and that day's balance after it: that balance then differs, as it should.
-    QTest::newRow("overlapping files")
-        << lines_of("coop_twins.csv", {1, 2}) << fixture("coop_twins.csv") << "csv" << 2 << 2 << false;
+    QTest::newRow("overlapping files") << lines_of("coop_twins.csv", {1, 2}) << fixture("coop_twins.csv") << "csv" << 2
+                                       << 2 << false;
     QTest::newRow("overlap with fewer twins than stored")
         << fixture("coop_twins.csv") << lines_of("coop_twins.csv", {2, 4}) << "csv" << 0 << 2 << true;
 }
@@ -197,8 +199,10 @@ void TestBalanceChecks::migration_from_the_unique_hash_index() {
 void TestBalanceChecks::camt_reversal_data() {
     QTest::addColumn<QString>("entry");  // CdtDbtInd and RvslInd
     QTest::addColumn<QString>("amount");
-    QTest::newRow("a debit") << "<CdtDbtInd>DBIT</CdtDbtInd><RvslInd>false</RvslInd>" << "-49.99";
-    QTest::newRow("a credit") << "<CdtDbtInd>CRDT</CdtDbtInd>" << "49.99";
+    QTest::newRow("a debit") << "<CdtDbtInd>DBIT</CdtDbtInd><RvslInd>false</RvslInd>"
+                             << "-49.99";
+    QTest::newRow("a credit") << "<CdtDbtInd>CRDT</CdtDbtInd>"
+                              << "49.99";
     QTest::newRow("the reversal of a debit (money back)") << "<CdtDbtInd>CRDT</CdtDbtInd><RvslInd>true</RvslInd>"
                                                           << "49.99";
     QTest::newRow("the reversal of a credit (money out)") << "<CdtDbtInd>DBIT</CdtDbtInd><RvslInd>true</RvslInd>"
@@ -222,19 +226,24 @@ void TestBalanceChecks::camt_reversal() {
 void TestBalanceChecks::mt940_reversal_marks_data() {
     QTest::addColumn<QString>("mark");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("C") << "C" << "12.34";
-    QTest::newRow("D") << "D" << "-12.34";
-    QTest::newRow("RD: reversal of a debit, money in") << "RD" << "12.34";
-    QTest::newRow("RC: reversal of a credit, money out") << "RC" << "-12.34";
+    QTest::newRow("C") << "C"
+                       << "12.34";
+    QTest::newRow("D") << "D"
+                       << "-12.34";
+    QTest::newRow("RD: reversal of a debit, money in") << "RD"
+                                                       << "12.34";
+    QTest::newRow("RC: reversal of a credit, money out") << "RC"
+                                                         << "-12.34";
 }
 
 void TestBalanceChecks::mt940_reversal_marks() {
     QFETCH(QString, mark);
     QFETCH(QString, amount);
-    const QString text = QStringLiteral(
-                             ":20:X\r\n:25:DE27100777770209299700\r\n:28C:1/1\r\n:60F:C250202EUR100,00\r\n"
-                             ":61:2502030203%1R12,34NTRFNONREF\r\n:86:166?00UMBUCHUNG\r\n:62F:C250203EUR100,00\r\n-\r\n")
-                             .arg(mark);
+    const QString text =
+        QStringLiteral(
+            ":20:X\r\n:25:DE27100777770209299700\r\n:28C:1/1\r\n:60F:C250202EUR100,00\r\n"
+            ":61:2502030203%1R12,34NTRFNONREF\r\n:86:166?00UMBUCHUNG\r\n:62F:C250203EUR100,00\r\n-\r\n")
+            .arg(mark);
     const StatementContent content = read_mt940(text.toLatin1());
     QCOMPARE(int(content.bookings.size()), 1);
     QCOMPARE(content.bookings.front().amount, amount);
@@ -256,8 +265,7 @@ void TestBalanceChecks::balance_sources_data() {
         << QStringList{"2026-03-02 eroeffnung 100000 1", "2026-03-02 schluss 239950 0",
                        "2026-03-02 eroeffnung 239950 0", "2026-03-03 schluss 116494 0"};
     QTest::newRow("CSV lines above and below the table")
-        << "banks/deutsche_bank.csv"
-        << QStringList{"2014-11-03 eroeffnung 199999 1", "2014-11-09 schluss 277081 0"};
+        << "banks/deutsche_bank.csv" << QStringList{"2014-11-03 eroeffnung 199999 1", "2014-11-09 schluss 277081 0"};
     QTest::newRow("CSV \"Kontostand vom\" above a newest-first table")
         << "banks/dkb_2023.csv" << QStringList{"2023-06-30 schluss 500001 0"};
     QTest::newRow("CSV running balance, the last row of each day")
@@ -324,9 +332,8 @@ void TestBalanceChecks::deleted_booking_explains_the_difference() {
     test_support::DataFolder folder;
     appclock::set_fixed(QDateTime(QDate(2027, 1, 4), QTime(9, 30)));
     import_csv(test_support::fixture_path("balances/coop_twins.csv"), ImportOptions{});
-    const qint64 twin = database::fetch_one(QStringLiteral("SELECT MAX(id) FROM transactions WHERE amount = -2.5"))
-                            ->at(0)
-                            .toLongLong();
+    const qint64 twin =
+        database::fetch_one(QStringLiteral("SELECT MAX(id) FROM transactions WHERE amount = -2.5"))->at(0).toLongLong();
     transaction_edit_service::delete_transactions({twin});
     const balance_service::BalanceReport report = balance_service::check_balances();
     QVERIFY(!report.all_agree());
@@ -338,8 +345,9 @@ void TestBalanceChecks::deleted_booking_explains_the_difference() {
     QCOMPARE(int(day.explanation.size()), 1);
     QCOMPARE(day.explanation.front().source, QStringLiteral("geloescht"));
     QCOMPARE(day.explanation.front().booking_date, QStringLiteral("2025-02-03"));
-    QCOMPARE(day.explanation_text,
-             QStringLiteral("Die Abweichung entspricht der am 04.01.2027 gelöschten Buchung vom 03.02.2025 (-2,50 €)."));
+    QCOMPARE(
+        day.explanation_text,
+        QStringLiteral("Die Abweichung entspricht der am 04.01.2027 gelöschten Buchung vom 03.02.2025 (-2,50 €)."));
     // The later day carries the same difference.
     QCOMPARE(check_of(report, "2025-02-04", "tagesende").difference, qint64(-250));
     appclock::reset();
@@ -351,8 +359,9 @@ void TestBalanceChecks::skipped_row_explains_the_difference_and_can_be_taken() {
     test_support::DataFolder folder;
     appclock::set_fixed(QDateTime(QDate(2025, 2, 7), QTime(8, 0)));
     const qint64 account = account_service::create_account(QStringLiteral("Giro"));
-    const QByteArray by_hand = "Buchungstag;Betrag;Verwendungszweck;Name Zahlungsbeteiligter\r\n"
-                               "03.02.2025;-100,00;Abschlag Februar;Stadtwerke Musterstadt\r\n";
+    const QByteArray by_hand =
+        "Buchungstag;Betrag;Verwendungszweck;Name Zahlungsbeteiligter\r\n"
+        "03.02.2025;-100,00;Abschlag Februar;Stadtwerke Musterstadt\r\n";
     import_csv(write(folder, "hand.csv", by_hand), ImportOptions{}, account);
     const qint64 hand_import = last_import_id();
     const ImportResult result =

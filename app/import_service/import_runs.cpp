@@ -1,6 +1,7 @@
 #include "app/import_service/import_runs.h"
 
 #include "app/clock.h"
+#include "app/json_text.h"
 #include "app/text.h"
 #include "app/import_service/csv_reader.h"
 #include "app/import_service/deferred_index.h"
@@ -164,7 +165,8 @@ public:
     SkippedRows(database::Connection& conn, qint64 import_id)
         : import_id_(import_id),
           insert_(conn.prepare(QStringLiteral(
-              "INSERT INTO skipped_rows (import_id, account_id, booking_date, amount, party_name, purpose, raw_json) "
+              "INSERT OR FAIL INTO skipped_rows (import_id, account_id, booking_date, amount, party_name, purpose, "
+              "raw_json) "
               "VALUES (?, ?, ?, ?, ?, ?, ?)"))) {}
 
     void add(const PreparedRow& row, std::optional<qint64> account) {
@@ -182,14 +184,21 @@ private:
 void store_file_balances(database::Connection& conn, qint64 import_id, std::optional<qint64> account,
                          const std::vector<StatedBalance>& points) {
     if (points.empty()) return;
-    const QString now = appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    database::Statement insert = conn.prepare(
-        QStringLiteral("INSERT INTO balance_points (account_id, import_id, balance_date, amount_cents, kind, "
-                       "at_day_start, currency, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?)"));
+    // All points in one statement, handed over as one JSON array: a file with
+    // a running balance has one per day, and row by row they cost more than
+    // the rest of the run's writes (each statement started with a full cache).
+    json_text::Array list;
     for (const StatedBalance& p : points) {
-        insert.run({optional_variant(account), qlonglong(import_id), p.date, qlonglong(p.cents), p.kind,
-                    p.at_day_start ? 1 : 0, p.currency.isEmpty() ? QVariant() : QVariant(p.currency), now});
+        list.push_back(json_text::Array{p.date, p.cents, p.kind, p.at_day_start ? 1 : 0,
+                                        p.currency.isEmpty() ? json_text::Value() : json_text::Value(p.currency)});
     }
+    conn.execute(
+        QStringLiteral("INSERT OR FAIL INTO balance_points (account_id, import_id, balance_date, amount_cents, kind, "
+                       "at_day_start, currency, note, created_at) "
+                       "SELECT ?, ?, value ->> 0, value ->> 1, value ->> 2, value ->> 3, value ->> 4, "
+                       "NULL, ? FROM json_each(?)"),
+        {optional_variant(account), qlonglong(import_id),
+         appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), json_text::dump(json_text::Value(list))});
 }
 
 }  // namespace
@@ -341,9 +350,9 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     DuplicateCheck duplicate_check(conn, size_t(table.row_count()), started_empty);
     SkippedRows skipped_rows(conn, import_id);
     BookingInsert insert(conn, import_id);
-    // The file against its own balances, beside the run: it only reads the table.
-    std::future<FileBalanceCheck> balance_checking =
-        std::async(std::launch::async, [&table, &used] { return check_table_balances(table, used); });
+    // Every row of the file as the balance checks read it, duplicates included.
+    std::vector<FileBooking> file_rows;
+    file_rows.reserve(table.rows.size());
 
     int imported = 0;
     int duplicates = 0;
@@ -371,6 +380,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         if (row.record_error) std::rethrow_exception(row.record_error);
         // Before the duplicate check: an account named by a duplicate row is still created.
         const std::optional<qint64> booking_account = accounts.resolve(row.record.account_name);
+        file_rows.push_back(file_booking_of(row.record));
         if (duplicate_check.is_duplicate(row, booking_account)) {
             skipped_rows.add(row, booking_account);
             ++duplicates;
@@ -405,8 +415,18 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     report(total_rows);
     const int row_count = table.row_count();
     const int pending_skipped = table.pending_skipped;
-    const FileBalanceCheck balance_check = balance_checking.get();
+    // One name on the stored rows: its account; several: the chosen one; none: the fallback.
+    std::optional<qint64> run_account = fallback_account;
+    if (stored_names.size() == 1)
+        run_account = stored_names.cbegin().value();
+    else if (stored_names.size() > 1)
+        run_account = account_id;
+    // The file against its own balances, beside the index build.
+    std::future<FileBalanceCheck> balance_checking =
+        std::async(std::launch::async, [&table, &file_rows] { return check_file_balances(table.balances, file_rows); });
     hash_index.build(conn);
+    const FileBalanceCheck balance_check = balance_checking.get();
+    store_file_balances(conn, import_id, run_account, balance_check.points);
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
     // for the allocator's lock.)
@@ -419,16 +439,9 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         malloc_trim(0);
 #endif
     });
-    // One name on the stored rows: its account; several: the chosen one; none: the fallback.
-    std::optional<qint64> run_account = fallback_account;
-    if (stored_names.size() == 1)
-        run_account = stored_names.cbegin().value();
-    else if (stored_names.size() > 1)
-        run_account = account_id;
     conn.execute(
         QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ?, account_id = ? WHERE id = ?"),
         {imported, duplicates, optional_variant(run_account), qlonglong(import_id)});
-    store_file_balances(conn, import_id, run_account, balance_check.points);
     conn.commit();
     ImportResult result;
     result.row_count = row_count;

@@ -5,9 +5,11 @@
 #include "app/import_service/errors.h"
 #include "app/import_service/field_parsing.h"
 #include "app/import_service/import_table.h"
+#include "app/import_service/transaction_record.h"
 #include "app/text.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -69,7 +71,14 @@ std::optional<std::pair<qint64, QString>> amount_in(const QString& cell, const I
 
 }  // namespace
 
-qint64 to_cents(double amount) { return std::llround(formatting::round_cents(amount) * 100.0); }
+qint64 to_cents(double amount) {
+    // Amounts read from texts with two decimals lie next to a whole number of
+    // cents; only others need the exact rounding (which formats the number).
+    const double scaled = amount * 100.0;
+    const double whole = std::nearbyint(scaled);
+    if (std::abs(scaled - whole) < 1e-6 && std::abs(whole) < 9e15) return qint64(whole);
+    return std::llround(formatting::round_cents(amount) * 100.0);
+}
 
 QString end_of_day_date(const QString& iso_date, bool at_day_start) {
     if (!at_day_start) return iso_date;
@@ -117,6 +126,15 @@ std::optional<StatedBalance> balance_of_line(const QStringList& cells, const Imp
     return balance;
 }
 
+FileBooking file_booking_of(const TransactionRecord& r) {
+    FileBooking b;
+    b.date = r.booking_date ? *r.booking_date : r.value_date.value_or(QString());
+    b.cents = to_cents(r.amount);
+    if (r.balance_after) b.balance_after = to_cents(*r.balance_after);
+    b.currency = r.currency;
+    return b;
+}
+
 std::vector<FileBooking> file_bookings(const ImportTable& table, const ImportOptions& options) {
     const int booking = table.column_index(QStringLiteral("booking_date"));
     const int value = table.column_index(QStringLiteral("value_date"));
@@ -161,7 +179,7 @@ std::vector<StatedBalance> running_balance_points(const std::vector<FileBooking>
     const size_t n = rows.size();
     for (size_t k = 0; k < n; ++k) {
         const FileBooking& row = rows[reversed ? n - 1 - k : k];
-        if (!row.balance_after) continue;
+        if (!row.balance_after || row.date.isEmpty()) continue;
         if (!points.empty() && points.back().date == row.date) {
             points.back().cents = *row.balance_after;  // a later row of the same day
             continue;
@@ -194,6 +212,7 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
     const QString currency = bookings_currency(rows);
     QString first_day, last_day;
     for (const FileBooking& row : rows) {
+        if (row.date.isEmpty()) continue;
         if (first_day.isEmpty() || row.date < first_day) first_day = row.date;
         if (last_day.isEmpty() || row.date > last_day) last_day = row.date;
     }
@@ -208,26 +227,37 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
         check.points.push_back(std::move(p));
     }
     if (check.points.empty()) return check;
-    std::stable_sort(check.points.begin(), check.points.end(), [](const StatedBalance& a, const StatedBalance& b) {
-        return end_of_day_date(a.date, a.at_day_start) < end_of_day_date(b.date, b.at_day_start);
-    });
+    {
+        // By the day each holds at, the file's own order kept among equals.
+        std::vector<std::pair<QString, size_t>> keys;
+        keys.reserve(check.points.size());
+        for (size_t i = 0; i < check.points.size(); ++i) {
+            keys.emplace_back(end_of_day_date(check.points[i].date, check.points[i].at_day_start), i);
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<StatedBalance> sorted;
+        sorted.reserve(keys.size());
+        for (const auto& key : keys) sorted.push_back(std::move(check.points[key.second]));
+        check.points = std::move(sorted);
+    }
     check.status = FileBalanceCheck::Status::Consistent;
     if (check.points.size() < 2) return check;
 
     // Bookings by day, summed in checked arithmetic: the file decides their size.
     std::vector<std::pair<QString, qint64>> by_day;
     {
-        std::vector<std::pair<QString, qint64>> sorted;
-        sorted.reserve(rows.size());
-        for (const FileBooking& row : rows) sorted.emplace_back(row.date, row.cents);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [day, cents] : sorted) {
-            if (by_day.empty() || by_day.back().first != day) by_day.emplace_back(day, 0);
-            if (__builtin_add_overflow(by_day.back().second, cents, &by_day.back().second)) {
+        QHash<QString, qint64> sums;
+        for (const FileBooking& row : rows) {
+            if (row.date.isEmpty()) continue;
+            qint64& sum = sums[row.date];
+            if (__builtin_add_overflow(sum, row.cents, &sum)) {
                 check.status = FileBalanceCheck::Status::None;
                 return check;
             }
         }
+        by_day.reserve(size_t(sums.size()));
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it) by_day.emplace_back(it.key(), it.value());
+        std::sort(by_day.begin(), by_day.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     const StatedBalance& base = check.points.front();
     const QString base_day = end_of_day_date(base.date, base.at_day_start);

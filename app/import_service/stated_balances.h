@@ -13,6 +13,7 @@
 namespace import_service {
 
 struct ImportTable;
+struct TransactionRecord;
 
 // Kinds as stored: from files "eroeffnung", "schluss", "tagesende"; given by the
 // user "kontoauszug", "kassensturz", "anfangsbestand".
@@ -42,6 +43,8 @@ struct FileBooking {
     QString currency;
 };
 
+// A parsed record's part of it.
+FileBooking file_booking_of(const TransactionRecord& record);
 // The rows of an adapted import table; rows whose date or amount cannot be read are left out.
 std::vector<FileBooking> file_bookings(const ImportTable& table, const ImportOptions& options);
 
