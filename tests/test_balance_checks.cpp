@@ -75,6 +75,8 @@ private slots:
     void balance_sources();
     void file_check_data();
     void file_check();
+    void bad_balance_input_data();
+    void bad_balance_input();
     void deleted_booking_explains_the_difference();
     void skipped_row_explains_the_difference_and_can_be_taken();
     void gap_between_statements();
@@ -325,6 +327,43 @@ void TestBalanceChecks::file_check() {
     QCOMPARE(int(result.balance_status), status);
     QCOMPARE(result.balance_message, message);
     QVERIFY(result.imported_count > 0);
+}
+
+void TestBalanceChecks::bad_balance_input_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("points");
+    const QByteArray header = "Buchungstag;Verwendungszweck;Betrag;Saldo\r\n";
+    QTest::newRow("a balance line that cannot be read")
+        << QByteArray("Kontostand vom 31.01.2025;unbekannt\r\n\r\n") + header +
+               "01.02.2025;Miete;-500,00;\r\n02.02.2025;Gehalt;1000,00;\r\n"
+        << "keine" << 0;
+    QTest::newRow("a balance in another currency")
+        << QByteArray("Anfangssaldo;100,00;USD\r\n\r\n") + header + "01.02.2025;Miete;-50,00;\r\n"
+        << "keine" << 0;
+    QTest::newRow("a running balance on some rows only")
+        << header +
+               "01.02.2025;Miete;-500,00;500,00\r\n02.02.2025;Kaffee;-2,00;\r\n03.02.2025;Gehalt;1000,00;1498,00\r\n"
+        << "stimmig" << 2;
+    QTest::newRow("a running balance that skips a row's amount")
+        << header +
+               "01.02.2025;Miete;-500,00;500,00\r\n02.02.2025;Kaffee;-2,00;\r\n03.02.2025;Gehalt;1000,00;1500,00\r\n"
+        << "unstimmig" << 2;
+}
+
+// No balance line, however odd, is a booking or an error.
+void TestBalanceChecks::bad_balance_input() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, status);
+    QFETCH(int, points);
+    test_support::DataFolder folder;
+    const ImportResult result = import_csv(write(folder, "konto.csv", csv), ImportOptions{});
+    const QString got = result.balance_status == BalanceStatus::Consistent     ? "stimmig"
+                        : result.balance_status == BalanceStatus::Inconsistent ? "unstimmig"
+                                                                               : "keine";
+    QCOMPARE(got, status);
+    QCOMPARE(int(test_support::count_rows(QStringLiteral("balance_points"))), points);
+    QCOMPARE(result.imported_count, int(test_support::count_rows(QStringLiteral("transactions"))));
 }
 
 // A booking deleted by hand: the bank's later balance no longer follows, and says which booking it is.
