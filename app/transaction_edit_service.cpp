@@ -4,6 +4,7 @@
 #include "app/database.h"
 #include "app/formatting.h"
 #include "app/text.h"
+#include "app/transfer_service.h"
 
 namespace transaction_edit_service {
 
@@ -39,8 +40,9 @@ void replace_transaction_splits(qint64 transaction_id, const std::vector<SplitPa
     });
 }
 
-void delete_transactions(const std::vector<qint64>& transaction_ids) {
-    if (transaction_ids.empty()) return;
+int delete_transactions(const std::vector<qint64>& transaction_ids) {
+    if (transaction_ids.empty()) return 0;
+    int dissolved = 0;
     database::in_transaction([&](database::Connection& conn) {
         auto delete_splits = conn.prepare(QStringLiteral("DELETE FROM transaction_splits WHERE transaction_id = ?"));
         auto delete_booking = conn.prepare(QStringLiteral("DELETE FROM transactions WHERE id = ?"));
@@ -55,7 +57,9 @@ void delete_transactions(const std::vector<qint64>& transaction_ids) {
             delete_splits.run({id});
             delete_booking.run({id});
         }
+        dissolved = transfer_service::refresh_legs(conn);
     });
+    return dissolved;
 }
 
 }  // namespace transaction_edit_service

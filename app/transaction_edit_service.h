@@ -23,7 +23,8 @@ void apply_category_to_transaction_ids(const std::vector<qint64>& transaction_id
 // its own category and marks it as changed by hand.
 void replace_transaction_splits(qint64 transaction_id, const std::vector<SplitPart>& parts);
 
-// Removes each booking with its split parts; the import records stay as they are.
-void delete_transactions(const std::vector<qint64>& transaction_ids);
+// Removes each booking with its split parts; the import records stay as they
+// are. Gives the number of own-account moves that lost a leg with them.
+int delete_transactions(const std::vector<qint64>& transaction_ids);
 
 }  // namespace transaction_edit_service

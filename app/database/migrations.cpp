@@ -76,6 +76,11 @@ const Columns& account_column_added() {
     static const Columns columns = {{QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")}};
     return columns;
 }
+const Columns& transactions_added() {
+    static const Columns columns = {{QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")},
+                                    {QStringLiteral("transfer_id"), QStringLiteral("INTEGER")}};
+    return columns;
+}
 const Columns& budgets_added() {
     static const Columns columns = {
         {QStringLiteral("period_type"),
@@ -106,7 +111,11 @@ void migrate_rules_table(Connection& conn) { add_missing_columns(conn, QStringLi
 
 void migrate_transactions_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("imports"), account_column_added());
-    add_missing_columns(conn, QStringLiteral("transactions"), account_column_added());
+    add_missing_columns(conn, QStringLiteral("transactions"), transactions_added());
+    // Only the legs of transfers: the evaluations leave them out.
+    conn.execute_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_transfer ON transactions(transfer_id) "
+                       "WHERE transfer_id IS NOT NULL"));
     // Holds only bookings without an account (normally none): the start's
     // fallback below finds them without reading every booking.
     conn.execute_script(
@@ -285,7 +294,7 @@ QString missing_schema_parts(Connection& conn) {
                                                   {QStringLiteral("categories"), &categories_added()},
                                                   {QStringLiteral("rules"), &rules_added()},
                                                   {QStringLiteral("imports"), &account_column_added()},
-                                                  {QStringLiteral("transactions"), &account_column_added()},
+                                                  {QStringLiteral("transactions"), &transactions_added()},
                                                   {QStringLiteral("budgets"), &budgets_added()},
                                                   {QStringLiteral("transaction_splits"), &splits_added()}};
     // Every version of the program had these; the others are created when missing.

@@ -57,7 +57,8 @@ CREATE TABLE IF NOT EXISTS transactions (
     manual_changed INTEGER NOT NULL DEFAULT 0,
     duplicate_hash TEXT NOT NULL,
     raw_json TEXT,
-    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    transfer_id INTEGER
 );
 
 CREATE TABLE IF NOT EXISTS accounts (
@@ -126,6 +127,31 @@ CREATE TABLE IF NOT EXISTS skipped_rows (
     raw_json TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_skipped_rows_import ON skipped_rows(import_id);
+
+-- Money moved between the user's own accounts: the two legs, each by its
+-- account and duplicate hash, so that a pair outlives a replace of either
+-- import. A single leg (the other account is not kept) has the other side NULL.
+-- transactions.transfer_id points here from each leg, for the evaluations.
+CREATE TABLE IF NOT EXISTS transfers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    out_account INTEGER,
+    out_hash TEXT,
+    in_account INTEGER,
+    in_hash TEXT,
+    confirmed_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_transfers_out ON transfers(out_hash, out_account) WHERE out_hash IS NOT NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS idx_transfers_in ON transfers(in_hash, in_account) WHERE in_hash IS NOT NULL;
+
+-- Proposed pairs the user rejected: never proposed again.
+CREATE TABLE IF NOT EXISTS transfer_rejections (
+    out_account INTEGER NOT NULL,
+    out_hash TEXT NOT NULL,
+    in_account INTEGER NOT NULL,
+    in_hash TEXT NOT NULL,
+    rejected_at TEXT NOT NULL,
+    PRIMARY KEY (out_hash, out_account, in_hash, in_account)
+);
 
 -- Bookings deleted by hand, for explaining balance differences.
 CREATE TABLE IF NOT EXISTS deleted_bookings (

@@ -16,6 +16,7 @@
 #include "app/import_service/statement_files.h"
 #include "app/import_service/transaction_record.h"
 #include "app/native_paths.h"
+#include "app/transfer_service.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -427,6 +428,8 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     hash_index.build(conn);
     const FileBalanceCheck balance_check = balance_checking.get();
     store_file_balances(conn, import_id, run_account, balance_check.points);
+    // Pairs of a replaced run's bookings go on with the equal new ones; those left without a leg end.
+    const int transfers_dissolved = replaced.isEmpty() ? 0 : transfer_service::refresh_legs(conn);
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
     // for the allocator's lock.)
@@ -456,6 +459,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
                                 ? BalanceStatus::Consistent
                                 : BalanceStatus::Inconsistent;
     result.balance_message = balance_check.message;
+    result.transfers_dissolved = transfers_dissolved;
     return result;
 }
 
@@ -479,9 +483,9 @@ database::Rows list_imports() {
         "ORDER BY i.imported_at DESC, i.id DESC"));
 }
 
-static std::pair<int, int> delete_runs(const QList<qint64>& ids);
+static std::pair<int, int> delete_runs(const QList<qint64>& ids, int* transfers_dissolved);
 
-std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids) {
+std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids, int* transfers_dissolved) {
     QList<qint64> ids;
     for (const auto& id : import_ids) {
         if (id) ids.append(*id);
@@ -489,20 +493,22 @@ std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& imp
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (ids.isEmpty()) return {0, 0};
-    return refuse_when_busy([&] { return delete_runs(ids); });
+    return refuse_when_busy([&] { return delete_runs(ids, transfers_dissolved); });
 }
 
 // Deletes the given runs, their bookings and split parts in one transaction.
-static std::pair<int, int> delete_runs(const QList<qint64>& ids) {
+static std::pair<int, int> delete_runs(const QList<qint64>& ids, int* transfers_dissolved) {
     database::Connection conn = database::get_connection();
     const qint64 bookings = delete_runs_in(conn, ids);
+    const int dissolved = transfer_service::refresh_legs(conn);
+    if (transfers_dissolved) *transfers_dissolved = dissolved;
     conn.commit();
     return {int(ids.size()), int(bookings)};
 }
 
-std::pair<int, int> delete_imports(const QList<qint64>& import_ids) {
+std::pair<int, int> delete_imports(const QList<qint64>& import_ids, int* transfers_dissolved) {
     std::vector<std::optional<qint64>> ids(import_ids.begin(), import_ids.end());
-    return delete_imports(ids);
+    return delete_imports(ids, transfers_dissolved);
 }
 
 QList<qint64> existing_import_ids_for_file(const QString& file_path) {
