@@ -20,8 +20,8 @@ const QString MAX_DAYS_KEY = QStringLiteral("transfer_max_days");
 const QStringList TRANSFER_WORDS = {QStringLiteral("umbuchung"),     QStringLiteral("übertrag"),
                                     QStringLiteral("uebertrag"),     QStringLiteral("eigenes konto"),
                                     QStringLiteral("kontoübertrag"), QStringLiteral("kontouebertrag")};
-const QStringList CASH_WORDS = {QStringLiteral("bargeld"), QStringLiteral("geldautomat"),
-                                QStringLiteral("auszahlung"), QStringLiteral("einzahlung")};
+const QStringList CASH_WORDS = {QStringLiteral("bargeld"), QStringLiteral("geldautomat"), QStringLiteral("auszahlung"),
+                                QStringLiteral("einzahlung")};
 // A settlement of a card or payment account names that account's kind.
 const QHash<QString, QStringList> KIND_WORDS = {
     {QStringLiteral("kreditkarte"),
@@ -159,8 +159,9 @@ std::vector<Proposal> detect(std::optional<int> days_given) {
         }
     }
     QSet<QString> rejected;
-    for (const database::Row& row : conn.fetch_all(QStringLiteral(
-             "SELECT out_account || ':' || out_hash || ':' || in_account || ':' || in_hash FROM transfer_rejections"))) {
+    for (const database::Row& row :
+         conn.fetch_all(QStringLiteral("SELECT out_account || ':' || out_hash || ':' || in_account || ':' || in_hash "
+                                       "FROM transfer_rejections"))) {
         rejected.insert(row.at(0).toString());
     }
 
@@ -175,7 +176,8 @@ std::vector<Proposal> detect(std::optional<int> days_given) {
             (!ti.party_iban.isEmpty() && !ao.iban.isEmpty() && ti.party_iban != ao.iban)) {
             continue;
         }
-        if (rejected.contains(QStringLiteral("%1:%2:%3:%4").arg(o->account).arg(to.hash).arg(i->account).arg(ti.hash))) {
+        if (rejected.contains(
+                QStringLiteral("%1:%2:%3:%4").arg(o->account).arg(to.hash).arg(i->account).arg(ti.hash))) {
             continue;
         }
         Candidate c{o, i, int(std::llabs(i->day - o->day)), 0, {}, false};
@@ -319,11 +321,11 @@ void confirm_single(qint64 booking_id) {
     const LegKey leg = leg_key(conn, booking_id);
     if (leg.transfer) throw TransferError(ALREADY_PAIRED);
     const bool out = leg.cents < 0;
-    const qint64 id = conn.execute(
-        QStringLiteral("INSERT INTO transfers (out_account, out_hash, in_account, in_hash, confirmed_at) "
-                       "VALUES (?, ?, ?, ?, ?)"),
-        {out ? QVariant(leg.account) : QVariant(), out ? QVariant(leg.hash) : QVariant(),
-         out ? QVariant() : QVariant(leg.account), out ? QVariant() : QVariant(leg.hash), now_text()});
+    const qint64 id =
+        conn.execute(QStringLiteral("INSERT INTO transfers (out_account, out_hash, in_account, in_hash, confirmed_at) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {out ? QVariant(leg.account) : QVariant(), out ? QVariant(leg.hash) : QVariant(),
+                      out ? QVariant() : QVariant(leg.account), out ? QVariant() : QVariant(leg.hash), now_text()});
     mark(conn, id, leg);
     conn.commit();
 }
@@ -377,12 +379,13 @@ int refresh_legs(database::Connection& conn) {
         "OR (in_hash IS NOT NULL AND NOT EXISTS (SELECT 1 FROM transactions t "
         "WHERE t.duplicate_hash = transfers.in_hash AND IFNULL(t.account_id, 0) = transfers.in_account))"));
     const int after = int(conn.fetch_one(QStringLiteral("SELECT COUNT(*) FROM transfers"))->at(0).toLongLong());
-    conn.execute(QStringLiteral("UPDATE transactions SET transfer_id = NULL WHERE transfer_id IS NOT NULL AND "
-                                "transfer_id NOT IN (SELECT id FROM transfers)"));
+    conn.execute(
+        QStringLiteral("UPDATE transactions SET transfer_id = NULL WHERE transfer_id IS NOT NULL AND "
+                       "transfer_id NOT IN (SELECT id FROM transfers)"));
     // Legs stored again (a replaced import's bookings) take their pair back.
-    database::Statement legs = conn.prepare(QStringLiteral(
-        "UPDATE transactions SET transfer_id = ? WHERE duplicate_hash = ? AND IFNULL(account_id, 0) = ? "
-        "AND transfer_id IS NULL"));
+    database::Statement legs = conn.prepare(
+        QStringLiteral("UPDATE transactions SET transfer_id = ? WHERE duplicate_hash = ? AND IFNULL(account_id, 0) = ? "
+                       "AND transfer_id IS NULL"));
     for (const database::Row& row :
          conn.fetch_all(QStringLiteral("SELECT id, out_hash, out_account, in_hash, in_account FROM transfers"))) {
         if (!row.at(1).isNull()) legs.run({row.at(0), row.at(1), row.at(2)});

@@ -31,11 +31,11 @@ struct Leg {
 };
 
 struct Proposal {
-    Leg out;  // the booking out (negative)
-    Leg in;   // the booking in (positive)
-    qint64 cents = 0;  // the amount moved, positive
-    int days = 0;      // days apart
-    QString certainty;  // "sicher", "wahrscheinlich" or "mehrdeutig"
+    Leg out;              // the booking out (negative)
+    Leg in;               // the booking in (positive)
+    qint64 cents = 0;     // the amount moved, positive
+    int days = 0;         // days apart
+    QString certainty;    // "sicher", "wahrscheinlich" or "mehrdeutig"
     QStringList reasons;  // keys: iban_beide, iban_einseitig, zweck, bargeld, gleicher_tag
     int strength = 0;
     QString reasons_text() const;  // "IBAN beider Konten, gleicher Tag"

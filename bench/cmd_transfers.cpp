@@ -74,7 +74,7 @@ int cmd_dissolve(const QStringList& args) {
     }
     database::init_db();
     bench::print_line(transfer_service::dissolve(ids[0].toLongLong()) ? QStringLiteral("ok")
-                                                                       : QStringLiteral("refused: keine Umbuchung"));
+                                                                      : QStringLiteral("refused: keine Umbuchung"));
     return 0;
 }
 

@@ -26,7 +26,7 @@ struct ImportResult {
     int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
     int pending_skipped = 0;    // pending rows of the file, left out
     BalanceStatus balance_status = BalanceStatus::None;
-    QString balance_message;  // the file's first contradiction of its own balances, German
+    QString balance_message;      // the file's first contradiction of its own balances, German
     int transfers_dissolved = 0;  // pairs of own-account moves that lost a leg with a replaced run
 };
 
