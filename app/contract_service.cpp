@@ -1,6 +1,7 @@
 #include "app/contract_service.h"
 
 #include "app/clock.h"
+#include "app/config.h"
 #include "app/database.h"
 #include "app/formatting.h"
 #include "app/text.h"
@@ -25,8 +26,8 @@ struct Interval {
     int days = 0;    // a fixed step, or
     int months = 0;  // a step in calendar months
     int per_year = 0;
-    int tolerance = 3;   // days either side of the expected date
-    int grace = 5;       // days past the expected date before a payment counts as missing
+    int tolerance = 3;    // days either side of the expected date
+    int grace = 5;        // days past the expected date before a payment counts as missing
     int ended_after = 3;  // missing payments in a row that end the series
     int minimum = 3;      // payments that make a series
 };
@@ -86,7 +87,7 @@ QString mandate_of(const QString& texts) {
 
 struct Chain {
     const Interval* interval = nullptr;
-    std::vector<size_t> members;  // indexes into the group, in date order
+    std::vector<size_t> members;      // indexes into the group, in date order
     std::optional<size_t> change_at;  // the member where the price changed last
     qint64 change_from = 0;
     int gaps = 0;  // expected payments missing between members
@@ -236,7 +237,7 @@ Contract contract_of(const std::vector<Booking>& group, const Chain& chain, cons
         const double share = (double(std::llabs(p.new_cents)) / double(std::llabs(p.old_cents)) - 1.0) * 100.0;
         p.text = QStringLiteral("%1 am %2: %3 → %4 (%5%6)")
                      .arg(std::llabs(p.new_cents) > std::llabs(p.old_cents) ? QStringLiteral("Preiserhöhung")
-                                                                           : QStringLiteral("Preissenkung"),
+                                                                            : QStringLiteral("Preissenkung"),
                           formatting::format_date_display(p.date), euro(std::llabs(p.old_cents)),
                           euro(std::llabs(p.new_cents)), share > 0 ? QStringLiteral("+") : QString(),
                           formatting::format_percent(share, 1));
@@ -281,27 +282,30 @@ void series_of(const std::vector<Booking>& group, const QDate& today, std::vecto
 }  // namespace
 
 QString interval_label(const QString& key) {
-    static const QHash<QString, QString> labels = {{QStringLiteral("woechentlich"), QStringLiteral("wöchentlich")},
-                                                   {QStringLiteral("zweiwoechentlich"), QStringLiteral("alle zwei Wochen")},
-                                                   {QStringLiteral("monatlich"), QStringLiteral("monatlich")},
-                                                   {QStringLiteral("zweimonatlich"), QStringLiteral("alle zwei Monate")},
-                                                   {QStringLiteral("vierteljaehrlich"), QStringLiteral("vierteljährlich")},
-                                                   {QStringLiteral("halbjaehrlich"), QStringLiteral("halbjährlich")},
-                                                   {QStringLiteral("jaehrlich"), QStringLiteral("jährlich")}};
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("woechentlich"), QStringLiteral("wöchentlich")},
+        {QStringLiteral("zweiwoechentlich"), QStringLiteral("alle zwei Wochen")},
+        {QStringLiteral("monatlich"), QStringLiteral("monatlich")},
+        {QStringLiteral("zweimonatlich"), QStringLiteral("alle zwei Monate")},
+        {QStringLiteral("vierteljaehrlich"), QStringLiteral("vierteljährlich")},
+        {QStringLiteral("halbjaehrlich"), QStringLiteral("halbjährlich")},
+        {QStringLiteral("jaehrlich"), QStringLiteral("jährlich")}};
     return labels.value(key, key);
 }
 
 QString status_label(const QString& key) {
-    static const QHash<QString, QString> labels = {{QStringLiteral("aktiv"), QStringLiteral("aktiv")},
-                                                   {QStringLiteral("preis_geaendert"), QStringLiteral("Preis geändert")},
-                                                   {QStringLiteral("zahlung_fehlt"), QStringLiteral("Zahlung fehlt")},
-                                                   {QStringLiteral("beendet"), QStringLiteral("beendet")}};
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("aktiv"), QStringLiteral("aktiv")},
+        {QStringLiteral("preis_geaendert"), QStringLiteral("Preis geändert")},
+        {QStringLiteral("zahlung_fehlt"), QStringLiteral("Zahlung fehlt")},
+        {QStringLiteral("beendet"), QStringLiteral("beendet")}};
     return labels.value(key, key);
 }
 
 std::vector<Contract> detect(std::optional<qint64> account_id, std::optional<QString> today_text) {
     const QDate today = today_text ? QDate::fromString(*today_text, ISO) : appclock::today();
-    database::Connection conn = database::get_connection();
+    // Reads only: no write lock.
+    database::Connection conn(config::get_db_path(), false);
     QHash<qint64, QString> account_names;
     for (const database::Row& row : conn.fetch_all(QStringLiteral("SELECT id, name FROM accounts"))) {
         account_names.insert(row.at(0).toLongLong(), row.at(1).toString());

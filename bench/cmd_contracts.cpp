@@ -26,16 +26,16 @@ int cmd_contracts(const QStringList& args) {
     const std::vector<contract_service::Contract> contracts = contract_service::detect(account, today);
     const qint64 elapsed = timer.elapsed();
     for (const contract_service::Contract& c : contracts) {
-        bench::print_line(QStringList{c.name, c.account_name, c.interval, plain_amount(c.amount), plain_amount(c.yearly),
-                                      c.next_date, c.status}
+        bench::print_line(QStringList{c.name, c.account_name, c.interval, plain_amount(c.amount),
+                                      plain_amount(c.yearly), c.next_date, c.status}
                               .join(QLatin1Char('\t')));
     }
     if (bench::has_flag(args, "--timing")) bench::print_line(bench::ms_field(elapsed));
     return 0;
 }
 
-const bench::Registration contracts_registration(QStringLiteral("contracts"),
-                                                 QStringLiteral("contracts [--account-id N] [--today YYYY-MM-DD] [--timing]"),
-                                                 cmd_contracts);
+const bench::Registration contracts_registration(
+    QStringLiteral("contracts"), QStringLiteral("contracts [--account-id N] [--today YYYY-MM-DD] [--timing]"),
+    cmd_contracts);
 
 }  // namespace

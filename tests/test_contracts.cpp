@@ -54,19 +54,20 @@ void TestContracts::detect_data() {
                    "2025-08-04", "2025-09-02", "2025-10-02", "2025-11-03", "2025-12-02"},
                   "-54,00", "Stadtwerke Musterstadt", "Abschlag Strom")
         << "2025-12-20" << QStringList{"Stadtwerke Musterstadt monatlich -5400 -64800 2026-01-02 aktiv"};
-    QTest::newRow("quarterly")
-        << series({"2025-01-15", "2025-04-15", "2025-07-15", "2025-10-15"}, "-120,00", "Gebäudeversicherung AG")
-        << "2025-12-20" << QStringList{"Gebäudeversicherung AG vierteljaehrlich -12000 -48000 2026-01-15 aktiv"};
-    QTest::newRow("yearly")
-        << series({"2023-05-10", "2024-05-10", "2025-05-12"}, "-150,00", "Bundeskasse", "Kfz-Steuer")
-        << "2025-12-20" << QStringList{"Bundeskasse jaehrlich -15000 -15000 2026-05-10 aktiv"};
-    QTest::newRow("a price increase")
-        << series({"2025-01-01", "2025-02-01"}, "-54,00", "Fitnessstudio Aktiv") +
-               series({"2025-03-01", "2025-04-01"}, "-59,00", "Fitnessstudio Aktiv")
-        << "2025-04-15" << QStringList{"Fitnessstudio Aktiv monatlich -5900 -70800 2025-05-01 preis_geaendert"};
-    QTest::newRow("a missed payment")
-        << series(monthly(2025, 5, 1, 10), "-12,99", "Streamingdienst") << "2025-11-20"
-        << QStringList{"Streamingdienst monatlich -1299 -15588 2025-11-05 zahlung_fehlt"};
+    QTest::newRow("quarterly") << series({"2025-01-15", "2025-04-15", "2025-07-15", "2025-10-15"}, "-120,00",
+                                         "Gebäudeversicherung AG")
+                               << "2025-12-20"
+                               << QStringList{"Gebäudeversicherung AG vierteljaehrlich -12000 -48000 2026-01-15 aktiv"};
+    QTest::newRow("yearly") << series({"2023-05-10", "2024-05-10", "2025-05-12"}, "-150,00", "Bundeskasse",
+                                      "Kfz-Steuer")
+                            << "2025-12-20" << QStringList{"Bundeskasse jaehrlich -15000 -15000 2026-05-10 aktiv"};
+    QTest::newRow("a price increase") << series({"2025-01-01", "2025-02-01"}, "-54,00", "Fitnessstudio Aktiv") +
+                                             series({"2025-03-01", "2025-04-01"}, "-59,00", "Fitnessstudio Aktiv")
+                                      << "2025-04-15"
+                                      << QStringList{
+                                             "Fitnessstudio Aktiv monatlich -5900 -70800 2025-05-01 preis_geaendert"};
+    QTest::newRow("a missed payment") << series(monthly(2025, 5, 1, 10), "-12,99", "Streamingdienst") << "2025-11-20"
+                                      << QStringList{"Streamingdienst monatlich -1299 -15588 2025-11-05 zahlung_fehlt"};
     QTest::newRow("an ended contract") << series(monthly(2025, 1, 1, 6), "-20,00", "Tageszeitung") << "2025-10-20"
                                        << QStringList{"Tageszeitung monatlich -2000 -24000 - beendet"};
     QTest::newRow("the supermarket is not one")
@@ -110,7 +111,9 @@ void TestContracts::detect() {
     for (const QString& b : bookings) {
         const QStringList f = b.split(QLatin1Char('|'));
         const QDate d = QDate::fromString(f[0], QStringLiteral("yyyy-MM-dd"));
-        csv += QStringLiteral("%1;%2;%3;%4;EUR\r\n").arg(d.toString(QStringLiteral("dd.MM.yyyy")), f[1], f[2], f[3]).toUtf8();
+        csv += QStringLiteral("%1;%2;%3;%4;EUR\r\n")
+                   .arg(d.toString(QStringLiteral("dd.MM.yyyy")), f[1], f[2], f[3])
+                   .toUtf8();
     }
     const QString path = folder.temp_path(QStringLiteral("konto.csv"));
     test_support::write_file(path, csv);
