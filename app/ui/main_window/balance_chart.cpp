@@ -1,0 +1,188 @@
+#include "app/ui/main_window/balance_chart.h"
+
+#include "app/formatting.h"
+#include "app/import_service/stated_balances.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double LEFT_ROOM = 96;
+constexpr double BOTTOM_ROOM = 28;
+constexpr double TOP_ROOM = 30;
+constexpr double RIGHT_ROOM = 16;
+constexpr double MARK_RADIUS = 5;
+constexpr int Y_TICKS = 4;
+
+qint64 day_number(const QString& iso) { return QDate::fromString(iso, Qt::ISODate).toJulianDay(); }
+
+struct Span {
+    qint64 first_day = 0;
+    qint64 last_day = 0;
+    qint64 low = 0;
+    qint64 high = 0;
+};
+
+Span span_of(const BalanceChartData& data) {
+    Span s;
+    bool any = false;
+    auto take = [&](const QString& date, qint64 cents) {
+        const qint64 day = day_number(date);
+        if (!any) {
+            s = {day, day, cents, cents};
+            any = true;
+            return;
+        }
+        s.first_day = std::min(s.first_day, day);
+        s.last_day = std::max(s.last_day, day);
+        s.low = std::min(s.low, cents);
+        s.high = std::max(s.high, cents);
+    };
+    for (const auto& day : data.days) take(day.date, day.cents);
+    for (const auto& mark : data.marks) take(mark.date, mark.stated);
+    // Zero stays in view, so that a balance below it reads as one.
+    s.low = std::min<qint64>(s.low, 0);
+    s.high = std::max<qint64>(s.high, 0);
+    if (s.high == s.low) s.high = s.low + 100;
+    return s;
+}
+
+}  // namespace
+
+BalanceChartData balance_chart_data(qint64 account_id) {
+    BalanceChartData data;
+    data.days = balance_service::balance_history(account_id);
+    for (const auto& check : balance_service::check_balances(account_id).checks) {
+        data.marks.push_back({import_service::end_of_day_date(check.date, check.at_day_start), check.stated,
+                              check.status == QLatin1String("abweichung")});
+    }
+    return data;
+}
+
+QRectF balance_chart_plot_area(const QRectF& bounds) {
+    return bounds.adjusted(LEFT_ROOM, TOP_ROOM, -RIGHT_ROOM, -BOTTOM_ROOM);
+}
+
+QPointF balance_chart_position(const BalanceChartData& data, const QRectF& area, const QString& date, qint64 cents) {
+    const Span s = span_of(data);
+    const double days = double(std::max<qint64>(1, s.last_day - s.first_day));
+    const double x = s.last_day == s.first_day ? area.center().x()
+                                               : area.left() + area.width() * double(day_number(date) - s.first_day) / days;
+    const double y = area.bottom() - area.height() * double(cents - s.low) / double(s.high - s.low);
+    return {x, y};
+}
+
+void paint_balance_chart(QPainter& painter, const QRectF& bounds, const BalanceChartData& data) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(bounds, Qt::white);
+    const QColor text_color(QStringLiteral("#334155"));
+    painter.setPen(text_color);
+    if (data.empty()) {
+        painter.drawText(bounds, Qt::AlignCenter, QStringLiteral("Für dieses Konto gibt es noch keine Buchungen und "
+                                                                 "keine Salden."));
+        painter.restore();
+        return;
+    }
+    const QRectF area = balance_chart_plot_area(bounds);
+    const Span s = span_of(data);
+    const QFontMetricsF metrics(painter.font());
+
+    // Value grid with labels on the left; the zero line a little stronger.
+    for (int tick = 0; tick <= Y_TICKS; ++tick) {
+        const qint64 cents = s.low + (s.high - s.low) * tick / Y_TICKS;
+        const double y = balance_chart_position(data, area, QString(), cents).y();
+        painter.setPen(QPen(QColor(QStringLiteral("#E2E8F0")), 1));
+        painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        painter.setPen(text_color);
+        const QString label = formatting::format_euro(double(cents) / 100.0);
+        painter.drawText(QRectF(bounds.left(), y - metrics.height() / 2, LEFT_ROOM - 8, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
+    }
+    const double zero_y = balance_chart_position(data, area, QString(), 0).y();
+    painter.setPen(QPen(QColor(QStringLiteral("#94A3B8")), 1));
+    painter.drawLine(QPointF(area.left(), zero_y), QPointF(area.right(), zero_y));
+
+    // First and last day under the axis.
+    painter.setPen(text_color);
+    const QDate first = QDate::fromJulianDay(s.first_day);
+    const QDate last = QDate::fromJulianDay(s.last_day);
+    const QRectF date_row(area.left(), area.bottom() + 6, area.width(), metrics.height());
+    painter.drawText(date_row, Qt::AlignLeft | Qt::AlignVCenter, formatting::format_date_display(first));
+    if (last != first) {
+        painter.drawText(date_row, Qt::AlignRight | Qt::AlignVCenter, formatting::format_date_display(last));
+    }
+
+    // The balance as steps: it holds from the end of one day until the next booking.
+    if (!data.days.empty()) {
+        QPainterPath path;
+        QPointF previous = balance_chart_position(data, area, data.days.front().date, data.days.front().cents);
+        path.moveTo(previous);
+        for (size_t i = 1; i < data.days.size(); ++i) {
+            const QPointF next = balance_chart_position(data, area, data.days[i].date, data.days[i].cents);
+            path.lineTo(QPointF(next.x(), previous.y()));
+            path.lineTo(next);
+            previous = next;
+        }
+        painter.setPen(QPen(QColor(BALANCE_LINE_COLOR), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+
+    // Differing marks last, so that none hides under an agreeing one.
+    for (const bool differing : {false, true}) {
+        const QColor color(differing ? BALANCE_DIFFERS_COLOR : BALANCE_AGREES_COLOR);
+        for (const auto& mark : data.marks) {
+            if (mark.differs != differing) continue;
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.setBrush(color);
+            painter.drawEllipse(balance_chart_position(data, area, mark.date, mark.stated), MARK_RADIUS, MARK_RADIUS);
+        }
+    }
+
+    // Legend above the plot.
+    double x = area.left();
+    const double legend_y = bounds.top() + TOP_ROOM / 2;
+    auto legend = [&](const QString& color, const QString& label, bool line) {
+        painter.setPen(line ? QPen(QColor(color), 2) : QPen(Qt::white, 1.5));
+        painter.setBrush(line ? QBrush(Qt::NoBrush) : QBrush(QColor(color)));
+        if (line) {
+            painter.drawLine(QPointF(x, legend_y), QPointF(x + 18, legend_y));
+        } else {
+            painter.drawEllipse(QPointF(x + 9, legend_y), MARK_RADIUS, MARK_RADIUS);
+        }
+        painter.setPen(text_color);
+        const double width = metrics.horizontalAdvance(label);
+        painter.drawText(QRectF(x + 24, legend_y - metrics.height() / 2, width + 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, label);
+        x += 24 + width + 18;
+    };
+    legend(BALANCE_LINE_COLOR, QStringLiteral("Kontostand laut Buchungen"), true);
+    legend(BALANCE_AGREES_COLOR, QStringLiteral("Saldo stimmt"), false);
+    legend(BALANCE_DIFFERS_COLOR, QStringLiteral("Saldo weicht ab"), false);
+    painter.restore();
+}
+
+BalanceChart::BalanceChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("balanceChart"));
+    setAccessibleName(QStringLiteral("Kontostand im Zeitverlauf"));
+    setMinimumSize(420, 220);
+}
+
+void BalanceChart::set_data(BalanceChartData data) {
+    data_ = std::move(data);
+    update();
+}
+
+void BalanceChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint_balance_chart(painter, QRectF(rect()), data_);
+}
