@@ -69,9 +69,9 @@ private:
 
 std::vector<Point> points_of(database::Connection& conn, qint64 account_id) {
     std::vector<Point> points;
-    database::Statement st = conn.prepare(
-        QStringLiteral("SELECT id, balance_date, amount_cents, kind, at_day_start, import_id FROM balance_points "
-                       "WHERE account_id = ? AND (currency IS NULL OR currency = 'EUR') ORDER BY id"));
+    database::Statement st = conn.prepare(QStringLiteral(
+        "SELECT id, balance_date, amount_cents, kind, at_day_start, import_id FROM balance_points "
+        "WHERE account_id = ? AND (currency IS NULL OR currency = 'EUR') ORDER BY id"));
     st.bind({account_id});
     while (st.step()) {
         Point p;
@@ -98,11 +98,11 @@ std::vector<Candidate> candidates_of(database::Connection& conn, qint64 account_
         out.push_back({QStringLiteral("geloescht"), row.at(0).toLongLong(), row.at(1).toString(),
                        import_service::to_cents(row.at(2).toDouble()), row.at(3).toString()});
     }
-    for (const database::Row& row :
-         conn.fetch_all(QStringLiteral("SELECT s.id, s.booking_date, s.amount, i.imported_at FROM skipped_rows s "
-                                       "JOIN imports i ON i.id = s.import_id WHERE s.account_id = ? "
-                                       "AND s.booking_date IS NOT NULL ORDER BY s.id"),
-                        {account_id})) {
+    for (const database::Row& row : conn.fetch_all(
+             QStringLiteral("SELECT s.id, s.booking_date, s.amount, i.imported_at FROM skipped_rows s "
+                            "JOIN imports i ON i.id = s.import_id WHERE s.account_id = ? "
+                            "AND s.booking_date IS NOT NULL ORDER BY s.id"),
+             {account_id})) {
         out.push_back({QStringLiteral("uebersprungen"), row.at(0).toLongLong(), row.at(1).toString(),
                        import_service::to_cents(row.at(2).toDouble()), row.at(3).toString()});
     }
@@ -156,11 +156,11 @@ std::vector<std::pair<QString, QString>> covered_ranges(database::Connection& co
             it->second.second = std::max(it->second.second, to);
         }
     };
-    for (const database::Row& row :
-         conn.fetch_all(QStringLiteral("SELECT import_id, MIN(COALESCE(booking_date, value_date)), "
-                                       "MAX(COALESCE(booking_date, value_date)) FROM transactions WHERE account_id = ? "
-                                       "AND COALESCE(booking_date, value_date) IS NOT NULL GROUP BY import_id"),
-                        {account_id})) {
+    for (const database::Row& row : conn.fetch_all(
+             QStringLiteral("SELECT import_id, MIN(COALESCE(booking_date, value_date)), "
+                            "MAX(COALESCE(booking_date, value_date)) FROM transactions WHERE account_id = ? "
+                            "AND COALESCE(booking_date, value_date) IS NOT NULL GROUP BY import_id"),
+             {account_id})) {
         widen(row.at(0).toLongLong(), row.at(1).toString(), row.at(2).toString());
     }
     for (const Point& p : points) {
@@ -181,8 +181,9 @@ std::optional<std::pair<QString, QString>> uncovered(const std::vector<std::pair
     for (QDate d = QDate::fromString(from, ISO), end = QDate::fromString(to, ISO); d.isValid() && d <= end;
          d = d.addDays(1)) {
         const QString day = d.toString(ISO);
-        const bool covered =
-            std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return r.first <= day && day <= r.second; });
+        const bool covered = std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) {
+            return r.first <= day && day <= r.second;
+        });
         if (covered) continue;
         if (!first) first = day;
         last = day;
@@ -213,9 +214,8 @@ void check_account(database::Connection& conn, qint64 account_id, const QString&
             c.stated = p.cents;
             c.computed = i == 0 ? p.cents : anchor.cents + (sums.through(p.end_day) - base);
             c.difference = c.stated - c.computed;
-            c.status = i == 0              ? QStringLiteral("anker")
-                       : c.difference == 0 ? QStringLiteral("stimmig")
-                                           : QStringLiteral("abweichung");
+            c.status = i == 0 ? QStringLiteral("anker")
+                              : c.difference == 0 ? QStringLiteral("stimmig") : QStringLiteral("abweichung");
             if (c.difference != 0) {
                 c.explanation = explain(candidates, anchor.end_day, p.end_day, c.difference);
                 c.explanation_text = explanation_text(c.explanation);
@@ -251,9 +251,9 @@ void check_account(database::Connection& conn, qint64 account_id, const QString&
         if (!after.isEmpty() && day <= after) continue;
         const qint64 balance = start + sums.through(day) - base;
         if (balance >= 0) continue;
-        report.cash_negative.push_back(
-            {account_id, day, balance,
-             QStringLiteral("Kassenbestand negativ am %1: %2.").arg(day_text(day), euro(balance))});
+        report.cash_negative.push_back({account_id, day, balance,
+                                        QStringLiteral("Kassenbestand negativ am %1: %2.")
+                                            .arg(day_text(day), euro(balance))});
     }
 }
 
@@ -350,8 +350,8 @@ qint64 take_skipped_row(qint64 skipped_row_id) {
     if (json.value(QLatin1String("balance_after")).isDouble()) r.balance_after = json.value("balance_after").toDouble();
     const QVariant account = row->at(1);
     // The next occurrence that no stored booking of the account holds.
-    database::Statement find = conn.prepare(
-        QStringLiteral("SELECT 1 FROM transactions WHERE duplicate_hash = ? AND IFNULL(account_id, 0) = ? LIMIT 1"));
+    database::Statement find = conn.prepare(QStringLiteral(
+        "SELECT 1 FROM transactions WHERE duplicate_hash = ? AND IFNULL(account_id, 0) = ? LIMIT 1"));
     QByteArray buffer;
     QString hash;
     for (int k = 1;; ++k) {

@@ -9,8 +9,8 @@
 namespace import_service {
 
 DuplicateCheck::DuplicateCheck(database::Connection& conn, size_t expected_rows, bool started_empty)
-    : find_(conn.prepare(
-          QStringLiteral("SELECT 1 FROM transactions WHERE duplicate_hash = ? AND IFNULL(account_id, 0) = ? LIMIT 1"))),
+    : find_(conn.prepare(QStringLiteral(
+          "SELECT 1 FROM transactions WHERE duplicate_hash = ? AND IFNULL(account_id, 0) = ? LIMIT 1"))),
       started_empty_(started_empty),
       firsts_(expected_rows),
       stored_firsts_(started_empty ? 0 : expected_rows) {}

@@ -26,7 +26,7 @@ public:
 
 private:
     struct Family {
-        int seen = 0;            // equal rows of this file so far
+        int seen = 0;          // equal rows of this file so far
         bool all_stored = true;  // every one so far was a stored duplicate
         int last_assigned = 0;   // the highest occurrence this run stored
     };
@@ -37,8 +37,8 @@ private:
 
     database::Statement find_;
     bool started_empty_;
-    DigestSet firsts_;                    // the first of each equal family, by scope
-    DigestSet stored_firsts_;             // families whose first row was a stored duplicate
+    DigestSet firsts_;            // the first of each equal family, by scope
+    DigestSet stored_firsts_;     // families whose first row was a stored duplicate
     QHash<QByteArray, Family> families_;  // families with a second row in this file
     QByteArray buffer_;
 };

@@ -18,8 +18,9 @@ namespace import_service {
 namespace {
 
 // Words of a balance line that mark the balance before the bookings.
-const QStringList OPENING_WORDS = {QStringLiteral("alter"),     QStringLiteral("anfang"),  QStringLiteral("vortrag"),
-                                   QStringLiteral("eröffnung"), QStringLiteral("opening"), QStringLiteral("start")};
+const QStringList OPENING_WORDS = {QStringLiteral("alter"),   QStringLiteral("anfang"),
+                                   QStringLiteral("vortrag"), QStringLiteral("eröffnung"),
+                                   QStringLiteral("opening"), QStringLiteral("start")};
 
 bool is_balance_label(const QString& normalized) {
     return normalized.contains(QLatin1String("kontostand")) || normalized.contains(QLatin1String("saldo")) ||
@@ -218,7 +219,8 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
         std::vector<std::pair<QString, qint64>> sorted;
         sorted.reserve(rows.size());
         for (const FileBooking& row : rows) sorted.emplace_back(row.date, row.cents);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [day, cents] : sorted) {
             if (by_day.empty() || by_day.back().first != day) by_day.emplace_back(day, 0);
             if (__builtin_add_overflow(by_day.back().second, cents, &by_day.back().second)) {
@@ -246,11 +248,11 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
         check.status = FileBalanceCheck::Status::Inconsistent;
         const QString difference = euro(p.cents - computed);
         if (p.kind == QLatin1String("tagesende")) {
-            check.message =
-                QStringLiteral(
-                    "Die Buchungen dieser Datei ergeben am %1 %2, die Bank nennt als Saldo %3 "
-                    "(Differenz %4).")
-                    .arg(formatting::format_date_display(p.date), euro(computed), euro(p.cents), difference);
+            check.message = QStringLiteral(
+                                "Die Buchungen dieser Datei ergeben am %1 %2, die Bank nennt als Saldo %3 "
+                                "(Differenz %4).")
+                                .arg(formatting::format_date_display(p.date), euro(computed), euro(p.cents),
+                                     difference);
         } else {
             check.message =
                 QStringLiteral("Die Buchungen dieser Datei ergeben %1, die Bank nennt als %2 %3 (Differenz %4).")
