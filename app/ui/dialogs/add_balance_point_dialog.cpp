@@ -60,8 +60,8 @@ AddBalancePointDialog::AddBalancePointDialog(const QString& account_name, bool c
     kind_combo->setObjectName(QStringLiteral("balancePointKindCombo"));
     kind_combo->setAccessibleName(QStringLiteral("Art"));
     for (const QString& kind : USER_KINDS) kind_combo->addItem(balance_service::kind_label(kind), kind);
-    kind_combo->setCurrentIndex(kind_combo->findData(cash_account ? QStringLiteral("kassensturz")
-                                                                  : QStringLiteral("kontoauszug")));
+    kind_combo->setCurrentIndex(
+        kind_combo->findData(cash_account ? QStringLiteral("kassensturz") : QStringLiteral("kontoauszug")));
 
     note_edit = new QLineEdit(this);
     note_edit->setObjectName(QStringLiteral("balancePointNoteEdit"));

@@ -22,8 +22,6 @@ constexpr double RIGHT_ROOM = 16;
 constexpr double MARK_RADIUS = 5;
 constexpr int Y_TICKS = 4;
 
-qint64 day_number(const QString& iso) { return QDate::fromString(iso, Qt::ISODate).toJulianDay(); }
-
 struct Span {
     qint64 first_day = 0;
     qint64 last_day = 0;
@@ -35,7 +33,9 @@ Span span_of(const BalanceChartData& data) {
     Span s;
     bool any = false;
     auto take = [&](const QString& date, qint64 cents) {
-        const qint64 day = day_number(date);
+        const QDate parsed = QDate::fromString(date, Qt::ISODate);
+        if (!parsed.isValid()) return;
+        const qint64 day = parsed.toJulianDay();
         if (!any) {
             s = {day, day, cents, cents};
             any = true;
@@ -71,13 +71,22 @@ QRectF balance_chart_plot_area(const QRectF& bounds) {
     return bounds.adjusted(LEFT_ROOM, TOP_ROOM, -RIGHT_ROOM, -BOTTOM_ROOM);
 }
 
+namespace {
+
+double value_y(const Span& s, const QRectF& area, qint64 cents) {
+    return area.bottom() - area.height() * double(cents - s.low) / double(s.high - s.low);
+}
+
+}  // namespace
+
 QPointF balance_chart_position(const BalanceChartData& data, const QRectF& area, const QString& date, qint64 cents) {
     const Span s = span_of(data);
-    const double days = double(std::max<qint64>(1, s.last_day - s.first_day));
-    const double x = s.last_day == s.first_day ? area.center().x()
-                                               : area.left() + area.width() * double(day_number(date) - s.first_day) / days;
-    const double y = area.bottom() - area.height() * double(cents - s.low) / double(s.high - s.low);
-    return {x, y};
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    double x = area.center().x();
+    if (day.isValid() && s.last_day != s.first_day) {
+        x = area.left() + area.width() * double(day.toJulianDay() - s.first_day) / double(s.last_day - s.first_day);
+    }
+    return {x, value_y(s, area, cents)};
 }
 
 void paint_balance_chart(QPainter& painter, const QRectF& bounds, const BalanceChartData& data) {
@@ -87,8 +96,9 @@ void paint_balance_chart(QPainter& painter, const QRectF& bounds, const BalanceC
     const QColor text_color(QStringLiteral("#334155"));
     painter.setPen(text_color);
     if (data.empty()) {
-        painter.drawText(bounds, Qt::AlignCenter, QStringLiteral("Für dieses Konto gibt es noch keine Buchungen und "
-                                                                 "keine Salden."));
+        painter.drawText(bounds, Qt::AlignCenter,
+                         QStringLiteral("Für dieses Konto gibt es noch keine Buchungen und "
+                                        "keine Salden."));
         painter.restore();
         return;
     }
@@ -99,7 +109,7 @@ void paint_balance_chart(QPainter& painter, const QRectF& bounds, const BalanceC
     // Value grid with labels on the left; the zero line a little stronger.
     for (int tick = 0; tick <= Y_TICKS; ++tick) {
         const qint64 cents = s.low + (s.high - s.low) * tick / Y_TICKS;
-        const double y = balance_chart_position(data, area, QString(), cents).y();
+        const double y = value_y(s, area, cents);
         painter.setPen(QPen(QColor(QStringLiteral("#E2E8F0")), 1));
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(text_color);
@@ -107,7 +117,7 @@ void paint_balance_chart(QPainter& painter, const QRectF& bounds, const BalanceC
         painter.drawText(QRectF(bounds.left(), y - metrics.height() / 2, LEFT_ROOM - 8, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
-    const double zero_y = balance_chart_position(data, area, QString(), 0).y();
+    const double zero_y = value_y(s, area, 0);
     painter.setPen(QPen(QColor(QStringLiteral("#94A3B8")), 1));
     painter.drawLine(QPointF(area.left(), zero_y), QPointF(area.right(), zero_y));
 

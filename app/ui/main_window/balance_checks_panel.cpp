@@ -135,6 +135,8 @@ void BalanceChecksPanel::refresh() {
     } else {
         summary_label->setText(balance_texts::start_summary(report_));
     }
+    summary_label->setProperty("warningText", report_.has_points() && !report_.all_agree());
+    widgets::polish_widget(summary_label);
     QStringList warnings;
     for (const auto& gap : report_.gaps) warnings << gap.text;
     for (const auto& cash : report_.cash_negative) warnings << cash.text;
@@ -167,14 +169,13 @@ void BalanceChecksPanel::take_skipped_rows() {
         return;
     }
     int taken = 0;
-    if (!guarded_slots::run(this, {QStringLiteral("Zeile übernehmen"), QStringLiteral("Zeile nicht übernommen")},
-                            [&] {
-                                for (const auto& candidate : check->explanation) {
-                                    if (candidate.source != SKIPPED) continue;
-                                    balance_service::take_skipped_row(candidate.id);
-                                    ++taken;
-                                }
-                            })) {
+    if (!guarded_slots::run(this, {QStringLiteral("Zeile übernehmen"), QStringLiteral("Zeile nicht übernommen")}, [&] {
+            for (const auto& candidate : check->explanation) {
+                if (candidate.source != SKIPPED) continue;
+                balance_service::take_skipped_row(candidate.id);
+                ++taken;
+            }
+        })) {
         refresh();
         return;
     }
@@ -184,7 +185,7 @@ void BalanceChecksPanel::take_skipped_rows() {
         refresh();
     }
     prompts::information(this, QStringLiteral("Zeile übernommen"),
-                         taken == 1 ? QStringLiteral("Die übersprungene Zeile wurde als Buchung übernommen.")
-                                    : QStringLiteral("%1 übersprungene Zeilen wurden als Buchungen übernommen.")
-                                          .arg(taken));
+                         taken == 1
+                             ? QStringLiteral("Die übersprungene Zeile wurde als Buchung übernommen.")
+                             : QStringLiteral("%1 übersprungene Zeilen wurden als Buchungen übernommen.").arg(taken));
 }
