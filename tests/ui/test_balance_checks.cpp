@@ -367,10 +367,14 @@ private slots:
         const QPointF differing = balance_chart_position(data, area, QStringLiteral("2025-02-01"), 50000);
         QCOMPARE(pixel_at(image, agreeing), QColor(BALANCE_AGREES_COLOR));
         QCOMPARE(pixel_at(image, differing), QColor(BALANCE_DIFFERS_COLOR));
-        // Both axes span the data, zero included: the first day on the left edge, the highest value on top.
+        // The days span the width; the values, zero included, lie inside the height.
         QCOMPARE(agreeing.x(), area.left());
-        QCOMPARE(agreeing.y(), area.top());
         QCOMPARE(differing.x(), area.right());
+        const double zero_y = balance_chart_position(data, area, QStringLiteral("2025-01-01"), 0).y();
+        QVERIFY(area.top() <= agreeing.y() && agreeing.y() < differing.y() && differing.y() < zero_y);
+        QVERIFY(zero_y < area.bottom() + 0.5);
+        const double below_zero = balance_chart_position(data, area, QStringLiteral("2025-02-01"), -20000).y();
+        QVERIFY(zero_y < below_zero && below_zero <= area.bottom());
         // The balance holds from one booking day to the next: the line runs level after the middle day.
         const QPointF middle = balance_chart_position(data, area, QStringLiteral("2025-01-15"), 80000);
         const QPointF level((middle.x() + differing.x()) / 2, middle.y());

@@ -27,7 +27,20 @@ struct Span {
     qint64 last_day = 0;
     qint64 low = 0;
     qint64 high = 0;
+    qint64 step = 100;  // between grid lines: 1, 2 or 5 times a power of ten, in cents
 };
+
+// The smallest step of 1, 2 or 5 times a power of ten that is at least `least`.
+qint64 round_step(qint64 least) {
+    for (qint64 power = 1;; power *= 10) {
+        for (const qint64 factor : {1, 2, 5}) {
+            if (factor * power >= least) return factor * power;
+        }
+    }
+}
+
+qint64 floor_to(qint64 value, qint64 step) { return (value >= 0 ? value : value - step + 1) / step * step; }
+qint64 ceil_to(qint64 value, qint64 step) { return -floor_to(-value, step); }
 
 Span span_of(const BalanceChartData& data) {
     Span s;
@@ -51,7 +64,10 @@ Span span_of(const BalanceChartData& data) {
     // Zero stays in view, so that a balance below it reads as one.
     s.low = std::min<qint64>(s.low, 0);
     s.high = std::max<qint64>(s.high, 0);
-    if (s.high == s.low) s.high = s.low + 100;
+    // Whole grid steps at both ends, so that every label is a round amount.
+    s.step = round_step(std::max<qint64>(100, (s.high - s.low + Y_TICKS - 1) / Y_TICKS));
+    s.low = floor_to(s.low, s.step);
+    s.high = std::max(ceil_to(s.high, s.step), s.low + s.step);
     return s;
 }
 
@@ -107,8 +123,7 @@ void paint_balance_chart(QPainter& painter, const QRectF& bounds, const BalanceC
     const QFontMetricsF metrics(painter.font());
 
     // Value grid with labels on the left; the zero line a little stronger.
-    for (int tick = 0; tick <= Y_TICKS; ++tick) {
-        const qint64 cents = s.low + (s.high - s.low) * tick / Y_TICKS;
+    for (qint64 cents = s.low; cents <= s.high; cents += s.step) {
         const double y = value_y(s, area, cents);
         painter.setPen(QPen(QColor(QStringLiteral("#E2E8F0")), 1));
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
