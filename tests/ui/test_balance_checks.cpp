@@ -131,7 +131,7 @@ private slots:
         QFETCH(bool, preview_warns);
         QFETCH(QString, start_text);
         StartTabHarness h;
-        QCOMPARE(h.tab->balance_label->isHidden(), true);
+        QCOMPARE(h.tab->balance_card->isHidden(), true);
         answer_file(bank_file(QStringLiteral("auszug.csv"), Balances(balances)));
         answer_options();
         QString preview_warning;
@@ -155,7 +155,12 @@ private slots:
         }
         // The Start tab was refreshed by the flow.
         QCOMPARE(h.tab->balance_label->text(), start_text);
-        QCOMPARE(h.tab->balance_label->isHidden(), start_text.isEmpty());
+        QCOMPARE(h.tab->balance_card->isHidden(), start_text.isEmpty());
+        QCOMPARE(h.tab->balance_label->property("warningText").toBool(), start_text == START_DIFFERS);
+        if (preview_warns) {
+            h.tab->resize(1100, 800);
+            widget_test::save_shot(h.tab.get(), QStringLiteral("start_tab_balance_difference.png"));
+        }
     }
 
     void imports_tab_lists_every_check() {
@@ -206,19 +211,41 @@ private slots:
     }
 
     void gaps_and_cash_below_zero_are_listed() {
+        // Two statements of one account; the days between them were never imported.
+        const QString first =
+            write_bank_csv(folder_->temp_path(QStringLiteral("maerz_1.csv")), {three_rows().at(0), three_rows().at(1)},
+                           false, {QStringLiteral("991,60"), QStringLiteral("906,60")});
+        const QString second = write_bank_csv(folder_->temp_path(QStringLiteral("maerz_2.csv")),
+                                              {{QStringLiteral("10.03.2026"),
+                                                QStringLiteral("Flohmarkt"),
+                                                QStringLiteral("Erlös"),
+                                                QStringLiteral("100,00"),
+                                                {}}},
+                                              false, {QStringLiteral("956,60")});
+        import_service::import_csv(first);
+        StartTabHarness h;
+        answer_file(second);
+        answer_options();
+        answer_preview();
+        h.tab->import_file();
+        QCOMPARE(balance_lines(last_shown().text),
+                 QStringList{QStringLiteral("Saldenprüfung: Abweichung -50,00 € (Details unter Importe)")});
+
         const qint64 cash = account_service::create_account(QStringLiteral("Vereinskasse"), QString(), QString(),
                                                             QString(), 1, QStringLiteral("kasse"));
-        const QString file =
+        const QString till =
             write_bank_csv(folder_->temp_path(QStringLiteral("kasse.csv")), {{QStringLiteral("01.06.2025"),
                                                                               QStringLiteral("Getränkemarkt"),
                                                                               QStringLiteral("Sommerfest"),
                                                                               QStringLiteral("-30,00"),
                                                                               {}}});
-        import_service::import_csv(file, std::nullopt, cash);
+        import_service::import_csv(till, std::nullopt, cash);
         BalanceChecksPanel panel({});
         panel.refresh();
         QVERIFY(!panel.warnings_label->isHidden());
-        QCOMPARE(panel.warnings_label->text(), QStringLiteral("Kassenbestand negativ am 01.06.2025: -30,00 €."));
+        QCOMPARE(panel.warnings_label->text(),
+                 QStringLiteral("Lücke zwischen 04.03.2026 und 09.03.2026: es fehlen Buchungen über -50,00 €.\n"
+                                "Kassenbestand negativ am 01.06.2025: -30,00 €."));
     }
 
     void a_skipped_row_is_taken_after_all() {

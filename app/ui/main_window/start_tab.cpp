@@ -174,15 +174,17 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     warning_value->setWordWrap(true);
     // Category names are user text.
     warning_value->setTextFormat(Qt::PlainText);
-    details->addWidget(last_import.card, 0, 0);
-    details->addWidget(warnings.card, 0, 1);
-    status_layout->addLayout(details);
-    balance_label = new QLabel(status);
-    balance_label->setObjectName(QStringLiteral("startBalanceLabel"));
+    const auto balances = widgets::create_metric_card(QStringLiteral("Saldenprüfung"), CALM_ACCENT);
+    balance_label = value_label_with_name(balances, QStringLiteral("startBalance"));
+    balance_card = balances.card;
+    balance_label->setProperty("metricDetailValue", true);
     balance_label->setAccessibleName(QStringLiteral("Saldenprüfung"));
     balance_label->setWordWrap(true);
     balance_label->setTextFormat(Qt::PlainText);
-    status_layout->addWidget(balance_label);
+    details->addWidget(last_import.card, 0, 0);
+    details->addWidget(warnings.card, 0, 1);
+    details->addWidget(balances.card, 0, 2);
+    status_layout->addLayout(details);
     notice_label = new QLabel(status);
     notice_label->setObjectName(QStringLiteral("startNotice"));
     notice_label->setProperty("statusNotice", true);
@@ -267,10 +269,13 @@ void StartTab::refresh_balance_summary() {
         report = {};
     }
     const QString text = balance_texts::start_summary(report);
+    const bool differs = !text.isEmpty() && !report.all_agree();
     balance_label->setText(text);
-    balance_label->setVisible(!text.isEmpty());
-    balance_label->setProperty("warningText", !text.isEmpty() && !report.all_agree());
+    balance_card->setVisible(!text.isEmpty());
+    balance_label->setProperty("warningText", differs);
+    balance_card->setProperty("accentColor", differs ? WARNING_ACCENT : CALM_ACCENT);
     widgets::polish_widget(balance_label);
+    widgets::polish_widget(balance_card);
 }
 
 void StartTab::import_file() {

@@ -31,7 +31,8 @@ public:
     QLabel* last_import_value = nullptr;
     QFrame* warning_card = nullptr;
     QLabel* warning_value = nullptr;
-    QLabel* balance_label = nullptr;  // whether all balances agree; hidden without any balance
+    QFrame* balance_card = nullptr;   // hidden without any balance
+    QLabel* balance_label = nullptr;  // whether all balances agree
     QLabel* notice_label = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* template_button = nullptr;
