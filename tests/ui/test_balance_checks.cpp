@@ -10,6 +10,7 @@
 #include "app/ui/dialogs/manage_accounts_dialog.h"
 #include "app/ui/main_window/balance_chart.h"
 #include "app/ui/main_window/balance_checks_panel.h"
+#include "app/ui/main_window/balance_texts.h"
 #include "app/ui/main_window/imports_tab.h"
 #include "import_ui_fixture.h"
 #include "support/widget_reading.h"
@@ -139,6 +140,7 @@ private slots:
         answer_preview(true, [&](ImportPreviewDialog& d) {
             preview_has_label = d.balance_label != nullptr;
             if (d.balance_label) preview_warning = d.balance_label->text();
+            if (d.balance_label) widget_test::save_shot(&d, QStringLiteral("preview_balance_warning.png"));
         });
         h.tab->import_file();
         QCOMPARE(last_shown().title, QStringLiteral("Import abgeschlossen"));
@@ -152,6 +154,8 @@ private slots:
             QVERIFY2(preview_warning.startsWith(QStringLiteral("Saldenprüfung der Datei: ")),
                      qPrintable(preview_warning));
             QVERIFY2(preview_warning.contains(QStringLiteral("2,50 €")), qPrintable(preview_warning));
+            QVERIFY(preview_warning.endsWith(QStringLiteral(
+                " Sie können die Datei trotzdem importieren; die Abweichung steht danach unter Importe.")));
         }
         // The Start tab was refreshed by the flow.
         QCOMPARE(h.tab->balance_label->text(), start_text);
@@ -161,6 +165,51 @@ private slots:
             h.tab->resize(1100, 800);
             widget_test::save_shot(h.tab.get(), QStringLiteral("start_tab_balance_difference.png"));
         }
+    }
+
+    void result_lines_follow_the_account_then_the_file_data() {
+        using import_service::BalanceStatus;
+        QTest::addColumn<int>("file_status");
+        QTest::addColumn<int>("account");  // -1 no account, else 0 agreeing, 1 differing, 2 gap only, 3 no points
+        QTest::addColumn<QStringList>("lines");
+        const QString message = QStringLiteral(
+            "Die Buchungen dieser Datei ergeben 850,00 €, die Bank nennt als Endsaldo 900,00 € (Differenz 50,00 €).");
+        QTest::newRow("nothing at all") << int(BalanceStatus::None) << 3 << QStringList{};
+        QTest::newRow("no account, no balance") << int(BalanceStatus::None) << -1 << QStringList{};
+        QTest::newRow("file agrees, account has none yet")
+            << int(BalanceStatus::Consistent) << 3 << QStringList{RESULT_AGREES};
+        QTest::newRow("file without balance, account agrees")
+            << int(BalanceStatus::None) << 0 << QStringList{RESULT_AGREES};
+        QTest::newRow("account differs") << int(BalanceStatus::Consistent) << 1 << QStringList{RESULT_DIFFERS};
+        QTest::newRow("file contradicts itself, account shows it")
+            << int(BalanceStatus::Inconsistent) << 1 << QStringList{RESULT_DIFFERS};
+        QTest::newRow("a gap only") << int(BalanceStatus::Consistent) << 2
+                                    << QStringList{QStringLiteral(
+                                           "Saldenprüfung: Abweichung -50,00 € (Details unter Importe)")};
+        QTest::newRow("file contradicts itself, no account")
+            << int(BalanceStatus::Inconsistent) << -1
+            << QStringList{QStringLiteral("Saldenprüfung: Abweichung"), message};
+    }
+    void result_lines_follow_the_account_then_the_file() {
+        QFETCH(int, file_status);
+        QFETCH(int, account);
+        QFETCH(QStringList, lines);
+        const QString message = QStringLiteral(
+            "Die Buchungen dieser Datei ergeben 850,00 €, die Bank nennt als Endsaldo 900,00 € (Differenz 50,00 €).");
+        std::optional<balance_service::BalanceReport> report;
+        if (account >= 0) {
+            report.emplace();
+            balance_service::BalanceCheck anchor;
+            anchor.status = QStringLiteral("anker");
+            balance_service::BalanceCheck later;
+            later.status = account == 1 ? QStringLiteral("abweichung") : QStringLiteral("stimmig");
+            later.difference = account == 1 ? -250 : 0;
+            if (account != 3) report->checks = {anchor, later, later};
+            if (account == 2)
+                report->gaps.push_back({1, QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"), -5000, {}});
+        }
+        QCOMPARE(balance_texts::import_result_lines(import_service::BalanceStatus(file_status), message, report),
+                 lines);
     }
 
     void imports_tab_lists_every_check() {

@@ -72,7 +72,9 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     if (!preview.balance_warning.isEmpty()) {
         // Said before the user decides: the file may still be imported.
         balance_label = make_label(this, QStringLiteral("previewBalanceLabel"),
-                                   QStringLiteral("Saldenprüfung der Datei: ") + preview.balance_warning);
+                                   QStringLiteral("Saldenprüfung der Datei: ") + preview.balance_warning +
+                                       QStringLiteral(" Sie können die Datei trotzdem importieren; die "
+                                                      "Abweichung steht danach unter Importe."));
         balance_label->setProperty("warningText", true);
         balance_label->setAccessibleName(QStringLiteral("Saldenprüfung der Datei"));
         layout->addWidget(balance_label);
