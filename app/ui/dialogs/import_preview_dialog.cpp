@@ -69,6 +69,16 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
         layout_label = make_label(this, QStringLiteral("previewLayoutLabel"), format);
         layout->addWidget(layout_label);
     }
+    if (!preview.balance_warning.isEmpty()) {
+        // Said before the user decides: the file may still be imported.
+        balance_label = make_label(this, QStringLiteral("previewBalanceLabel"),
+                                   QStringLiteral("Saldenprüfung der Datei: ") + preview.balance_warning +
+                                       QStringLiteral(" Sie können die Datei trotzdem importieren; die "
+                                                      "Abweichung steht danach unter Importe."));
+        balance_label->setProperty("warningText", true);
+        balance_label->setAccessibleName(QStringLiteral("Saldenprüfung der Datei"));
+        layout->addWidget(balance_label);
+    }
     layout->addWidget(hint_label);
 
     const QStringList& columns = preview.preview_columns;

@@ -4,6 +4,7 @@
 #include "app/import_service.h"
 #include "app/text.h"
 #include "app/ui/guarded_slots.h"
+#include "app/ui/main_window/balance_checks_panel.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,7 +76,15 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     // Newest run first until the user picks another order.
     table->horizontalHeader()->setSortIndicator(ID, Qt::DescendingOrder);
     table->setSortingEnabled(true);
-    layout->addWidget(table, 1);
+    balance_panel = new BalanceChecksPanel(refresh_all_, this);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("importsSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(table);
+    splitter->addWidget(balance_panel);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
 
     context_menu = new QMenu(this);
     context_menu->setObjectName(QStringLiteral("importsContextMenu"));
@@ -116,6 +126,7 @@ void ImportsTab::refresh() {
     }
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
+    balance_panel->refresh();
 }
 
 QList<int> ImportsTab::selected_rows() const {
