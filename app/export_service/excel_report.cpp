@@ -53,10 +53,12 @@ xlsx::CellStyle subtitle_style() {
 Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows) {
     Totals totals;
     for (const reporting::CategorySummaryRow& row : rows) {
-        if (row.total_amount > 0) totals.income_total += row.total_amount;
-        if (row.total_amount < 0) totals.expense_total += row.total_amount;
+        totals.income_total += reporting::income_part(row).total_amount;
+        totals.expense_total += reporting::expense_part(row).total_amount;
     }
-    totals.saldo = totals.income_total + totals.expense_total;
+    totals.income_total = formatting::round_cents(totals.income_total);
+    totals.expense_total = formatting::round_cents(totals.expense_total);
+    totals.saldo = formatting::round_cents(totals.income_total + totals.expense_total);
     return totals;
 }
 

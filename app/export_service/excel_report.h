@@ -56,9 +56,11 @@ xlsx::CellStyle header_style();      // plus centred and THIN_BORDER
 xlsx::CellStyle title_style();
 xlsx::CellStyle subtitle_style();
 
+// Gross income and expenses: the income and the expense parts of every row. The one
+// computation of "Einnahmen gesamt" and "Ausgaben gesamt" for the tab and both exports.
 struct Totals {
-    double income_total = 0;   // sum of the positive row totals
-    double expense_total = 0;  // sum of the negative row totals
+    double income_total = 0;
+    double expense_total = 0;  // negative
     double saldo = 0;
 };
 Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows);

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/reporting/budget_evaluation.h"
+#include "app/reporting/transaction_rows.h"
 
 #include <future>
 
@@ -53,12 +54,12 @@ BookingTotals booking_totals(const std::optional<QString>& date_from, const std:
         " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
         " WHERE (?1 IS NULL OR COALESCE(t.value_date, t.booking_date) >= ?1)"
         " AND (?2 IS NULL OR COALESCE(t.value_date, t.booking_date) <= ?2)"
-        " AND (?3 IS NULL OR t.account_id = ?3)");
+        " AND (?3 IS NULL OR t.account_id = ?3) AND ") + _euro_condition();
     static const QString by_booking = QStringLiteral(
         "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
         " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
         " WHERE (?1 IS NULL OR t.booking_date >= ?1) AND (?2 IS NULL OR t.booking_date <= ?2)"
-        " AND (?3 IS NULL OR t.account_id = ?3)");
+        " AND (?3 IS NULL OR t.account_id = ?3) AND ") + _euro_condition();
     auto bound = [](const std::optional<QString>& date) {
         return date && !date->isEmpty() ? QVariant(*date) : QVariant();
     };

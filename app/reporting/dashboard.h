@@ -32,9 +32,8 @@ struct StartFigures {
 };
 StartFigures start_figures();
 
-// Sums of the positive and of the negative booking amounts, whole bookings
-// whatever their categories or split parts: the one meaning of "income" and
-// "expenses" for the Start tab, the Reports tab and its exports.
+// Sums of the positive and of the negative amounts of the bookings in euros,
+// whole bookings whatever their categories or split parts: the Start tab's figures.
 struct BookingTotals {
     double income_total = 0.0;
     double expense_total = 0.0;  // negative

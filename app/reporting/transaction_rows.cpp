@@ -113,6 +113,7 @@ QString filter_clause(const BookingFilter& filter, database::Params& params) {
         conditions << QStringLiteral("t.account_id = ?");
         params << *filter.account_id;
     }
+    if (filter.euro_only) conditions << _euro_condition();
     if (conditions.isEmpty()) return QString();
     return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
@@ -644,6 +645,10 @@ QString split_category_text(const Parts& parts) {
 }  // namespace
 
 qint64 _numeric_date(const QString& date) { return numeric_date(date); }
+
+QString _euro_condition() {
+    return QStringLiteral("(t.currency IS NULL OR UPPER(TRIM(t.currency)) IN ('', 'EUR', '€'))");
+}
 
 QString _date_column_expr(const QString& date_basis) {
     if (date_basis == QLatin1String("value")) return QStringLiteral("COALESCE(t.value_date, t.booking_date)");
@@ -1332,6 +1337,7 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         int booking_count = 0;
         qint64 last_booking = 0;
         bool has_booking = false;
+        GrossParts gross{};
     };
     std::vector<Group> groups;
     QHash<QString, size_t> index;  // name + '\x1f' + kind
@@ -1352,8 +1358,11 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         groups.push_back(Group{name, kind});
         return pos;
     };
-    const BookingFilter filter{
-        .date_from = date_from, .date_to = date_to, .account_id = account_id, .date_basis = date_basis};
+    const BookingFilter filter{.date_from = date_from,
+                               .date_to = date_to,
+                               .account_id = account_id,
+                               .date_basis = date_basis,
+                               .euro_only = true};
     visit_report_entries(filter, [&](const ReportEntryView& entry) {
         size_t pos;
         if (entry.category_id) {
@@ -1376,14 +1385,53 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
             group.last_booking = entry.transaction_id;
             group.has_booking = true;
         }
+        group.gross.add(entry.transaction_id, entry.amount);
     });
 
     std::vector<CategorySummaryRow> rows;
     rows.reserve(groups.size());
     for (const auto& group : groups) {
-        rows.push_back({group.name, group.kind, group.booking_count, formatting::round_cents(group.total)});
+        rows.push_back(group.gross.row(group.name, group.kind, group.booking_count, group.total));
     }
     return _ordered_summary_rows(std::move(rows));
+}
+
+CategorySummaryRow GrossParts::row(const QString& name, const QString& kind, int booking_count, double total) const {
+    CategorySummaryRow result{name, kind, booking_count, formatting::round_cents(total)};
+    result.income_amount = formatting::round_cents(income);
+    result.expense_amount = formatting::round_cents(expense);
+    result.income_count = income_count;
+    result.expense_count = expense_count;
+    return result;
+}
+
+namespace {
+
+bool without_parts(const CategorySummaryRow& row) {
+    return row.income_amount == 0.0 && row.expense_amount == 0.0 && row.income_count == 0 && row.expense_count == 0;
+}
+
+CategorySummaryRow part_row(const CategorySummaryRow& row, double amount, int count) {
+    CategorySummaryRow part = row;
+    part.total_amount = amount;
+    part.booking_count = count;
+    part.income_amount = amount > 0 ? amount : 0.0;
+    part.expense_amount = amount < 0 ? amount : 0.0;
+    part.income_count = amount > 0 ? count : 0;
+    part.expense_count = amount < 0 ? count : 0;
+    return part;
+}
+
+}  // namespace
+
+CategorySummaryRow income_part(const CategorySummaryRow& row) {
+    if (without_parts(row)) return row.total_amount > 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
+    return part_row(row, row.income_amount, row.income_count);
+}
+
+CategorySummaryRow expense_part(const CategorySummaryRow& row) {
+    if (without_parts(row)) return row.total_amount < 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
+    return part_row(row, row.expense_amount, row.expense_count);
 }
 
 std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummaryRow> rows) {
