@@ -415,7 +415,7 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
     const double value_gap = m.px(3);
     // The tight layout is a fixed point: value labels widen the value range and may push
     // the plot edges inwards.
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 10; ++round) {
         scene.plot = plot;
         scene.bars.clear();
         scene.texts.clear();
@@ -503,13 +503,16 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
             lack_left = std::max(lack_left, plot.left() - (t.rect.left() - box_pad));
             lack_right = std::max(lack_right, t.rect.right() + box_pad - plot.right());
         }
+        if ((lack_left >= 0.5 || lack_right >= 0.5) && round < 9) {
+            const double per_px = (vmax - vmin) / std::max(1.0, plot.width() - lack_left - lack_right);
+            vmin -= std::max(0.0, lack_left) * per_px;
+            vmax += std::max(0.0, lack_right) * per_px;
+            continue;
+        }
         const double over_left = std::max(0.0, tp - scene.content.left());
         const double over_right = std::max(0.0, scene.content.right() - (W - tp));
-        if (over_left < 0.5 && over_right < 0.5 && lack_left < 0.5 && lack_right < 0.5) break;
+        if (over_left < 0.5 && over_right < 0.5) break;
         plot.adjust(over_left, 0, -over_right, 0);
-        const double per_px = (vmax - vmin) / std::max(1.0, plot.width() - lack_left - lack_right);
-        vmin -= std::max(0.0, lack_left) * per_px;
-        vmax += std::max(0.0, lack_right) * per_px;
     }
     scene.value_min = vmin;
     scene.value_max = vmax;

@@ -118,6 +118,15 @@ QString filter_clause(const BookingFilter& filter, database::Params& params) {
     return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
+// No filter but the euro one: the split parts of every booking are read whole, as without
+// a filter (the parts of the bookings left out are never asked for).
+bool reads_all_parts(const BookingFilter& filter) {
+    BookingFilter plain = filter;
+    plain.euro_only = false;
+    database::Params unused;
+    return filter_clause(plain, unused).isEmpty();
+}
+
 // Whether a booking has split rows at all; only those ids go to the split look-up.
 const QString HAS_SPLITS_COLUMN =
     QStringLiteral("EXISTS (SELECT 1 FROM transaction_splits hs WHERE hs.transaction_id = t.id)");
@@ -582,7 +591,7 @@ struct EntryBases {
 void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases& out) {
     database::Params params;
     const QString where = filter_clause(filter, params);
-    out.all_selected = where.isEmpty();
+    out.all_selected = reads_all_parts(filter);
     // Unfiltered, every booking is a candidate: the split index answers cheaply for those without parts.
     const QString split_flag = out.all_selected ? QStringLiteral("1") : HAS_SPLITS_COLUMN;
     const bool by_value = filter.date_basis == QLatin1String("value");
@@ -1179,7 +1188,7 @@ int lean_thread_count(const QString& db_path, const BookingFilter& filter) {
 bool visit_lean_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
     database::Params params;
     const QString where = filter_clause(filter, params);
-    const bool all_selected = where.isEmpty();
+    const bool all_selected = reads_all_parts(filter);
     const bool by_value = filter.date_basis == QLatin1String("value");
     // One statement: filtered, the split flag names the bookings whose parts are looked up.
     const QString select = QStringLiteral("SELECT t.id, t.booking_date, t.value_date, t.amount, t.category_id, ") +
@@ -1215,7 +1224,7 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
         const QString ranged = QStringLiteral(
                                    "SELECT t.id, t.booking_date, t.value_date, t.amount, t.category_id"
                                    " FROM transactions t NOT INDEXED") +
-                               (all_selected ? QStringLiteral(" WHERE ") : where + " AND ") +
+                               (where.isEmpty() ? QStringLiteral(" WHERE ") : where + " AND ") +
                                QStringLiteral("t.id BETWEEN ? AND ?");
         const auto [low, high] = *id_range;
         const quint64 span = quint64(high) - quint64(low) + 1;
