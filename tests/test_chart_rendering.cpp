@@ -180,7 +180,7 @@ private slots:
         const auto bars = export_service::prepare_pdf_chart_rows(many_rows(40), "bar");
         QCOMPARE(int(bars.rows.size()), 18);
         QCOMPARE(bars.note, QStringLiteral("Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen "
-                                           "Summen stehen in der Tabelle darunter."));
+                                           "Summen stehen in der Tabelle „Kategoriesummen“."));
         const auto eighteen = export_service::prepare_pdf_chart_rows(many_rows(18), "bar");
         QCOMPARE(int(eighteen.rows.size()), 18);
         QVERIFY(eighteen.note.isEmpty());

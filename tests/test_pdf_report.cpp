@@ -100,12 +100,13 @@ private slots:
         QCOMPARE(page_count(path), 1);
         const QString text = all_text(path);
         for (const char* expected :
-             {"Saldarium", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3", "Exportiert am: 02.04.2025 14:05:09",
+             {"Auswertung aller Buchungen", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3", "Exportiert am: 02.04.2025 14:05:09",
               "Einnahmen", "Ausgaben", "Saldo", "Balken / alle Kategorien", "Kategoriesummen", "Kategorie", "Typ",
               "Buchungen", "Summe"}) {
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         }
-        QCOMPARE(text.count(QStringLiteral("0,00 €")), 3);
+        // The three key figures and the same three in the table's total row.
+        QCOMPARE(text.count(QStringLiteral("0,00 €")), 6);
         QVERIFY(!text.contains(QStringLiteral("Balkendiagramm")));
         QVERIFY(!text.contains(QStringLiteral("Budgetübersicht")));
         QVERIFY(!text.contains(QStringLiteral("Vergleich zur Vorperiode")));
@@ -185,15 +186,16 @@ private slots:
         QVERIFY(!QRegularExpression(QStringLiteral("\\d\\.\\d%")).match(text).hasMatch());
     }
 
-    // A bar chart that does not fit below the key figures opens page 2, after
-    // what page 1 holds of the tables; its note stays with it; no page is empty.
+    // A bar chart that does not fit below the key figures stands between whole
+    // sections, behind the one that runs over the foot of page 1; its note stays
+    // with it; no page is empty, and every page is numbered.
     void bar_chart_pages_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("chart_page");
         QTest::addColumn<int>("pages");
         QTest::newRow("5 rows") << 5 << 1 << 2;
-        QTest::newRow("14 rows") << 14 << 2 << 3;
-        QTest::newRow("61 rows") << 61 << 2 << 5;
+        QTest::newRow("14 rows") << 14 << 3 << 3;
+        QTest::newRow("61 rows") << 61 << 4 << 5;
     }
     void bar_chart_pages() {
         EXPORT_TEST_REQUIRE_POPPLER();
@@ -219,7 +221,7 @@ private slots:
             const QString& page = texts[i];
             QVERIFY2(page.count(any_row) > 0 || page.contains(chart_title),
                      qPrintable(QStringLiteral("page %1 holds neither table rows nor the chart").arg(i + 1)));
-            QCOMPARE(page.contains(chart_title), i + 1 == chart_page);
+            QVERIFY2(page.contains(chart_title) == (i + 1 == chart_page), qPrintable(QString::number(i) + page.left(400)));
             QCOMPARE(page.contains(note), i + 1 == chart_page);
             table_rows += int(page.count(table_row));
         }
@@ -229,9 +231,15 @@ private slots:
         QVERIFY(texts.first().contains(QStringLiteral("Kategoriesummen")));
         QVERIFY(texts.first().count(table_row) > 0);
         if (chart_page > 1) {
-            // The chart opens its page, and what page 1 could not hold of the table follows it.
+            // The chart opens its page, behind the whole category table: no row of it follows the chart.
             QVERIFY(texts[chart_page - 1].trimmed().startsWith(chart_title));
-            QCOMPARE(texts.first().count(table_row) + texts.mid(chart_page - 1).join(QString()).count(table_row), rows);
+            QCOMPARE(texts.mid(0, chart_page - 1).join(QString()).count(table_row), rows);
+        }
+        // The note names the table it speaks of, wherever that stands.
+        QVERIFY(!texts.join(QString()).contains(QStringLiteral("darunter")));
+        QVERIFY(texts.join(QString()).contains(QStringLiteral("in der Tabelle „Kategoriesummen“")));
+        for (int i = 0; i < texts.size(); ++i) {
+            QVERIFY2(texts[i].contains(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(pages)), qPrintable(texts[i]));
         }
     }
 
@@ -303,7 +311,7 @@ private slots:
         dump(QStringLiteral("budget"), path);
         const QString text = all_text(path);
         QVERIFY(text.contains(QStringLiteral("Budgetübersicht")));
-        QVERIFY(text.contains(QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag 2025-03-31.")));
+        QVERIFY(text.contains(QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag 31.03.2025.")));
         QVERIFY(QRegularExpression(QStringLiteral("Kategorie\\s+Monat\\s+Ist M\\s+Δ\\s*M\\s+Quartal"))
                     .match(text)
                     .hasMatch());

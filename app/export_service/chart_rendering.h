@@ -154,7 +154,8 @@ struct PdfChartRows {
 // At most 8 slices plus the combined row for a pie, at most 18 bars.
 PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind);
 inline const QString BAR_LIMIT_NOTE = QStringLiteral(
-    "Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen Summen stehen in der Tabelle darunter.");
+    "Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen Summen stehen in der Tabelle "
+    "„Kategoriesummen“.");
 
 ChartInput chart_input_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                                 ChartVariant variant, const QString& title = QString());

@@ -23,6 +23,8 @@ QString kind_label(const QString& kind);  // unknown kinds as stored
 
 inline const QStringList SUMMARY_HEADERS = {QStringLiteral("Kategorie"), QStringLiteral("Typ"),
                                             QStringLiteral("Buchungen"), QStringLiteral("Summe")};
+// The gross parts beside each row's net sum.
+inline const QStringList GROSS_HEADERS = {QStringLiteral("Einnahmen"), QStringLiteral("Ausgaben")};
 inline const QStringList DETAIL_HEADERS = {QStringLiteral("ID"),
                                            QStringLiteral("Buchungstag"),
                                            QStringLiteral("Valutadatum"),
@@ -68,6 +70,8 @@ Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows);
 // "Zeitraum nach Valutadatum: … | Ebene: n"
 QString report_period_line(const std::optional<QString>& date_from, const std::optional<QString>& date_to,
                            int report_level);
+// "Auswertung März 2025", "Auswertung 01.03.2025 bis 15.03.2025", "Auswertung aller Buchungen".
+QString report_title(const std::optional<QString>& date_from, const std::optional<QString>& date_to);
 // "Exportiert am: DD.MM.YYYY HH:MM:SS", local time now.
 QString exported_at_line();
 
