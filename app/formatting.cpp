@@ -221,7 +221,7 @@ CalendarUnit whole_calendar_unit(const QDate& from, const QDate& to) {
 }
 
 QString period_title(const QVariant& date_from, const QVariant& date_to) {
-    static const char* const months[] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+    static const char* const months[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                                          "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     const auto from = iso_date(date_from.toString());
     const auto to = iso_date(date_to.toString());

@@ -376,7 +376,8 @@ private slots:
         const auto image = export_service::render_chart_raster(input_of(rows, false, ChartVariant::Image, "T")).scene;
         const ChartScene screen = screen_scene(input_of(rows, false, ChartVariant::Screen));
         for (const ChartScene* scene : {&image, &screen}) {
-            QVERIFY2(scene->value_min <= least && scene->value_min >= lowest, qPrintable(QString::number(scene->value_min)));
+            QVERIFY2(scene->value_min <= least && scene->value_min >= lowest,
+                     qPrintable(QString::number(scene->value_min)));
             QVERIFY2(scene->value_max >= greatest && scene->value_max <= highest,
                      qPrintable(QString::number(scene->value_max)));
             // Every value label inside the plot, clear of the category labels.

@@ -100,9 +100,9 @@ private slots:
         QCOMPARE(page_count(path), 1);
         const QString text = all_text(path);
         for (const char* expected :
-             {"Auswertung aller Buchungen", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3", "Exportiert am: 02.04.2025 14:05:09",
-              "Einnahmen", "Ausgaben", "Saldo", "Balken / alle Kategorien", "Kategoriesummen", "Kategorie", "Typ",
-              "Buchungen", "Summe"}) {
+             {"Auswertung aller Buchungen", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3",
+              "Exportiert am: 02.04.2025 14:05:09", "Einnahmen", "Ausgaben", "Saldo", "Balken / alle Kategorien",
+              "Kategoriesummen", "Kategorie", "Typ", "Buchungen", "Summe"}) {
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         }
         // The three key figures and the same three in the table's total row.
@@ -221,7 +221,8 @@ private slots:
             const QString& page = texts[i];
             QVERIFY2(page.count(any_row) > 0 || page.contains(chart_title),
                      qPrintable(QStringLiteral("page %1 holds neither table rows nor the chart").arg(i + 1)));
-            QVERIFY2(page.contains(chart_title) == (i + 1 == chart_page), qPrintable(QString::number(i) + page.left(400)));
+            QVERIFY2(page.contains(chart_title) == (i + 1 == chart_page),
+                     qPrintable(QString::number(i) + page.left(400)));
             QCOMPARE(page.contains(note), i + 1 == chart_page);
             table_rows += int(page.count(table_row));
         }

@@ -667,10 +667,10 @@ std::vector<reporting::CategorySummaryRow> filter_chart_rows(
     std::vector<reporting::CategorySummaryRow> kept;
     for (const reporting::CategorySummaryRow& summary_row : rows) {
         // Income and expenses are gross: each category with the part of that sign.
-        const reporting::CategorySummaryRow row = chart_scope == QLatin1String("expense") ? reporting::expense_part(summary_row)
-                                                  : chart_scope == QLatin1String("income")
-                                                      ? reporting::income_part(summary_row)
-                                                      : summary_row;
+        const reporting::CategorySummaryRow row =
+            chart_scope == QLatin1String("expense")  ? reporting::expense_part(summary_row)
+            : chart_scope == QLatin1String("income") ? reporting::income_part(summary_row)
+                                                     : summary_row;
         if (!(std::abs(row.total_amount) >= 0.0001)) continue;
         const QString name = row.category_name.isEmpty() ? reporting::NO_CATEGORY_NAME : row.category_name;
         if (use_selection && !selected_category_names->contains(name)) continue;

@@ -251,9 +251,8 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     auto history_read = std::async(std::launch::async, [=] {
         return reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
     });
-    auto others_read = std::async(std::launch::async, [=] {
-        return reporting::other_currency_bookings(date_from, date_to, account_id, value);
-    });
+    auto others_read = std::async(
+        std::launch::async, [=] { return reporting::other_currency_bookings(date_from, date_to, account_id, value); });
     // The bookings are read ahead from here on, while the summaries are written.
     BookingBlocks booking_blocks({.date_from = date_from, .date_to = date_to, .account_id = account_id},
                                  FIRST_BOOKING_ROW);

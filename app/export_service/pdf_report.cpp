@@ -434,9 +434,8 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
                                                                  QStringLiteral("previous_period"), account_id, value)
                                     : reporting::PeriodComparison();
     });
-    auto others_read = std::async(std::launch::async, [=] {
-        return reporting::other_currency_bookings(date_from, date_to, account_id, value);
-    });
+    auto others_read = std::async(
+        std::launch::async, [=] { return reporting::other_currency_bookings(date_from, date_to, account_id, value); });
     const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
     const qint64 row_total = qint64(summary_rows.size());
     auto report_progress = [&](qint64 done) {

@@ -1434,12 +1434,14 @@ CategorySummaryRow part_row(const CategorySummaryRow& row, double amount, int co
 }  // namespace
 
 CategorySummaryRow income_part(const CategorySummaryRow& row) {
-    if (without_parts(row)) return row.total_amount > 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
+    if (without_parts(row))
+        return row.total_amount > 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
     return part_row(row, row.income_amount, row.income_count);
 }
 
 CategorySummaryRow expense_part(const CategorySummaryRow& row) {
-    if (without_parts(row)) return row.total_amount < 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
+    if (without_parts(row))
+        return row.total_amount < 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
     return part_row(row, row.expense_amount, row.expense_count);
 }
 

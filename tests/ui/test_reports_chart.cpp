@@ -150,8 +150,9 @@ private slots:
                                                                  .arg(visible.width())
                                                                  .arg(visible.height())));
         // Centred in the visible area, and a good part of it.
-        QVERIFY2(std::abs(drawn.center().x() - visible.center().x()) < visible.width() * 0.06,
-                 qPrintable(QStringLiteral("drawn %1..%2 in %3").arg(drawn.left()).arg(drawn.right()).arg(visible.width())));
+        QVERIFY2(
+            std::abs(drawn.center().x() - visible.center().x()) < visible.width() * 0.06,
+            qPrintable(QStringLiteral("drawn %1..%2 in %3").arg(drawn.left()).arg(drawn.right()).arg(visible.width())));
         QVERIFY(drawn.width() > visible.width() * 0.5 || drawn.height() > visible.height() * 0.5);
         QCOMPARE(tab->chart_scroll->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(tab->chart_scroll->verticalScrollBar()->maximum(), 0);
@@ -297,8 +298,9 @@ private slots:
         select_data(tab->period_combo, QStringLiteral("current_month"));
         QCOMPARE(tab->selected_chart_categories,
                  std::optional<QStringList>(QStringList{QStringLiteral("Lebensmittel")}));
-        QCOMPARE(tab->chart_subtitle_label->text(),
-                 QStringLiteral("alle Kategorien · 1 Kategorie · Summe: -70,00 € · Zeitraum: 01.03.2025 bis 15.03.2025"));
+        QCOMPARE(
+            tab->chart_subtitle_label->text(),
+            QStringLiteral("alle Kategorien · 1 Kategorie · Summe: -70,00 € · Zeitraum: 01.03.2025 bis 15.03.2025"));
         // ... and stays so when going back.
         select_data(tab->period_combo, QStringLiteral("all"));
         QCOMPARE(names_of(tab->selected_chart_rows()), QStringList{QStringLiteral("Lebensmittel")});

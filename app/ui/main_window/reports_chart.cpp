@@ -36,8 +36,8 @@ QString badge_for(double amount) {
 }  // namespace
 
 QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
-                          const std::vector<int>& booking_counts, const QString& chart_kind,
-                          const QStringList& colors, const QStringList& kinds) {
+                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors,
+                          const QStringList& kinds) {
     if (labels.isEmpty()) return QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>");
     double total = 0;
     for (double a : amounts) total += std::abs(a);

@@ -408,9 +408,8 @@ void ReportsTab::refresh() {
     summary_label->setText(
         QStringLiteral("Zeitraum nach Valutadatum: %1 | Konto: %2 | Ebene: %3 | Einnahmen gesamt: %4 | "
                        "Ausgaben gesamt: %5 | Saldo: %6")
-            .arg(period_display, account_text, level_combo->currentText(),
-                 formatting::format_euro(totals.income_total), formatting::format_euro(totals.expense_total),
-                 formatting::format_euro(totals.saldo)) +
+            .arg(period_display, account_text, level_combo->currentText(), formatting::format_euro(totals.income_total),
+                 formatting::format_euro(totals.expense_total), formatting::format_euro(totals.saldo)) +
         (left_out.isEmpty() ? QString() : QStringLiteral(" | ") + left_out));
     detail_table->resizeColumnsToContents();
     detail_table->setSortingEnabled(true);
