@@ -135,6 +135,16 @@ QString format_euro(const QVariant& value) {
     return german_number_text(two_decimals(to_float_or_zero(value))) + QStringLiteral(" €");
 }
 
+bool is_euro(const QString& currency) {
+    const QString code = text::trim(currency).toUpper();
+    return code.isEmpty() || code == QLatin1String("EUR") || code == QStringLiteral("€");
+}
+
+QString format_amount(double amount, const QString& currency) {
+    if (is_euro(currency)) return format_euro(amount);
+    return format_number(amount, 2) + QLatin1Char(' ') + text::trim(currency).toUpper();
+}
+
 QString format_number(double value, int decimals) {
     if (!std::isfinite(value)) return QString();
     decimals = std::clamp(decimals, 0, 6);

@@ -26,6 +26,11 @@ double round_cents(double value);
 double to_float_or_zero(const QVariant& value);
 
 QString format_euro(const QVariant& value);
+// A booking's currency counts as euro when it is empty, "EUR" in any case or "€"
+// (the same rule as the evaluations' SQL condition).
+bool is_euro(const QString& currency);
+// An amount in its own currency: "-12,50 €" for euros, "-12,50 USD" otherwise.
+QString format_amount(double amount, const QString& currency);
 QString format_euro_or_empty(const QVariant& value);
 // German grouping and decimal comma without unit: "-15.000", "1.234,5"; empty for NaN or infinity.
 QString format_number(double value, int decimals = 0);

@@ -180,7 +180,8 @@ private slots:
         auto tab = march_tab();
         select_data(tab->chart_scope_combo, QStringLiteral("all"));
         const QString legend = tab->chart_list_browser->toPlainText();
-        QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(), qPrintable(legend));
+        QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(),
+                 qPrintable(legend));
         QVERIFY2(QRegularExpression(QStringLiteral("Lebensmittel\\W+Ausgabe")).match(legend).hasMatch(),
                  qPrintable(legend));
         QVERIFY(!QRegularExpression(QStringLiteral("Ungeklärt\\W+Einnahme")).match(legend).hasMatch());
