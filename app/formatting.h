@@ -37,7 +37,7 @@ QString format_number(double value, int decimals = 0);
 // A count with its noun as German writes it: "1 Buchung", "2 Buchungen", "1.234 Buchungen".
 QString count_text(qint64 count, const QString& singular, const QString& plural);
 // The singular or the plural form alone, for a sentence that puts the count elsewhere.
-inline const QString& number_form(qint64 count, const QString& singular, const QString& plural) {
+inline QString number_form(qint64 count, const QString& singular, const QString& plural) {
     return count == 1 || count == -1 ? singular : plural;
 }
 // The whole calendar month, quarter or year that `from`..`to` spans exactly, if any.

@@ -8,14 +8,13 @@ namespace reporting {
 
 OtherCurrencies other_currency_bookings(const std::optional<QString>& date_from, const std::optional<QString>& date_to,
                                         std::optional<qint64> account_id, const QString& date_basis) {
-    const QString date = _date_column_expr(date_basis);
     // An absent bound or account binds NULL and lets every booking through.
     const QString query = QStringLiteral(
                               "SELECT UPPER(TRIM(t.currency)), COUNT(*) FROM transactions t"
                               " WHERE (?1 IS NULL OR %1 >= ?1) AND (?2 IS NULL OR %1 <= ?2)"
                               " AND (?3 IS NULL OR t.account_id = ?3) AND NOT %2"
                               " GROUP BY 1 ORDER BY 1")
-                              .arg(date, _euro_condition());
+                              .arg(_date_column_expr(date_basis), _euro_condition());
     auto bound = [](const std::optional<QString>& value) {
         return value && !value->isEmpty() ? QVariant(*value) : QVariant();
     };

@@ -182,7 +182,7 @@ void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& r
     budget_box->setVisible(true);
     if (rows.empty()) {
         budget_info_label->setText(
-            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite „Budgets“."));
         budget_table->resizeColumnsToContents();  // whole headers also without rows
         return;
     }

@@ -225,7 +225,7 @@ void StartTab::import_file() {
     using namespace import_service;
     const settings_service::AppSettings settings = settings_service::load_app_settings();
     const QString path = prompts::open_file_name(
-        this, QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)"),
+        this, QStringLiteral("Importdatei auswählen (CSV, Excel, camt, MT940)"),
         config::get_default_export_dir(settings.export_directory),
         QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm *.xml *.zip *.sta *.mt940 *.txt);;CSV-Dateien (*.csv);;"
                        "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
@@ -352,7 +352,10 @@ void StartTab::import_file() {
         lines << QStringLiteral("Buchungen mit übernommener manueller Zuordnung: %1").arg(result.kept_manual_count);
     }
     if (result.pending_skipped > 0) {
-        lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
+        lines << QStringLiteral("%1 %2 übersprungen.")
+                     .arg(formatting::format_number(double(result.pending_skipped)),
+                          formatting::number_form(result.pending_skipped, QStringLiteral("vorgemerkter Umsatz wurde"),
+                                                  QStringLiteral("vorgemerkte Umsätze wurden")));
     }
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
