@@ -500,8 +500,8 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
         double lack_left = 0, lack_right = 0;
         for (const SceneText& t : scene.texts) {
             if (t.role != SceneText::Role::Value) continue;
-            lack_left = std::max(lack_left, plot.left() - (t.rect.left() - box_pad));
-            lack_right = std::max(lack_right, t.rect.right() + box_pad - plot.right());
+            lack_left = std::max(lack_left, plot.left() + value_gap - (t.rect.left() - box_pad));
+            lack_right = std::max(lack_right, t.rect.right() + box_pad + value_gap - plot.right());
         }
         if ((lack_left >= 0.5 || lack_right >= 0.5) && round < 9) {
             const double per_px = (vmax - vmin) / std::max(1.0, plot.width() - lack_left - lack_right);

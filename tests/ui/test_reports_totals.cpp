@@ -5,6 +5,7 @@
 #include "app/settings_service.h"
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_tab.h"
+#include "app/export_service/chart_rendering.h"
 #include "export_test_support.h"
 #include "reports_ui_fixture.h"
 #include "support/test_support.h"
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace reports_ui;
@@ -172,6 +174,38 @@ private slots:
         QVERIFY2(m.hasMatch(), qPrintable(layout_text));
         QCOMPARE(m.captured(2), income_text);
         QCOMPARE(m.captured(3), expense_text);
+    }
+
+    // An imported statement left uncategorised: "Nur Ausgaben" shows the expenses
+    // inside "Ungeklärt", and the chart, its legend and the line above agree.
+    void expense_chart_of_uncategorised_import() {
+        seed({"Ungeklärt|-120.4", "Ungeklärt|-89.99", "Ungeklärt|-131.26", "Ungeklärt|2500", "Ungeklärt|35.5"});
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* tab = new ReportsTab(&window);
+        layout->addWidget(tab);
+        window.resize(1540, 910);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        tab->date_from_edit->setDate(QDate(2025, 3, 1));
+        tab->date_to_edit->setDate(QDate(2025, 3, 31));
+        select_data(tab->period_combo, QStringLiteral("custom"));
+        select_data(tab->chart_scope_combo, QStringLiteral("expense"));
+        QCoreApplication::processEvents();
+        QVERIFY(tab->summary_label->text().contains(QStringLiteral("Ausgaben gesamt: -341,65 €")));
+        QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Balkendiagramm"));
+        QVERIFY(tab->chart_subtitle_label->text().contains(QStringLiteral("1 Kategorie · Summe: -341,65 €")));
+        const export_service::ChartScene& scene = tab->chart_canvas->scene();
+        QVERIFY(scene.texts_of(export_service::SceneText::Role::Message).isEmpty());
+        QCOMPARE(scene.texts_of(export_service::SceneText::Role::Value), QStringList{QStringLiteral("-341,65 €")});
+        // The axis follows the one bar: nothing right of zero, nothing far left of it.
+        QCOMPARE(scene.value_max, 0.0);
+        QVERIFY(scene.value_min > -700.0);
+        const QString legend = tab->chart_list_browser->toPlainText();
+        QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(), qPrintable(legend));
+        QVERIFY(legend.contains(QStringLiteral("Buchungen:\u00a03")) || legend.contains(QStringLiteral("Buchungen: 3")));
+        widget_test::save_shot(&window, QStringLiteral("reports_expenses_uncategorised.png"));
     }
 
     // The legend names each kind as the tables do, not by the sign of the amount.
