@@ -225,6 +225,13 @@ private slots:
                      qPrintable(QString::number(i) + page.left(400)));
             QCOMPARE(page.contains(note), i + 1 == chart_page);
             table_rows += int(page.count(table_row));
+            // A heading never stands at the foot of a page without rows of its table after it.
+            for (const QString& heading :
+                 {QStringLiteral("Kategoriesummen"), QStringLiteral("Vergleich zur Vorperiode")}) {
+                const qsizetype at =
+                    page.indexOf(QRegularExpression(QStringLiteral("(?m)^\\s*") + heading + QStringLiteral("\\s*$")));
+                if (at >= 0) QVERIFY2(page.mid(at).count(any_row) > 0, qPrintable(heading));
+            }
         }
         QCOMPARE(table_rows, rows);
         // Page 1 holds the title block and then the category table, as far as it goes.
@@ -301,6 +308,73 @@ private slots:
         const QString none_text = all_text(none);
         QVERIFY(!none_text.contains(QStringLiteral("Balkendiagramm")));
         QVERIFY(none_text.contains(QStringLiteral("Kategoriesummen")));
+    }
+
+    // The title names the period; no date of the report is written the ISO way.
+    void title_names_the_period_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a month") << "2025-03-01"
+                                 << "2025-03-31"
+                                 << "Auswertung März 2025";
+        QTest::newRow("a quarter") << "2025-01-01"
+                                   << "2025-03-31"
+                                   << "Auswertung 1. Quartal 2025";
+        QTest::newRow("a year") << "2025-01-01"
+                                << "2025-12-31"
+                                << "Auswertung 2025";
+        QTest::newRow("some days") << "2025-03-03"
+                                   << "2025-03-16"
+                                   << "Auswertung 03.03.2025 bis 16.03.2025";
+        QTest::newRow("from a day on") << "2025-03-03"
+                                       << ""
+                                       << "Auswertung ab 03.03.2025";
+        QTest::newRow("everything") << ""
+                                    << ""
+                                    << "Auswertung aller Buchungen";
+    }
+    void title_names_the_period() {
+        EXPORT_TEST_REQUIRE_POPPLER();
+        const auto ids = seed_expenses(3);
+        add_budget(ids.front(), 100.0);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, title);
+        const QString path = folder_->temp_path(QStringLiteral("titel.pdf"));
+        auto bound = [](const QString& d) { return d.isEmpty() ? std::nullopt : std::optional<QString>(d); };
+        export_service::export_summary_to_pdf(path, bound(from), bound(to));
+        const QString text = all_text(path);
+        QCOMPARE(text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed(), title);
+        QVERIFY2(!QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")).match(text).hasMatch(), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Seite 1 von ")));
+    }
+
+    // However the sections fall, no heading stays at the foot of a page without its
+    // table: what follows it on its page holds a table's header and an amount.
+    void no_heading_alone_at_a_page_foot_data() {
+        QTest::addColumn<int>("rows");
+        for (int rows = 6; rows <= 30; rows += 2) QTest::newRow(qPrintable(QString::number(rows))) << rows;
+    }
+    void no_heading_alone_at_a_page_foot() {
+        EXPORT_TEST_REQUIRE_POPPLER();
+        QFETCH(int, rows);
+        const auto ids = seed_expenses(rows);
+        for (qint64 id : ids) add_budget(id, 100.0);
+        const QString path = folder_->temp_path(QStringLiteral("abschnitte.pdf"));
+        export_service::export_summary_to_pdf(path, MARCH_FROM, MARCH_TO, QStringLiteral("pie"));
+        const QStringList texts = page_texts(path);
+        for (int i = 0; i < texts.size(); ++i) {
+            for (const QString& heading : {QStringLiteral("Kategoriesummen"), QStringLiteral("Budgetübersicht"),
+                                           QStringLiteral("Vergleich zur Vorperiode")}) {
+                const qsizetype at = texts[i].indexOf(
+                    QRegularExpression(QStringLiteral("(?m)^\\s*") + heading + QStringLiteral("\\s*$")));
+                if (at < 0) continue;
+                const QString rest = texts[i].mid(at);
+                QVERIFY2(rest.contains(QStringLiteral("Kategorie")) && rest.contains(QStringLiteral(" €")),
+                         qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(heading)));
+            }
+        }
     }
 
     void budget_table_shows_first_twelve() {

@@ -203,8 +203,10 @@ private slots:
         QCOMPARE(scene.value_max, 0.0);
         QVERIFY(scene.value_min > -700.0);
         const QString legend = tab->chart_list_browser->toPlainText();
-        QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(), qPrintable(legend));
-        QVERIFY(legend.contains(QStringLiteral("Buchungen:\u00a03")) || legend.contains(QStringLiteral("Buchungen: 3")));
+        QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(),
+                 qPrintable(legend));
+        QVERIFY(legend.contains(QStringLiteral("Buchungen:\u00a03")) ||
+                legend.contains(QStringLiteral("Buchungen: 3")));
         widget_test::save_shot(&window, QStringLiteral("reports_expenses_uncategorised.png"));
     }
 
