@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/reporting/budget_evaluation.h"
+#include "app/reporting/other_currencies.h"
 #include "app/reporting/transaction_rows.h"
 
 #include <future>
@@ -19,6 +20,7 @@ DashboardMetrics dashboard_metrics() {
     const BookingTotals totals = booking_totals();
     metrics.income_total = totals.income_total;
     metrics.expense_total = totals.expense_total;
+    metrics.left_out = other_currency_note(other_currency_bookings());
     return metrics;
 }
 

@@ -14,6 +14,7 @@ struct DashboardMetrics {
     double income_total = 0.0;   // sum of positive amounts
     double expense_total = 0.0;  // sum of negative amounts (negative)
     std::optional<QString> last_imported_at;
+    QString left_out;  // the bookings in other currencies the totals leave out; empty for none
 };
 
 // One query over all bookings and imports.

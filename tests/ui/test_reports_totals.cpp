@@ -210,6 +210,30 @@ private slots:
         widget_test::save_shot(&window, QStringLiteral("reports_expenses_uncategorised.png"));
     }
 
+    // "Mit Vorperiode": a whole calendar month, quarter or year against the whole one
+    // before it; any other period against as many days right before it.
+    void previous_period_of_the_presets_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("last month") << "last_month"
+                                    << "Aktuell: 01.02.2025 bis 28.02.2025 | Vergleich: 01.01.2025 bis 31.01.2025";
+        QTest::newRow("last quarter") << "last_quarter"
+                                      << "Aktuell: 01.10.2024 bis 31.12.2024 | Vergleich: 01.07.2024 bis 30.09.2024";
+        QTest::newRow("last year") << "last_year"
+                                   << "Aktuell: 01.01.2024 bis 31.12.2024 | Vergleich: 01.01.2023 bis 31.12.2023";
+        QTest::newRow("month so far") << "current_month"
+                                      << "Aktuell: 01.03.2025 bis 15.03.2025 | Vergleich: 14.02.2025 bis 28.02.2025";
+    }
+    void previous_period_of_the_presets() {
+        QFETCH(QString, preset);
+        QFETCH(QString, info);
+        seed({"Lebensmittel|-50"});
+        auto tab = std::make_unique<ReportsTab>();
+        select_data(tab->period_combo, preset);
+        select_data(tab->compare_combo, QStringLiteral("previous_period"));
+        QCOMPARE(tab->compare_info_label->text(), info + QStringLiteral(" (Vorperiode)"));
+    }
+
     // The legend names each kind as the tables do, not by the sign of the amount.
     void legend_names_the_kind() {
         seed({"Ungeklärt|-200", "Ungeklärt|500", "Lebensmittel|20"});

@@ -143,7 +143,7 @@ void show_comparison_figures(ReportsTab& tab, const std::optional<reporting::Per
     }
     if (!figures) {
         compare_info_label->setText(QStringLiteral(
-            "Für den Periodenvergleich bitte oben einen Zeitraum auswählen oder auf 'Benutzerdefiniert' wechseln. "
+            "Für den Periodenvergleich bitte oben einen Zeitraum auswählen oder auf „Benutzerdefiniert“ wechseln. "
             "Grundlage ist das Valutadatum (mit Fallback auf Buchungstag)."));
         compare_group->setVisible(true);
         return;

@@ -191,10 +191,13 @@ void StartTab::refresh() {
         metrics.last_imported_at ? formatting::format_timestamp_display(*metrics.last_imported_at) : QString();
     last_import_value->setText(last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
     notice_label->setText(
-        metrics.last_imported_at
-            ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
-            : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
-                             "importieren Sie direkt eine Datei."));
+        (metrics.left_out.isEmpty() ? QString()
+                                    : QStringLiteral("Einnahmen und Ausgaben in Euro: ") +
+                                          metrics.left_out.toHtmlEscaped() + QStringLiteral(".<br>")) +
+        (metrics.last_imported_at
+             ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
+             : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
+                              "importieren Sie direkt eine Datei.")));
 
     const QStringList& exceeded = figures.exceeded_budgets;
     if (!exceeded.isEmpty()) {
