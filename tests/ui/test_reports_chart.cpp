@@ -204,6 +204,8 @@ private slots:
         QVERIFY(tab->chart_hint_label->text().startsWith(
             QStringLiteral("Diagramm: Balkendiagramm für alle Kategorien. Lange Kategorienamen")));
         QVERIFY(tab->chart_hint_label->text().endsWith(QStringLiteral("Ausgaben sind rot, Einnahmen grün.")));
+        // The chart fits its area; the hint no longer speaks of scrolling.
+        QVERIFY(!tab->chart_hint_label->text().contains(QStringLiteral("scroll")));
         QVERIFY(tab->table_box->isHidden());
 
         select_data(tab->chart_type_combo, QStringLiteral("pie"));
