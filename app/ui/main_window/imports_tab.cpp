@@ -40,9 +40,10 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
-    auto* hint = new QLabel(QStringLiteral("Hier sehen Sie alle bisherigen CSV-Importe. Einzelne oder mehrere "
-                                           "Importe können zusammen mit ihren Buchungen gelöscht werden."),
-                            this);
+    auto* hint = new QLabel(
+        QStringLiteral("Hier sehen Sie alle bisherigen Importe (CSV, Excel, camt, MT940). Einzelne oder mehrere "
+                       "Importe können zusammen mit ihren Buchungen gelöscht werden."),
+        this);
     hint->setObjectName(QStringLiteral("importsHint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
@@ -63,7 +64,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     table = new QTableWidget(0, COLUMN_COUNT, this);
     table->setObjectName(QStringLiteral("importsTable"));
     table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Importzeitpunkt"), QStringLiteral("Konto"),
-                                      QStringLiteral("Dateiname"), QStringLiteral("CSV-Zeilen"),
+                                      QStringLiteral("Dateiname"), QStringLiteral("Zeilen der Datei"),
                                       QStringLiteral("Importiert"), QStringLiteral("Dubletten"),
                                       QStringLiteral("Buchungen aktuell")});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -229,10 +229,13 @@ void StartTab::refresh() {
         metrics.last_imported_at ? formatting::format_timestamp_display(*metrics.last_imported_at) : QString();
     last_import_value->setText(last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
     notice_label->setText(
-        metrics.last_imported_at
-            ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
-            : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
-                             "importieren Sie direkt eine Datei."));
+        (metrics.left_out.isEmpty() ? QString()
+                                    : QStringLiteral("Einnahmen und Ausgaben in Euro: ") +
+                                          metrics.left_out.toHtmlEscaped() + QStringLiteral(".<br>")) +
+        (metrics.last_imported_at
+             ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
+             : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
+                              "importieren Sie direkt eine Datei.")));
 
     const QStringList& exceeded = figures.exceeded_budgets;
     if (!exceeded.isEmpty()) {
@@ -282,7 +285,7 @@ void StartTab::import_file() {
     using namespace import_service;
     const settings_service::AppSettings settings = settings_service::load_app_settings();
     const QString path = prompts::open_file_name(
-        this, QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)"),
+        this, QStringLiteral("Importdatei auswählen (CSV, Excel, camt, MT940)"),
         config::get_default_export_dir(settings.export_directory),
         QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm *.xml *.zip *.sta *.mt940 *.txt);;CSV-Dateien (*.csv);;"
                        "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
@@ -409,7 +412,10 @@ void StartTab::import_file() {
         lines << QStringLiteral("Buchungen mit übernommener manueller Zuordnung: %1").arg(result.kept_manual_count);
     }
     if (result.pending_skipped > 0) {
-        lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
+        lines << QStringLiteral("%1 %2 übersprungen.")
+                     .arg(formatting::format_number(double(result.pending_skipped)),
+                          formatting::number_form(result.pending_skipped, QStringLiteral("vorgemerkter Umsatz wurde"),
+                                                  QStringLiteral("vorgemerkte Umsätze wurden")));
     }
     lines << import_balance_lines(result);
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
