@@ -105,7 +105,7 @@ bool colour_near(const QImage& image, const QPointF& point, const QColor& colour
 
 }  // namespace
 
-class TestBalanceChecks : public QObject {
+class TestBalanceViews : public QObject {
     Q_OBJECT
     std::unique_ptr<test_support::DataFolder> folder_;
 
@@ -482,5 +482,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBalanceChecks)
-#include "test_balance_checks.moc"
+QTEST_MAIN(TestBalanceViews)
+#include "test_balance_views.moc"
