@@ -5,6 +5,9 @@
 #include "app/import_service.h"
 #include "app/transaction_edit_service.h"
 #include "app/transfer_service.h"
+#include "app/balance_service.h"
+#include "app/reporting.h"
+#include "app/reporting/other_currencies.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -91,6 +94,7 @@ private slots:
     void deleting_a_leg_ends_the_pair();
     void single_leg();
     void splitting_a_leg_ends_the_pair();
+    void evaluations_leave_confirmed_legs_out();
 };
 
 void TestTransfers::proposals_data() {
@@ -270,6 +274,66 @@ void TestTransfers::splitting_a_leg_ends_the_pair() {
                  ->at(0)
                  .toInt(),
              0);
+}
+
+namespace {
+
+// Every figure of the evaluations for March 2025, in one text.
+QString march_figures() {
+    const QString from = QStringLiteral("2025-03-01");
+    const QString to = QStringLiteral("2025-03-31");
+    QStringList out;
+    for (const auto& row : reporting::category_summary(from, to, 3)) {
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(row.category_name)
+                   .arg(row.booking_count)
+                   .arg(row.total_amount)
+                   .arg(row.income_amount)
+                   .arg(row.expense_amount);
+    }
+    const auto totals = reporting::booking_totals(from, to);
+    out << QStringLiteral("totals %1 %2").arg(totals.income_total).arg(totals.expense_total);
+    for (const auto& row : reporting::compare_periods(from, to, 3).rows) {
+        out << QStringLiteral("compare %1 %2 %3")
+                   .arg(row.category_name)
+                   .arg(row.current_amount)
+                   .arg(row.compare_amount);
+    }
+    for (const auto& row : reporting::budget_summary(from, to)) {
+        out << QStringLiteral("budget %1 %2").arg(row.category_name).arg(row.current_month_actual);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// A month with a salary, groceries and a transfer: the evaluations show the
+// month as without the transfer; both balances keep it.
+void TestTransfers::evaluations_leave_confirmed_legs_out() {
+    const QStringList month = {"Giro|01.03.2025|2500,00|Gehalt März|", "Giro|05.03.2025|-120,00|Wocheneinkauf|"};
+    const QStringList transfer = {"Giro|10.03.2025|-500,00|Umbuchung|", "Tagesgeld|10.03.2025|500,00|Umbuchung|"};
+    QString without;
+    {
+        test_support::DataFolder folder;
+        const Accounts accounts = make_accounts();
+        import_bookings(folder, accounts, month);
+        without = march_figures();
+    }
+    test_support::DataFolder folder;
+    const Accounts accounts = make_accounts();
+    import_bookings(folder, accounts, month + transfer);
+    QVERIFY(march_figures() != without);  // unconfirmed, the legs still count
+    const auto p = transfer_service::detect().front();
+    transfer_service::confirm(p.out.id, p.in.id);
+    QCOMPARE(march_figures(), without);
+    const auto left_out =
+        reporting::other_currency_bookings(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"));
+    QCOMPARE(reporting::other_currency_note(left_out),
+             QStringLiteral("Umbuchungen (nicht in Einnahmen und Ausgaben): 2 Buchungen, 500,00 €"));
+    // The balances keep both legs.
+    const auto giro = balance_service::balance_history(accounts.giro);
+    QCOMPARE(giro.back().cents, qint64(250000 - 12000 - 50000));
+    QCOMPARE(balance_service::balance_history(accounts.savings).back().cents, qint64(50000));
 }
 
 QTEST_GUILESS_MAIN(TestTransfers)

@@ -58,14 +58,14 @@ BookingTotals booking_totals(const std::optional<QString>& date_from, const std:
             " WHERE (?1 IS NULL OR COALESCE(t.value_date, t.booking_date) >= ?1)"
             " AND (?2 IS NULL OR COALESCE(t.value_date, t.booking_date) <= ?2)"
             " AND (?3 IS NULL OR t.account_id = ?3) AND ") +
-        _euro_condition();
+        _evaluated_condition();
     static const QString by_booking =
         QStringLiteral(
             "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
             " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
             " WHERE (?1 IS NULL OR t.booking_date >= ?1) AND (?2 IS NULL OR t.booking_date <= ?2)"
             " AND (?3 IS NULL OR t.account_id = ?3) AND ") +
-        _euro_condition();
+        _evaluated_condition();
     auto bound = [](const std::optional<QString>& date) {
         return date && !date->isEmpty() ? QVariant(*date) : QVariant();
     };

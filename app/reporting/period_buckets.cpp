@@ -251,7 +251,7 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
     if (periods.empty()) return {};
     const auto [from, to] = covering_range(periods);
     const BookingFilter filter{
-        .date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis, .euro_only = true};
+        .date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis, .evaluated_only = true};
     return category_summaries_of_read(filter, [&periods] { return periods; });
 }
 

@@ -65,7 +65,7 @@ ReportFigures report_figures(const ReportRequest& request) {
                 return _latest_transaction_date(account_id, basis);
             });
         const BookingFilter everything{
-            .account_id = request.account_id, .date_basis = request.date_basis, .euro_only = true};
+            .account_id = request.account_id, .date_basis = request.date_basis, .evaluated_only = true};
         summaries = category_summaries_of_read(everything, [&] {
             anchor = _anchor_of_latest(latest.get());
             return plan_periods();

@@ -113,16 +113,16 @@ QString filter_clause(const BookingFilter& filter, database::Params& params) {
         conditions << QStringLiteral("t.account_id = ?");
         params << *filter.account_id;
     }
-    if (filter.euro_only) conditions << _euro_condition();
+    if (filter.evaluated_only) conditions << _evaluated_condition();
     if (conditions.isEmpty()) return QString();
     return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-// No filter but the euro one: the split parts of every booking are read whole, as without
+// No filter but the evaluated one: the split parts of every booking are read whole, as without
 // a filter (the parts of the bookings left out are never asked for).
 bool reads_all_parts(const BookingFilter& filter) {
     BookingFilter plain = filter;
-    plain.euro_only = false;
+    plain.evaluated_only = false;
     database::Params unused;
     return filter_clause(plain, unused).isEmpty();
 }
@@ -658,6 +658,8 @@ qint64 _numeric_date(const QString& date) { return numeric_date(date); }
 QString _euro_condition() {
     return QStringLiteral("(t.currency IS NULL OR UPPER(TRIM(t.currency)) IN ('', 'EUR', '€'))");
 }
+
+QString _evaluated_condition() { return _euro_condition() + QStringLiteral(" AND t.transfer_id IS NULL"); }
 
 QString _date_column_expr(const QString& date_basis) {
     if (date_basis == QLatin1String("value")) return QStringLiteral("COALESCE(t.value_date, t.booking_date)");
@@ -1371,7 +1373,7 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
                                .date_to = date_to,
                                .account_id = account_id,
                                .date_basis = date_basis,
-                               .euro_only = true};
+                               .evaluated_only = true};
     visit_report_entries(filter, [&](const ReportEntryView& entry) {
         size_t pos;
         if (entry.category_id) {

@@ -101,12 +101,15 @@ struct BookingFilter {
     std::optional<QString> date_to{};
     std::optional<qint64> account_id{};
     QString date_basis = QStringLiteral("booking");  // see _date_column_expr
-    // Only bookings in euros (or without a currency): the evaluations never add other currencies.
-    bool euro_only = false;
+    // Only what the evaluations add: bookings in euros (or without a currency)
+    // that are no leg of money moved between the user's own accounts.
+    bool evaluated_only = false;
 };
 
 // The SQL condition, for table alias "t", of a booking in euros or without a currency.
 QString _euro_condition();
+// The same, and no leg of a confirmed transfer: what the evaluations add.
+QString _evaluated_condition();
 
 std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter = {});
 
