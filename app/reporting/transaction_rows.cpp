@@ -1781,4 +1781,30 @@ std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& 
     return completed_rows(query_rows(clauses, false));
 }
 
+std::vector<qint64> ids_listed_by(const BookingFilter& filter, const std::vector<qint64>& ids) {
+    std::vector<qint64> unique_ids = ids;
+    std::sort(unique_ids.begin(), unique_ids.end());
+    unique_ids.erase(std::unique(unique_ids.begin(), unique_ids.end()), unique_ids.end());
+    std::vector<qint64> listed;
+    if (unique_ids.empty()) return listed;
+    auto conn = open_read_connection();
+    for (size_t start = 0; start < unique_ids.size(); start += ID_BATCH_SIZE) {
+        const size_t count = std::min(ID_BATCH_SIZE, unique_ids.size() - start);
+        database::Params params;
+        const QString filtered = filter_clause(filter, params);
+        QString placeholders;
+        for (size_t i = 0; i < count; ++i) {
+            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            params << unique_ids[start + i];
+        }
+        const QString query = QStringLiteral("SELECT t.id FROM transactions t") + filtered +
+                              (filtered.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                              QStringLiteral("t.id IN (") + placeholders + QStringLiteral(") ORDER BY t.id");
+        auto st = conn.prepare(query);
+        st.bind(params);
+        while (st.step()) listed.push_back(st.column_int64(0));
+    }
+    return listed;
+}
+
 }  // namespace reporting

@@ -1295,6 +1295,121 @@ private slots:
         QCOMPARE(listed(tab).size(), 60);
     }
 
+    // An edited booking the filter no longer lists leaves the list: count and sum
+    // follow, the bookings in view stay where they were, the others stay selected.
+    void edit_leaving_the_filter_leaves_the_list_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("a_stays");
+        QTest::addColumn<bool>("b_stays");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("assign button, both to Tanken")
+            << "assign" << false << false << QStringLiteral("40 Buchungen \u00B7 Summe -40,00 €");
+        QTest::newRow("row menu, both to Tanken")
+            << "menu" << false << false << QStringLiteral("40 Buchungen \u00B7 Summe -40,00 €");
+        QTest::newRow("one of two selected to Tanken")
+            << "one" << false << true << QStringLiteral("41 Buchungen \u00B7 Summe -75,00 €");
+        QTest::newRow("assign again the filtered category")
+            << "same" << true << true << QStringLiteral("42 Buchungen \u00B7 Summe -95,00 €");
+        QTest::newRow("split away from the category")
+            << "split_away" << false << true << QStringLiteral("41 Buchungen \u00B7 Summe -75,00 €");
+        QTest::newRow("split with a part in the category")
+            << "split_keeps" << true << true << QStringLiteral("42 Buchungen \u00B7 Summe -95,00 €");
+        QTest::newRow("all filtered to Tanken")
+            << "filtered" << false << false << QStringLiteral("0 Buchungen \u00B7 Summe 0,00 €");
+    }
+    void edit_leaving_the_filter_leaves_the_list() {
+        QFETCH(QString, edit);
+        QFETCH(bool, a_stays);
+        QFETCH(bool, b_stays);
+        QFETCH(QString, summary);
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 drug = category_id(QStringLiteral("Drogerie"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        // The two edited bookings are the newest: above the rows in view once scrolled.
+        const qint64 a = book(QStringLiteral("2026-01-28"), -20.0, food, QStringLiteral("Markt A"));
+        const qint64 b = book(QStringLiteral("2026-01-27"), -35.0, food, QStringLiteral("Markt B"));
+        for (int i = 0; i < 40; ++i)
+            book(QStringLiteral("2026-01-%1").arg(i % 20 + 1, 2, 10, QLatin1Char('0')), -1.0, food);
+        book(QStringLiteral("2026-01-05"), -9.0, fuel, QStringLiteral("Tankstelle"));
+        auto t = make_tab(QSize(800, 560));
+        TransactionsTab& tab = *t->tab;
+        choose(tab.category_filter, food);
+        QTest::mouseClick(tab.filter_button, Qt::LeftButton);
+        QCOMPARE(tab.summary_label->text(), QStringLiteral("42 Buchungen \u00B7 Summe -95,00 €"));
+        QScrollBar* vertical = tab.table->verticalScrollBar();
+        QVERIFY(vertical->maximum() > 100);
+        vertical->setValue(vertical->maximum() / 2);
+        const int top_row = tab.table->rowAt(0);
+        QVERIFY(top_row > 2);
+        const qint64 other = tab.model->transaction_id(top_row + 1);
+
+        if (edit == QLatin1String("assign")) {
+            select_ids(tab, {a, b});
+            answer_category(fuel);
+            QTest::mouseClick(tab.assign_button, Qt::LeftButton);
+        } else if (edit == QLatin1String("menu")) {
+            select_ids(tab, {a, b});
+            on_next_popup([](QMenu& menu) { category_entry(menu, QStringLiteral("Tanken"))->trigger(); });
+            tab.show_row_context_menu(row_point(tab, a));
+        } else if (edit == QLatin1String("one") || edit == QLatin1String("same")) {
+            select_ids(tab, {a, b, other});
+            tab.apply_category_to_transaction_ids({a}, edit == QLatin1String("one") ? fuel : food);
+        } else if (edit.startsWith(QLatin1String("split"))) {
+            select_ids(tab, {a});
+            const qint64 kept = edit == QLatin1String("split_keeps") ? food : fuel;
+            answer_split({{drug, -15.0}, {kept, -5.0}});
+            QTest::mouseClick(tab.split_button, Qt::LeftButton);
+        } else {
+            prompts::answer_question(QMessageBox::Yes);
+            answer_category(fuel);
+            QTest::mouseClick(tab.assign_filtered_button, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(t->callbacks, 1);
+        QCOMPARE(listed(tab).contains(a), a_stays);
+        QCOMPARE(listed(tab).contains(b), b_stays);
+        QCOMPARE(tab.summary_label->text(), summary);
+        // The listing in the model agrees with a fresh one of the same filter.
+        const QList<qint64> now = listed(tab);
+        tab.refresh();
+        QCOMPARE(listed(tab), now);
+        if (edit == QLatin1String("filtered")) return;
+        if (edit == QLatin1String("one") || edit == QLatin1String("same")) {
+            QList<qint64> expected_selection = {b, other};
+            if (a_stays) expected_selection.prepend(a);
+            std::sort(expected_selection.begin(), expected_selection.end());
+            QList<qint64> now_selected = selected(tab);
+            std::sort(now_selected.begin(), now_selected.end());
+            QCOMPARE(now_selected, expected_selection);
+        }
+    }
+
+    // The first booking in view stays in its place when edited bookings above it leave.
+    void leaving_bookings_keep_the_view_in_place() {
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 a = book(QStringLiteral("2026-01-28"), -20.0, food, QStringLiteral("Markt A"));
+        const qint64 b = book(QStringLiteral("2026-01-27"), -35.0, food, QStringLiteral("Markt B"));
+        for (int i = 0; i < 40; ++i)
+            book(QStringLiteral("2026-01-%1").arg(i % 20 + 1, 2, 10, QLatin1Char('0')), -1.0, food);
+        auto t = make_tab(QSize(800, 560));
+        TransactionsTab& tab = *t->tab;
+        choose(tab.category_filter, food);
+        tab.refresh();
+        QScrollBar* vertical = tab.table->verticalScrollBar();
+        vertical->setValue(vertical->maximum() / 2);
+        const int top_row = tab.table->rowAt(0);
+        QVERIFY(top_row > 2);
+        const qint64 top_id = tab.model->transaction_id(top_row);
+        const int top_y = tab.table->rowViewportPosition(top_row);
+        tab.apply_category_to_transaction_ids({a, b}, fuel);
+        QCoreApplication::processEvents();
+        QCOMPARE(tab.model->transaction_id(tab.table->rowAt(0)), top_id);
+        QCOMPARE(tab.table->rowViewportPosition(row_of(tab, top_id)), top_y);
+    }
+
     // The Delete key asks the menu's question and takes the bookings out of the
     // list, in place; "Nein" keeps them. The help text names the key.
     void delete_key_deletes_the_selection() {

@@ -494,14 +494,32 @@ std::optional<qint64> TransactionsTab::shared_category(const std::vector<qint64>
 
 void TransactionsTab::update_bookings(const std::vector<qint64>& transaction_ids) {
     std::vector<reporting::TransactionRow> fresh = read_bookings(transaction_ids);
+    // A booking the edit took out of the listed filter leaves the list as a deleted one does.
     QSet<qint64> found;
-    for (const reporting::TransactionRow& row : fresh) found.insert(row.id);
+    if (const auto& listing = model->listing()) {
+        for (const qint64 id : reporting::ids_listed_by(*listing, transaction_ids)) found.insert(id);
+    } else {
+        for (const reporting::TransactionRow& row : fresh) found.insert(row.id);
+    }
     std::vector<qint64> gone;
     for (const qint64 id : transaction_ids) {
         if (!found.contains(id)) gone.push_back(id);
     }
+    std::erase_if(fresh, [&](const reporting::TransactionRow& row) { return !found.contains(row.id); });
+    // Rows that go above the view would pull the rest up: the first booking in view stays where it is.
+    QScrollBar* bar = table->verticalScrollBar();
+    const int top_row = table->rowAt(0);
+    const qint64 top_id = top_row >= 0 ? model->transaction_id(top_row) : 0;
+    const int top_offset = top_row >= 0 ? table->rowViewportPosition(top_row) : 0;
     model->update_rows(std::move(fresh));
     model->remove_ids(gone);
+    if (top_row >= 0 && found.contains(top_id)) {
+        for (int row = std::max(0, top_row - int(gone.size())); row <= top_row && row < model->rowCount(); ++row) {
+            if (model->transaction_id(row) != top_id) continue;
+            bar->setValue(bar->value() + table->rowViewportPosition(row) - top_offset);
+            break;
+        }
+    }
     update_summary();
 }
 
