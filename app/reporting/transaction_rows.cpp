@@ -1791,15 +1791,13 @@ std::vector<qint64> ids_listed_by(const BookingFilter& filter, const std::vector
     for (size_t start = 0; start < unique_ids.size(); start += ID_BATCH_SIZE) {
         const size_t count = std::min(ID_BATCH_SIZE, unique_ids.size() - start);
         database::Params params;
-        const QString filtered = filter_clause(filter, params);
         QString placeholders;
-        for (size_t i = 0; i < count; ++i) {
-            placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-            params << unique_ids[start + i];
-        }
-        const QString query = QStringLiteral("SELECT t.id FROM transactions t") + filtered +
-                              (filtered.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-                              QStringLiteral("t.id IN (") + placeholders + QStringLiteral(") ORDER BY t.id");
+        for (size_t i = 0; i < count; ++i) placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        // The filter's own clause as every listing builds it; SQLite flattens the inner query.
+        const QString query = QStringLiteral("SELECT id FROM (SELECT t.id FROM transactions t") +
+                              filter_clause(filter, params) + QStringLiteral(") WHERE id IN (") + placeholders +
+                              QStringLiteral(") ORDER BY id");
+        for (size_t i = 0; i < count; ++i) params << unique_ids[start + i];
         auto st = conn.prepare(query);
         st.bind(params);
         while (st.step()) listed.push_back(st.column_int64(0));

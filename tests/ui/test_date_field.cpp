@@ -55,7 +55,9 @@ void enter_field(Form& form, const QString& way) {
         QTest::mouseClick(line_of(form.field), Qt::LeftButton, {}, text_point(form.field, 10));
     } else {
         // A double click on a part: day, month or year.
-        const int inside = way == QLatin1String("double_click_day") ? 1 : way == QLatin1String("double_click_month") ? 4 : 8;
+        const int inside = way == QLatin1String("double_click_day")     ? 1
+                           : way == QLatin1String("double_click_month") ? 4
+                                                                        : 8;
         const QPoint point = text_point(form.field, inside);
         QTest::mousePress(line_of(form.field), Qt::LeftButton, {}, point);
         QTest::mouseRelease(line_of(form.field), Qt::LeftButton, {}, point);
@@ -93,37 +95,45 @@ private slots:
         QTest::addColumn<QString>("error");  // the note at the field, empty for none
 
         const QString no_error;
-        QTest::newRow("tab, whole date, tab out")
-            << "tab" << 0 << "20.02.2022" << "tab" << QDate(2022, 2, 20) << no_error;
-        QTest::newRow("tab, whole date, enter")
-            << "tab" << 0 << "20.02.2022" << "enter" << QDate(2022, 2, 20) << no_error;
-        QTest::newRow("backtab, whole date, click elsewhere")
-            << "backtab" << 0 << "31.12.2023" << "click" << QDate(2023, 12, 31) << no_error;
-        QTest::newRow("tab, short day and month") << "tab" << 0 << "5.3.2024" << "tab" << QDate(2024, 3, 5) << no_error;
-        QTest::newRow("double click day, two digits")
-            << "double_click_day" << 0 << "25" << "tab" << QDate(2025, 1, 25) << no_error;
-        QTest::newRow("double click day, one digit")
-            << "double_click_day" << 0 << "3" << "enter" << QDate(2025, 1, 3) << no_error;
-        QTest::newRow("double click month") << "double_click_month" << 0 << "03" << "enter" << QDate(2025, 3, 1)
-                                            << no_error;
-        QTest::newRow("double click year") << "double_click_year" << 0 << "2024" << "click" << QDate(2024, 1, 1)
-                                           << no_error;
-        QTest::newRow("click at the end, erase, type")
-            << "click_end" << 10 << "15.03.2025" << "tab" << QDate(2025, 3, 15) << no_error;
-        QTest::newRow("click at the end, erase the year, type")
-            << "click_end" << 4 << "2026" << "enter" << QDate(2026, 1, 1) << no_error;
-        QTest::newRow("same date typed") << "tab" << 0 << "01.01.2025" << "tab" << QDate(2025, 1, 1) << no_error;
-        QTest::newRow("no 32nd") << "tab" << 0 << "32.01.2025" << "tab" << QDate(2025, 1, 1)
+        QTest::newRow("tab, whole date, tab out") << "tab" << 0 << "20.02.2022"
+                                                  << "tab" << QDate(2022, 2, 20) << no_error;
+        QTest::newRow("tab, whole date, enter") << "tab" << 0 << "20.02.2022"
+                                                << "enter" << QDate(2022, 2, 20) << no_error;
+        QTest::newRow("backtab, whole date, click elsewhere") << "backtab" << 0 << "31.12.2023"
+                                                              << "click" << QDate(2023, 12, 31) << no_error;
+        QTest::newRow("tab, short day and month") << "tab" << 0 << "5.3.2024"
+                                                  << "tab" << QDate(2024, 3, 5) << no_error;
+        QTest::newRow("double click day, two digits") << "double_click_day" << 0 << "25"
+                                                      << "tab" << QDate(2025, 1, 25) << no_error;
+        QTest::newRow("double click day, one digit") << "double_click_day" << 0 << "3"
+                                                     << "enter" << QDate(2025, 1, 3) << no_error;
+        QTest::newRow("double click month") << "double_click_month" << 0 << "03"
+                                            << "enter" << QDate(2025, 3, 1) << no_error;
+        QTest::newRow("double click year") << "double_click_year" << 0 << "2024"
+                                           << "click" << QDate(2024, 1, 1) << no_error;
+        QTest::newRow("click at the end, erase, type") << "click_end" << 10 << "15.03.2025"
+                                                       << "tab" << QDate(2025, 3, 15) << no_error;
+        QTest::newRow("click at the end, erase the year, type") << "click_end" << 4 << "2026"
+                                                                << "enter" << QDate(2026, 1, 1) << no_error;
+        QTest::newRow("same date typed") << "tab" << 0 << "01.01.2025"
+                                         << "tab" << QDate(2025, 1, 1) << no_error;
+        QTest::newRow("no 32nd") << "tab" << 0 << "32.01.2025"
+                                 << "tab" << QDate(2025, 1, 1)
                                  << not_a_date(QStringLiteral("32.01.2025"), QStringLiteral("01.01.2025"));
-        QTest::newRow("no 31 February") << "tab" << 0 << "31.02.2024" << "enter" << QDate(2025, 1, 1)
+        QTest::newRow("no 31 February") << "tab" << 0 << "31.02.2024"
+                                        << "enter" << QDate(2025, 1, 1)
                                         << not_a_date(QStringLiteral("31.02.2024"), QStringLiteral("01.01.2025"));
-        QTest::newRow("no 13th month") << "double_click_month" << 0 << "13" << "click" << QDate(2025, 1, 1)
+        QTest::newRow("no 13th month") << "double_click_month" << 0 << "13"
+                                       << "click" << QDate(2025, 1, 1)
                                        << not_a_date(QStringLiteral("01.13.2025"), QStringLiteral("01.01.2025"));
-        QTest::newRow("unfinished") << "tab" << 0 << "20.02.20" << "tab" << QDate(2025, 1, 1)
+        QTest::newRow("unfinished") << "tab" << 0 << "20.02.20"
+                                    << "tab" << QDate(2025, 1, 1)
                                     << not_a_date(QStringLiteral("20.02.20"), QStringLiteral("01.01.2025"));
-        QTest::newRow("all erased") << "click_end" << 10 << "" << "click" << QDate(2025, 1, 1)
+        QTest::newRow("all erased") << "click_end" << 10 << ""
+                                    << "click" << QDate(2025, 1, 1)
                                     << not_a_date(QString(), QStringLiteral("01.01.2025"));
-        QTest::newRow("letters are refused") << "tab" << 0 << "abc" << "tab" << QDate(2025, 1, 1) << no_error;
+        QTest::newRow("letters are refused") << "tab" << 0 << "abc"
+                                             << "tab" << QDate(2025, 1, 1) << no_error;
     }
     void typed_date_applies_on_leaving() {
         QFETCH(QString, way_in);
