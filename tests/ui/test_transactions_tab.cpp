@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -224,6 +225,14 @@ import_service::ImportResult import_fixture(const QString& reversed_copy = QStri
 
 QString setting(const QString& key) { return database::get_setting(key).toString(); }
 
+// Saved for looking at, only when SALDARIUM_SCREENSHOT_DIR is set.
+void widget_test_shot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(name));
+}
+
 const prompts::Shown* last_shown() { return prompts::history().empty() ? nullptr : &prompts::history().back(); }
 
 }  // namespace
@@ -292,7 +301,8 @@ private slots:
             QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(),
                      cols::COLUMNS[size_t(column)].header);
         QVERIFY(table->isSortingEnabled());
-        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+        // Newest first, by booking day.
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), column_of("booking_date"));
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -306,7 +316,7 @@ private slots:
         QCOMPARE(row_count(table), 0);
     }
 
-    void rows_show_bookings_newest_id_first() {
+    void rows_show_bookings_newest_first() {
         test_support::DataFolder folder;
         const qint64 food = category_id(QStringLiteral("Lebensmittel"));
         Booking b;
@@ -323,7 +333,7 @@ private slots:
         add_split(split, 2, category_id(QStringLiteral("Drogerie")), -30.0);
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
-        QCOMPARE(listed(tab), QList<qint64>({split, second, first}));
+        QCOMPARE(listed(tab), QList<qint64>({first, split, second}));  // by booking day, newest first
         const int row = row_of(tab, first);
         auto cell = [&](const char* key) { return cell_at(tab.table, row, column_of(key)); };
         QCOMPARE(cell("booking_date").text(), QStringLiteral("05.01.2026"));
@@ -566,7 +576,7 @@ private slots:
         const qint64 hundred = add_booking(b);
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
-        QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, minus_five, ten}));  // ID descending
+        QCOMPARE(listed(tab), QList<qint64>({minus_five, ten, two_half, hundred}));  // booking day descending
 
         sort_by(tab, column_of("amount"), Qt::AscendingOrder);
         QCOMPARE(listed(tab), QList<qint64>({minus_five, two_half, ten, hundred}));
@@ -923,6 +933,8 @@ private slots:
     void hide_columns_through_the_menu() {
         test_support::DataFolder folder;
         book(QStringLiteral("2026-01-02"), -1.0);
+        // Every column shown, as after the user showed IBAN and BIC again.
+        database::set_setting(cols::COLUMN_SETTING_KEY, QStringLiteral("[]"));
         {
             auto t = make_tab();
             TransactionsTab& tab = *t->tab;
@@ -1132,29 +1144,44 @@ private slots:
             QAbstractItemDelegate* own = tab.table->itemDelegate();
             QStyledItemDelegate plain;
             tab.table->setItemDelegate(&plain);
+            // Quiet: the tab would store these widths as the user's own.
+            const std::vector<int> before = widths();
+            const QSignalBlocker quiet(header);
             tab.table->resizeColumnsToContents();
             const std::vector<int> out = widths();
+            for (int column = 0; column < cols::column_count(); ++column)
+                header->resizeSection(column, before[size_t(column)]);
             tab.table->setItemDelegate(own);
             return out;
+        };
+        // The long text columns stop at their limit and elide the rest.
+        const auto limited = [&](std::vector<int> plain) {
+            const int char_width = tab.table->fontMetrics().averageCharWidth();
+            for (int column = 0; column < cols::column_count(); ++column) {
+                if (const int chars = cols::fitted_width_limit(column))
+                    plain[size_t(column)] = std::min(plain[size_t(column)], chars * char_width);
+            }
+            return plain;
         };
         tab.refresh();
         std::vector<int> fitted = widths();
         QVERIFY(fitted[size_t(column_of("party_name"))] > fitted[size_t(column_of("currency"))] + 100);
-        QCOMPARE(plain_widths(), fitted);
+        QCOMPARE(limited(plain_widths()), fitted);
+        QVERIFY(plain_widths()[size_t(column_of("party_name"))] > fitted[size_t(column_of("party_name"))]);
         // Again with the texts measured before and new ones, then in a larger font.
         Booking longer;
         longer.purpose = QStringLiteral("Ein noch viel längerer Verwendungszweck, der die Spalte breiter macht");
         add_booking(longer);
         tab.refresh();
         QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
-        QCOMPARE(plain_widths(), widths());
+        QCOMPARE(limited(plain_widths()), widths());
         fitted = widths();
         QFont larger = tab.table->font();
         larger.setPointSizeF(larger.pointSizeF() * 1.6);
         tab.table->setFont(larger);
         tab.refresh();
         QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
-        QCOMPARE(plain_widths(), widths());
+        QCOMPARE(limited(plain_widths()), widths());
     }
 
     // A refresh keeps the same bookings selected, also when they move to other rows.
@@ -1206,6 +1233,9 @@ private slots:
         for (int i = 0; i < 5; ++i)
             book(QStringLiteral("2026-01-0%1").arg(i + 1), -1.0, category_id(QStringLiteral("Lebensmittel")),
                  QStringLiteral("Eine Partei mit einem ziemlich langen Namen %1").arg(i));
+        // The table's own order, every column shown.
+        cols::save_column_order(cols::column_keys());
+        cols::save_hidden_columns({});
         auto t = make_tab(QSize(700, 600));
         TransactionsTab& tab = *t->tab;
         QHeaderView* header = tab.table->horizontalHeader();
@@ -1404,6 +1434,7 @@ private slots:
         QVERIFY(top_row > 2);
         const qint64 top_id = tab.model->transaction_id(top_row);
         const int top_y = tab.table->rowViewportPosition(top_row);
+        QVERIFY(row_of(tab, a) < top_row && row_of(tab, b) < top_row);
         tab.apply_category_to_transaction_ids({a, b}, fuel);
         QCoreApplication::processEvents();
         QCOMPARE(tab.model->transaction_id(tab.table->rowAt(0)), top_id);
@@ -1535,7 +1566,14 @@ private slots:
         {
             auto t = make_tab();
             TransactionsTab& tab = *t->tab;
-            QCOMPARE(tab.column_order_keys(), cols::column_keys());  // the table order stays the default
+            // The first sight is the standard view, stored only once the user changes it.
+            QCOMPARE(tab.column_order_keys(), cols::STANDARD_VIEW_ORDER);
+            QVERIFY(tab.table->isColumnHidden(column_of("party_iban")));
+            QVERIFY(tab.table->isColumnHidden(column_of("party_bic")));
+            QVERIFY(database::get_setting(cols::COLUMN_ORDER_SETTING_KEY).isNull());
+            QVERIFY(database::get_setting(cols::COLUMN_SETTING_KEY).isNull());
+            tab.reset_column_order();
+            QCOMPARE(tab.column_order_keys(), cols::column_keys());
             tab.set_column_visible(column_of("currency"), false);
             on_next_popup([](QMenu& menu) {
                 QAction* action = action_named(menu, QStringLiteral("column_action_standard_view"));
@@ -1554,6 +1592,63 @@ private slots:
         QVERIFY(t->tab->table->isColumnHidden(column_of("party_iban")));
         QVERIFY(t->tab->table->isColumnHidden(column_of("party_bic")));
         QVERIFY(!t->tab->table->isColumnHidden(column_of("purpose")));
+    }
+
+    // After a first import: the standard view, amount and category on screen,
+    // a long purpose elided with its whole text in the tooltip, newest first;
+    // a second import with longer texts keeps the widths.
+    void first_sight_after_an_import() {
+        test_support::DataFolder folder;
+        import_fixture();
+        const QString long_purpose = QStringLiteral("SEPA-Lastschrift Rechnung ") + QString(40, QLatin1Char('x')) +
+                                     QStringLiteral(" ") + QStringLiteral("Mandat 4711 ").repeated(80);
+        Booking long_one;
+        long_one.booking_date = QStringLiteral("2026-03-01");
+        long_one.purpose = long_purpose;
+        long_one.party_name = QStringLiteral("Ein Versorger mit einem sehr langen Namen und Zusatz GmbH & Co. KG");
+        long_one.amount = -12.0;
+        const qint64 long_id = add_booking(long_one);
+        auto t = make_tab(QSize(1540, 980));
+        TransactionsTab& tab = *t->tab;
+        tab.refresh();
+        QTRY_COMPARE(tab.table->horizontalScrollBar()->value(), 0);
+        QCOMPARE(tab.column_order_keys(), cols::STANDARD_VIEW_ORDER);
+        QVERIFY(tab.table->isColumnHidden(column_of("party_iban")));
+        QVERIFY(tab.table->isColumnHidden(column_of("party_bic")));
+        // Amount and category are in view without scrolling.
+        QHeaderView* header = tab.table->horizontalHeader();
+        for (const char* key : {"booking_date", "amount", "category_name", "party_name"}) {
+            const int column = column_of(key);
+            QVERIFY2(
+                header->sectionViewportPosition(column) + header->sectionSize(column) <= tab.table->viewport()->width(),
+                key);
+        }
+        // The long purpose is elided at its limit; the tooltip holds it whole.
+        const int purpose = column_of("purpose");
+        const int limit = cols::fitted_width_limit(purpose) * tab.table->fontMetrics().averageCharWidth();
+        QCOMPARE(header->sectionSize(purpose), limit);
+        const QModelIndex cell = tab.model->index(row_of(tab, long_id), purpose);
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), long_purpose);
+        QCOMPARE(tab.model->index(row_of(tab, long_id), column_of("amount")).data(Qt::ToolTipRole), QVariant());
+        // Newest first by booking day.
+        const QStringList days = texts(tab, "booking_date");
+        QStringList newest_first = days;
+        std::sort(newest_first.begin(), newest_first.end(), [](const QString& a, const QString& b) {
+            return QDate::fromString(a, QStringLiteral("dd.MM.yyyy")) >
+                   QDate::fromString(b, QStringLiteral("dd.MM.yyyy"));
+        });
+        QCOMPARE(days, newest_first);
+        widget_test_shot(&tab, QStringLiteral("transactions_first_import_1540x980.png"));
+
+        // Another import with longer texts still: the long columns keep their widths.
+        std::vector<int> before;
+        for (int column = 0; column < cols::column_count(); ++column) before.push_back(header->sectionSize(column));
+        long_one.purpose = long_purpose + long_purpose;
+        long_one.party_name = long_one.party_name->repeated(3);
+        add_booking(long_one);
+        tab.refresh();
+        for (const char* key : {"purpose", "party_name"})
+            QCOMPARE(header->sectionSize(column_of(key)), before[size_t(column_of(key))]);
     }
 
     // An edit as a user sees it afterwards, when SALDARIUM_SCREENSHOT_DIR is set.

@@ -1,6 +1,7 @@
 #include "app/ui/main_window/transactions_tab.h"
 
 #include "app/clock.h"
+#include "app/database.h"
 #include "app/formatting.h"
 #include "app/help_content.h"
 #include "app/reporting/category_tree.h"
@@ -179,6 +180,10 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_row_context_menu);
     widgets::configure_table_view(table);
+    table->setTextElideMode(Qt::ElideRight);
+    // Newest first: by booking day, the list order (value day, then id) among equal days.
+    table->horizontalHeader()->setSortIndicator(cols::column_index(QStringLiteral("booking_date")),
+                                                Qt::DescendingOrder);
     table->setSortingEnabled(true);
     QHeaderView* header = table->horizontalHeader();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -223,6 +228,7 @@ void TransactionsTab::refresh() {
     {
         LayoutChange change(*this);
         widgets::fit_columns_to_contents(table);
+        limit_fitted_widths();
     }
     apply_saved_column_order();
     apply_saved_column_visibility();
@@ -230,6 +236,18 @@ void TransactionsTab::refresh() {
     apply_saved_column_widths();
     update_summary();
     scroll_to_left_later();
+}
+
+void TransactionsTab::limit_fitted_widths() {
+    QHeaderView* header = table->horizontalHeader();
+    const int char_width = table->fontMetrics().averageCharWidth();
+    for (int column = 0; column < cols::column_count(); ++column) {
+        const int chars = cols::fitted_width_limit(column);
+        if (chars == 0) continue;
+        // Each limit is wider than the column's header label.
+        const int limit = char_width * chars;
+        if (header->sectionSize(column) > limit) header->resizeSection(column, limit);
+    }
 }
 
 void TransactionsTab::update_summary() {
@@ -513,7 +531,7 @@ void TransactionsTab::update_bookings(const std::vector<qint64>& transaction_ids
     const int top_offset = top_row >= 0 ? table->rowViewportPosition(top_row) : 0;
     model->update_rows(std::move(fresh));
     model->remove_ids(gone);
-    if (top_row >= 0 && found.contains(top_id)) {
+    if (top_row >= 0 && std::find(gone.begin(), gone.end(), top_id) == gone.end()) {
         for (int row = std::max(0, top_row - int(gone.size())); row <= top_row && row < model->rowCount(); ++row) {
             if (model->transaction_id(row) != top_id) continue;
             bar->setValue(bar->value() + table->rowViewportPosition(row) - top_offset);
@@ -629,6 +647,11 @@ void TransactionsTab::move_sections_to(const QStringList& keys) {
 }
 
 void TransactionsTab::apply_saved_column_order() {
+    // Before the user arranged anything, the table opens in the standard view.
+    if (database::get_setting(cols::COLUMN_ORDER_SETTING_KEY).isNull()) {
+        move_sections_to(cols::STANDARD_VIEW_ORDER);
+        return;
+    }
     const QStringList order = cols::load_column_order();
     if (order.isEmpty()) return;
     move_sections_to(order);
@@ -687,7 +710,8 @@ void TransactionsTab::save_column_visibility() {
 }
 
 void TransactionsTab::apply_saved_column_visibility() {
-    const QStringList stored = cols::load_hidden_columns();
+    const QStringList stored = database::get_setting(cols::COLUMN_SETTING_KEY).isNull() ? cols::STANDARD_VIEW_HIDDEN
+                                                                                        : cols::load_hidden_columns();
     const QSet<QString> hidden(stored.begin(), stored.end());
     LayoutChange change(*this);
     for (int column = 0; column < cols::column_count(); ++column)

@@ -125,6 +125,8 @@ private:
     std::optional<qint64> shared_category(const std::vector<qint64>& transaction_ids) const;
     void after_edit(const std::vector<qint64>& transaction_ids);
     void update_summary();
+    // Caps the fitted widths of the long text columns (see transactions_columns::fitted_width_limit).
+    void limit_fitted_widths();
 
     std::function<void()> refresh_reports_callback_;
     int layout_change_depth_ = 0;
