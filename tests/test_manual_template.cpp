@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(int(notes.rows.size()), 16);
         const QStringList expected_notes = {
             "Excel-Vorlage für manuelle Buchungen",
-            "Diese Datei dient für Kassenzettel, Barausgaben oder manuelle Einnahmen/Ausgaben außerhalb des "
-            "Bankimports.",
+            QStringLiteral("Diese Datei dient für Kassenzettel, Barausgaben oder manuelle Einnahmen/Ausgaben "
+                           "außerhalb des Bankimports."),
             "",
             "Wichtige Hinweise:",
             "• Pro Zeile genau eine manuelle Buchung erfassen",
@@ -113,10 +113,10 @@ private slots:
             "• Die Buchungen können anschließend direkt über Datei importieren in die App übernommen werden",
             "",
             "Beispielzeilen (nur als Muster, nicht im Blatt Buchungen enthalten):",
-            "17.03.2026 | 17.03.2026 | Bäckerei Muster | Barzahlung | Kassenzettel Brötchen | -8,40 | EUR | "
-            "Kasse / Bar | Lebensmittel | Frühstück Meeting | K-1001",
-            "17.03.2026 | 17.03.2026 | Tankstelle Beispiel | Barzahlung | Kassenzettel Tanken | -62,15 | EUR | "
-            "Kasse / Bar | Tanken | Dienstfahrt | K-1002",
+            QStringLiteral("17.03.2026 | 17.03.2026 | Bäckerei Muster | Barzahlung | Kassenzettel Brötchen | -8,40 | "
+                           "EUR | Kasse / Bar | Lebensmittel | Frühstück Meeting | K-1001"),
+            QStringLiteral("17.03.2026 | 17.03.2026 | Tankstelle Beispiel | Barzahlung | Kassenzettel Tanken | "
+                           "-62,15 | EUR | Kasse / Bar | Tanken | Dienstfahrt | K-1002"),
         };
         for (int i = 0; i < 16; ++i) QCOMPARE(cell(notes, i + 1, 1), expected_notes.at(i));
         const auto lists = book.read_sheet(2);
