@@ -5,7 +5,9 @@
 #include "app/help_content.h"
 #include "app/import_service.h"
 #include "app/transactions_columns.h"
+#include "app/ui/dialogs/add_rule_dialog.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/booking_details_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/transactions_model.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -1649,6 +1652,115 @@ private slots:
         tab.refresh();
         for (const char* key : {"purpose", "party_name"})
             QCOMPARE(header->sectionSize(column_of(key)), before[size_t(column_of(key))]);
+    }
+
+    // A double click opens the booking with every field; its category can be changed
+    // there, and a rule for its party starts from it.
+    void double_click_opens_the_booking() {
+        test_support::DataFolder folder;
+        import_fixture();
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        int rules_changed = 0;
+        tab.set_rules_changed_callback([&rules_changed] { ++rules_changed; });
+        const qint64 bakery =
+            database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE party_name = 'Bäckerei Müller'"))
+                ->at(0)
+                .toLongLong();
+        const auto double_click = [&](qint64 id) {
+            const QModelIndex index = tab.model->index(row_of(tab, id), column_of("party_name"));
+            tab.table->scrollTo(index);
+            const QPoint at = tab.table->visualRect(index).center();
+            QTest::mousePress(tab.table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(tab.table->viewport(), Qt::LeftButton, {}, at);
+        };
+
+        // Looked at, category changed, OK.
+        QStringList fields;
+        QString purpose, splits, import_text, rule_text;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto* dialog = qobject_cast<BookingDetailsDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            for (const char* key : {"booking_date", "amount", "party_name", "party_iban", "booking_text",
+                                    "account_name", "balance_after"})
+                fields << dialog->findChild<QLabel*>(QStringLiteral("booking_field_") + QLatin1String(key))->text();
+            purpose = dialog->purpose_view->toPlainText();
+            splits = dialog->splits_label->text();
+            import_text = dialog->import_label->text();
+            rule_text = dialog->rule_button->text();
+            dialog->category_combo->setCurrentIndex(
+                dialog->category_combo->findData(QVariant::fromValue<qlonglong>(food)));
+            dialog->button_box->button(QDialogButtonBox::Ok)->click();
+            return dialog->result();
+        });
+        double_click(bakery);
+        QCOMPARE(last_shown()->dialog_class, QStringLiteral("BookingDetailsDialog"));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung"));
+        QCOMPARE(fields, (QStringList{"02.03.2026", "-8,40 €", "Bäckerei Müller", "DE89370400440532013000",
+                                      "Kartenzahlung", "Standardkonto", "1.991,60 €"}));
+        QCOMPARE(purpose, QStringLiteral("Brötchen und Kaffee"));
+        QCOMPARE(rule_text, QStringLiteral("Regel aus dieser Buchung erstellen…"));
+        QCOMPARE(splits, QStringLiteral("nicht aufgeteilt"));
+        QVERIFY2(import_text.startsWith(QStringLiteral("bank_comma.csv, importiert am ")), qPrintable(import_text));
+        QCOMPARE(booking_row(bakery)[QStringLiteral("category_id")].toLongLong(), food);
+        QCOMPARE(cell_at(tab.table, row_of(tab, bakery), column_of("category_name")).text(),
+                 QStringLiteral("Lebensmittel"));
+        QCOMPARE(t->callbacks, 1);
+
+        // A split booking lists its parts; its category is theirs.
+        add_split(bakery, 1, food, -5.0, QStringLiteral("Brötchen"));
+        add_split(bakery, 2, category_id(QStringLiteral("Drogerie")), -3.4);
+        tab.refresh();
+        bool combo_enabled = true;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto* dialog = qobject_cast<BookingDetailsDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            splits = dialog->splits_label->text();
+            combo_enabled = dialog->category_combo->isEnabled();
+            widget_test_shot(dialog, QStringLiteral("booking_details_split.png"));
+            return int(QDialog::Rejected);
+        });
+        double_click(bakery);
+        QCOMPARE(splits, QStringLiteral("Lebensmittel: -5,00 € (Brötchen)\nDrogerie: -3,40 €"));
+        QVERIFY(!combo_enabled);
+
+        // "Regel aus dieser Buchung erstellen…": the rule dialog with the party, its category chosen by the user.
+        const qint64 works =
+            database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE party_name = 'Stadtwerke Köln'"))
+                ->at(0)
+                .toLongLong();
+        QString rule_pattern, rule_field, rule_title;
+        int rule_category_index = 0;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto* dialog = qobject_cast<BookingDetailsDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            prompts::answer_dialog([&](QDialog& inner) {
+                auto* rule = qobject_cast<AddRuleDialog*>(&inner);
+                if (!rule) return int(QDialog::Rejected);
+                rule_title = rule->windowTitle();
+                rule_pattern = rule->pattern_edit->text();
+                rule_field = rule->field_combo->currentData().toString();
+                rule_category_index = rule->category_combo->currentIndex();
+                rule->category_combo->setCurrentIndex(
+                    rule->category_combo->findData(QVariant(category_id(QStringLiteral("Miete/Wohnen")))));
+                rule->button_box->button(QDialogButtonBox::Ok)->click();
+                return rule->result();
+            });
+            dialog->rule_button->click();
+            return int(QDialog::Rejected);
+        });
+        double_click(works);
+        QCOMPARE(rule_title, QStringLiteral("Regel anlegen"));
+        QCOMPARE(rule_pattern, QStringLiteral("Stadtwerke Köln"));
+        QCOMPARE(rule_field, QStringLiteral("party_name"));
+        QCOMPARE(rule_category_index, -1);  // the user chooses the target
+        QCOMPARE(rules_changed, 1);
+        const auto stored = database::fetch_one(QStringLiteral("SELECT pattern, field_name, category_id FROM rules"));
+        QVERIFY(stored);
+        QCOMPARE(stored->at(0).toString(), QStringLiteral("Stadtwerke Köln"));
+        QCOMPARE(stored->at(1).toString(), QStringLiteral("party_name"));
+        QCOMPARE(stored->at(2).toLongLong(), category_id(QStringLiteral("Miete/Wohnen")));
     }
 
     // An edit as a user sees it afterwards, when SALDARIUM_SCREENSHOT_DIR is set.

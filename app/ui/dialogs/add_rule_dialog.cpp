@@ -56,7 +56,8 @@ void align_label_columns(std::initializer_list<QFormLayout*> forms) {
 
 AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service::Rule>& initial) : QDialog(parent) {
     setObjectName(QStringLiteral("add_rule_dialog"));
-    setWindowTitle(initial ? QStringLiteral("Regel bearbeiten") : QStringLiteral("Regel anlegen"));
+    // A stored rule is edited; a prefilled one without id (from a booking) is still new.
+    setWindowTitle(initial && initial->id != 0 ? QStringLiteral("Regel bearbeiten") : QStringLiteral("Regel anlegen"));
     resize(820, 560);
 
     auto* layout = new QVBoxLayout(this);

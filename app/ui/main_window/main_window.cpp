@@ -161,6 +161,7 @@ TutorialTab* MainWindow::create_tutorial_tab() {
 TransactionsTab* MainWindow::create_transactions_tab() {
     // Filled on its first show.
     auto* tab = new TransactionsTab([this] { bookings_changed(); }, this, false);
+    tab->set_rules_changed_callback([this] { refresh_tab(QStringLiteral("rules")); });
     refreshers_[QStringLiteral("transactions")] = [tab] { tab->refresh(); };
     stale_.insert(QStringLiteral("transactions"));
     return named(tab, QStringLiteral("transactions"));

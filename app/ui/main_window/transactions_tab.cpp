@@ -7,10 +7,13 @@
 #include "app/reporting/category_tree.h"
 #include "app/reporting/transaction_rows.h"
 #include "app/reports_view_service.h"
+#include "app/rule_service.h"
 #include "app/text.h"
 #include "app/transaction_edit_service.h"
 #include "app/transactions_columns.h"
+#include "app/ui/dialogs/add_rule_dialog.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/booking_details_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/choice_boxes.h"
@@ -179,6 +182,8 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setMinimumHeight(420);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_row_context_menu);
+    connect(table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { open_booking(index.row()); });
     widgets::configure_table_view(table);
     table->setTextElideMode(Qt::ElideRight);
     // Newest first: by booking day, the list order (value day, then id) among equal days.
@@ -544,6 +549,50 @@ void TransactionsTab::update_bookings(const std::vector<qint64>& transaction_ids
 void TransactionsTab::after_edit(const std::vector<qint64>& transaction_ids) {
     update_bookings(transaction_ids);
     if (refresh_reports_callback_) refresh_reports_callback_();
+}
+
+// ---- one booking -------------------------------------------------------------
+
+void TransactionsTab::open_booking(int row) {
+    if (row < 0 || row >= model->rowCount()) return;
+    const qint64 id = model->transaction_id(row);
+    std::optional<qint64> category_id;
+    const bool shown = guarded_slots::run(this, QStringLiteral("Buchung öffnen"), [&] {
+        // Read afresh: the row may show what an edit elsewhere has changed since.
+        const std::vector<reporting::TransactionRow> read = read_bookings({id});
+        if (read.empty()) {
+            prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
+                             QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
+            return false;
+        }
+        const reporting::TransactionRow booking = read.front();
+        BookingDetailsDialog dialog(booking, this);
+        connect(&dialog, &BookingDetailsDialog::rule_requested, this,
+                [this, booking] { create_rule_from_booking(booking); });
+        if (prompts::exec_dialog(dialog) != QDialog::Accepted) return false;
+        category_id = dialog.changed_category_id();
+        return true;
+    });
+    if (!shown || !category_id) return;
+    apply_category_to_transaction_ids({id}, *category_id);
+}
+
+void TransactionsTab::create_rule_from_booking(const reporting::TransactionRow& booking) {
+    import_service::Rule rule;
+    rule.field_name = QStringLiteral("party_name");
+    rule.operator_ = QStringLiteral("contains");
+    rule.pattern = booking.party_name.value_or(QString());
+    // No target taken from the booking: imported bookings mostly sit in the catch-all
+    // category, and a new rule asks for its category.
+    rule.category_id = 0;
+    bool created = false;
+    guarded_slots::run(this, QStringLiteral("Regel anlegen"), [&] {
+        AddRuleDialog dialog(this, rule);
+        if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+        rule_service::create_rule(dialog.get_data());
+        created = true;
+    });
+    if (created && rules_changed_callback_) rules_changed_callback_();
 }
 
 // ---- column layout ---------------------------------------------------------
