@@ -565,7 +565,7 @@ void TransactionsTab::open_booking(int row) {
                              QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
             return false;
         }
-        const reporting::TransactionRow booking = read.front();
+        const reporting::TransactionRow& booking = read.front();
         BookingDetailsDialog dialog(booking, this);
         connect(&dialog, &BookingDetailsDialog::rule_requested, this,
                 [this, booking] { create_rule_from_booking(booking); });
