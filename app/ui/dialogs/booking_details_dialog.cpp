@@ -22,9 +22,9 @@ namespace {
 // The columns shown as plain text, in the order a reader takes them in; the
 // purpose, the category and the split count have widgets of their own.
 const QStringList TEXT_FIELDS = {
-    QStringLiteral("booking_date"), QStringLiteral("value_date"),    QStringLiteral("amount"),
-    QStringLiteral("currency"),     QStringLiteral("party_name"),    QStringLiteral("party_iban"),
-    QStringLiteral("party_bic"),    QStringLiteral("booking_text"),  QStringLiteral("account_name"),
+    QStringLiteral("booking_date"),  QStringLiteral("value_date"),     QStringLiteral("amount"),
+    QStringLiteral("currency"),      QStringLiteral("party_name"),     QStringLiteral("party_iban"),
+    QStringLiteral("party_bic"),     QStringLiteral("booking_text"),   QStringLiteral("account_name"),
     QStringLiteral("balance_after"), QStringLiteral("manual_changed"), QStringLiteral("id"),
 };
 
@@ -110,8 +110,8 @@ BookingDetailsDialog::BookingDetailsDialog(const reporting::TransactionRow& book
     button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     button_box->setObjectName(QStringLiteral("booking_details_buttons"));
     widgets::localize_dialog_buttons(button_box);
-    rule_button = button_box->addButton(QStringLiteral("Regel aus dieser Buchung erstellen…"),
-                                        QDialogButtonBox::ActionRole);
+    rule_button =
+        button_box->addButton(QStringLiteral("Regel aus dieser Buchung erstellen…"), QDialogButtonBox::ActionRole);
     rule_button->setObjectName(QStringLiteral("booking_rule_button"));
     connect(rule_button, &QPushButton::clicked, this, &BookingDetailsDialog::rule_requested);
     connect(button_box, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -368,7 +368,7 @@ void MainWindow::manage_accounts() {
 // The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
 void MainWindow::start_import_file() { start_tab->import_file(); }
 
-void MainWindow::create_backup() { file_actions::create_backup(this); }
+void MainWindow::create_backup() { file_actions::create_backup(this, app_settings.export_directory); }
 
 void MainWindow::restore_backup() {
     file_actions::restore_backup(this, app_settings.export_directory, [this] { refresh_all(); });
