@@ -368,6 +368,11 @@ void MainWindow::manage_accounts() {
 // The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
 void MainWindow::start_import_file() { start_tab->import_file(); }
 
+void MainWindow::import_file_at(const QString& path) {
+    open_tab(QStringLiteral("start"));
+    start_tab->import_file_at(path);
+}
+
 void MainWindow::create_backup() { file_actions::create_backup(this, app_settings.export_directory); }
 
 void MainWindow::restore_backup() {
