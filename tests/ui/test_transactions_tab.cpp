@@ -10,6 +10,7 @@
 #include "app/ui/dialogs/booking_details_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/prompts.h"
@@ -472,6 +473,52 @@ private slots:
         QCOMPARE(tab.date_to_edit->objectName(), QStringLiteral("transactions_date_to"));
         const QString iso = expected.toString(Qt::ISODate);
         QCOMPARE(tab._period_bounds(), std::make_pair(std::optional<QString>(iso), std::optional<QString>(iso)));
+    }
+
+    // The "von" field reached with Tab from the period box, typed over as a whole:
+    // the date is taken on leaving, the filter uses it only on "Filtern".
+    void tab_into_the_period_and_type_data() {
+        QTest::addColumn<QString>("from_typed");
+        QTest::addColumn<QString>("to_typed");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("from_refused");
+        QTest::newRow("both typed") << "20.02.2022"
+                                    << "31.03.2022" << QDate(2022, 2, 20) << QDate(2022, 3, 31) << false;
+        QTest::newRow("short forms") << "1.2.2022"
+                                     << "5.3.2022" << QDate(2022, 2, 1) << QDate(2022, 3, 5) << false;
+        QTest::newRow("no such day") << "30.02.2022"
+                                     << "31.03.2026" << QDate(2026, 1, 1) << QDate(2026, 3, 31) << true;
+    }
+    void tab_into_the_period_and_type() {
+        QFETCH(QString, from_typed);
+        QFETCH(QString, to_typed);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(bool, from_refused);
+        test_support::DataFolder folder;
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        choose_period(tab, QStringLiteral("custom"));
+        QApplication::setActiveWindow(&tab);
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        tab.period_combo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(tab.period_combo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab.date_from_edit);
+        QTest::keyClicks(tab.date_from_edit, from_typed);
+        QCOMPARE(tab.date_from_edit->date(), QDate(2026, 1, 1));  // nothing taken while typing
+        QTest::keyClick(tab.date_from_edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab.date_to_edit);
+        QTest::keyClicks(tab.date_to_edit, to_typed);
+        QTest::keyClick(tab.date_to_edit, Qt::Key_Return);
+        QCOMPARE(tab.date_from_edit->date(), from);
+        QCOMPARE(tab.date_to_edit->date(), to);
+        const auto* from_field = qobject_cast<DateField*>(tab.date_from_edit);
+        QVERIFY(from_field);
+        QCOMPARE(!from_field->input_error().isEmpty(), from_refused);
+        QTest::mouseClick(tab.filter_button, Qt::LeftButton);
+        QCOMPARE(tab._period_bounds(), std::make_pair(std::optional<QString>(from.toString(Qt::ISODate)),
+                                                      std::optional<QString>(to.toString(Qt::ISODate))));
     }
 
     void category_filter_matches_own_category_and_parts() {
