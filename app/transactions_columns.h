@@ -23,8 +23,9 @@ struct Column {
 extern const std::vector<Column> COLUMNS;
 
 // The "Standardansicht" of the columns menu: what a user reads first (dates,
-// amount, category) at the front, the rarely read IBAN and BIC hidden. The
-// table order above stays the default.
+// amount, category) at the front, the rarely read IBAN and BIC hidden. It is
+// also the first layout, until the user stores one; "Spaltenreihenfolge
+// zurücksetzen" brings back the table order above.
 inline const QStringList STANDARD_VIEW_ORDER = {QStringLiteral("id"),
                                                 QStringLiteral("account_name"),
                                                 QStringLiteral("booking_date"),
