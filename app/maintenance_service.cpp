@@ -438,24 +438,42 @@ QString restore_database_from_backup(const QString& source_path) {
     return db_path;
 }
 
-void open_data_directory() {
-    const QString data_dir = config::get_data_dir();
+namespace {
+
+// False when neither the desktop services nor the opener could be started; `reason` says why.
+bool open_with_desktop(const QString& path, QString& reason) {
     // Desktop services need a GUI application object; without one go straight to the fallback.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QDesktopServices::openUrl(QUrl::fromLocalFile(data_dir))) {
-        return;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        return true;
     }
 #if defined(Q_OS_UNIX)
-    // The folder goes to the opener as one argument; no shell is involved.
+    // The path goes to the opener as one argument; no shell is involved.
     QProcess process;
     process.setProgram(QStringLiteral("xdg-open"));
-    process.setArguments({data_dir});
+    process.setArguments({path});
     if (!process.startDetached()) {
-        QString reason = process.errorString();
+        reason = process.errorString();
         if (reason.isEmpty()) reason = QStringLiteral("xdg-open konnte nicht gestartet werden");
-        throw MaintenanceErrorFriendly(MSG_OPEN_FAILED.arg(reason));
+        return false;
     }
 #endif
+    return true;
+}
+
+}  // namespace
+
+void open_data_directory() {
+    QString reason;
+    if (!open_with_desktop(config::get_data_dir(), reason)) throw MaintenanceErrorFriendly(MSG_OPEN_FAILED.arg(reason));
+}
+
+void open_location(const QString& path) {
+    QString reason;
+    if (!open_with_desktop(path, reason)) {
+        throw MaintenanceErrorFriendly(
+            QStringLiteral("„%1“ konnte nicht geöffnet werden: %2").arg(QDir::toNativeSeparators(path), reason));
+    }
 }
 
 }  // namespace maintenance_service

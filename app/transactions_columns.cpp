@@ -176,6 +176,22 @@ QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* c
 
 bool align_right(int column) { return column == AMOUNT || column == BALANCE_AFTER; }
 
+int fitted_width_limit(int column) {
+    switch (column) {
+    case PURPOSE:
+        return 45;
+    case PARTY_NAME:
+        return 32;
+    case CATEGORY_NAME:
+        return 28;
+    case ACCOUNT_NAME:
+    case BOOKING_TEXT:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
 SortKind sort_kind(int column) {
     switch (column) {
     case ID:

@@ -271,12 +271,37 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     return file_path;
 }
 
-QString suggest_export_file_name(const QString& suffix) {
-    return QStringLiteral("saldarium_%1.%2").arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")), suffix);
+namespace {
+
+// The period part of an export's name; see suggest_export_file_name.
+QString period_name(const std::optional<QString>& date_from, const std::optional<QString>& date_to) {
+    const QDate from = date_from ? QDate::fromString(*date_from, Qt::ISODate) : QDate();
+    const QDate to = date_to ? QDate::fromString(*date_to, Qt::ISODate) : QDate();
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    if (!from.isValid() && !to.isValid()) return QStringLiteral("gesamt");
+    if (!to.isValid()) return QStringLiteral("ab_") + from.toString(iso);
+    if (!from.isValid()) return QStringLiteral("bis_") + to.toString(iso);
+    if (from.day() == 1 && to >= from && to.year() == from.year()) {
+        const int quarter = (from.month() - 1) / 3;
+        if (to.month() == from.month()) return from.toString(QStringLiteral("yyyy-MM"));
+        if ((from.month() - 1) % 3 == 0 && (to.month() - 1) / 3 == quarter)
+            return QStringLiteral("%1-Q%2").arg(from.year()).arg(quarter + 1);
+        if (from.month() == 1) return QString::number(from.year());
+    }
+    return from.toString(iso) + QStringLiteral("_bis_") + to.toString(iso);
 }
 
-QString suggest_export_file(const QString& suffix, const QString& export_directory) {
-    return QDir(config::get_default_export_dir(export_directory)).filePath(suggest_export_file_name(suffix));
+}  // namespace
+
+QString suggest_export_file_name(const QString& suffix, const std::optional<QString>& date_from,
+                                 const std::optional<QString>& date_to) {
+    return QStringLiteral("Saldarium_Auswertung_%1.%2").arg(period_name(date_from, date_to), suffix);
+}
+
+QString suggest_export_file(const QString& suffix, const QString& export_directory,
+                            const std::optional<QString>& date_from, const std::optional<QString>& date_to) {
+    return QDir(config::get_default_export_dir(export_directory))
+        .filePath(suggest_export_file_name(suffix, date_from, date_to));
 }
 
 QString with_file_suffix(const QString& path, const QString& suffix) {

@@ -85,10 +85,15 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
                                 const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
                                 std::optional<qint64> account_id = std::nullopt, const ProgressCallback& progress = {});
 
-// "saldarium_YYYYMMDD_HHMMSS.<suffix>" from the local time now.
-QString suggest_export_file_name(const QString& suffix);
+// "Saldarium_Auswertung_<period>.<suffix>", the period as the name of what the
+// file holds: "2025-03" (a month), "2025-Q1", "2025", "2025-03-05_bis_2025-04-20",
+// "ab_…", "bis_…", or "gesamt" without bounds.
+QString suggest_export_file_name(const QString& suffix, const std::optional<QString>& date_from = std::nullopt,
+                                 const std::optional<QString>& date_to = std::nullopt);
 // The suggested file in the default export folder (the setting `export_directory`, may be empty).
-QString suggest_export_file(const QString& suffix, const QString& export_directory);
+QString suggest_export_file(const QString& suffix, const QString& export_directory,
+                            const std::optional<QString>& date_from = std::nullopt,
+                            const std::optional<QString>& date_to = std::nullopt);
 // Appends `suffix` (".xlsx") unless the name already ends with it, compared without case.
 QString with_file_suffix(const QString& path, const QString& suffix);
 

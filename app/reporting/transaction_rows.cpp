@@ -1842,4 +1842,28 @@ std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& 
     return completed_rows(query_rows(clauses, false));
 }
 
+std::vector<qint64> ids_listed_by(const BookingFilter& filter, const std::vector<qint64>& ids) {
+    std::vector<qint64> unique_ids = ids;
+    std::sort(unique_ids.begin(), unique_ids.end());
+    unique_ids.erase(std::unique(unique_ids.begin(), unique_ids.end()), unique_ids.end());
+    std::vector<qint64> listed;
+    if (unique_ids.empty()) return listed;
+    auto conn = open_read_connection();
+    for (size_t start = 0; start < unique_ids.size(); start += ID_BATCH_SIZE) {
+        const size_t count = std::min(ID_BATCH_SIZE, unique_ids.size() - start);
+        database::Params params;
+        QString placeholders;
+        for (size_t i = 0; i < count; ++i) placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        // The filter's own clause as every listing builds it; SQLite flattens the inner query.
+        const QString query = QStringLiteral("SELECT id FROM (SELECT t.id FROM transactions t") +
+                              filter_clause(filter, params) + QStringLiteral(") WHERE id IN (") + placeholders +
+                              QStringLiteral(") ORDER BY id");
+        for (size_t i = 0; i < count; ++i) params << unique_ids[start + i];
+        auto st = conn.prepare(query);
+        st.bind(params);
+        while (st.step()) listed.push_back(st.column_int64(0));
+    }
+    return listed;
+}
+
 }  // namespace reporting

@@ -235,4 +235,8 @@ void _set_ids_per_reading_thread(quint64 ids);
 // in list order; unknown ids are left out, repeated ids count once.
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids);
 
+// Of `ids`, those that `filter` lists (as list_transaction_ids would), ascending; after
+// an edit these are the bookings that stay in a filtered list.
+std::vector<qint64> ids_listed_by(const BookingFilter& filter, const std::vector<qint64>& ids);
+
 }  // namespace reporting

@@ -203,6 +203,14 @@ private slots:
         // Active categories in path order, with their ids.
         QCOMPARE(dialog.category_combo->itemText(0), QStringLiteral("Auto"));
         QCOMPARE(dialog.category_combo->itemData(0).toLongLong(), category_id(QStringLiteral("Auto")));
+        // None of them is chosen for the user: the box asks, and OK without a choice is refused.
+        QCOMPARE(dialog.category_combo->currentIndex(), -1);
+        QCOMPARE(dialog.category_combo->placeholderText(), QStringLiteral("Bitte Kategorie wählen …"));
+        dialog.amount_spin->setValue(100);
+        click_ok(dialog);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(prompts::history().back().title, QStringLiteral("Kategorie fehlt"));
+        QCOMPARE(prompts::history().back().text, QStringLiteral("Bitte eine Kategorie auswählen."));
     }
 
     void create_stores_budget_and_blank_note_as_null() {

@@ -162,6 +162,7 @@ TutorialTab* MainWindow::create_tutorial_tab() {
 TransactionsTab* MainWindow::create_transactions_tab() {
     // Filled on its first show.
     auto* tab = new TransactionsTab([this] { bookings_changed(); }, this, false);
+    tab->set_rules_changed_callback([this] { refresh_tab(QStringLiteral("rules")); });
     refreshers_[QStringLiteral("transactions")] = [tab] { tab->refresh(); };
     stale_.insert(QStringLiteral("transactions"));
     return named(tab, QStringLiteral("transactions"));
@@ -368,7 +369,12 @@ void MainWindow::manage_accounts() {
 // The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
 void MainWindow::start_import_file() { start_tab->import_file(); }
 
-void MainWindow::create_backup() { file_actions::create_backup(this); }
+void MainWindow::import_file_at(const QString& path) {
+    open_tab(QStringLiteral("start"));
+    start_tab->import_file_at(path);
+}
+
+void MainWindow::create_backup() { file_actions::create_backup(this, app_settings.export_directory); }
 
 void MainWindow::restore_backup() {
     file_actions::restore_backup(this, app_settings.export_directory, [this] { refresh_all(); });

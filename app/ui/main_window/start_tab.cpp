@@ -291,6 +291,12 @@ void StartTab::import_file() {
                        "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
                        "Alle Dateien (*.*)"));
     if (path.isEmpty()) return;
+    import_file_at(path);
+}
+
+void StartTab::import_file_at(const QString& path) {
+    using namespace import_service;
+    const settings_service::AppSettings settings = settings_service::load_app_settings();
     // A folder, a pipe or a huge file is refused before anything reads it.
     if (!run_step(this, QStringLiteral("Importdatei prüfen"), [&] { check_statement_file(path); })) return;
 

@@ -23,6 +23,8 @@ public:
     void refresh();
     // File dialog, options, conflict check, preview, replacement question, import run.
     void import_file();
+    // The same flow for a file already chosen (given on the command line, "Öffnen mit").
+    void import_file_at(const QString& path);
 
     QLabel* logo_label = nullptr;
     QLabel* transactions_value = nullptr;
