@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <deque>
@@ -47,6 +48,17 @@ QString next_file(Kind kind, const QString& caption, const QString& start, const
 
 void information(QWidget* parent, const QString& title, const QString& text) {
     show_box(parent, QMessageBox::Information, Kind::Information, title, text);
+}
+
+void about(QWidget* parent, const QString& title, const QString& text, const QPixmap& logo) {
+    if (script().on) {
+        script().history.push_back({Kind::Information, title, text, {}, QMessageBox::NoButton, {}, {}});
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(logo);
+    box.exec();
 }
 
 void warning(QWidget* parent, const QString& title, const QString& text) {

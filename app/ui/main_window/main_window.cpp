@@ -2,7 +2,9 @@
 
 #include "app/config.h"
 #include "app/ui/branding.h"
+#include "app/help_content.h"
 #include "app/ui/dialogs/help_dialog.h"
+#include "app/ui/main_window/help_buttons.h"
 #include "app/ui/dialogs/settings_dialog.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/budgets_tab.h"
@@ -13,6 +15,7 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
+#include "app/ui/main_window/tab_labels.h"
 #include "app/ui/main_window/template_action.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/tutorial_tab.h"
@@ -22,7 +25,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMenu>
@@ -36,7 +41,7 @@ const std::vector<AppTab> APP_TABS{
     {QStringLiteral("categories"), QStringLiteral("Kategorien"), QStyle::SP_DirIcon},
     {QStringLiteral("rules"), QStringLiteral("Regeln"), QStyle::SP_FileDialogContentsView},
     {QStringLiteral("transactions"), QStringLiteral("Buchungen"), QStyle::SP_FileDialogDetailedView},
-    {QStringLiteral("budgets"), QStringLiteral("Budget"), QStyle::SP_DialogSaveButton},
+    {QStringLiteral("budgets"), QStringLiteral("Budget"), QStyle::SP_FileDialogListView},
     {QStringLiteral("reports"), QStringLiteral("Auswertung"), QStyle::SP_FileDialogInfoView},
     {QStringLiteral("imports"), QStringLiteral("Importe"), QStyle::SP_ArrowDown},
     {QStringLiteral("help"), QStringLiteral("Hilfe"), QStyle::SP_MessageBoxInformation},
@@ -62,9 +67,14 @@ int tab_index_for_key(const QString& key) {
 }
 
 QSize first_window_size(const QRect& available) {
-    const QSize wanted(1540, 980);
-    if (!available.isValid()) return wanted;
-    return wanted.boundedTo(available.size());
+    if (!available.isValid()) return {1540, 980};
+    // Nine tenths of the free area leave the desktop's edges in view.
+    return QSize(available.width() * 9 / 10, available.height() * 9 / 10).boundedTo(available.size());
+}
+
+QSize fitted_window_size(const QSize& stored, const QRect& available) {
+    if (!available.isValid()) return stored;
+    return stored.boundedTo(available.size());
 }
 
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir) {
@@ -102,8 +112,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     reports_tab = create_reports_tab();
     help_tab = create_help_tab();
 
-    for (const AppTab& tab : APP_TABS)
+    QStringList labels;
+    for (const AppTab& tab : APP_TABS) {
         tabs->addTab(tab_widget_for_key(tab.key), style()->standardIcon(tab.icon), tab.label);
+        labels << tab.label;
+    }
+    tab_labels = new TabLabels(tabs, labels);
     setCentralWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { refresh_if_stale(index); });
 
@@ -276,65 +290,155 @@ void MainWindow::select_start_tab() {
 // ---- menus ----------------------------------------------------------------
 
 QAction* MainWindow::add_menu_action(QMenu* menu, const QString& object_name, const QString& text,
-                                     QStyle::StandardPixmap icon) {
+                                     QStyle::StandardPixmap icon, const QKeySequence& shortcut) {
     QAction* action = menu->addAction(style()->standardIcon(icon), text);
     action->setObjectName(object_name);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        // Shortcuts of the menu bar work wherever the focus is in the window, also with the menu closed.
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
     return action;
 }
 
 void MainWindow::build_menus() {
-    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
+    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&Datei"));
     file_menu->setObjectName(QStringLiteral("menu_file"));
     connect(add_menu_action(file_menu, QStringLiteral("action_import_file"),
-                            QStringLiteral("Datei importieren (CSV/Excel)"), QStyle::SP_ArrowDown),
+                            QStringLiteral("&Datei importieren (CSV, Excel, camt, MT940)"), QStyle::SP_ArrowDown,
+                            QKeySequence(Qt::CTRL | Qt::Key_O)),
             &QAction::triggered, this, [this] { start_import_file(); });
     connect(add_menu_action(file_menu, QStringLiteral("action_create_template"),
-                            QStringLiteral("Vorlage für manuelle Buchungen erstellen"), QStyle::SP_FileIcon),
+                            QStringLiteral("&Vorlage für manuelle Buchungen erstellen"), QStyle::SP_FileIcon),
             &QAction::triggered, this, [this] { create_manual_booking_template(); });
-    connect(add_menu_action(file_menu, QStringLiteral("action_file_tutorial"), QStringLiteral("Erste Schritte"),
+    connect(add_menu_action(file_menu, QStringLiteral("action_file_tutorial"), QStringLiteral("&Erste Schritte"),
                             QStyle::SP_DialogHelpButton),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("tutorial")); });
-    connect(add_menu_action(file_menu, QStringLiteral("action_file_help"), QStringLiteral("Hilfe öffnen"),
+    connect(add_menu_action(file_menu, QStringLiteral("action_file_help"), QStringLiteral("&Hilfe öffnen"),
                             QStyle::SP_MessageBoxInformation),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
     file_menu->addSeparator();
+    connect(add_menu_action(file_menu, QStringLiteral("action_export_excel"),
+                            QStringLiteral("Auswertung nach E&xcel exportieren"), QStyle::SP_DialogSaveButton,
+                            QKeySequence(Qt::CTRL | Qt::Key_E)),
+            &QAction::triggered, this, [this] { export_report(false); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_export_pdf"),
+                            QStringLiteral("Auswertung nach &PDF exportieren"), QStyle::SP_DialogSaveButton,
+                            QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, [this] { export_report(true); });
+    file_menu->addSeparator();
     connect(add_menu_action(file_menu, QStringLiteral("action_create_backup"),
-                            QStringLiteral("Datensicherung erstellen"), QStyle::SP_DialogSaveButton),
+                            QStringLiteral("Datensicherung er&stellen"), QStyle::SP_DialogSaveButton),
             &QAction::triggered, this, [this] { create_backup(); });
     connect(add_menu_action(file_menu, QStringLiteral("action_restore_backup"),
-                            QStringLiteral("Datensicherung wiederherstellen"), QStyle::SP_BrowserReload),
+                            QStringLiteral("Datensicherung &wiederherstellen"), QStyle::SP_BrowserReload),
             &QAction::triggered, this, [this] { restore_backup(); });
-    connect(add_menu_action(file_menu, QStringLiteral("action_open_data_folder"), QStringLiteral("Datenordner öffnen"),
+    connect(add_menu_action(file_menu, QStringLiteral("action_open_data_folder"), QStringLiteral("Datenordner ö&ffnen"),
                             QStyle::SP_DirOpenIcon),
             &QAction::triggered, this, [this] { open_data_folder(); });
     file_menu->addSeparator();
-    connect(add_menu_action(file_menu, QStringLiteral("action_quit"), QStringLiteral("Beenden"),
-                            QStyle::SP_DialogCloseButton),
+    connect(add_menu_action(file_menu, QStringLiteral("action_quit"), QStringLiteral("&Beenden"),
+                            QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q)),
             &QAction::triggered, this, [this] { close(); });
 
-    QMenu* settings_menu = menuBar()->addMenu(QStringLiteral("Einstellungen"));
+    build_view_menu();
+
+    QMenu* settings_menu = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
     settings_menu->setObjectName(QStringLiteral("menu_settings"));
     connect(add_menu_action(settings_menu, QStringLiteral("action_app_settings"),
-                            QStringLiteral("Anwendungseinstellungen"), QStyle::SP_FileDialogContentsView),
+                            QStringLiteral("&Anwendungseinstellungen"), QStyle::SP_FileDialogContentsView),
             &QAction::triggered, this, [this] { open_settings(); });
-    connect(add_menu_action(settings_menu, QStringLiteral("action_manage_accounts"), QStringLiteral("Konten verwalten"),
-                            QStyle::SP_DirIcon),
+    connect(add_menu_action(settings_menu, QStringLiteral("action_manage_accounts"),
+                            QStringLiteral("&Konten verwalten"), QStyle::SP_DirIcon),
             &QAction::triggered, this, [this] { manage_accounts(); });
 
-    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     help_menu->setObjectName(QStringLiteral("menu_help"));
-    connect(add_menu_action(help_menu, QStringLiteral("action_help_open"), QStringLiteral("Hilfe öffnen"),
+    connect(add_menu_action(help_menu, QStringLiteral("action_help_open"), QStringLiteral("&Hilfe öffnen"),
                             QStyle::SP_MessageBoxInformation),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
-    connect(add_menu_action(help_menu, QStringLiteral("action_quick_help"), QStringLiteral("Kurzhilfe"),
+    connect(add_menu_action(help_menu, QStringLiteral("action_tab_help"), QStringLiteral("Hilfe zu &diesem Bereich"),
+                            QStyle::SP_DialogHelpButton, QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, [this] { show_current_tab_help(); });
+    connect(add_menu_action(help_menu, QStringLiteral("action_quick_help"), QStringLiteral("&Kurzhilfe"),
                             QStyle::SP_DialogHelpButton),
             &QAction::triggered, this, [this] { show_help(); });
-    connect(add_menu_action(help_menu, QStringLiteral("action_about"), QStringLiteral("Über"),
-                            QStyle::SP_TitleBarMenuButton),
-            &QAction::triggered, this, [this] { show_about(); });
+    // Our logo, not the style's title bar icon (which is Qt's).
+    QAction* about = add_menu_action(help_menu, QStringLiteral("action_about"), QStringLiteral("Ü&ber"),
+                                     QStyle::SP_TitleBarMenuButton);
+    about->setIcon(branding::get_brand_icon());
+    connect(about, &QAction::triggered, this, [this] { show_about(); });
 }
 
-void MainWindow::show_about() { prompts::information(this, QStringLiteral("Über"), about_text()); }
+// Refreshing, searching and one entry per tab (Strg+1 to Strg+9, in tab bar order).
+void MainWindow::build_view_menu() {
+    QMenu* view_menu = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    view_menu->setObjectName(QStringLiteral("menu_view"));
+    connect(add_menu_action(view_menu, QStringLiteral("action_refresh"), QStringLiteral("&Aktualisieren"),
+                            QStyle::SP_BrowserReload, QKeySequence(Qt::Key_F5)),
+            &QAction::triggered, this, [this] { refresh_current_tab(); });
+    connect(add_menu_action(view_menu, QStringLiteral("action_search_bookings"), QStringLiteral("In Buchungen &suchen"),
+                            QStyle::SP_FileDialogContentsView, QKeySequence(Qt::CTRL | Qt::Key_F)),
+            &QAction::triggered, this, [this] { search_bookings(); });
+    view_menu->addSeparator();
+    const QStringList tab_entries{
+        QStringLiteral("S&tart"),      QStringLiteral("&Erste Schritte"), QStringLiteral("&Kategorien"),
+        QStringLiteral("&Regeln"),     QStringLiteral("&Buchungen"),      QStringLiteral("Bu&dget"),
+        QStringLiteral("Aus&wertung"), QStringLiteral("&Importe"),        QStringLiteral("&Hilfe")};
+    for (size_t i = 0; i < APP_TABS.size() && i < size_t(tab_entries.size()); ++i) {
+        const QString key = APP_TABS[i].key;
+        connect(add_menu_action(view_menu, QStringLiteral("action_tab_%1").arg(key), tab_entries.at(int(i)),
+                                APP_TABS[i].icon, QKeySequence(int(Qt::CTRL) | int(Qt::Key_1 + int(i)))),
+                &QAction::triggered, this, [this, key] { open_tab(key); });
+    }
+}
+
+void MainWindow::refresh_current_tab() {
+    const int current = tabs->currentIndex();
+    if (current < 0 || size_t(current) >= APP_TABS.size()) return;
+    const QString& key = APP_TABS[size_t(current)].key;
+    if (refreshers_.count(key) != 0) run_refresh(key);
+}
+
+void MainWindow::search_bookings() {
+    open_tab(QStringLiteral("transactions"));
+    if (auto* field = transactions_tab->findChild<QLineEdit*>(QStringLiteral("transactions_search_edit"))) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    }
+}
+
+void MainWindow::export_report(bool pdf) {
+    open_tab(QStringLiteral("reports"));
+    if (pdf) {
+        reports_tab->export_to_pdf();
+    } else {
+        reports_tab->export_to_excel();
+    }
+}
+
+QString MainWindow::current_help_topic() const {
+    const int current = tabs->currentIndex();
+    if (current < 0 || size_t(current) >= APP_TABS.size()) return {};
+    const QString& key = APP_TABS[size_t(current)].key;
+    for (const help_content::HelpTopic& topic : help_content::HELP_TOPICS) {
+        if (topic.tab == key) return topic.key;
+    }
+    return {};
+}
+
+void MainWindow::show_current_tab_help() {
+    const QString topic = current_help_topic();
+    if (topic.isEmpty()) {
+        show_help();
+    } else {
+        show_help_topic(this, topic);
+    }
+}
+
+void MainWindow::show_about() {
+    prompts::about(this, QStringLiteral("Über"), about_text(), branding::get_logo_pixmap(128));
+}
 
 // ---- flows behind menu entries and callbacks ------------------------------
 

@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/settings_service.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,7 @@ class StartTab;
 class TransactionsTab;
 class TutorialTab;
 class QAction;
+class TabLabels;
 class QMenu;
 class QTabWidget;
 class TutorialTab;
@@ -46,9 +48,11 @@ int tab_index_for_key(const QString& key);
 // The status bar's first message: the data folder, and why when it is the old
 // folder beside the program.
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir);
-// The window's first size, 1540 x 980, shrunk to fit the screen's free area
-// (a 1920 x 1080 screen at 125 % or 150 % has less). An empty area: no limit.
+// The window's first size: nine tenths of the screen's free area (a 1920 x 1080
+// screen at 125 % or 150 % has 1536 x 864 or 1280 x 720). An empty area: 1540 x 980.
 QSize first_window_size(const QRect& available);
+// A size kept from an earlier session, shrunk to a screen smaller than the one it was kept on.
+QSize fitted_window_size(const QSize& stored, const QRect& available);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -79,6 +83,7 @@ public:
 
     settings_service::AppSettings app_settings;
     QTabWidget* tabs = nullptr;
+    TabLabels* tab_labels = nullptr;
     StartTab* start_tab = nullptr;
     TutorialTab* tutorial_tab = nullptr;
     TransactionsTab* transactions_tab = nullptr;
@@ -109,7 +114,19 @@ private:
     QWidget* tab_widget_for_key(const QString& key) const;
 
     void build_menus();
-    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon);
+    void build_view_menu();
+    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon,
+                             const QKeySequence& shortcut);
+    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text,
+                             QStyle::StandardPixmap icon) {
+        return add_menu_action(menu, object_name, text, icon, {});
+    }
+    // The first help topic of the tab on screen; empty when it has none.
+    QString current_help_topic() const;
+    void show_current_tab_help();
+    void refresh_current_tab();
+    void search_bookings();
+    void export_report(bool pdf);
     // Refreshes the tab of `key` now if it is on screen, else marks it stale.
     void refresh_tab(const QString& key);
     void run_refresh(const QString& key);
