@@ -1,6 +1,7 @@
 #include "app/ui/prompts.h"
 
 #include "app/native_paths.h"
+#include "app/ui/accessible_names.h"
 
 #include <QFileDialog>
 #include <QMetaObject>
@@ -134,6 +135,7 @@ QString existing_directory(QWidget* parent, const QString& caption, const QStrin
 }
 
 int exec_dialog(QDialog& dialog) {
+    accessible_names::name_inputs(&dialog);
     if (!script().on) return dialog.exec();
     script().history.push_back({Kind::Dialog,
                                 dialog.windowTitle(),

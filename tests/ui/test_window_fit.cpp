@@ -35,7 +35,12 @@ QRect visible_rect(const QWidget* widget, const QWidget* window) {
 }
 
 bool wholly_visible(const QWidget* widget, const QWidget* window) {
-    return widget->isVisible() && visible_rect(widget, window) == QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QRect shown = visible_rect(widget, window);
+    if (widget->isVisible() && shown == whole) return true;
+    qWarning("%s: %d,%d %dx%d, visible %d,%d %dx%d", qPrintable(widget->objectName()), whole.x(), whole.y(),
+             whole.width(), whole.height(), shown.x(), shown.y(), shown.width(), shown.height());
+    return false;
 }
 
 // A column is readable when its whole section lies inside the table's viewport.
@@ -97,8 +102,8 @@ private slots:
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("kept on full HD, now 1366 x 768") << QSize(1700, 950) << QRect(0, 0, 1366, 728)
-                                                         << QSize(1366, 728);
+        QTest::newRow("kept on full HD, now 1366 x 768")
+            << QSize(1700, 950) << QRect(0, 0, 1366, 728) << QSize(1366, 728);
         QTest::newRow("fits") << QSize(1200, 650) << QRect(0, 0, 1366, 728) << QSize(1200, 650);
         QTest::newRow("only too tall") << QSize(1200, 900) << QRect(0, 0, 1366, 728) << QSize(1200, 728);
     }
@@ -165,9 +170,9 @@ private slots:
         // The page itself does not scroll to show the panels.
         QCOMPARE(tab->scroll_area->verticalScrollBar()->value(), 0);
         QCOMPARE(tab->scroll_area->horizontalScrollBar()->maximum(), 0);
-        for (QWidget* part : std::initializer_list<QWidget*>{tab->chart_box, tab->chart_scroll, tab->chart_list_box,
-                                                              tab->chart_list_browser, tab->budget_box,
-                                                              tab->budget_table}) {
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{tab->chart_box, tab->chart_scroll, tab->chart_list_box,
+                                             tab->chart_list_browser, tab->budget_box, tab->budget_table}) {
             QVERIFY2(wholly_visible(part, &window), qPrintable(part->objectName()));
         }
         // The whole chart, without scroll bars of its own.

@@ -44,7 +44,8 @@ void fit_columns_to_view(QTableView* table, int elastic_column) {
     // Headers give way first: a figure column shrinks to its widest cell, its header elides.
     for (int c = 0; c < columns && total > room; ++c) {
         if (c == elastic_column || header->isSectionHidden(c)) continue;
-        const int cells = std::max(static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c) + FIGURE_SLACK, header->minimumSectionSize());
+        const int cells = std::max(static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c) + FIGURE_SLACK,
+                                   header->minimumSectionSize());
         if (cells < header->sectionSize(c)) {
             total -= header->sectionSize(c) - cells;
             header->resizeSection(c, cells);

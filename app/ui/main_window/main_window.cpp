@@ -1,6 +1,7 @@
 #include "app/ui/main_window/main_window.h"
 
 #include "app/config.h"
+#include "app/ui/accessible_names.h"
 #include "app/ui/branding.h"
 #include "app/help_content.h"
 #include "app/ui/dialogs/help_dialog.h"
@@ -122,6 +123,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { refresh_if_stale(index); });
 
     build_menus();
+    accessible_names::name_inputs(this);
 
     // A permanent widget: the menus' status tips replace only temporary messages.
     statusBar()->setObjectName(QStringLiteral("main_status_bar"));
@@ -357,8 +359,9 @@ void MainWindow::build_menus() {
     connect(add_menu_action(help_menu, QStringLiteral("action_help_open"), QStringLiteral("&Hilfe öffnen"),
                             QStyle::SP_MessageBoxInformation),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
-    connect(add_menu_action(help_menu, QStringLiteral("action_tab_help"), QStringLiteral("Hilfe zu &diesem Bereich"),
-                            QStyle::SP_DialogHelpButton, QKeySequence(Qt::Key_F1)),
+    connect(add_menu_action(help_menu, QStringLiteral("action_current_tab_help"),
+                            QStringLiteral("Hilfe zu &diesem Bereich"), QStyle::SP_DialogHelpButton,
+                            QKeySequence(Qt::Key_F1)),
             &QAction::triggered, this, [this] { show_current_tab_help(); });
     connect(add_menu_action(help_menu, QStringLiteral("action_quick_help"), QStringLiteral("&Kurzhilfe"),
                             QStyle::SP_DialogHelpButton),

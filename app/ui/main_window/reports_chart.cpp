@@ -104,7 +104,7 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
                     "border-bottom:2px solid %3;\">%6</td>"
                     "<td align=\"right\" style=\"padding:6px 8px; white-space:nowrap; font-weight:700; "
                     "color:#0F172A; border-bottom:2px solid %3;\">%7</td></tr>")
-                    .arg(color, light, tint, QString::number(i + 1), unbroken(name), share,
+                    .arg(color, light, tint, QString::number(i + 1), esc(name), share,
                          unbroken(formatting::format_euro(amount)));
     }
     html += QStringLiteral("</table>");

@@ -156,6 +156,7 @@ ReportsTab::ReportsTab(QWidget* parent, bool fill_now) : QWidget(parent) {
 
     QTimer::singleShot(0, this, [this] { apply_saved_report_panel_layout(); });
     scroll_area->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
     update_filter_summary();
     connect(report_splitter, &QSplitter::splitterMoved, this, [this] { save_report_splitter_sizes(); });
 
@@ -173,8 +174,10 @@ void ReportsTab::build_summary_row(QVBoxLayout* layout) {
     filters_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     filters_toggle->setAutoRaise(true);
     filters_toggle->setArrowType(Qt::DownArrow);
-    filters_toggle->setToolTip(QStringLiteral("Filter ein- oder ausblenden"));
-    filters_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The summary gives way to the buttons: it elides, whole in its tooltip.
+    filters_toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    filters_toggle->setMinimumWidth(160);
+    filters_toggle->installEventFilter(this);
     row->addWidget(filters_toggle, 1);
     refresh_button = make_button(QStringLiteral("Auswertung &aktualisieren"), QStringLiteral("success"),
                                  QStringLiteral("reports_refresh_button"), content);
@@ -182,6 +185,7 @@ void ReportsTab::build_summary_row(QVBoxLayout* layout) {
     stale_label = new QLabel(STALE_NOTE, content);
     stale_label->setObjectName(QStringLiteral("reports_stale_label"));
     stale_label->setStyleSheet(QStringLiteral("color: #B45309; font-weight: 600;"));
+    stale_label->setWordWrap(true);
     stale_label->setVisible(false);
     row->addWidget(stale_label);
     excel_button = make_button(QStringLiteral("Nach E&xcel exportieren"), QStringLiteral("primary"),
@@ -574,7 +578,10 @@ QString ReportsTab::filter_summary_text() const {
 void ReportsTab::update_filter_summary() {
     if (!filters_toggle || !chart_type_combo) return;
     const QString text = filter_summary_text();
-    filters_toggle->setText(text);
+    // Room for the arrow and the button's margins.
+    const int room = std::max(40, filters_toggle->width() - 36);
+    filters_toggle->setText(filters_toggle->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    filters_toggle->setToolTip(text);
     filters_toggle->setAccessibleName(QStringLiteral("Filter: ") + text);
 }
 
@@ -584,7 +591,8 @@ void ReportsTab::fit_panels_to_page() {
     const int above = report_splitter->mapTo(content, QPoint(0, 0)).y();
     const int bottom_margin = content->layout() ? content->layout()->contentsMargins().bottom() : 0;
     const int room = scroll_area->viewport()->height() - above - bottom_margin;
-    report_splitter->setMinimumHeight(std::max(PANEL_MIN_HEIGHT, room));
+    const int wanted = std::max(PANEL_MIN_HEIGHT, room);
+    if (report_splitter->minimumHeight() != wanted) report_splitter->setMinimumHeight(wanted);
 }
 
 void ReportsTab::resizeEvent(QResizeEvent* event) {
@@ -599,6 +607,10 @@ void ReportsTab::resizeEvent(QResizeEvent* event) {
 }
 
 bool ReportsTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filters_toggle && event->type() == QEvent::Resize) update_filter_summary();
+    // Rows above the panels that grow or shrink (the date fields, a wrapped line) move the panels.
+    if (watched == content && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { fit_panels_to_page(); });
     if (scroll_area && watched == scroll_area->viewport() && event->type() == QEvent::Resize) {
         fit_panels_to_page();
         // A narrower page shares the loss among the panels as stored, instead of taking it all from the chart.

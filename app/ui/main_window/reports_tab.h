@@ -111,6 +111,8 @@ public:
     std::vector<reporting::CategorySummaryRow> current_summary_rows;
     std::optional<QStringList> selected_chart_categories;  // absent: all categories
     std::map<QString, DraggableGroupBox*> _report_panel_boxes;
+    // The tooltip of each legend line, in chart order: the whole name and its figures.
+    QStringList legend_tooltips;
 
     // ---- widgets -----------------------------------------------------------
     QScrollArea* scroll_area = nullptr;
@@ -197,7 +199,6 @@ private:
         QStringList colors;
     };
     LegendInput legend_input;
-    QStringList legend_tooltips;
     int legend_width = 0;
     int panels_fitted_width = -1;
     void show_legend();

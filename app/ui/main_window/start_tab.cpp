@@ -183,13 +183,14 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
 void StartTab::refresh() {
     const reporting::StartFigures figures = reporting::start_figures();
     const reporting::DashboardMetrics& metrics = figures.metrics;
-    transactions_value->setText(QString::number(metrics.transaction_count));
-    income_value->setText(formatting::format_euro(metrics.income_total));
-    expense_value->setText(formatting::format_euro(metrics.expense_total));
+    widgets::set_metric_text(transactions_value, QString::number(metrics.transaction_count));
+    widgets::set_metric_text(income_value, formatting::format_euro(metrics.income_total));
+    widgets::set_metric_text(expense_value, formatting::format_euro(metrics.expense_total));
 
     const QString last_import =
         metrics.last_imported_at ? formatting::format_timestamp_display(*metrics.last_imported_at) : QString();
-    last_import_value->setText(last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
+    widgets::set_metric_text(last_import_value,
+                             last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
     notice_label->setText(
         metrics.last_imported_at
             ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
@@ -206,13 +207,13 @@ void StartTab::refresh() {
         }
         QString text = shown.isEmpty() ? QStringLiteral("Budget") : shown.join(QStringLiteral(", "));
         if (exceeded.size() > taken) text += QStringLiteral(" (+%1 weitere)").arg(exceeded.size() - taken);
-        warning_value->setText(QStringLiteral("⚠ ") + text);
+        widgets::set_metric_text(warning_value, QStringLiteral("⚠ ") + text);
         warning_value->setToolTip(QStringLiteral("Überschrittene Budgets im aktuellen Monat: ") +
                                   exceeded.join(QStringLiteral(", ")));
         warning_value->setProperty("warningText", true);
         warning_card->setProperty("accentColor", WARNING_ACCENT);
     } else {
-        warning_value->setText(QStringLiteral("Keine Überschreitungen"));
+        widgets::set_metric_text(warning_value, QStringLiteral("Keine Überschreitungen"));
         warning_value->setToolTip(QString());
         warning_value->setProperty("warningText", false);
         warning_card->setProperty("accentColor", CALM_ACCENT);

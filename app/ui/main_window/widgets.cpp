@@ -324,8 +324,19 @@ MetricCard create_metric_card(const QString& title, const QString& accent) {
     layout->addWidget(title_label);
     layout->addWidget(value_label);
     layout->addStretch(1);
+    value_label->setProperty("metricTitleText", title);
+    set_metric_text(value_label, value_label->text());
     return {card, value_label};
 }
+
+void set_metric_text(QLabel* value_label, const QString& text) {
+    value_label->setText(text);
+    const QString name = value_label->property("metricTitleText").toString() + QStringLiteral(": ") + text;
+    value_label->setAccessibleName(name);
+    if (QWidget* card = value_label->parentWidget()) card->setAccessibleName(name);
+}
+
+void set_metric_text(const MetricCard& card, const QString& text) { set_metric_text(card.value_label, text); }
 
 QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
 

@@ -113,6 +113,9 @@ struct MetricCard {
 };
 // A new card (cardRole "metric", accentColor = accent) with a title and a value label showing "0".
 MetricCard create_metric_card(const QString& title, const QString& accent);
+// Shows `text` as the card's value; a screen reader reads the card as "title: value".
+void set_metric_text(const MetricCard& card, const QString& text);
+void set_metric_text(QLabel* value_label, const QString& text);
 
 // The complete German message of a friendly error (ImportErrorFriendly,
 // MaintenanceErrorFriendly), under the caller's title.
