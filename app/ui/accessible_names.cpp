@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -33,6 +34,19 @@ QString label_before(QLayout* layout, const QWidget* widget, bool* found) {
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(widget)))) {
             *found = true;
             return plain_label_text(label);
+        }
+        // A row whose field is a layout of several parts (a combo box and its button).
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            QLayoutItem* label_item = form->itemAt(row, QFormLayout::LabelRole);
+            if (!field || !field->layout() || !label_item) continue;
+            bool inside = false;
+            label_before(field->layout(), widget, &inside);
+            auto* label = qobject_cast<QLabel*>(label_item->widget());
+            if (inside && label) {
+                *found = true;
+                return plain_label_text(label);
+            }
         }
     }
     for (int i = 0; i < layout->count(); ++i) {
@@ -76,6 +90,13 @@ QString label_text_for(const QWidget* widget) {
             return title.remove(QLatin1Char('&'));
         }
     }
+    // A list or table without a label of its own is the main content of its page or window.
+    if (qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QTextEdit*>(widget)) {
+        for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (!up->accessibleName().isEmpty()) return up->accessibleName();
+            if (up->isWindow()) return up->windowTitle();
+        }
+    }
     return {};
 }
 
@@ -98,7 +119,11 @@ bool is_inner_part(const QWidget* widget) {
 
 void name_inputs(QWidget* root) {
     for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!is_field(widget) || is_inner_part(widget) || !widget->accessibleName().isEmpty()) continue;
+        // A check box without text of its own (in a form row) is named like a field.
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        const bool unlabelled_button = button && button->text().isEmpty() && button->icon().isNull();
+        if ((!is_field(widget) && !unlabelled_button) || is_inner_part(widget) || !widget->accessibleName().isEmpty())
+            continue;
         const QString name = label_text_for(widget);
         if (!name.isEmpty()) widget->setAccessibleName(name);
     }
@@ -117,6 +142,8 @@ QString spoken_name(const QWidget* widget) {
 
 bool is_interactive(const QWidget* widget) {
     if (is_inner_part(widget)) return false;
+    // Scroll bars belong to the area they scroll, which carries the name.
+    if (qobject_cast<const QScrollBar*>(widget)) return false;
     if (qobject_cast<const QTabBar*>(widget)) return false;  // its tabs carry the names
     return qobject_cast<const QAbstractButton*>(widget) || is_field(widget);
 }

@@ -34,7 +34,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const std::optional<account_
     iban_edit = make_edit(QStringLiteral("accountIbanEdit"), QStringLiteral("optional"));
     bic_edit = make_edit(QStringLiteral("accountBicEdit"), QStringLiteral("optional"));
     note_edit = make_edit(QStringLiteral("accountNoteEdit"), QStringLiteral("optional"));
-    active_check = new QCheckBox(QStringLiteral("Konto aktiv"), this);
+    active_check = new QCheckBox(QStringLiteral("Konto a&ktiv"), this);
     active_check->setObjectName(QStringLiteral("accountActiveCheck"));
     active_check->setChecked(true);
 

@@ -103,6 +103,7 @@ BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     connect(add_button, &QPushButton::clicked, this, [this] { add_budget(); });
     connect(edit_button, &QPushButton::clicked, this, [this] { edit_budget(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_budget(); });
+    widgets::delete_key_presses(table, delete_button);
     connect(table, &QTableWidget::customContextMenuRequested, this, &BudgetsTab::show_context_menu);
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { edit_budget(); });
 

@@ -83,6 +83,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
 
     connect(refresh_button, &QPushButton::clicked, this, &ImportsTab::refresh);
     connect(delete_button, &QPushButton::clicked, this, &ImportsTab::delete_selected_imports);
+    widgets::delete_key_presses(table, delete_button);
     connect(delete_action, &QAction::triggered, this, &ImportsTab::delete_selected_imports);
     connect(table, &QTableWidget::customContextMenuRequested, this, &ImportsTab::show_context_menu);
 

@@ -179,7 +179,7 @@ void ReportsTab::build_summary_row(QVBoxLayout* layout) {
     filters_toggle->setMinimumWidth(160);
     filters_toggle->installEventFilter(this);
     row->addWidget(filters_toggle, 1);
-    refresh_button = make_button(QStringLiteral("Auswertung &aktualisieren"), QStringLiteral("success"),
+    refresh_button = make_button(QStringLiteral("Auswertung a&ktualisieren"), QStringLiteral("success"),
                                  QStringLiteral("reports_refresh_button"), content);
     row->addWidget(refresh_button);
     stale_label = new QLabel(STALE_NOTE, content);

@@ -84,8 +84,10 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
 
     category_filter = new SimpleCategoryCombo(true, this);
     category_filter->setObjectName(QStringLiteral("transactions_category_filter"));
+    category_filter->setAccessibleName(QStringLiteral("Kategoriefilter"));
     account_filter = new SimpleAccountCombo(true, this);
     account_filter->setObjectName(QStringLiteral("transactions_account_filter"));
+    account_filter->setAccessibleName(QStringLiteral("Kontofilter"));
     // Long category paths and account names with IBAN would widen the row
     // beyond the window; the open list still shows them in full.
     category_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

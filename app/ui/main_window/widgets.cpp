@@ -1,5 +1,9 @@
 #include "app/ui/main_window/widgets.h"
 
+#include <QAbstractItemView>
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "app/json_text.h"
 #include "app/text.h"
 #include "app/ui/prompts.h"
@@ -264,6 +268,15 @@ SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QV
     std::optional<Qt::Alignment> alignment;
     if (align_right) alignment = Qt::AlignRight | Qt::AlignVCenter;
     return new SortableTableWidgetItem(display_text(display_value), sort_value, alignment);
+}
+
+void delete_key_presses(QAbstractItemView* table, QAbstractButton* button) {
+    auto* shortcut =
+        new QShortcut(QKeySequence(Qt::Key_Delete), table, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    shortcut->setObjectName(QStringLiteral("delete_shortcut"));
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
+    });
 }
 
 QAbstractButton* style_button_impl(QAbstractButton* button, const QString& role) {

@@ -93,6 +93,9 @@ void restore_selection(QTableWidget* table, const SelectionById& selection, int 
 
 // Roles: "primary" (default, or any unknown role: no property), "secondary",
 // "danger", "success" (property set to the text "true"); plus the pointing hand.
+// Entf in `table` presses `button` (the tab's delete button), while the table has the focus
+// and the button can be pressed; the button's own confirmation follows.
+void delete_key_presses(QAbstractItemView* table, QAbstractButton* button);
 QAbstractButton* style_button_impl(QAbstractButton* button, const QString& role);
 template <typename Button>
 Button* style_button(Button* button, const QString& role = QStringLiteral("primary")) {
