@@ -80,6 +80,14 @@ QString label_text_for(const QWidget* widget) {
             const QString text = label_before(layout, widget, &found);
             if (!text.isEmpty()) return text;
         }
+        // The field is the first part of a row widget (a path and its button): the row's label names it.
+        const QWidget* grand = parent->parentWidget();
+        if (!parent->isWindow() && grand && grand->layout() && parent->layout() &&
+            parent->layout()->indexOf(const_cast<QWidget*>(widget)) == 0) {
+            bool found = false;
+            const QString text = label_before(grand->layout(), parent, &found);
+            if (!text.isEmpty()) return text;
+        }
     }
     if (auto* line = qobject_cast<const QLineEdit*>(widget); line && !line->placeholderText().isEmpty())
         return line->placeholderText();

@@ -131,8 +131,8 @@ private slots:
     }
 
     void chart_description_lists_the_legend_as_text() {
-        QCOMPARE(chart_description(QStringLiteral("Tortendiagramm"), {QStringLiteral("Miete"), QStringLiteral("Gehalt")},
-                                   {-300.0, 100.0}),
+        QCOMPARE(chart_description(QStringLiteral("Tortendiagramm"),
+                                   {QStringLiteral("Miete"), QStringLiteral("Gehalt")}, {-300.0, 100.0}),
                  QStringLiteral("Tortendiagramm\nMiete: -300,00 € (75,0 %)\nGehalt: 100,00 € (25,0 %)"));
         QCOMPARE(chart_description(QStringLiteral("Balkendiagramm"), {QStringLiteral("Null")}, {0.0}),
                  QStringLiteral("Balkendiagramm\nNull: 0,00 €"));

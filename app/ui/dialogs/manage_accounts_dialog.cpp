@@ -37,7 +37,7 @@ ManageAccountsDialog::ManageAccountsDialog(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout();
     create_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Konto an&legen"), this), QStringLiteral("success"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Konto anlegen"), this), QStringLiteral("success"));
     create_button->setObjectName(QStringLiteral("createAccountButton"));
     edit_button =
         widgets::style_button(new QPushButton(QStringLiteral("&Bearbeiten"), this), QStringLiteral("secondary"));
