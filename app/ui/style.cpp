@@ -31,6 +31,7 @@ QMenuBar {
 }
 QMenuBar::item {
     background: transparent;
+    color: #152033;
     padding: 8px 12px;
     border-radius: 8px;
 }
@@ -297,6 +298,7 @@ QTableWidget {
     show-decoration-selected: 1;
 }
 QAbstractItemView {
+    background: #FFFFFF;
     color: #152033;
     alternate-background-color: #F9FBFD;
     selection-background-color: #DCEAFE;
@@ -412,6 +414,7 @@ QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled {
 }
 QDoubleSpinBox {
     background: #FFFFFF;
+    color: #152033;
     border: 1px solid #D8E0EA;
     border-radius: 11px;
     padding: 4px 10px;

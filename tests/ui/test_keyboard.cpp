@@ -136,7 +136,8 @@ private slots:
             QCOMPARE(window.tabs->currentWidget(), window.reports_tab);
             QVERIFY(!shown.empty());
             QCOMPARE(shown.front().kind, prompts::Kind::SaveFile);
-            const QString suffix = action.endsWith(QLatin1String("pdf")) ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+            const QString suffix =
+                action.endsWith(QLatin1String("pdf")) ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
             QVERIFY2(shown.front().text.endsWith(suffix), qPrintable(shown.front().text));
         } else if (action == QLatin1String("action_current_tab_help")) {
             QVERIFY(!shown.empty());
