@@ -42,8 +42,8 @@ QList<Rule> parse(const QString& sheet) {
 
 // Selectors that draw no text of their own: frames, handles, arrows, scroll bars.
 bool draws_text(const QString& selector) {
-    for (const char* part : {"::pane", "::handle", "QSplitter", "QScrollBar", "::drop-down", "-arrow", "::add-", "::sub-",
-                             "-button", "QFrame[cardRole"}) {
+    for (const char* part : {"::pane", "::handle", "QSplitter", "QScrollBar", "::drop-down", "-arrow", "::add-",
+                             "::sub-", "-button", "QFrame[cardRole"}) {
         if (selector.contains(QLatin1String(part))) return false;
     }
     return true;
@@ -126,7 +126,8 @@ private slots:
             if (!f.isValid() || !b.isValid()) return;
             ++pairs;
             const double ratio = contrast(f, b);
-            if (ratio < 4.5) weak << QStringLiteral("%1: %2 on %3 = %4").arg(selector, fore, back).arg(ratio, 0, 'f', 2);
+            if (ratio < 4.5)
+                weak << QStringLiteral("%1: %2 on %3 = %4").arg(selector, fore, back).arg(ratio, 0, 'f', 2);
         };
         for (const Rule& rule : parse(sheet)) {
             const QString fore = rule.properties.value(QStringLiteral("color"));
@@ -140,7 +141,8 @@ private slots:
                 }
             }
             if (rule.properties.contains(QStringLiteral("selection-color")))
-                check(rule.selector + QStringLiteral(" (selection)"), rule.properties.value(QStringLiteral("selection-color")),
+                check(rule.selector + QStringLiteral(" (selection)"),
+                      rule.properties.value(QStringLiteral("selection-color")),
                       rule.properties.value(QStringLiteral("selection-background-color")));
             if (rule.properties.contains(QStringLiteral("alternate-background-color")) && !fore.isEmpty())
                 check(rule.selector + QStringLiteral(" (alternate rows)"), fore,

@@ -2,6 +2,7 @@
 // main widgets of the reports and bookings tabs inside the visible area at
 // 1280 x 720 logical pixels. With SALDARIUM_SCREENSHOT_DIR set, every tab is
 // also photographed at the size of the offscreen screen the test runs on.
+#include "app/database.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/reports_chart.h"
 #include "app/ui/main_window/reports_panels.h"
@@ -56,6 +57,8 @@ void show_at(MainWindow& window, const QSize& size) {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
+    // No tab's minimum keeps the window larger than asked (down to 1152 x 612, the first size at 150 %).
+    if (size.width() >= 1152 && size.height() >= 612) QCOMPARE(window.size(), size);
 }
 
 void open(MainWindow& window, const QString& key) {
@@ -114,6 +117,68 @@ private slots:
         QCOMPARE(fitted_window_size(stored, available), expected);
     }
 
+    // No tab asks for more than the first size on a 1280 x 720 screen at 150 %.
+    void window_minimum_fits_the_smallest_first_size() {
+        MainWindow window;
+        const QSize smallest = first_window_size(QRect(0, 0, 1280, 680));
+        QVERIFY2(window.minimumSizeHint().width() <= smallest.width(), "too wide");
+        QVERIFY2(window.minimumSizeHint().height() <= smallest.height(), "too tall");
+    }
+
+    void kept_size_text_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("expected");  // invalid: not a size
+        QTest::newRow("kept") << "1540x980" << QSize(1540, 980);
+        QTest::newRow("empty") << "" << QSize();
+        QTest::newRow("tiny") << "20x10" << QSize();
+        QTest::newRow("words") << "breit x hoch" << QSize();
+        QTest::newRow("three parts") << "1x2x3" << QSize();
+    }
+    void kept_size_text() {
+        QFETCH(QString, text);
+        QFETCH(QSize, expected);
+        const std::optional<QSize> size = parse_window_size(text);
+        QCOMPARE(size.has_value(), expected.isValid());
+        if (size) QCOMPARE(*size, expected);
+    }
+
+    // The size at the last close comes back, shrunk when the screen is now smaller.
+    void size_is_kept_across_sessions() {
+        {
+            MainWindow window;
+            show_at(window, QSize(1300, 700));
+            window.close();
+        }
+        QCOMPARE(database::get_setting(WINDOW_SIZE_KEY).toString(), QStringLiteral("1300x700"));
+        {
+            MainWindow window;
+            QCOMPARE(window.size(), QSize(1300, 700));
+        }
+        // Kept on a larger screen than the test's 1920 x 1080.
+        database::set_setting(WINDOW_SIZE_KEY, QStringLiteral("2500x1400"));
+        MainWindow window;
+        const QRect available = window.screen()->availableGeometry();
+        QCOMPARE(window.size(), QSize(2500, 1400).boundedTo(available.size()));
+        QCOMPARE(start_window_size(std::nullopt, QRect(0, 0, 1280, 680)), QSize(1152, 612));
+        QCOMPARE(start_window_size(QSize(1700, 950), QRect(0, 0, 1366, 728)), QSize(1366, 728));
+    }
+
+    // Too narrow for the labels: icons alone, the names in the tooltips; wider again, the labels return.
+    void icons_alone_below_the_labels_width() {
+        MainWindow window;
+        show_at(window, QSize(760, 640));
+        QVERIFY(window.tab_labels->icons_only());
+        for (int i = 0; i < window.tabs->count(); ++i) {
+            QVERIFY(window.tabs->tabText(i).isEmpty());
+            QCOMPARE(window.tabs->tabToolTip(i), APP_TABS[size_t(i)].label);
+            QCOMPARE(window.tabs->widget(i)->accessibleName(), APP_TABS[size_t(i)].label);
+        }
+        window.resize(1366, 768);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.tab_labels->icons_only());
+        QCOMPARE(window.tabs->tabText(6), QStringLiteral("Auswertung"));
+    }
+
     void window_starts_inside_the_screen() {
         MainWindow window;
         const QRect available = window.screen()->availableGeometry();
@@ -128,7 +193,7 @@ private slots:
         QTest::newRow("1366 x 768") << QSize(1366, 768);
         QTest::newRow("1280 x 720") << QSize(1280, 720);
         QTest::newRow("first size at 150 %") << first_window_size(QRect(0, 0, 1280, 680));
-        QTest::newRow("900 x 600") << QSize(900, 600);
+        QTest::newRow("900 x 640") << QSize(900, 640);
     }
     void every_tab_in_the_tab_bar() {
         QFETCH(QSize, size);

@@ -68,7 +68,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
+    table->setMinimumHeight(280);
     widgets::configure_table(table, false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     // Newest run first until the user picks another order.

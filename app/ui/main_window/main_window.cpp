@@ -1,6 +1,7 @@
 #include "app/ui/main_window/main_window.h"
 
 #include "app/config.h"
+#include "app/database.h"
 #include "app/ui/accessible_names.h"
 #include "app/ui/branding.h"
 #include "app/help_content.h"
@@ -25,6 +26,7 @@
 #include "app/ui/style.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QKeySequence>
 #include <QLabel>
@@ -78,6 +80,22 @@ QSize fitted_window_size(const QSize& stored, const QRect& available) {
     return stored.boundedTo(available.size());
 }
 
+QSize start_window_size(const std::optional<QSize>& stored, const QRect& available) {
+    return stored ? fitted_window_size(*stored, available) : first_window_size(available);
+}
+
+std::optional<QSize> parse_window_size(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2) return std::nullopt;
+    bool width_ok = false;
+    bool height_ok = false;
+    const int width = parts.at(0).toInt(&width_ok);
+    const int height = parts.at(1).toInt(&height_ok);
+    if (!width_ok || !height_ok || width < 200 || height < 150 || width > 100000 || height > 100000)
+        return std::nullopt;
+    return QSize(width, height);
+}
+
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir) {
     QString text = QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(data_dir);
     if (location.legacy) {
@@ -95,7 +113,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION);
     setWindowIcon(branding::get_brand_icon());
     const QScreen* first_screen = screen() ? screen() : QGuiApplication::primaryScreen();
-    resize(first_window_size(first_screen ? first_screen->availableGeometry() : QRect()));
+    resize(start_window_size(stored_window_size(), first_screen ? first_screen->availableGeometry() : QRect()));
     setStyleSheet(style::window_style_sheet());
 
     tabs = new QTabWidget(this);
@@ -440,7 +458,11 @@ void MainWindow::show_current_tab_help() {
 }
 
 void MainWindow::show_about() {
-    prompts::about(this, QStringLiteral("Über"), about_text(), branding::get_logo_pixmap(128));
+    // Drawn for the screen's pixel ratio, so the logo stays sharp at 200 %.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap logo = branding::get_logo_pixmap(qRound(64 * ratio));
+    logo.setDevicePixelRatio(ratio);
+    prompts::about(this, QStringLiteral("Über"), about_text(), logo);
 }
 
 // ---- flows behind menu entries and callbacks ------------------------------
@@ -481,3 +503,27 @@ void MainWindow::restore_backup() {
 }
 
 void MainWindow::open_data_folder() { file_actions::open_data_folder(this); }
+
+// ---- the window's size across sessions ------------------------------------
+
+std::optional<QSize> MainWindow::stored_window_size() {
+    try {
+        return parse_window_size(database::get_setting(WINDOW_SIZE_KEY).toString());
+    } catch (const std::exception&) {
+        // An unreadable size is no reason to refuse the start: the first size serves.
+        return std::nullopt;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A maximised window keeps the size it had before; the screen decides the rest next time.
+    const QSize size = (isMaximized() || isFullScreen()) ? normalGeometry().size() : this->size();
+    if (size.isValid()) {
+        try {
+            database::set_setting(WINDOW_SIZE_KEY, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        } catch (const std::exception&) {
+            // Not worth a message while the window closes.
+        }
+    }
+    QMainWindow::closeEvent(event);
+}

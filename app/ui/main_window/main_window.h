@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -53,6 +54,12 @@ QString data_folder_message(const config::DataLocation& location, const QString&
 QSize first_window_size(const QRect& available);
 // A size kept from an earlier session, shrunk to a screen smaller than the one it was kept on.
 QSize fitted_window_size(const QSize& stored, const QRect& available);
+// The kept size fitted to the screen, or the first size when none was kept.
+QSize start_window_size(const std::optional<QSize>& stored, const QRect& available);
+// "1540x980" as kept in the settings table; absent for anything else.
+std::optional<QSize> parse_window_size(const QString& text);
+// Settings key of the window's size at its last close.
+inline const QString WINDOW_SIZE_KEY = QStringLiteral("main_window_size");
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -94,6 +101,9 @@ public:
     ReportsTab* reports_tab = nullptr;
     HelpTab* help_tab = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     // Emitted when the tab of `key` has refreshed: at once for the tab on screen, on its
     // next show for a stale one.
@@ -114,6 +124,7 @@ private:
     QWidget* tab_widget_for_key(const QString& key) const;
 
     void build_menus();
+    static std::optional<QSize> stored_window_size();
     void build_view_menu();
     QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon,
                              const QKeySequence& shortcut);

@@ -73,15 +73,15 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
       create_manual_booking_template_(std::move(create_manual_booking_template)) {
     setObjectName(QStringLiteral("startTab"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(18);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(10);
 
     // Welcome card.
     auto* hero = new QFrame(this);
     hero->setObjectName(QStringLiteral("startHeroCard"));
     hero->setProperty("cardRole", QStringLiteral("hero"));
     auto* hero_layout = new QVBoxLayout(hero);
-    hero_layout->setContentsMargins(20, 18, 20, 18);
+    hero_layout->setContentsMargins(18, 12, 18, 12);
     hero_layout->setSpacing(10);
     auto* title_row = new QHBoxLayout();
     title_row->setContentsMargins(0, 0, 0, 0);
@@ -107,10 +107,10 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
         label->setObjectName(QStringLiteral("startBenefit%1").arg(n));
         label->setWordWrap(true);
         label->setProperty("benefitItem", true);
-        benefits->addWidget(label, n / 2, n % 2);
+        // Three a row: two rows leave the status cards room on a 720 pixel screen.
+        benefits->addWidget(label, n / 3, n % 3);
     }
-    benefits->setColumnStretch(0, 1);
-    benefits->setColumnStretch(1, 1);
+    for (int column = 0; column < 3; ++column) benefits->setColumnStretch(column, 1);
     hero_layout->addLayout(benefits);
     layout->addWidget(hero);
 
@@ -118,7 +118,7 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     auto* status = new QGroupBox(QStringLiteral("Aktueller Stand"), this);
     status->setObjectName(QStringLiteral("startStatusGroup"));
     auto* status_layout = new QVBoxLayout(status);
-    status_layout->setSpacing(12);
+    status_layout->setSpacing(8);
     auto* cards = new QHBoxLayout();
     cards->setSpacing(12);
     const auto bookings = widgets::create_metric_card(QStringLiteral("Buchungen"), QStringLiteral("#2563EB"));
@@ -133,7 +133,7 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     status_layout->addLayout(cards);
     auto* details = new QGridLayout();
     details->setHorizontalSpacing(12);
-    details->setVerticalSpacing(12);
+    details->setVerticalSpacing(8);
     const auto last_import = widgets::create_metric_card(QStringLiteral("Letzter Import"), CALM_ACCENT);
     const auto warnings = widgets::create_metric_card(QStringLiteral("Budgetwarnungen"), CALM_ACCENT);
     last_import_value = value_label_with_name(last_import, QStringLiteral("startLastImport"));

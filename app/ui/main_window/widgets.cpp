@@ -147,7 +147,7 @@ QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, 
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
+    table->setMinimumHeight(280);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     widgets::configure_table(table, true);
     table->setSortingEnabled(true);
@@ -323,8 +323,8 @@ MetricCard create_metric_card(const QString& title, const QString& accent) {
     // white card the labels must let the card show through.
     card->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 14, 14, 12);
-    layout->setSpacing(4);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(2);
 
     auto* title_label = new QLabel(title);
     title_label->setObjectName(QStringLiteral("metric_title"));
