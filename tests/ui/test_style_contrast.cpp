@@ -9,7 +9,9 @@
 #include "reports_ui_fixture.h"
 #include "support/widget_test.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QTableView>
@@ -150,6 +152,36 @@ private slots:
         }
         QVERIFY2(weak.isEmpty(), qPrintable(weak.join(QStringLiteral("; "))));
         if (sheet == style::APP_STYLESHEET) QVERIFY(pairs > 40);
+    }
+
+    // The button with the keyboard focus shows it: a dark frame, at the same size as without it.
+    void focus_is_visible_data() {
+        QTest::addColumn<QString>("role");
+        for (const char* role : {"primary", "secondary", "danger", "success"}) QTest::newRow(role) << role;
+    }
+    void focus_is_visible() {
+        QFETCH(QString, role);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* first = new QPushButton(QStringLiteral("Erster"));
+        auto* button = new QPushButton(QStringLiteral("Knopf"));
+        if (role != QLatin1String("primary")) button->setProperty(role.toLatin1().constData(), QStringLiteral("true"));
+        layout->addWidget(first);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        first->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QSize size = button->size();
+        const QColor plain = button->grab().toImage().pixelColor(button->width() / 2, 0);
+        button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        QCOMPARE(button->size(), size);
+        const QColor frame = focused.pixelColor(button->width() / 2, 0);
+        QVERIFY2(frame != plain, qPrintable(frame.name()));
+        QVERIFY2(contrast(frame, QColor(QStringLiteral("#F4F7FB"))) >= 3.0, qPrintable(frame.name()));
     }
 
     void contrast_formula() {

@@ -323,8 +323,8 @@ MetricCard create_metric_card(const QString& title, const QString& accent) {
     // white card the labels must let the card show through.
     card->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 10, 14, 10);
-    layout->setSpacing(2);
+    layout->setContentsMargins(14, 14, 14, 12);
+    layout->setSpacing(4);
 
     auto* title_label = new QLabel(title);
     title_label->setObjectName(QStringLiteral("metric_title"));
