@@ -255,7 +255,6 @@ private slots:
         QFETCH(QStringList, expected);
         std::unique_ptr<QDialog> dialog = dialog_catalogue::all()[size_t(index)].make();
         QStringList order;
-        QStringList backwards;
         prompts::answer_dialog([&](QDialog& open) {
             open.show();
             order = tab_order(open);

@@ -22,6 +22,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -273,6 +276,39 @@ private slots:
             QVERIFY2(column_visible(tab->budget_table, c),
                      qPrintable(tab->budget_table->horizontalHeaderItem(c)->text()));
         }
+    }
+
+    // On a low page the filters fold into their summary; the summary opens them, and they stay as chosen.
+    void filters_fold_into_one_line() {
+        MainWindow window;
+        show_at(window, QSize(1280, 720));
+        open(window, QStringLiteral("reports"));
+        ReportsTab* tab = window.reports_tab;
+        QVERIFY(tab->filters_folded());
+        QVERIFY(tab->filters_toggle->isVisible());
+        QVERIFY(!tab->period_combo->isVisible());
+        QCOMPARE(tab->filter_summary_text(), QStringLiteral("Zeitraum: Alle · Alle Konten · Ebene 3 · Torte"));
+        QCOMPARE(tab->filters_toggle->toolTip(), tab->filter_summary_text());
+        QCOMPARE(tab->filters_toggle->accessibleName(), QStringLiteral("Filter: ") + tab->filter_summary_text());
+        // The exports stay in reach while folded.
+        QVERIFY(wholly_visible(tab->excel_button, &window));
+        QVERIFY(wholly_visible(tab->pdf_button, &window));
+        QTest::mouseClick(tab->filters_toggle, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->filters_folded());
+        QVERIFY(tab->period_combo->isVisible());
+        // The summary follows the filters.
+        tab->level_combo->setCurrentIndex(0);
+        QVERIFY(tab->filter_summary_text().contains(QStringLiteral("Ebene 1")));
+        // The user's choice holds when the window changes size.
+        window.resize(1280, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->filters_folded());
+        // A tall page shows the filters open by itself.
+        MainWindow tall;
+        show_at(tall, QSize(1600, 1000));
+        open(tall, QStringLiteral("reports"));
+        QVERIFY(!tall.reports_tab->filters_folded());
     }
 
     // Choosing the custom period adds the date fields without pushing the panels off the page.
