@@ -21,7 +21,14 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QHelpEvent>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QToolTip>
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -256,6 +263,37 @@ private slots:
             QVERIFY2(column_visible(tab->budget_table, c),
                      qPrintable(tab->budget_table->horizontalHeaderItem(c)->text()));
         }
+    }
+
+    // Every legend entry is one line; pointing at it names it whole.
+    void legend_lines_name_their_category_in_the_tooltip() {
+        MainWindow window;
+        show_at(window, QSize(1280, 720));
+        open(window, QStringLiteral("reports"));
+        ReportsTab* tab = window.reports_tab;
+        QTextBrowser* legend = tab->chart_list_browser;
+        const QStringList& labels = tab->chart_canvas->chart().labels;
+        QCOMPARE(tab->legend_tooltips.size(), labels.size());
+        // One line each: as many text lines in the table as categories, each at one line's height.
+        QTextDocument* document = legend->document();
+        int lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (!QTextCursor(block).currentTable()) continue;
+            QVERIFY2(block.layout()->lineCount() <= 1, qPrintable(block.text()));
+            lines += block.text().isEmpty() ? 0 : 1;
+        }
+        QVERIFY(lines >= labels.size());
+        // The pointer over the first line shows the first category's tooltip.
+        bool shown = false;
+        for (int y = 0; y < legend->viewport()->height() && !shown; y += 3) {
+            const QPoint at(legend->viewport()->width() / 3, y);
+            QHelpEvent help(QEvent::ToolTip, at, legend->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(legend->viewport(), &help);
+            shown = QToolTip::isVisible() && QToolTip::text() == tab->legend_tooltips.first();
+        }
+        QVERIFY(shown);
+        QVERIFY(QToolTip::text().startsWith(labels.first() + QLatin1Char('\n')));
+        QToolTip::hideText();
     }
 
     void reports_tab_fits_1280_x_720_in_every_budget_view_data() {
