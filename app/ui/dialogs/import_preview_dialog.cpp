@@ -124,10 +124,10 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     import_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Importieren"), this), QStringLiteral("success"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Importieren"), this), QStringLiteral("success"));
     import_button->setObjectName(QStringLiteral("previewImportButton"));
     cancel_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Abbrechen"), this), QStringLiteral("secondary"));
     cancel_button->setObjectName(QStringLiteral("previewCancelButton"));
     buttons->addWidget(import_button);
     buttons->addWidget(cancel_button);
