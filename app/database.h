@@ -191,6 +191,9 @@ FileCheck init_db_at_start();
 QString missing_schema_parts(Connection& conn);
 // Drops the triggers and views that our schema does not create; gives how many.
 int drop_foreign_triggers_and_views(Connection& conn);
+// Drops the indexes our schema does not create under that name and definition
+// (init_db builds ours again); gives how many.
+int drop_foreign_indexes(Connection& conn);
 
 Rows fetch_all(const QString& query, const Params& params = {});
 std::optional<Row> fetch_one(const QString& query, const Params& params = {});

@@ -338,4 +338,27 @@ int drop_foreign_triggers_and_views(Connection& conn) {
     return dropped;
 }
 
+int drop_foreign_indexes(Connection& conn) {
+    Connection fresh = fresh_schema();
+    // Ours by name and by definition: a unique index under one of our names is not ours.
+    QSet<QString> ours;
+    for (const Row& row : fresh.fetch_all(
+             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))) {
+        ours.insert(row.at(0).toString() + QLatin1Char('\n') + row.at(1).toString().simplified());
+    }
+    int dropped = 0;
+    // Indexes without SQL belong to a table's own UNIQUE or PRIMARY KEY and go only with it.
+    const Rows found =
+        conn.fetch_all(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    for (const Row& row : found) {
+        QString name = row.at(0).toString();
+        if (ours.contains(name + QLatin1Char('\n') + row.at(1).toString().simplified())) continue;
+        const QString quoted =
+            QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        conn.execute(QStringLiteral("DROP INDEX IF EXISTS ") + quoted);
+        ++dropped;
+    }
+    return dropped;
+}
+
 }  // namespace database

@@ -137,10 +137,14 @@ private slots:
         QCOMPARE(result.kind, prompts::Kind::Information);
         QCOMPARE(result.title, QStringLiteral("Wiederherstellung abgeschlossen"));
         // The replaced database is kept, and the message says where.
-        const QString kept = maintenance_service::previous_database_path();
+        QCOMPARE(maintenance_service::kept_databases().size(), std::size_t(1));
+        const QString kept = maintenance_service::kept_databases().front().path;
         QCOMPARE(result.text, QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") +
                                   config::get_db_path() +
-                                  QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + kept);
+                                  QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + kept +
+                                  QStringLiteral("\n\nAufbewahrt werden die letzten fünf ersetzten Datenbanken, "
+                                                 "ältere werden entfernt. Unter „Datensicherung wiederherstellen“ "
+                                                 "können Sie zu ihnen zurückkehren."));
         QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(tabs.refresh_all_calls, 1);
         QCOMPARE(tabs.imports->table->rowCount(), 1);
