@@ -1,6 +1,7 @@
 // Entry point: splash screen, style sheet, database, main window.
 #include "app/config.h"
 #include "app/database.h"
+#include "app/temporary_files.h"
 #include "app/ui/branding.h"
 #include "app/ui/guarded_application.h"
 #include "app/ui/lock_wait.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         return start_up::fail_start(&splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."), QString(),
                                     widgets::error_text(error));
     }
+    // Temporary files of a backup, export or restore that was killed halfway.
+    temporary_files::remove_stale();
     const QString database_intro = QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.");
     // The damaged-file check may still run while the window is built; it is
     // waited for before anything is shown, and its refusal comes first.

@@ -18,9 +18,7 @@ const QString RECORD_PREFIX = QStringLiteral(".saldarium_claim_");
 const QString RECORD_SUFFIX = QStringLiteral(".txt");
 const QString LOCK_SUFFIX = QStringLiteral(".lock");
 
-QString lock_path_of(const QString& record) {
-    return record.left(record.size() - RECORD_SUFFIX.size()) + LOCK_SUFFIX;
-}
+QString lock_path_of(const QString& record) { return record.left(record.size() - RECORD_SUFFIX.size()) + LOCK_SUFFIX; }
 
 QString data_dir_or_empty() {
     try {
@@ -34,7 +32,8 @@ QString data_dir_or_empty() {
 int remove_claimed(const QString& path) {
     if (!is_own_temporary_name(QFileInfo(path).fileName())) return 0;
     int removed = 0;
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QFileInfo info(path + suffix);
         // A folder or a link under such a name is not what we wrote.
         if (info.isFile() && !info.isSymLink() && QFile::remove(path + suffix)) ++removed;
@@ -54,8 +53,7 @@ bool is_own_temporary_name(const QString& file_name) {
 Claim::Claim(const QString& temp_path) {
     const QString dir = data_dir_or_empty();
     if (dir.isEmpty()) return;
-    const QString base =
-        QDir(dir).filePath(RECORD_PREFIX + QUuid::createUuid().toString(QUuid::Id128));
+    const QString base = QDir(dir).filePath(RECORD_PREFIX + QUuid::createUuid().toString(QUuid::Id128));
     auto lock = std::make_unique<QLockFile>(base + LOCK_SUFFIX);
     lock->setStaleLockTime(0);  // stale only when its process is gone, never by age
     if (!lock->tryLock(0)) return;

@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RestoreChoiceDialog::RestoreChoiceDialog(QWidget* parent, const std::vector<kept_databases::KeptDatabase>& kept) : QDialog(parent) {
+RestoreChoiceDialog::RestoreChoiceDialog(QWidget* parent, const std::vector<kept_databases::KeptDatabase>& kept)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("Datensicherung wiederherstellen"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
@@ -21,10 +22,11 @@ RestoreChoiceDialog::RestoreChoiceDialog(QWidget* parent, const std::vector<kept
     layout->addWidget(intro);
     list = new QListWidget(this);
     for (const kept_databases::KeptDatabase& entry : kept) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("Ersetzt am %1 – %2")
-                .arg(formatting::format_datetime_display(entry.replaced_at.toString(Qt::ISODate)), QFileInfo(entry.path).fileName()),
-            list);
+        auto* item =
+            new QListWidgetItem(QStringLiteral("Ersetzt am %1 – %2")
+                                    .arg(formatting::format_datetime_display(entry.replaced_at.toString(Qt::ISODate)),
+                                         QFileInfo(entry.path).fileName()),
+                                list);
         item->setData(Qt::UserRole, entry.path);
         item->setToolTip(QDir::toNativeSeparators(entry.path));
     }
