@@ -107,8 +107,8 @@ void verify_next_start() {
 // Names and definitions of the indexes of the current database.
 QStringList index_definitions() {
     QStringList found;
-    for (const auto& row : database::fetch_all(
-             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"))) {
+    for (const auto& row : database::fetch_all(QStringLiteral(
+             "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"))) {
         found << row.at(0).toString() + QStringLiteral(": ") + row.at(1).toString();
     }
     return found;
@@ -178,9 +178,10 @@ void RestoreFaultsTest::refuses_a_file_only_the_full_check_finds_damaged() {
     set_index_sql(own_sql + QStringLiteral(" WHERE id < 0"));
     {
         database::Connection conn(damaged, false);
-        conn.execute(QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, amount, duplicate_hash) "
-                                    "SELECT import_id, account_id, booking_date, amount, duplicate_hash || '-x' "
-                                    "FROM transactions LIMIT 100"));
+        conn.execute(
+            QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, amount, duplicate_hash) "
+                           "SELECT import_id, account_id, booking_date, amount, duplicate_hash || '-x' "
+                           "FROM transactions LIMIT 100"));
     }
     set_index_sql(own_sql);
     {
@@ -257,7 +258,8 @@ void RestoreFaultsTest::drops_foreign_indexes_data() {
     QTest::newRow("our name, another definition")
         << "DROP INDEX idx_transactions_category_id; "
            "CREATE UNIQUE INDEX idx_transactions_category_id ON transactions(category_id)";
-    QTest::newRow("partial index of its own") << "CREATE UNIQUE INDEX fremd_teil ON transactions(account_id) WHERE amount < 0";
+    QTest::newRow("partial index of its own")
+        << "CREATE UNIQUE INDEX fremd_teil ON transactions(account_id) WHERE amount < 0";
 }
 
 void RestoreFaultsTest::drops_foreign_indexes() {
