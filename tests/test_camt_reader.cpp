@@ -38,6 +38,7 @@ private slots:
     void fixtures_data();
     void fixtures();
     void batch_split_only_when_it_adds_up();
+    void batch_whose_sum_overflows_stays_one_booking();
     void amounts_read_back_exactly_data();
     void amounts_read_back_exactly();
     void every_version_and_the_report_form_data();
@@ -154,6 +155,23 @@ void TestCamtReader::batch_split_only_when_it_adds_up() {
         QCOMPARE(parties, c.parties);
         if (c.amounts.size() == 1) QCOMPARE(table.cell(0, "purpose"), QStringLiteral("A B"));
     }
+}
+
+// Nineteen parts of thirteen digits whose sum passes the 64-bit range and,
+// wrapped round, would equal the entry's 10.00.
+void TestCamtReader::batch_whose_sum_overflows_stays_one_booking() {
+    test_support::DataFolder folder(false);
+    QByteArray details;
+    for (int i = 0; i < 19; ++i) {
+        const QByteArray amount = i == 18 ? "9708812670373.97462" : "9708812670373.97453";
+        details += "<TxDtls><Amt Ccy=\"EUR\">" + amount + "</Amt><RltdPties><Cdtr><Nm>P" + QByteArray::number(i) +
+                   "</Nm></Cdtr></RltdPties></TxDtls>";
+    }
+    const QString path = folder.temp_path(QStringLiteral("batch.xml"));
+    test_support::write_file(path, camt(entry("10.00", "DBIT", "<NtryDtls>" + details + "</NtryDtls>")));
+    const ImportTable table = read_standard_statement(path).table;
+    QCOMPARE(table.row_count(), 1);
+    QCOMPARE(table.cell(0, "amount"), QStringLiteral("-10.00"));
 }
 
 void TestCamtReader::amounts_read_back_exactly_data() {

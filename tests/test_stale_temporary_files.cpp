@@ -34,7 +34,8 @@ QStringList temporary_files_in(const QString& folder) {
 
 qint64 largest_temporary_file(const QString& folder) {
     qint64 largest = -1;
-    for (const QString& name : temporary_files_in(folder)) largest = std::max(largest, harden::file_size(QDir(folder).filePath(name)));
+    for (const QString& name : temporary_files_in(folder))
+        largest = std::max(largest, harden::file_size(QDir(folder).filePath(name)));
     return largest;
 }
 
@@ -116,8 +117,8 @@ void StaleTemporaryFilesTest::killed_writer() {
     } else {
         maintenance_service::restore_database_from_backup(backup);
     }
-    QCOMPARE(temporary_files_in(watched), watched == target_dir ? QStringList({QFileInfo(foreign).fileName()})
-                                                                : QStringList());
+    QCOMPARE(temporary_files_in(watched),
+             watched == target_dir ? QStringList({QFileInfo(foreign).fileName()}) : QStringList());
     QVERIFY(QFileInfo::exists(foreign));
     // No claim records are left either.
     QCOMPARE(QDir(folder.data_dir()).entryList({QStringLiteral(".saldarium_claim_*")}, QDir::Files | QDir::Hidden),

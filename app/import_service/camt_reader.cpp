@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QXmlStreamReader>
+#include <QtNumeric>
 
 #include <string_view>
 #include <vector>
@@ -397,7 +398,8 @@ private:
             booking.amount = amount_text(amount, (tx_side == Side::Debit) != reversed, tx_where);
             if (!amount->currency.isEmpty()) booking.currency = amount->currency;
             if (booking.currency != base.currency) return false;
-            sum += amount_units(booking.amount);
+            // Thirteen-digit parts can pass the 64-bit range together: such a batch does not add up.
+            if (qAddOverflow(sum, amount_units(booking.amount), &sum)) return false;
             booking.booking_text = booking_text_for(&tx);
             const Counterparty c = counterparty_of(tx, tx_side);
             booking.party_name = c.name;
