@@ -1,6 +1,7 @@
 #include "app/import_service/standard_statements.h"
 
 #include "app/import_service/camt_reader.h"
+#include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/mt940_reader.h"
 #include "app/import_service/statement_booking.h"
@@ -100,7 +101,7 @@ StandardStatement read_standard_statement(const QString& path) {
     if (native_paths::open_for_reading(file, path) != QFileDevice::NoError) {
         fail_file(file_name, QString(), QStringLiteral("Die Datei lässt sich nicht öffnen."));
     }
-    if (file.size() > XlsxLimits{}.max_uncompressed_bytes) {
+    if (file.size() > MAX_BANK_STATEMENT_BYTES) {
         fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
     }
     const QString suffix = suffix_of(path);

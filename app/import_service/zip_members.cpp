@@ -1,5 +1,6 @@
 #include "app/import_service/zip_members.h"
 
+#include "app/import_service/csv_reader.h"
 #include "app/import_service/xlsx_reader.h"
 
 #include <zip.h>
@@ -24,7 +25,8 @@ bool is_skipped(const QString& name) {
 }  // namespace
 
 std::vector<ZipMember> read_zip_members(const QByteArray& archive_bytes) {
-    const qint64 max_bytes = XlsxLimits{}.max_uncompressed_bytes;
+    // Unpacked no larger than a statement file may be on the disk.
+    const qint64 max_bytes = MAX_BANK_STATEMENT_BYTES;
     zip_error_t error;
     zip_error_init(&error);
     // The buffer stays owned by the caller; the source must not free it.
