@@ -84,7 +84,8 @@ int cmd_make_input(const QStringList& args) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
-    bench::print_line(QStringLiteral("%1 file_mb=%2").arg(path).arg(double(QFileInfo(path).size()) / (1 << 20), 0, 'f', 1));
+    bench::print_line(
+        QStringLiteral("%1 file_mb=%2").arg(path).arg(double(QFileInfo(path).size()) / (1 << 20), 0, 'f', 1));
     return 0;
 }
 
@@ -113,9 +114,9 @@ int cmd_read_input(const QStringList& args) {
     return 0;
 }
 
-const bench::Registration make_input(QStringLiteral("make-input"),
-                                     QStringLiteral("make-input xlsx-sparse|zip-camt|camt-blanks|csv-one-line FILE --mb N"),
-                                     cmd_make_input);
+const bench::Registration make_input(
+    QStringLiteral("make-input"),
+    QStringLiteral("make-input xlsx-sparse|zip-camt|camt-blanks|csv-one-line FILE --mb N"), cmd_make_input);
 const bench::Registration read_input(QStringLiteral("read-input"), QStringLiteral("read-input FILE"), cmd_read_input);
 
 }  // namespace

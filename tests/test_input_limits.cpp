@@ -20,8 +20,9 @@ const QByteArray ONE_ENTRY_CAMT =
     "<BookgDt><Dt>2026-03-02</Dt></BookgDt></Ntry>";
 
 QString too_large(const QString& name, int mb) {
-    return QStringLiteral("Die Datei „%1“ ist größer als %2 MB und wird nicht eingelesen. "
-                          "Bitte exportieren Sie einen kürzeren Zeitraum.")
+    return QStringLiteral(
+               "Die Datei „%1“ ist größer als %2 MB und wird nicht eingelesen. "
+               "Bitte exportieren Sie einen kürzeren Zeitraum.")
         .arg(name)
         .arg(mb);
 }

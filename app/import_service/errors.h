@@ -9,6 +9,9 @@
 
 namespace import_service {
 
+// SQLITE_FULL, without the SQLite header in every unit of the import.
+inline constexpr int SQLITE_FULL_CODE = 13;
+
 class ImportErrorFriendly : public std::runtime_error {
 public:
     explicit ImportErrorFriendly(const QString& message)
@@ -37,14 +40,23 @@ inline const QString DATABASE_BUSY_MESSAGE = QStringLiteral(
     "Die Datenbank wird gerade von einer anderen geöffneten Instanz der App verwendet. Bitte warten Sie, bis der "
     "Vorgang dort beendet ist, und versuchen Sie es dann erneut. Es wurde nichts geändert.");
 
+// A write that found the disk full; SQLite's own text follows for support.
+inline const QString DISK_FULL_MESSAGE = QStringLiteral(
+    "Auf dem Datenträger ist nicht genügend Speicherplatz frei. Es wurde nichts geändert. Bitte "
+    "schaffen Sie Platz und versuchen Sie es dann erneut.");
+
 // Runs one whole write operation; its connection is rolled back and closed
-// before a lock timeout leaves it as ImportErrorFriendly.
+// before a lock timeout or a full disk leaves it as ImportErrorFriendly.
 template <typename Fn>
 auto refuse_when_busy(Fn&& fn) -> decltype(fn()) {
     try {
         return fn();
     } catch (const database::Error& e) {
         if (e.is_busy()) throw ImportErrorFriendly(DATABASE_BUSY_MESSAGE);
+        if (e.code() == SQLITE_FULL_CODE) {
+            throw ImportErrorFriendly(DISK_FULL_MESSAGE + QStringLiteral("\nTechnische Angabe: ") +
+                                      QString::fromUtf8(e.what()));
+        }
         throw;
     }
 }
