@@ -40,6 +40,10 @@ StatementContent read_zip(const QString& file_name, const QByteArray& bytes) {
     std::vector<ZipMember> members;
     try {
         members = read_zip_members(bytes);
+    } catch (const ZipMemberEncrypted& e) {
+        fail_file(file_name, e.member,
+                  QStringLiteral("Der Eintrag ist mit einem Passwort verschlüsselt. Bitte entpacken Sie das Archiv "
+                                 "mit dem Passwort und importieren Sie die enthaltene Datei."));
     } catch (const ZipMembersError&) {
         fail_file(file_name, QString(),
                   QStringLiteral("Das ZIP-Archiv ist beschädigt, zu groß oder enthält zu viele Einträge."));

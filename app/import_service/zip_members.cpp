@@ -54,6 +54,9 @@ std::vector<ZipMember> read_zip_members(const QByteArray& archive_bytes) {
         if (!(st.valid & ZIP_STAT_NAME) || !st.name) fail("member name");
         const QString name = QString::fromUtf8(st.name);
         if (is_skipped(name)) continue;
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+            throw ZipMemberEncrypted(name);
+        }
         const qint64 budget = max_bytes - bytes_read;
         if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(budget)) fail("too large");
         zip_file_t* file = zip_fopen_index(archive.get(), zip_uint64_t(index), 0);
