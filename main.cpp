@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     // The application evaluates no command line: Qt sees the program name only.
@@ -55,12 +56,9 @@ int main(int argc, char** argv) {
     const QString database_intro = QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.");
     // The damaged-file check may still run while the window is built; it is
     // waited for before anything is shown, and its refusal comes first.
-    database::FileCheck file_check;
-    try {
-        file_check = database::init_db_at_start();
-    } catch (const std::exception& error) {
-        return start_up::fail_start(&splash, database_intro, data_dir, widgets::error_text(error));
-    }
+    std::optional<database::FileCheck> prepared = start_up::prepare_database(&splash, data_dir);
+    if (!prepared) return 1;
+    database::FileCheck file_check = std::move(*prepared);
     QString refusal;
     auto refused = [&file_check, &refusal] {
         try {
