@@ -37,6 +37,12 @@ QString check_file(const QString& db_path, bool full) {
 
 }  // namespace
 
+bool is_read_only(const QString& db_path) {
+    const QFileInfo file(db_path);
+    if (!file.exists()) return !QFileInfo(file.absolutePath()).isWritable();
+    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+}
+
 FileCheck::FileCheck(const QString& db_path) : state_(std::make_shared<State>()) {
     // Decided before any connection opens: the first one rolls the journal back.
     state_->verdict = std::async(std::launch::async, check_file, db_path, crash_left_a_journal(db_path));

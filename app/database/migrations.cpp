@@ -96,8 +96,10 @@ void migrate_accounts_table(Connection& conn) {
 
 void migrate_categories_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("categories"), categories_added());
-    conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
-    conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
+    if (conn.fetch_one(QStringLiteral("SELECT 1 FROM categories WHERE parent_id = 0 OR level IS NULL OR level < 1"))) {
+        conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
+        conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
+    }
     conn.execute_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_categories_parent_id ON categories(parent_id)"));
 }
 
@@ -136,8 +138,13 @@ void seed_default_accounts(Connection& conn) {
     }
     auto first = conn.fetch_one(QStringLiteral("SELECT id FROM accounts ORDER BY id LIMIT 1"));
     const QVariant default_id = first->at(0);
-    conn.execute(QStringLiteral("UPDATE imports SET account_id = ? WHERE account_id IS NULL"), {default_id});
-    conn.execute(QStringLiteral("UPDATE transactions SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    // Looked for first: even an UPDATE that changes nothing takes the write lock.
+    if (conn.fetch_one(QStringLiteral("SELECT 1 FROM imports WHERE account_id IS NULL LIMIT 1"))) {
+        conn.execute(QStringLiteral("UPDATE imports SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    }
+    if (conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions WHERE account_id IS NULL LIMIT 1"))) {
+        conn.execute(QStringLiteral("UPDATE transactions SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    }
 }
 
 void seed_default_categories(Connection& conn) {
@@ -211,7 +218,9 @@ void bring_up_to_date(const QString& db_path, FileCheck& check) {
         conn.execute_script(QStringLiteral("PRAGMA page_size = 8192"));
         // Before BEGIN: inside a transaction the setting does nothing (so the schema's own line does nothing).
         conn.execute_script(QStringLiteral("PRAGMA foreign_keys = ON"));
-        conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        // Deferred: a file that needs no change is only read, so a start takes no
+        // write lock and works on a read-only file or folder.
+        conn.execute_script(QStringLiteral("BEGIN"));
         const int version_before = schema_version(conn);
         const sqlite3_int64 changes_before = sqlite3_total_changes64(conn.handle());
         conn.execute_script(QString::fromUtf8(SCHEMA_SQL));

@@ -98,6 +98,15 @@ private slots:
         database::set_busy_limit_for_tests(std::chrono::milliseconds(100));
         database::Connection other(folder_->db_path(), false);
         other.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        // With nothing to change the start only reads, and the other program's lock is no obstacle.
+        std::optional<database::FileCheck> reading = start_up::prepare_database(nullptr, folder_->data_dir());
+        QVERIFY(reading);
+        reading->finish();
+        QVERIFY(prompts::history().empty());
+        other.execute_script(QStringLiteral("ROLLBACK"));
+        // A default category to be added again: now the start has to write.
+        database::execute(QStringLiteral("DELETE FROM categories WHERE name = 'Sonstiges'"));
+        other.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
         prompts::answer_choice(0);  // once "Erneut versuchen", then the box is closed
         QVERIFY(!start_up::prepare_database(nullptr, folder_->data_dir()));
         QCOMPARE(prompts::history().size(), size_t(2));
@@ -114,6 +123,7 @@ private slots:
         QVERIFY(check);
         check->finish();
         QVERIFY(prompts::history().empty());
+        QVERIFY(database::fetch_one(QStringLiteral("SELECT 1 FROM categories WHERE name = 'Sonstiges'")));
         database::set_busy_limit_for_tests(std::chrono::milliseconds(0));
     }
 
