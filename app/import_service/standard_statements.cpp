@@ -108,13 +108,26 @@ StandardStatement read_standard_statement(const QString& path) {
     if (file.size() > MAX_BANK_STATEMENT_BYTES) {
         fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
     }
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
+    }
+    return read_standard_statement(path, bytes);
+}
+
+StandardStatement read_standard_statement(const QString& path, const QByteArray& bytes) {
+    const QString file_name = QFileInfo(path).fileName();
+    if (bytes.size() > MAX_BANK_STATEMENT_BYTES) {
+        fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
+    }
     const QString suffix = suffix_of(path);
     const Kind kind = suffix == QLatin1String("xml")   ? Kind::Camt
                       : suffix == QLatin1String("zip") ? Kind::Zip
                                                        : Kind::Mt940;
     StatementContent content;
     try {
-        const QByteArray bytes = file.readAll();
         if (kind == Kind::Zip) {
             content = read_zip(file_name, bytes);
         } else {
