@@ -60,8 +60,8 @@ int cmd_make_input(const QStringList& args) {
         std::fprintf(stderr, "usage: make-input CASE FILE --mb N\n");
         return 2;
     }
-    const QString kind = files[0];
-    const QString path = files[1];
+    const QString& kind = files[0];
+    const QString& path = files[1];
     const qint64 bytes = bench::option(args, QStringLiteral("--mb")).value_or(QStringLiteral("10")).toLongLong() << 20;
     bool ok = false;
     if (kind == QLatin1String("xlsx-sparse")) {
