@@ -22,6 +22,8 @@
 
 #include <functional>
 
+#include <sqlite3.h>
+
 using test_support::DataFolder;
 
 namespace {
@@ -98,6 +100,27 @@ Source wal_copy(const QString& into) {
     return {copy_with_companions(folder.db_path(), into, QStringLiteral("fremd.sqlite")), committed};
 }
 
+// 100 bookings added while SQLite took the date index for one that holds none
+// of them: the quick check passes, the full check finds the missing entries.
+void damage_date_index(const QString& path) {
+    const auto set_index_sql = [&](const QString& sql) {
+        database::Connection conn(path, false);
+        conn.execute_script(QStringLiteral("PRAGMA writable_schema = ON"));
+        conn.execute(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE name = 'idx_transactions_booking_date'"),
+                     {sql});
+    };
+    const QString own_sql = QStringLiteral("CREATE INDEX idx_transactions_booking_date ON transactions(booking_date)");
+    set_index_sql(own_sql + QStringLiteral(" WHERE id < 0"));
+    {
+        database::Connection conn(path, false);
+        conn.execute(
+            QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, amount, duplicate_hash) "
+                           "SELECT import_id, account_id, booking_date, amount, duplicate_hash || '-x' "
+                           "FROM transactions LIMIT 100"));
+    }
+    set_index_sql(own_sql);
+}
+
 void verify_next_start() {
     database::FileCheck check = database::init_db_at_start();
     check.finish();
@@ -126,6 +149,7 @@ private slots:
     void takes_the_committed_state_data();
     void takes_the_committed_state();
     void refuses_a_file_only_the_full_check_finds_damaged();
+    void start_after_a_crash_runs_the_full_check();
     void two_restores_in_a_row_keep_both_databases();
     void keeps_the_last_five();
     void drops_foreign_indexes_data();
@@ -167,23 +191,7 @@ void RestoreFaultsTest::refuses_a_file_only_the_full_check_finds_damaged() {
     const QString own = harden::fingerprint();
     const QString damaged = folder.temp_path(QStringLiteral("beschaedigt.db"));
     maintenance_service::create_database_backup(damaged);
-    // 100 bookings added while SQLite took the date index for one that holds none of them.
-    const auto set_index_sql = [&](const QString& sql) {
-        database::Connection conn(damaged, false);
-        conn.execute_script(QStringLiteral("PRAGMA writable_schema = ON"));
-        conn.execute(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE name = 'idx_transactions_booking_date'"),
-                     {sql});
-    };
-    const QString own_sql = QStringLiteral("CREATE INDEX idx_transactions_booking_date ON transactions(booking_date)");
-    set_index_sql(own_sql + QStringLiteral(" WHERE id < 0"));
-    {
-        database::Connection conn(damaged, false);
-        conn.execute(
-            QStringLiteral("INSERT INTO transactions (import_id, account_id, booking_date, amount, duplicate_hash) "
-                           "SELECT import_id, account_id, booking_date, amount, duplicate_hash || '-x' "
-                           "FROM transactions LIMIT 100"));
-    }
-    set_index_sql(own_sql);
+    damage_date_index(damaged);
     {
         database::Connection conn(damaged, false);
         QCOMPARE(conn.fetch_one(QStringLiteral("PRAGMA quick_check"))->at(0).toString(), QStringLiteral("ok"));
@@ -193,6 +201,24 @@ void RestoreFaultsTest::refuses_a_file_only_the_full_check_finds_damaged() {
     QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
     QCOMPARE(harden::fingerprint(), own);
     verify_next_start();
+}
+
+// Every start runs the quick check; one after a crash (a journal left beside
+// the file) runs the full one and refuses what only that one finds.
+void RestoreFaultsTest::start_after_a_crash_runs_the_full_check() {
+    DataFolder folder;
+    import_rows(folder, QStringLiteral("bestand.csv"), 200);
+    damage_date_index(folder.db_path());
+    database::init_db_at_start().finish();
+    // What a crashed write leaves when SQLite had begun its journal.
+    test_support::write_file(folder.db_path() + QStringLiteral("-journal"), QByteArray(512, '\0'));
+    bool refused = false;
+    try {
+        database::init_db_at_start().finish();
+    } catch (const database::Error& error) {
+        refused = error.code() == SQLITE_CORRUPT;
+    }
+    QVERIFY(refused);
 }
 
 void RestoreFaultsTest::two_restores_in_a_row_keep_both_databases() {
