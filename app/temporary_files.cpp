@@ -94,6 +94,16 @@ int remove_stale() {
         QFile::remove(record);
         lock.unlock();
     }
+    // A writer killed between taking its lock and writing its record leaves the lock alone.
+    const QStringList locks =
+        QDir(dir).entryList({RECORD_PREFIX + QStringLiteral("*") + LOCK_SUFFIX}, QDir::Files | QDir::Hidden);
+    for (const QString& name : locks) {
+        const QString path = QDir(dir).filePath(name);
+        if (QFileInfo::exists(path.left(path.size() - LOCK_SUFFIX.size()) + RECORD_SUFFIX)) continue;
+        QLockFile lock(path);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0)) lock.unlock();  // unlocking removes the file
+    }
     return removed;
 }
 
