@@ -1,5 +1,8 @@
 #include "app/account_service.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "app/database.h"
 #include "app/text.h"
 
@@ -19,6 +22,7 @@ Account account_from_row(const database::Row& row) {
     account.bic = optional_text(row.value(QStringLiteral("bic")));
     account.note = optional_text(row.value(QStringLiteral("note")));
     account.active = row.value(QStringLiteral("active")).toInt();
+    account.kind = row.value(QStringLiteral("kind")).toString();
     return account;
 }
 
@@ -38,7 +42,7 @@ QString account_display_name(const std::optional<Account>& account) {
 }
 
 std::vector<Account> list_accounts(bool include_inactive) {
-    QString query = QStringLiteral("SELECT id, name, iban, bic, note, active FROM accounts");
+    QString query = QStringLiteral("SELECT id, name, iban, bic, note, active, kind FROM accounts");
     if (!include_inactive) query += QStringLiteral(" WHERE active = 1");
     query += QStringLiteral(" ORDER BY LOWER(name), id");
     std::vector<Account> accounts;
@@ -68,10 +72,32 @@ std::vector<AccountChoice> list_accounts_for_combo(bool include_all) {
     return choices;
 }
 
-qint64 create_account(const QString& name, const QString& iban, const QString& bic, const QString& note, int active) {
+const std::vector<AccountKind>& account_kinds() {
+    static const std::vector<AccountKind> kinds = {{QStringLiteral("giro"), QStringLiteral("Girokonto")},
+                                                   {QStringLiteral("tagesgeld"), QStringLiteral("Tagesgeld")},
+                                                   {QStringLiteral("kasse"), QStringLiteral("Kasse")},
+                                                   {QStringLiteral("kreditkarte"), QStringLiteral("Kreditkarte")},
+                                                   {QStringLiteral("paypal"), QStringLiteral("PayPal")},
+                                                   {QStringLiteral("sonstiges"), QStringLiteral("Sonstiges")}};
+    return kinds;
+}
+
+bool is_account_kind(const QString& key) {
+    const auto& kinds = account_kinds();
+    return std::any_of(kinds.begin(), kinds.end(), [&](const AccountKind& k) { return k.key == key; });
+}
+
+qint64 create_account(const QString& name, const QString& iban, const QString& bic, const QString& note, int active,
+                      const QString& kind) {
+    if (!is_account_kind(kind)) throw std::invalid_argument("account kind");
     return database::execute(
-        QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active) VALUES (?, ?, ?, ?, ?)"),
-        {text::trim(name), text::trim(iban), text::trim(bic), text::trim(note), active});
+        QStringLiteral("INSERT INTO accounts (name, iban, bic, note, active, kind) VALUES (?, ?, ?, ?, ?, ?)"),
+        {text::trim(name), text::trim(iban), text::trim(bic), text::trim(note), active, kind});
+}
+
+void set_account_kind(qint64 account_id, const QString& kind) {
+    if (!is_account_kind(kind)) throw std::invalid_argument("account kind");
+    database::execute(QStringLiteral("UPDATE accounts SET kind = ? WHERE id = ?"), {kind, account_id});
 }
 
 void update_account(qint64 account_id, const QString& name, const QString& iban, const QString& bic,

@@ -15,7 +15,17 @@ struct Account {
     std::optional<QString> bic;
     std::optional<QString> note;
     int active = 1;
+    QString kind = QStringLiteral("giro");
 };
+
+// The kinds of account, as stored, with their labels: a cash account ("kasse")
+// has no bank file, its counted cash is its check.
+struct AccountKind {
+    QString key;
+    QString label;
+};
+const std::vector<AccountKind>& account_kinds();
+bool is_account_kind(const QString& key);
 
 // An entry of a choice box: an account with its display name, or the leading
 // "Alle Konten" entry without id.
@@ -39,7 +49,9 @@ std::vector<Account> list_accounts(bool include_inactive = false);
 std::vector<AccountChoice> list_accounts_for_combo(bool include_all = false);
 
 qint64 create_account(const QString& name, const QString& iban = QString(), const QString& bic = QString(),
-                      const QString& note = QString(), int active = 1);
+                      const QString& note = QString(), int active = 1, const QString& kind = QStringLiteral("giro"));
+// Throws std::invalid_argument for an unknown kind.
+void set_account_kind(qint64 account_id, const QString& kind);
 void update_account(qint64 account_id, const QString& name, const QString& iban = QString(),
                     const QString& bic = QString(), const QString& note = QString(), int active = 1);
 // (false, message) while an import or booking uses the account; (true, "") after deleting it.

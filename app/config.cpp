@@ -78,7 +78,7 @@ QString get_data_dir() {
     const QString absolute = get_data_location().dir;
     if (absolute.isEmpty() || !make_path(absolute)) {
         throw std::runtime_error(
-            QStringLiteral("Der Ordner \"%1\" konnte nicht angelegt werden.").arg(absolute).toStdString());
+            QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(absolute).toStdString());
     }
     return absolute;
 }

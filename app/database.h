@@ -211,6 +211,9 @@ void set_setting(const QString& key, const QString& value);
 
 // Schema pieces, public so that tests can build old databases.
 extern const char* const SCHEMA_SQL;
+// The unique index of the duplicate check, created by init_db after the
+// columns it needs; the import drops and builds it again for a large first run.
+extern const char* const ACCOUNT_HASH_INDEX_SQL;
 struct DefaultCategory {
     const char* name;
     const char* kind;

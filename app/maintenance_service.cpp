@@ -1,5 +1,7 @@
 #include "app/maintenance_service.h"
 
+#include <QHash>
+
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/database.h"
@@ -46,7 +48,30 @@ const QString MSG_WRONG_ENDING =
     QStringLiteral("Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
 const QString MSG_NOT_A_DATABASE = QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
 const QString MSG_NOT_OURS =
-    QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: %1");
+    QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen Angaben zu %1.");
+
+// The missing tables and columns ("categories, imports.file_hash") as the user names
+// what they hold: "Kategorien und Importen".
+QString missing_parts_text(const QString& missing) {
+    static const QHash<QString, QString> areas = {
+        {QStringLiteral("accounts"), QStringLiteral("Konten")},
+        {QStringLiteral("budgets"), QStringLiteral("Budgets")},
+        {QStringLiteral("categories"), QStringLiteral("Kategorien")},
+        {QStringLiteral("imports"), QStringLiteral("Importen")},
+        {QStringLiteral("rules"), QStringLiteral("Regeln")},
+        {QStringLiteral("settings"), QStringLiteral("Einstellungen")},
+        {QStringLiteral("transaction_splits"), QStringLiteral("Aufteilungen")},
+        {QStringLiteral("transactions"), QStringLiteral("Buchungen")},
+    };
+    QStringList named;
+    for (const QString& part : missing.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QString area = areas.value(part.section(QLatin1Char('.'), 0, 0), QStringLiteral("weiteren Daten"));
+        if (!named.contains(area)) named << area;
+    }
+    if (named.size() <= 1) return named.value(0);
+    const QString last = named.takeLast();
+    return named.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
 const QString MSG_RESTORE_PERMISSION = QStringLiteral(
     "Die lokale Datenbank konnte nicht überschrieben werden. Bitte schließen Sie andere geöffnete Instanzen der App.");
 const QString MSG_RESTORE_FAILED = QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: %1");
@@ -305,7 +330,7 @@ void prepare_restore_copy(const QString& temp) {
         // The quick check misses index entries that do not match their rows.
         if (!passes_integrity_check(conn)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
         const QString missing = database::missing_schema_parts(conn);
-        if (!missing.isEmpty()) throw MaintenanceErrorFriendly(MSG_NOT_OURS.arg(missing));
+        if (!missing.isEmpty()) throw MaintenanceErrorFriendly(MSG_NOT_OURS.arg(missing_parts_text(missing)));
         conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
         database::drop_foreign_triggers_and_views(conn);
         database::drop_foreign_indexes(conn);

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace text {
@@ -111,37 +112,31 @@ QString lower(const QString& s) {
     return out;
 }
 
-QString case_fold(const QString& s) {
-    if (s.isEmpty()) return s;
-    // Latin-1 text folds like it lower-cases, except that "ß" becomes "ss";
-    // the micro sign (U+00B5) and everything beyond Latin-1 go to ICU.
-    bool latin1 = true;
-    qsizetype sharp_s = 0;
+namespace {
+// Text that folds one unit at a time: Latin-1 without the micro sign (U+00B5),
+// whose folding leaves Latin-1. Nearly all bank data is such text.
+bool folds_as_latin1(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100 && c.unicode() != 0xB5; });
+}
+
+// The folding of Latin-1 text: "ß" -> "ss", upper-case letters + 0x20. `put`
+// takes each folded unit.
+template <class Put>
+void fold_latin1(QStringView s, Put&& put) {
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (u >= 0x100 || u == 0xB5) {
-            latin1 = false;
-            break;
+        if (u == 0xDF) {
+            put(u's');
+            put(u's');
+        } else {
+            put(latin1_upper(u) ? char16_t(u + 0x20) : u);
         }
-        if (u == 0xDF) ++sharp_s;
     }
-    if (latin1) {
-        if (sharp_s == 0) return lower(s);
-        QString out(s.size() + sharp_s, Qt::Uninitialized);
-        QChar* dst = out.data();
-        for (QChar c : s) {
-            const char16_t u = c.unicode();
-            if (u == 0xDF) {
-                *dst++ = QLatin1Char('s');
-                *dst++ = QLatin1Char('s');
-            } else {
-                *dst++ = latin1_upper(u) ? QChar(char16_t(u + 0x20)) : c;
-            }
-        }
-        return out;
-    }
+}
+
+QString fold_with_icu(QStringView s) {
     const auto* src = reinterpret_cast<const UChar*>(s.utf16());
-    const int32_t len = int32_t(s.size());
+    const auto len = int32_t(s.size());
     std::vector<UChar> buffer(size_t(len) * 3 + 16);
     UErrorCode status = U_ZERO_ERROR;
     int32_t out_len = u_strFoldCase(buffer.data(), int32_t(buffer.size()), src, len, U_FOLD_CASE_DEFAULT, &status);
@@ -150,16 +145,38 @@ QString case_fold(const QString& s) {
         status = U_ZERO_ERROR;
         out_len = u_strFoldCase(buffer.data(), int32_t(buffer.size()), src, len, U_FOLD_CASE_DEFAULT, &status);
     }
-    if (U_FAILURE(status)) return s.toCaseFolded();
+    if (U_FAILURE(status)) return s.toString().toCaseFolded();
     return QString(reinterpret_cast<const QChar*>(buffer.data()), out_len);
 }
+}  // namespace
 
-int compare_code_points(const QString& a, const QString& b) {
+QString case_fold(const QString& s) {
+    if (s.isEmpty()) return s;
+    if (!folds_as_latin1(s)) return fold_with_icu(s);
+    const auto sharp_s = std::count(s.begin(), s.end(), QChar(0xDF));
+    if (sharp_s == 0) return lower(s);  // the same (shared) text when nothing changes
+    QString out(s.size() + sharp_s, Qt::Uninitialized);
+    QChar* dst = out.data();
+    fold_latin1(s, [&dst](char16_t u) { *dst++ = QChar(u); });
+    return out;
+}
+
+void append_case_fold(QStringView s, std::vector<char16_t>& out) {
+    if (folds_as_latin1(s)) {
+        fold_latin1(s, [&out](char16_t u) { out.push_back(u); });
+        return;
+    }
+    const QString folded = fold_with_icu(s);
+    const auto* units = reinterpret_cast<const char16_t*>(folded.constData());
+    out.insert(out.end(), units, units + folded.size());
+}
+
+int compare_code_points(QStringView a, QStringView b) {
     // UTF-16 order differs from code-point order only around surrogates.
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
         if (x == y) continue;
         const bool xs = x >= 0xD800 && x <= 0xDFFF;
         const bool ys = y >= 0xD800 && y <= 0xDFFF;

@@ -2,6 +2,9 @@
 // Text rules used everywhere: white space as Python's str.isspace() knows it,
 // trimming, blank runs, lower-casing and full Unicode case folding (ICU).
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 namespace text {
 
@@ -13,8 +16,11 @@ QString collapse_whitespace(const QString& s);  // runs of white space -> one bl
 bool is_blank(const QString& s);                // empty or only white space
 QString lower(const QString& s);                // full lower-case mapping
 QString case_fold(const QString& s);            // full case folding: "ß" -> "ss"
+// Appends case_fold(s) to `out`; Latin-1 text without a text of its own (for
+// folding many texts into one buffer).
+void append_case_fold(QStringView s, std::vector<char16_t>& out);
 // Compares by Unicode code points (not UTF-16 units, not locale): <0, 0, >0.
-int compare_code_points(const QString& a, const QString& b);
+int compare_code_points(QStringView a, QStringView b);
 // case_fold both, then compare_code_points.
 int casefold_compare(const QString& a, const QString& b);
 // Length in code points.

@@ -119,7 +119,8 @@ QString cell_text(const reporting::TransactionRow& row, int column) {
     case PURPOSE:
         return text_or_empty(row.purpose);
     case AMOUNT:
-        return formatting::format_euro(row.amount);
+        // Another currency is named beside its amount: the euro totals leave it out.
+        return formatting::format_amount(row.amount, row.currency.value_or(QString()));
     case CURRENCY:
         return text_or_empty(row.currency);
     case BALANCE_AFTER:

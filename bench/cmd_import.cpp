@@ -321,12 +321,17 @@ int cmd_import(const QStringList& args) {
                                : import_service::is_workbook_path(files.first())
                                    ? QString()
                                    : import_service::read_statement_head(files.first(), options).layout_name;
-        bench::print_line(QStringLiteral("imported rows=%1 imported=%2 duplicates=%3 pending=%4 %5 layout=\"%6\"")
-                              .arg(result.row_count)
-                              .arg(result.imported_count)
-                              .arg(result.duplicate_count)
-                              .arg(result.pending_skipped)
-                              .arg(bench::ms_field(elapsed), layout.isEmpty() ? QStringLiteral("Excel") : layout));
+        const QString balance =
+            result.balance_status == import_service::BalanceStatus::Consistent     ? QStringLiteral("stimmig")
+            : result.balance_status == import_service::BalanceStatus::Inconsistent ? QStringLiteral("unstimmig")
+                                                                                   : QStringLiteral("keine");
+        bench::print_line(
+            QStringLiteral("imported rows=%1 imported=%2 duplicates=%3 pending=%4 %5 layout=\"%6\" balance=%7")
+                .arg(result.row_count)
+                .arg(result.imported_count)
+                .arg(result.duplicate_count)
+                .arg(result.pending_skipped)
+                .arg(bench::ms_field(elapsed), layout.isEmpty() ? QStringLiteral("Excel") : layout, balance));
         return 0;
     } catch (const import_service::ImportErrorFriendly& e) {
         bench::print_line(QStringLiteral("refused: %1").arg(e.message()));

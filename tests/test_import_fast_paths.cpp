@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <cmath>
@@ -203,20 +204,26 @@ void TestImportFastPaths::large_file_keeps_order_and_duplicates() {
     const QString path = folder.temp_path(QStringLiteral("large.csv"));
     test_support::write_file(path, large_csv(5000, 3000));
     const ImportResult result = import_csv(path);
+    // The last 2000 rows repeat the first: equal rows of one file are bookings
+    // of their own; only those stored before are duplicates.
     QCOMPARE(result.row_count, 5000);
-    QCOMPARE(result.imported_count, 3000 - stored_before);
-    QCOMPARE(result.duplicate_count, 2000 + stored_before);
-    const database::Rows rows = database::fetch_all(
-        QStringLiteral("SELECT purpose, raw_json, amount, booking_date, created_at FROM transactions ORDER BY id"));
-    QCOMPARE(int(rows.size()), 3000);
+    QCOMPARE(result.imported_count, 5000 - stored_before);
+    QCOMPARE(result.duplicate_count, stored_before);
+    const database::Rows rows = database::fetch_all(QStringLiteral(
+        "SELECT purpose, raw_json, amount, booking_date, created_at, duplicate_hash FROM transactions ORDER BY id"));
+    QCOMPARE(int(rows.size()), 5000);
     const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-    for (int i = 0; i < 3000; ++i) {
+    QSet<QString> hashes;
+    for (int i = 0; i < 5000; ++i) {
         const database::Row& row = rows[size_t(i)];
-        QCOMPARE(row.at(0).toString(), QStringLiteral("Einkauf Nr. %1 Bäckerei").arg(i));
-        QCOMPARE(row.at(2).toDouble(), -(i % 500 + (i % 100) / 100.0));
-        QCOMPARE(row.at(3).toString(), QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        const int n = i >= 3000 ? i - 3000 : i;
+        QCOMPARE(row.at(0).toString(), QStringLiteral("Einkauf Nr. %1 Bäckerei").arg(n));
+        QCOMPARE(row.at(2).toDouble(), -(n % 500 + (n % 100) / 100.0));
+        QCOMPARE(row.at(3).toString(), QStringLiteral("2026-03-%1").arg(1 + n % 28, 2, 10, QLatin1Char('0')));
         QVERIFY2(stamp.match(row.at(4).toString()).hasMatch(), qPrintable(row.at(4).toString()));
+        hashes.insert(row.at(5).toString());
     }
+    QCOMPARE(int(hashes.size()), 5000);
     QVERIFY(rows[0].at(1).toString().startsWith(QStringLiteral("{\"booking_date\": \"2026-03-01\"")));
     QCOMPARE(database::fetch_one(QStringLiteral("PRAGMA integrity_check"))->at(0).toString(), QStringLiteral("ok"));
 }

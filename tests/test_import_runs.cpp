@@ -28,7 +28,7 @@ const QString ALREADY_IMPORTED = QStringLiteral(
     "Diese Datei wurde bereits importiert. Bitte wählen Sie beim Importdialog auf Wunsch den Ersatz des vorhandenen "
     "Imports.");
 const QString NO_ROWS = QStringLiteral(
-    "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens eine Zeile "
+    "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt „Buchungen“ mindestens eine Zeile "
     "ein.");
 const QString NO_NEW = QStringLiteral(
     "Die Datei enthält keine neuen Buchungen. Alle erkannten Zeilen sind bereits vorhanden oder wurden schon "
@@ -428,26 +428,28 @@ void TestImportRuns::duplicates() {
     test_support::write_file(first, BANK_HEADER + a + b + a);
     const QString schema_before = schema_text();
     ImportResult result = import_csv(first, ImportOptions{});
-    QCOMPARE(result.imported_count, 2);
-    QCOMPARE(result.duplicate_count, 1);
+    // Two equal rows of one file are two bookings.
+    QCOMPARE(result.imported_count, 3);
+    QCOMPARE(result.duplicate_count, 0);
     // The first run into the empty table builds the unique hash index afresh: the same index, in force.
     QCOMPARE(schema_text(), schema_before);
-    QVERIFY_THROWS_EXCEPTION(
-        database::Error,
-        database::execute(QStringLiteral("INSERT INTO transactions (import_id, amount, duplicate_hash) "
-                                         "SELECT import_id, amount, duplicate_hash FROM transactions LIMIT 1")));
+    QVERIFY_THROWS_EXCEPTION(database::Error,
+                             database::execute(QStringLiteral(
+                                 "INSERT INTO transactions (import_id, account_id, amount, duplicate_hash) "
+                                 "SELECT import_id, account_id, amount, duplicate_hash FROM transactions LIMIT 1")));
 
-    // A later export of the same month: other bytes, same bookings plus one.
+    // A later export of the same month: other bytes, the same bookings plus a
+    // third "a" and two "c". The two stored "a" are found again, the third is new.
     const QString second = path("maerz-spaeter.csv");
-    test_support::write_file(second, BANK_HEADER + b + a + c + c + "\r\n");
+    test_support::write_file(second, BANK_HEADER + b + a + c + c + a + a + "\r\n");
     result = import_csv(second, ImportOptions{});
-    QCOMPARE(result.row_count, 4);
-    QCOMPARE(result.imported_count, 1);
+    QCOMPARE(result.row_count, 6);
+    QCOMPARE(result.imported_count, 3);
     QCOMPARE(result.duplicate_count, 3);
     const database::Rows history = list_imports();
     QCOMPARE(history[0].value("file_name").toString(), QStringLiteral("maerz-spaeter.csv"));
     QCOMPARE(history[0].value("duplicate_count").toInt(), 3);
-    QCOMPARE(history[0].value("imported_count").toInt(), 1);
+    QCOMPARE(history[0].value("imported_count").toInt(), 3);
 
     // Only known bookings: refused, and no run is left in the history.
     const QString third = path("maerz-nochmal.csv");
@@ -568,13 +570,15 @@ void TestImportRuns::account_named_by_duplicate_row_is_created() {
     test_support::write_file(second, TEMPLATE_HEADER + template_row("01.03.2026", "A", "-1,00", "Spätere Kasse") +
                                          template_row("02.03.2026", "B", "-2,00", ""));
     const ImportResult result = import_csv(second, ImportOptions{});
-    QCOMPARE(result.duplicate_count, 1);
+    // A booking of another account is never a duplicate.
+    QCOMPARE(result.duplicate_count, 0);
+    QCOMPARE(result.imported_count, 2);
     QVERIFY(account_id_named("Spätere Kasse") > 0);
-    // Only stored rows decide the run's account: the name stands on the skipped row alone.
-    QCOMPARE(database::fetch_one(QStringLiteral("SELECT account_id FROM imports WHERE file_name = 'zwei.csv'"))
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE account_id = ?"),
+                                 {account_id_named("Spätere Kasse")})
                  ->at(0)
-                 .toLongLong(),
-             account_id_named("Standardkonto"));
+                 .toInt(),
+             1);
 }
 
 void TestImportRuns::workbook_import() {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 class TestText : public QObject {
     Q_OBJECT
@@ -32,6 +33,39 @@ private slots:
         QCOMPARE(text::case_fold(QStringLiteral("ABC")), QStringLiteral("abc"));
         QCOMPARE(text::casefold_compare(QStringLiteral("STRASSE"), QStringLiteral("straße")), 0);
         QCOMPARE(text::lower(QStringLiteral("ÄBC")), QStringLiteral("äbc"));
+    }
+
+    // Full case folding beyond Latin-1: letters that fold to several, to a letter of
+    // another block or, outside the BMP, to a pair of surrogates. Appending the
+    // folding gives the same units after what the buffer held.
+    void folding_beyond_latin1_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("capital sharp s") << QString::fromUtf16(u"STRA\u1E9EE") << QStringLiteral("strasse");
+        QTest::newRow("long s") << QString::fromUtf16(u"\u017F") << QStringLiteral("s");
+        QTest::newRow("Greek, final sigma") << QString::fromUtf16(u"\u03A3\u039F\u03A6\u039F\u03C2")
+                                            << QString::fromUtf16(u"\u03C3\u03BF\u03C6\u03BF\u03C3");
+        QTest::newRow("micro sign") << QString::fromUtf16(u"5 \u00B5m") << QString::fromUtf16(u"5 \u03BCm");
+        QTest::newRow("Cyrillic") << QString::fromUtf16(u"\u0416\u0423\u041A \u0401")
+                                  << QString::fromUtf16(u"\u0436\u0443\u043A \u0451");
+        QTest::newRow("ligatures") << QString::fromUtf16(u"\uFB01le \uFB03") << QStringLiteral("file ffi");
+        QTest::newRow("Kelvin sign") << QString::fromUtf16(u"\u212A") << QStringLiteral("k");
+        QTest::newRow("dotted capital I") << QString::fromUtf16(u"\u0130") << QString::fromUtf16(u"i\u0307");
+        QTest::newRow("n after apostrophe") << QString::fromUtf16(u"\u0149") << QString::fromUtf16(u"\u02BCn");
+        QTest::newRow("Cherokee folds to capitals") << QString::fromUtf16(u"\uAB70") << QString::fromUtf16(u"\u13A0");
+        QTest::newRow("Deseret") << QString::fromUtf16(u"\U00010400") << QString::fromUtf16(u"\U00010428");
+        QTest::newRow("Latin-1 beside Greek")
+            << QString::fromUtf16(u"Stra\u00DFe \u03A9") << QString::fromUtf16(u"strasse \u03C9");
+    }
+    void folding_beyond_latin1() {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(text::case_fold(text), folded);
+        QCOMPARE(text::casefold_compare(text, folded), 0);
+        std::vector<char16_t> units = {u'x'};
+        text::append_case_fold(text, units);
+        QCOMPARE(QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size())),
+                 QStringLiteral("x") + folded);
     }
 
     void code_point_order() {

@@ -129,6 +129,60 @@ private slots:
             QCOMPARE(distinct, *std::max_element(expected.begin(), expected.end()) + 1);
         }
     }
+
+    // Every other character of the BMP and some beyond it, alone and between others:
+    // the ranks' own folding into one buffer and text::case_fold give the same order.
+    void folds_each_character_beyond_latin_as_case_fold() {
+        std::vector<QString> values;
+        for (char32_t code = 0x250; code < 0x10480; ++code) {
+            if ((code >= 0xD800 && code <= 0xDFFF) || (code > 0xFFFF && code < 0x10400)) continue;
+            const QString character = QString::fromUcs4(&code, 1);
+            values.push_back(character);
+            values.push_back(QStringLiteral("A") + character + QString(QChar{char16_t(0x24F + code % 0x100)}));
+        }
+        for (const int slices : {1, 4}) {
+            std::vector<quint32> ranks;
+            const quint32 distinct = text_ranks(values, true, ranks, size_t(slices));
+            const std::vector<quint32> expected = plain_ranks(values, true);
+            QCOMPARE(ranks, expected);
+            QCOMPARE(distinct, *std::max_element(expected.begin(), expected.end()) + 1);
+        }
+    }
+
+    // Texts that fold alike beyond Latin-1 share a rank; the others keep apart, in
+    // the order text::casefold_compare gives them.
+    void ranks_of_texts_beyond_latin1_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("capital and small sharp s")
+            << QString::fromUtf16(u"STRA\u1E9EE") << QString::fromUtf16(u"stra\u00DFe");
+        QTest::newRow("sharp s and ss") << QString::fromUtf16(u"\u1E9E") << QStringLiteral("SS");
+        QTest::newRow("final and small sigma") << QString::fromUtf16(u"\u03C2") << QString::fromUtf16(u"\u03A3");
+        QTest::newRow("micro sign and mu") << QString::fromUtf16(u"\u00B5") << QString::fromUtf16(u"\u039C");
+        QTest::newRow("Cyrillic cases") << QString::fromUtf16(u"\u0416\u0443\u043A")
+                                        << QString::fromUtf16(u"\u0436\u0423\u041A");
+        QTest::newRow("ligature and letters") << QString::fromUtf16(u"\uFB00") << QStringLiteral("FF");
+        QTest::newRow("Kelvin sign and k") << QString::fromUtf16(u"\u212A") << QStringLiteral("k");
+        QTest::newRow("Deseret cases") << QString::fromUtf16(u"\U00010400") << QString::fromUtf16(u"\U00010428");
+        QTest::newRow("Greek apart from Latin") << QString::fromUtf16(u"\u03B1") << QStringLiteral("a");
+        QTest::newRow("Cyrillic apart from Latin") << QString::fromUtf16(u"\u0430") << QStringLiteral("a");
+        QTest::newRow("ligature apart from one f") << QString::fromUtf16(u"\uFB00") << QStringLiteral("f");
+        QTest::newRow("beyond the BMP after U+FFFD")
+            << QString::fromUtf16(u"\U00010428") << QString::fromUtf16(u"\uFFFD");
+    }
+    void ranks_of_texts_beyond_latin1() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const int order = text::casefold_compare(a, b);
+        for (const int slices : {1, 2}) {
+            std::vector<quint32> ranks;
+            text_ranks({a, b}, true, ranks, size_t(slices));
+            QCOMPARE(ranks.size(), size_t(2));
+            QCOMPARE(ranks[0] < ranks[1], order < 0);
+            QCOMPARE(ranks[0] == ranks[1], order == 0);
+            QCOMPARE(ranks[0] > ranks[1], order > 0);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTextRanks)

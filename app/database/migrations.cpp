@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -54,7 +55,8 @@ const Columns& accounts_added() {
     static const Columns columns = {{QStringLiteral("iban"), QStringLiteral("TEXT")},
                                     {QStringLiteral("bic"), QStringLiteral("TEXT")},
                                     {QStringLiteral("note"), QStringLiteral("TEXT")},
-                                    {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")}};
+                                    {QStringLiteral("active"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+                                    {QStringLiteral("kind"), QStringLiteral("TEXT NOT NULL DEFAULT 'giro'")}};
     return columns;
 }
 const Columns& categories_added() {
@@ -73,6 +75,11 @@ const Columns& rules_added() {
 }
 const Columns& account_column_added() {
     static const Columns columns = {{QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")}};
+    return columns;
+}
+const Columns& transactions_added() {
+    static const Columns columns = {{QStringLiteral("account_id"), QStringLiteral("INTEGER REFERENCES accounts(id)")},
+                                    {QStringLiteral("transfer_id"), QStringLiteral("INTEGER")}};
     return columns;
 }
 const Columns& budgets_added() {
@@ -107,12 +114,21 @@ void migrate_rules_table(Connection& conn) { add_missing_columns(conn, QStringLi
 
 void migrate_transactions_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("imports"), account_column_added());
-    add_missing_columns(conn, QStringLiteral("transactions"), account_column_added());
+    add_missing_columns(conn, QStringLiteral("transactions"), transactions_added());
+    // Only the legs of transfers: the evaluations leave them out.
+    conn.execute_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_transfer ON transactions(transfer_id) "
+                       "WHERE transfer_id IS NOT NULL"));
     // Holds only bookings without an account (normally none): the start's
     // fallback below finds them without reading every booking.
     conn.execute_script(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_account_missing "
                        "ON transactions(account_id) WHERE account_id IS NULL"));
+    // Duplicates are found per account (bookings without one are a scope of
+    // their own). The older index made a hash unique across all accounts, so
+    // every file it held satisfies the new one.
+    conn.execute_script(QString::fromUtf8(ACCOUNT_HASH_INDEX_SQL));
+    conn.execute_script(QStringLiteral("DROP INDEX IF EXISTS idx_transactions_duplicate_hash"));
 }
 
 void migrate_budgets_table(Connection& conn) {
@@ -288,7 +304,7 @@ QString missing_schema_parts(Connection& conn) {
                                                   {QStringLiteral("categories"), &categories_added()},
                                                   {QStringLiteral("rules"), &rules_added()},
                                                   {QStringLiteral("imports"), &account_column_added()},
-                                                  {QStringLiteral("transactions"), &account_column_added()},
+                                                  {QStringLiteral("transactions"), &transactions_added()},
                                                   {QStringLiteral("budgets"), &budgets_added()},
                                                   {QStringLiteral("transaction_splits"), &splits_added()}};
     // Every version of the program had these; the others are created when missing.
@@ -348,7 +364,13 @@ int drop_foreign_triggers_and_views(Connection& conn) {
 }
 
 int drop_foreign_indexes(Connection& conn) {
-    Connection fresh = fresh_schema();
+    // The reference is a new file after every migration: some of our indexes
+    // are made there, not by the schema text.
+    QTemporaryDir folder;
+    if (!folder.isValid()) throw Error(SQLITE_CANTOPEN, QStringLiteral("Kein temporärer Ordner verfügbar."));
+    const QString reference = folder.filePath(QStringLiteral("reference.db"));
+    init_db(reference);
+    Connection fresh(reference, false);
     // Ours by name and by definition: a unique index under one of our names is not ours.
     QSet<QString> ours;
     for (const Row& row : fresh.fetch_all(

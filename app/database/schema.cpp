@@ -57,7 +57,8 @@ CREATE TABLE IF NOT EXISTS transactions (
     manual_changed INTEGER NOT NULL DEFAULT 0,
     duplicate_hash TEXT NOT NULL,
     raw_json TEXT,
-    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    transfer_id INTEGER
 );
 
 CREATE TABLE IF NOT EXISTS accounts (
@@ -66,7 +67,8 @@ CREATE TABLE IF NOT EXISTS accounts (
     iban TEXT,
     bic TEXT,
     note TEXT,
-    active INTEGER NOT NULL DEFAULT 1
+    active INTEGER NOT NULL DEFAULT 1,
+    kind TEXT NOT NULL DEFAULT 'giro'
 );
 
 CREATE TABLE IF NOT EXISTS transaction_splits (
@@ -81,7 +83,6 @@ CREATE TABLE IF NOT EXISTS transaction_splits (
 CREATE INDEX IF NOT EXISTS idx_transaction_splits_transaction_id ON transaction_splits(transaction_id);
 CREATE INDEX IF NOT EXISTS idx_transaction_splits_category_id ON transaction_splits(category_id);
 
-CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_duplicate_hash ON transactions(duplicate_hash);
 CREATE INDEX IF NOT EXISTS idx_transactions_booking_date ON transactions(booking_date);
 CREATE INDEX IF NOT EXISTS idx_transactions_category_id ON transactions(category_id);
 
@@ -97,11 +98,81 @@ CREATE TABLE IF NOT EXISTS budgets (
 );
 CREATE INDEX IF NOT EXISTS idx_budgets_category_id ON budgets(category_id);
 
+-- Balances the bank states in a file (import_id set) or the user gives (import_id NULL), in cents.
+-- at_day_start: the balance holds before the bookings of its day (an opening balance).
+CREATE TABLE IF NOT EXISTS balance_points (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER REFERENCES accounts(id),
+    import_id INTEGER REFERENCES imports(id),
+    balance_date TEXT NOT NULL,
+    amount_cents INTEGER NOT NULL,
+    kind TEXT NOT NULL CHECK(kind IN ('eroeffnung','schluss','tagesende','kontoauszug','kassensturz','anfangsbestand')),
+    at_day_start INTEGER NOT NULL DEFAULT 0,
+    currency TEXT,
+    note TEXT,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_balance_points_account ON balance_points(account_id, balance_date);
+CREATE INDEX IF NOT EXISTS idx_balance_points_import ON balance_points(import_id);
+
+-- Rows of a file left out as duplicates, kept so that a balance difference can be explained and taken after all.
+CREATE TABLE IF NOT EXISTS skipped_rows (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    import_id INTEGER NOT NULL REFERENCES imports(id),
+    account_id INTEGER REFERENCES accounts(id),
+    booking_date TEXT,
+    amount REAL NOT NULL,
+    party_name TEXT,
+    purpose TEXT,
+    raw_json TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_skipped_rows_import ON skipped_rows(import_id);
+
+-- Money moved between the user's own accounts: the two legs, each by its
+-- account and duplicate hash, so that a pair outlives a replace of either
+-- import. A single leg (the other account is not kept) has the other side NULL.
+-- transactions.transfer_id points here from each leg, for the evaluations.
+CREATE TABLE IF NOT EXISTS transfers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    out_account INTEGER,
+    out_hash TEXT,
+    in_account INTEGER,
+    in_hash TEXT,
+    confirmed_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_transfers_out ON transfers(out_hash, out_account) WHERE out_hash IS NOT NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS idx_transfers_in ON transfers(in_hash, in_account) WHERE in_hash IS NOT NULL;
+
+-- Proposed pairs the user rejected: never proposed again.
+CREATE TABLE IF NOT EXISTS transfer_rejections (
+    out_account INTEGER NOT NULL,
+    out_hash TEXT NOT NULL,
+    in_account INTEGER NOT NULL,
+    in_hash TEXT NOT NULL,
+    rejected_at TEXT NOT NULL,
+    PRIMARY KEY (out_hash, out_account, in_hash, in_account)
+);
+
+-- Bookings deleted by hand, for explaining balance differences.
+CREATE TABLE IF NOT EXISTS deleted_bookings (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER,
+    booking_date TEXT,
+    amount REAL NOT NULL,
+    party_name TEXT,
+    purpose TEXT,
+    deleted_at TEXT NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,
     value TEXT
 );
 )SQL";
+
+const char* const ACCOUNT_HASH_INDEX_SQL =
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_account_hash ON transactions(duplicate_hash, "
+    "IFNULL(account_id, 0))";
 
 const std::vector<DefaultCategory> DEFAULT_CATEGORIES = {
     {"Ungeklärt", "neutral"},      {"Lebensmittel", "expense"},

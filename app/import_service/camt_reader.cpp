@@ -239,12 +239,15 @@ public:
                 if (path.size() == 1 && name == statement_group_) in_group_ = true;
                 const bool in_statement =
                     path.size() == 3 && path[1] == statement_group_ && path[2] == statement_element_;
-                if (in_statement && (name == QLatin1String("Acct") || name == QLatin1String("Ntry"))) {
+                if (in_statement &&
+                    (name == QLatin1String("Acct") || name == QLatin1String("Ntry") || name == QLatin1String("Bal"))) {
                     const qint64 line = xml.lineNumber();
                     const Node tree = read_tree(xml, int(path.size()));
                     if (xml.hasError()) break;  // reported below, not taken for a short element
                     if (name == QLatin1String("Acct"))
                         read_account(tree);
+                    else if (name == QLatin1String("Bal"))
+                        read_balance(tree, line);
                     else
                         read_entry(tree, line);
                     break;
@@ -253,6 +256,9 @@ public:
                 break;
             }
             case QXmlStreamReader::EndElement:
+                if (path.size() == 3 && path[1] == statement_group_ && path[2] == statement_element_) {
+                    finish_statement_balances();
+                }
                 if (!path.isEmpty()) path.removeLast();
                 break;
             default:
@@ -330,6 +336,53 @@ private:
         }
     }
 
+    // One statement's balances, kept until its end: PRCD counts only without OPBD.
+    std::optional<StatedBalance> opening_;
+    std::optional<StatedBalance> previous_closing_;
+    std::optional<StatedBalance> closing_;
+
+    // Intraday reports (camt.052) carry no end-of-day balances: theirs are not taken.
+    void read_balance(const Node& balance, qint64 line) {
+        if (content.format_name != QLatin1String("camt.053")) return;
+        const QString type = balance.text_at("Tp/CdOrPrtry/Cd");
+        if (type != QLatin1String("OPBD") && type != QLatin1String("PRCD") && type != QLatin1String("CLBD")) return;
+        // A balance that cannot be read is no error: it is just not checked.
+        try {
+            const QString where = QStringLiteral("Saldo (Zeile %1)").arg(line);
+            const QString date = date_of(balance.child(QLatin1String("Dt")), where);
+            if (date.isEmpty()) return;
+            const Node* amount = balance.child(QLatin1String("Amt"));
+            const Side side = side_of(balance.text_at("CdtDbtInd"), where);
+            StatedBalance b;
+            b.date = date;
+            b.cents = to_cents(amount_text(amount, side == Side::Debit, where).toDouble());
+            b.currency = amount->currency.isEmpty() ? account_currency_ : amount->currency;
+            if (type == QLatin1String("OPBD")) {
+                b.kind = QStringLiteral("eroeffnung");
+                b.at_day_start = true;  // the balance before the first booking of its day
+                opening_ = b;
+            } else if (type == QLatin1String("PRCD")) {
+                b.kind = QStringLiteral("eroeffnung");  // the closing of the day before, at that day's end
+                previous_closing_ = b;
+            } else {
+                b.kind = QStringLiteral("schluss");
+                closing_ = b;
+            }
+        } catch (const StatementFormatError&) {
+        }
+    }
+
+    void finish_statement_balances() {
+        if (opening_)
+            content.balances.push_back(*opening_);
+        else if (previous_closing_)
+            content.balances.push_back(*previous_closing_);
+        if (closing_) content.balances.push_back(*closing_);
+        opening_.reset();
+        previous_closing_.reset();
+        closing_.reset();
+    }
+
     void read_account(const Node& account) {
         QString id = account.text_at("Id/IBAN").remove(QLatin1Char(' ')).toUpper();
         if (id.isEmpty()) id = account.text_at("Id/Othr/Id");
@@ -361,13 +414,15 @@ private:
             fail(QStringLiteral("%1: Unbekannter Buchungsstatus „%2“.").arg(where, status.left(40)));
         }
 
+        // CdtDbtInd is the direction of the entry itself. A reversal (RvslInd)
+        // says only that it undoes an earlier entry: a reversed debit comes as CRDT.
         const Side side = side_of(entry.text_at("CdtDbtInd"), where);
         const QString reversal = entry.text_at("RvslInd").toLower();
         const bool reversed = reversal == QLatin1String("true") || reversal == QLatin1String("1");
-        // The entry's sign; a reversal books the opposite way.
-        auto negative = [&](Side s) { return (s == Side::Debit) != reversed; };
+        // The parties of a reversal keep their roles of the entry it undoes.
+        const Side party_side = reversed ? (side == Side::Debit ? Side::Credit : Side::Debit) : side;
         const Node* amount = entry.child(QLatin1String("Amt"));
-        const QString total = amount_text(amount, negative(side), where);
+        const QString total = amount_text(amount, side == Side::Debit, where);
 
         StatementBooking base;
         base.booking_date = date_of(entry.child(QLatin1String("BookgDt")), where);
@@ -389,15 +444,15 @@ private:
             for (const Node* tx : details->all(QLatin1String("TxDtls"))) transactions.push_back(tx);
         }
 
-        if (transactions.size() >= 2 &&
-            split_batch(entry, transactions, side, reversed, base, where, booking_text_for)) {
+        if (transactions.size() >= 2 && split_batch(entry, transactions, side, base, where, booking_text_for)) {
             return;
         }
         StatementBooking booking = base;
         booking.amount = total;
         booking.booking_text = booking_text_for(transactions.size() == 1 ? transactions.front() : nullptr);
         if (transactions.size() == 1) {
-            const Counterparty c = counterparty_of(*transactions.front(), side);
+            Counterparty c = counterparty_of(*transactions.front(), party_side);
+            if (c.name.isEmpty() && reversed) c = counterparty_of(*transactions.front(), side);
             booking.party_name = c.name;
             booking.party_iban = c.iban;
             booking.party_bic = c.bic;
@@ -406,7 +461,7 @@ private:
             // A batch without amounts of its own: one booking, no single counterparty.
             QStringList purposes;
             for (const Node* tx : transactions) {
-                const QString p = counterparty_of(*tx, side).purpose;
+                const QString p = counterparty_of(*tx, party_side).purpose;
                 if (!p.isEmpty()) purposes.append(p);
             }
             booking.purpose = purposes.join(QLatin1Char(' '));
@@ -417,7 +472,7 @@ private:
     // One booking per transaction when each gives its amount and they add up
     // to the entry's; false leaves the entry as one booking.
     template <typename TextFor>
-    bool split_batch(const Node& entry, const std::vector<const Node*>& transactions, Side side, bool reversed,
+    bool split_batch(const Node& entry, const std::vector<const Node*>& transactions, Side side,
                      const StatementBooking& base, const QString& where, const TextFor& booking_text_for) {
         std::vector<StatementBooking> parts;
         qint64 sum = 0;
@@ -429,7 +484,7 @@ private:
             const QString indicator = tx.text_at("CdtDbtInd");
             const Side tx_side = indicator.isEmpty() ? side : side_of(indicator, tx_where);
             StatementBooking booking = base;
-            booking.amount = amount_text(amount, (tx_side == Side::Debit) != reversed, tx_where);
+            booking.amount = amount_text(amount, tx_side == Side::Debit, tx_where);
             if (!amount->currency.isEmpty()) booking.currency = amount->currency;
             if (booking.currency != base.currency) return false;
             // Thirteen-digit parts can pass the 64-bit range together: such a batch does not add up.
@@ -442,8 +497,9 @@ private:
             booking.purpose = c.purpose;
             parts.push_back(std::move(booking));
         }
-        const bool negative = (side == Side::Debit) != reversed;
-        if (sum != amount_units(amount_text(entry.child(QLatin1String("Amt")), negative, where))) return false;
+        if (sum != amount_units(amount_text(entry.child(QLatin1String("Amt")), side == Side::Debit, where))) {
+            return false;
+        }
         for (StatementBooking& booking : parts) add(std::move(booking));
         return true;
     }

@@ -9,9 +9,10 @@ constexpr int SORT_CACHE_KIB = 2048;
 
 const IndexDefinition& duplicate_hash_index() {
     static const IndexDefinition index{
-        QStringLiteral("idx_transactions_duplicate_hash"),
-        QStringLiteral("CREATE UNIQUE INDEX idx_transactions_duplicate_hash ON transactions(duplicate_hash)"),
-        QStringLiteral("DROP INDEX idx_transactions_duplicate_hash")};
+        QStringLiteral("idx_transactions_account_hash"),
+        QStringLiteral("CREATE UNIQUE INDEX idx_transactions_account_hash ON transactions(duplicate_hash, "
+                       "IFNULL(account_id, 0))"),
+        QStringLiteral("DROP INDEX idx_transactions_account_hash")};
     return index;
 }
 

@@ -1,6 +1,7 @@
 #include "app/import_service/import_runs.h"
 
 #include "app/clock.h"
+#include "app/json_text.h"
 #include "app/text.h"
 #include "app/import_service/csv_reader.h"
 #include "app/import_service/deferred_index.h"
@@ -9,11 +10,13 @@
 #include "app/import_service/import_pipeline.h"
 #include "app/import_service/option_settings.h"
 #include "app/import_service/rule_matching.h"
-#include "app/import_service/digest_set.h"
+#include "app/import_service/duplicate_check.h"
+#include "app/import_service/stated_balances.h"
 #include "app/import_service/sha256.h"
 #include "app/import_service/statement_files.h"
 #include "app/import_service/transaction_record.h"
 #include "app/native_paths.h"
+#include "app/transfer_service.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -156,6 +159,49 @@ private:
     QByteArray created_at_;
 };
 
+// Rows left out as duplicates, kept with the run: a balance difference can
+// then name them, and the user can take one after all.
+class SkippedRows {
+public:
+    SkippedRows(database::Connection& conn, qint64 import_id)
+        : import_id_(import_id),
+          insert_(conn.prepare(QStringLiteral(
+              "INSERT OR FAIL INTO skipped_rows (import_id, account_id, booking_date, amount, party_name, purpose, "
+              "raw_json) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)"))) {}
+
+    void add(const PreparedRow& row, std::optional<qint64> account) {
+        const TransactionRecord& r = row.record;
+        insert_.run({qlonglong(import_id_), optional_variant(account),
+                     r.booking_date ? QVariant(*r.booking_date) : QVariant(), r.amount, r.party_name, r.purpose,
+                     QString::fromUtf8(row.json)});
+    }
+
+private:
+    qint64 import_id_;
+    database::Statement insert_;
+};
+
+void store_file_balances(database::Connection& conn, qint64 import_id, std::optional<qint64> account,
+                         const std::vector<StatedBalance>& points) {
+    if (points.empty()) return;
+    // All points in one statement, handed over as one JSON array: a file with
+    // a running balance has one per day, and row by row they cost more than
+    // the rest of the run's writes (each statement started with a full cache).
+    json_text::Array list;
+    for (const StatedBalance& p : points) {
+        list.push_back(json_text::Array{p.date, p.cents, p.kind, p.at_day_start ? 1 : 0,
+                                        p.currency.isEmpty() ? json_text::Value() : json_text::Value(p.currency)});
+    }
+    conn.execute(
+        QStringLiteral("INSERT OR FAIL INTO balance_points (account_id, import_id, balance_date, amount_cents, kind, "
+                       "at_day_start, currency, note, created_at) "
+                       "SELECT ?, ?, value ->> 0, value ->> 1, value ->> 2, value ->> 3, value ->> 4, "
+                       "NULL, ? FROM json_each(?)"),
+        {optional_variant(account), qlonglong(import_id),
+         appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), json_text::dump(json_text::Value(list))});
+}
+
 }  // namespace
 
 QString compute_file_hash(const QByteArray& bytes) { return sha256::hex(bytes); }
@@ -211,6 +257,9 @@ qint64 delete_runs_in(database::Connection& conn, const QList<qint64>& ids) {
         "DELETE FROM transaction_splits WHERE transaction_id IN (SELECT id FROM transactions WHERE import_id = ?)"));
     database::Statement delete_bookings = conn.prepare(QStringLiteral("DELETE FROM transactions WHERE import_id = ?"));
     database::Statement delete_run = conn.prepare(QStringLiteral("DELETE FROM imports WHERE id = ?"));
+    database::Statement delete_balances =
+        conn.prepare(QStringLiteral("DELETE FROM balance_points WHERE import_id = ?"));
+    database::Statement delete_skipped = conn.prepare(QStringLiteral("DELETE FROM skipped_rows WHERE import_id = ?"));
     qint64 bookings = 0;
     for (qint64 id : ids) {
         count.bind({qlonglong(id)});
@@ -220,6 +269,8 @@ qint64 delete_runs_in(database::Connection& conn, const QList<qint64>& ids) {
     for (qint64 id : ids) {
         delete_splits.run({qlonglong(id)});
         delete_bookings.run({qlonglong(id)});
+        delete_balances.run({qlonglong(id)});
+        delete_skipped.run({qlonglong(id)});
         delete_run.run({qlonglong(id)});
     }
     return bookings;
@@ -257,7 +308,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     file_bytes.clear();
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
-            "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "
+            "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt „Buchungen“ mindestens "
             "eine Zeile ein."));
     }
 
@@ -297,13 +348,13 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     const bool use_worker = table.row_count() >= 1024 && std::thread::hardware_concurrency() > 1;
     AccountResolver accounts(conn, account_id);
     const RecordColumns columns(table);
-    database::Statement find_duplicate =
-        conn.prepare(QStringLiteral("SELECT 1 FROM transactions WHERE duplicate_hash = ? LIMIT 1"));
+    DuplicateCheck duplicate_check(conn, size_t(table.row_count()), started_empty);
+    SkippedRows skipped_rows(conn, import_id);
     BookingInsert insert(conn, import_id);
+    // Every row of the file as the balance checks read it, duplicates included.
+    std::vector<FileBooking> file_rows;
+    file_rows.reserve(table.rows.size());
 
-    // Hashes stored by this run; when the run started without any stored
-    // booking they alone answer the duplicate check.
-    DigestSet run_hashes(size_t(table.row_count()));
     int imported = 0;
     int duplicates = 0;
     int kept_manual = 0;
@@ -330,14 +381,9 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         if (row.record_error) std::rethrow_exception(row.record_error);
         // Before the duplicate check: an account named by a duplicate row is still created.
         const std::optional<qint64> booking_account = accounts.resolve(row.record.account_name);
-        // Taken into the set at once: a later equal row is a duplicate, whether this one is stored or not.
-        bool is_duplicate = !run_hashes.insert(row.hash);
-        if (!is_duplicate && !started_empty) {
-            find_duplicate.bind_text(1, row.hash_hex, 64);
-            is_duplicate = find_duplicate.step();
-            find_duplicate.reset();
-        }
-        if (is_duplicate) {
+        file_rows.push_back(file_booking_of(row.record));
+        if (duplicate_check.is_duplicate(row, booking_account)) {
+            skipped_rows.add(row, booking_account);
             ++duplicates;
             continue;
         }
@@ -370,7 +416,20 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     report(total_rows);
     const int row_count = table.row_count();
     const int pending_skipped = table.pending_skipped;
+    // One name on the stored rows: its account; several: the chosen one; none: the fallback.
+    std::optional<qint64> run_account = fallback_account;
+    if (stored_names.size() == 1)
+        run_account = stored_names.cbegin().value();
+    else if (stored_names.size() > 1)
+        run_account = account_id;
+    // The file against its own balances, beside the index build.
+    std::future<FileBalanceCheck> balance_checking =
+        std::async(std::launch::async, [&table, &file_rows] { return check_file_balances(table.balances, file_rows); });
     hash_index.build(conn);
+    const FileBalanceCheck balance_check = balance_checking.get();
+    store_file_balances(conn, import_id, run_account, balance_check.points);
+    // Pairs of a replaced run's bookings go on with the equal new ones; those left without a leg end.
+    const int transfers_dissolved = replaced.isEmpty() ? 0 : transfer_service::refresh_legs(conn);
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
     // for the allocator's lock.)
@@ -383,20 +442,24 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
         malloc_trim(0);
 #endif
     });
-    // One name on the stored rows: its account; several: the chosen one; none: the fallback.
-    std::optional<qint64> run_account = fallback_account;
-    if (stored_names.size() == 1)
-        run_account = stored_names.cbegin().value();
-    else if (stored_names.size() > 1)
-        run_account = account_id;
     conn.execute(
         QStringLiteral("UPDATE imports SET imported_count = ?, duplicate_count = ?, account_id = ? WHERE id = ?"),
         {imported, duplicates, optional_variant(run_account), qlonglong(import_id)});
     conn.commit();
-    ImportResult result{row_count, imported, duplicates, file_name};
+    ImportResult result;
+    result.row_count = row_count;
+    result.imported_count = imported;
+    result.duplicate_count = duplicates;
+    result.file_name = file_name;
     result.replaced_count = int(replaced.size());
     result.kept_manual_count = kept_manual;
     result.pending_skipped = pending_skipped;
+    result.balance_status = balance_check.status == FileBalanceCheck::Status::None ? BalanceStatus::None
+                            : balance_check.status == FileBalanceCheck::Status::Consistent
+                                ? BalanceStatus::Consistent
+                                : BalanceStatus::Inconsistent;
+    result.balance_message = balance_check.message;
+    result.transfers_dissolved = transfers_dissolved;
     return result;
 }
 
@@ -420,9 +483,9 @@ database::Rows list_imports() {
         "ORDER BY i.imported_at DESC, i.id DESC"));
 }
 
-static std::pair<int, int> delete_runs(const QList<qint64>& ids);
+static std::pair<int, int> delete_runs(const QList<qint64>& ids, int* transfers_dissolved);
 
-std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids) {
+std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids, int* transfers_dissolved) {
     QList<qint64> ids;
     for (const auto& id : import_ids) {
         if (id) ids.append(*id);
@@ -430,20 +493,22 @@ std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& imp
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (ids.isEmpty()) return {0, 0};
-    return refuse_when_busy([&] { return delete_runs(ids); });
+    return refuse_when_busy([&] { return delete_runs(ids, transfers_dissolved); });
 }
 
 // Deletes the given runs, their bookings and split parts in one transaction.
-static std::pair<int, int> delete_runs(const QList<qint64>& ids) {
+static std::pair<int, int> delete_runs(const QList<qint64>& ids, int* transfers_dissolved) {
     database::Connection conn = database::get_connection();
     const qint64 bookings = delete_runs_in(conn, ids);
+    const int dissolved = transfer_service::refresh_legs(conn);
+    if (transfers_dissolved) *transfers_dissolved = dissolved;
     conn.commit();
     return {int(ids.size()), int(bookings)};
 }
 
-std::pair<int, int> delete_imports(const QList<qint64>& import_ids) {
+std::pair<int, int> delete_imports(const QList<qint64>& import_ids, int* transfers_dissolved) {
     std::vector<std::optional<qint64>> ids(import_ids.begin(), import_ids.end());
-    return delete_imports(ids);
+    return delete_imports(ids, transfers_dissolved);
 }
 
 QList<qint64> existing_import_ids_for_file(const QString& file_path) {

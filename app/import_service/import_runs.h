@@ -14,6 +14,9 @@
 
 namespace import_service {
 
+// The file against its own balances.
+enum class BalanceStatus { None, Consistent, Inconsistent };
+
 struct ImportResult {
     int row_count = 0;
     int imported_count = 0;
@@ -22,6 +25,9 @@ struct ImportResult {
     int replaced_count = 0;     // earlier runs replaced by this one
     int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
     int pending_skipped = 0;    // pending rows of the file, left out
+    BalanceStatus balance_status = BalanceStatus::None;
+    QString balance_message;      // the file's first contradiction of its own balances, German
+    int transfers_dissolved = 0;  // pairs of own-account moves that lost a leg with a replaced run
 };
 
 // Rows done and rows in all; false cancels the run, which then stores nothing.
@@ -52,8 +58,10 @@ ImportResult import_csv(const QString& file_path, const std::optional<ImportOpti
 // row_count, imported_count, duplicate_count, transaction_count.
 database::Rows list_imports();
 // (ids given after dropping nulls and repeats, bookings deleted).
-std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids);
-std::pair<int, int> delete_imports(const QList<qint64>& import_ids);
+// transfers_dissolved, when given: the pairs of own-account moves that lost a leg.
+std::pair<int, int> delete_imports(const std::vector<std::optional<qint64>>& import_ids,
+                                   int* transfers_dissolved = nullptr);
+std::pair<int, int> delete_imports(const QList<qint64>& import_ids, int* transfers_dissolved = nullptr);
 // The earlier runs of the file (same name or same content), ascending, without repeats.
 QList<qint64> existing_import_ids_for_file(const QString& file_path);
 int replace_existing_imports_for_file(const QString& file_path);

@@ -1,6 +1,8 @@
 #pragma once
 // The import table: text cells under the internal column names, built the
 // same way from delimited text and from workbooks.
+#include "app/import_service/stated_balances.h"
+
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -25,6 +27,8 @@ struct ImportTable {
     // For delimited text: the option values the reading succeeded with ("utf-8", ";").
     QString detected_encoding;
     QString detected_separator;
+    // The balances the file states itself: lines above or below the table, a statement's opening and closing.
+    std::vector<StatedBalance> balances;
 
     // The spreadsheet line of a row.
     int line_of(int row) const { return row >= 0 && size_t(row) < row_lines.size() ? row_lines[size_t(row)] : row + 2; }

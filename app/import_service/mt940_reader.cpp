@@ -193,9 +193,28 @@ struct Statement {
     QString currency;
     bool opening = false;
     bool closing = false;
+    std::vector<StatedBalance> balances;
     std::vector<Movement> movements;
     int movement_fields = 0;
 };
+
+// A balance field (:60F:, :62F: ...): C/D, YYMMDD, currency, amount. Nothing
+// when it cannot be read: such a balance is not checked.
+std::optional<StatedBalance> balance_of_field(const QString& first, const QString& kind) {
+    if (first.size() < 11) return std::nullopt;
+    const QDate date = short_date(QStringView(first).mid(1, 6));
+    if (!date.isValid()) return std::nullopt;
+    const std::optional<QString> amount =
+        signed_amount_text(text::trim(first.mid(10)), QLatin1Char(','), first[0] == QLatin1Char('D'));
+    if (!amount) return std::nullopt;
+    StatedBalance b;
+    b.date = date.toString(QStringLiteral("yyyy-MM-dd"));
+    b.cents = to_cents(amount->toDouble());
+    b.currency = first.mid(7, 3);
+    // The opening carries the day of the previous closing and holds at its end.
+    b.kind = kind;
+    return b;
+}
 
 QString account_of(const QString& field_text) {
     QString id = text::trim(field_text);
@@ -277,8 +296,10 @@ private:
             }
             statement_->currency = first.mid(7, 3);
             statement_->opening = true;
+            if (auto b = balance_of_field(first, QStringLiteral("eroeffnung"))) statement_->balances.push_back(*b);
         } else if (tag == QLatin1String("62F") || tag == QLatin1String("62M")) {
             statement_->closing = true;
+            if (auto b = balance_of_field(first, QStringLiteral("schluss"))) statement_->balances.push_back(*b);
         } else if (tag == QLatin1String("61")) {
             if (!statement_->opening) {
                 fail(QStringLiteral("%1: Vor dem ersten Umsatz fehlt der Anfangssaldo (:60F:).")
@@ -312,6 +333,20 @@ private:
                      .arg(where));
         }
         if (!content.accounts.contains(s.account)) content.accounts.append(s.account);
+        // :60F: should carry the day of the previous closing; many banks write
+        // the statement's own day instead. Dated on or after a booking of the
+        // statement, it can only hold before that day's bookings.
+        QString first_booking;
+        for (const Movement& m : s.movements) {
+            if (first_booking.isEmpty() || m.booking.booking_date < first_booking)
+                first_booking = m.booking.booking_date;
+        }
+        for (StatedBalance& b : s.balances) {
+            if (b.kind == QLatin1String("eroeffnung") && !first_booking.isEmpty() && b.date >= first_booking) {
+                b.at_day_start = true;
+            }
+        }
+        content.balances.insert(content.balances.end(), s.balances.begin(), s.balances.end());
         for (Movement& m : s.movements) {
             // Without ?00 the bank's supplementary details, else the transaction type ("NTRF").
             if (m.booking.booking_text.isEmpty()) {

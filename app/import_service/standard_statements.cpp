@@ -59,6 +59,7 @@ StatementContent read_zip(const QString& file_name, const QByteArray& bytes) {
         }
         if (all.format_name.isEmpty()) all.format_name = one.format_name;
         all.pending_skipped += one.pending_skipped;
+        all.balances.insert(all.balances.end(), one.balances.begin(), one.balances.end());
         for (const QString& account : one.accounts) {
             if (!all.accounts.contains(account)) all.accounts.append(account);
         }
@@ -152,6 +153,7 @@ StandardStatement read_standard_statement(const QString& path, const QByteArray&
     StandardStatement result;
     result.table = table_of(content.bookings);
     result.pending_skipped = content.pending_skipped;
+    result.table.balances = std::move(content.balances);
     result.format_name = content.format_name;
     if (!content.accounts.isEmpty() && is_iban(content.accounts.front())) result.own_iban = content.accounts.front();
     return result;

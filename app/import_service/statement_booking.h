@@ -2,6 +2,8 @@
 // One booking as the banks' standard formats (camt XML, MT940) carry it, and
 // the text rules both readers share, so that the same booking read from either
 // format gives the same cells.
+#include "app/import_service/stated_balances.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,7 @@ struct StatementContent {
     std::vector<StatementBooking> bookings;
     int pending_skipped = 0;
     QStringList accounts;  // the own account of each statement (IBAN, else as written), in order, without repeats
+    std::vector<StatedBalance> balances;  // the bank's own opening and closing balances
     QString format_name;
 };
 

@@ -1,4 +1,5 @@
 #include "app/import_service/statement_files.h"
+#include "app/import_service/stated_balances.h"
 
 #include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
@@ -164,6 +165,7 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     result.own_iban = table.own_iban;
     result.detected_encoding = table.detected_encoding;
     result.detected_separator = table.detected_separator;
+    result.balance_warning = check_table_balances(table, used).message;
     return result;
 }
 

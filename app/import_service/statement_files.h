@@ -25,6 +25,8 @@ struct ImportPreviewResult {
     QString own_iban;
     QString detected_encoding;  // delimited text: what the reading used
     QString detected_separator;
+    // The file checked against its own balances: empty when they agree or it states none.
+    QString balance_warning;
 };
 
 // ".xlsx", ".xlsm", ".xltx" and ".xltm" are workbooks; everything else is delimited text.

@@ -1,4 +1,5 @@
 #include "app/import_service/statement_rows.h"
+#include "app/import_service/stated_balances.h"
 
 #include "app/import_service/amount_columns.h"
 #include "app/import_service/errors.h"
@@ -119,6 +120,9 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     const BankLayout& layout = *m.layout;
     const QStringList header = table.columns;
     table.own_iban = own_iban_of(table, m, preamble);
+    for (const QStringList& record : preamble) {
+        if (auto balance = balance_of_line(record, options)) table.balances.push_back(*balance);
+    }
     for (int c = 0; c < m.internal.size() && c < table.columns.size(); ++c) {
         if (!m.internal[c].isEmpty()) table.columns[c] = m.internal[c];
     }
@@ -134,6 +138,7 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         const bool no_amount = blank_at(row, amount) && blank_at(row, m.debit) && blank_at(row, m.credit);
         const bool footer = is_balance_row(row) || (!is_date(row.value(date_col), options) && no_amount);
         if (!footer) break;
+        if (auto balance = balance_of_line(row, options)) table.balances.push_back(*balance);
         table.rows.pop_back();
         table.row_lines.pop_back();
     }

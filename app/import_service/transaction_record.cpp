@@ -313,6 +313,14 @@ sha256::Digest duplicate_hash_digest(const TransactionRecord& r, QByteArray& buf
     return sha256::digest(buffer);
 }
 
+sha256::Digest occurrence_hash_digest(const TransactionRecord& r, int occurrence, QByteArray& buffer) {
+    const sha256::Digest first = duplicate_hash_digest(r, buffer);
+    if (occurrence <= 1) return first;
+    buffer += "|#";
+    buffer += QByteArray::number(occurrence);
+    return sha256::digest(buffer);
+}
+
 QString compute_duplicate_hash(const TransactionRecord& r) {
     QByteArray buffer;
     char hex[64];

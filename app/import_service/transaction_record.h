@@ -74,5 +74,9 @@ QString duplicate_hash_text(const TransactionRecord& record);
 QString compute_duplicate_hash(const TransactionRecord& record);
 // The digest behind compute_duplicate_hash; buffer is scratch space for reuse.
 sha256::Digest duplicate_hash_digest(const TransactionRecord& record, QByteArray& buffer);
+// The hash of the n-th of equal bookings of one account (n >= 1). The first
+// keeps the plain hash; a later one hashes the same text with "|#n" appended,
+// so twins of one day are stored side by side and found again on a re-import.
+sha256::Digest occurrence_hash_digest(const TransactionRecord& record, int occurrence, QByteArray& buffer);
 
 }  // namespace import_service

@@ -226,9 +226,9 @@ private slots:
         location.standard_dir = QStringLiteral("/home/juergen/.local/share/Saldarium");
         QCOMPARE(data_folder_message(location, location.dir),
                  QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir) +
-                     QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"") +
+                     QStringLiteral(" (bisheriger Ort neben dem Programm, weil in „") +
                      QDir::toNativeSeparators(location.standard_dir) +
-                     QStringLiteral("\" noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
+                     QStringLiteral("“ noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
         location.legacy = false;
         QCOMPARE(data_folder_message(location, location.dir),
                  QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir));
@@ -441,10 +441,12 @@ private slots:
         const auto& shown = prompts::history().front();
         QCOMPARE(shown.kind, prompts::Kind::Information);
         QCOMPARE(shown.title, QStringLiteral("Über"));
-        QCOMPARE(shown.text, QStringLiteral("Saldarium 0.61.0\n\nLokale Windows-Anwendung zur Auswertung von "
-                                            "Konto-CSV-Dateien.\n\nEnthalten: CSV-Import mit Vorschau, Kategorien und "
-                                            "Unterkategorien, Regeln, Diagramme, Excel-/PDF-Export, Importverwaltung "
-                                            "und lokale Datensicherung."));
+        QCOMPARE(
+            shown.text,
+            QStringLiteral("Saldarium 0.61.0\n\nLokale Anwendung zur Auswertung von "
+                           "Kontoauszügen (CSV, Excel, camt, MT940).\n\nEnthalten: Import mit Vorschau, Kategorien und "
+                           "Unterkategorien, Regeln, Diagramme, Excel-/PDF-Export, Importverwaltung "
+                           "und lokale Datensicherung."));
         QCOMPARE(MainWindow::about_text(), shown.text);
     }
 

@@ -124,7 +124,7 @@ private slots:
         QVERIFY2(info.contains(QStringLiteral("Page size:")), qPrintable(info));
         const QString text =
             export_test::run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        QVERIFY(text.contains(QStringLiteral("Saldarium")));
+        QVERIFY2(text.contains(QStringLiteral("Auswertung aller Buchungen")), qPrintable(text.left(300)));
         QVERIFY(text.contains(QStringLiteral("Balken / nur Ausgaben")));
         QVERIFY(text.contains(QStringLiteral("Kategoriesummen")));
     }

@@ -166,7 +166,7 @@ private slots:
                                                           QStringLiteral("Buchungen"), QStringLiteral("Summe")}));
         QCOMPARE(
             tab->budget_info_label->text(),
-            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite „Budgets“."));
     }
 
     void period_presets_data() {

@@ -91,7 +91,8 @@ private slots:
         const qint64 one = crf::add_rule(cat, QStringLiteral(" REWE "), 90, 0);
         crf::add_rule(424242, QStringLiteral("verwaist"));  // its category is gone: not listed
         make_tab();
-        QVERIFY(tab->hint_label->text().startsWith(QStringLiteral("Regeln werden automatisch beim CSV-Import")));
+        QVERIFY(tab->hint_label->text().startsWith(
+            QStringLiteral("Regeln werden automatisch beim Import von Kontoauszügen und Vorlagen")));
         QCOMPARE(tab->apply_button->text(), QStringLiteral("Regeln auf bestehende Buchungen anwenden"));
         QCOMPARE(tab->apply_button->property("success").toString(), QStringLiteral("true"));
         QCOMPARE(tab->priority_down_button->text(), QStringLiteral("Priorität -"));

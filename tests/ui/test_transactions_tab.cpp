@@ -768,7 +768,7 @@ private slots:
         QCOMPARE(last_shown()->kind, prompts::Kind::Question);
         QCOMPARE(last_shown()->title, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"));
         QCOMPARE(last_shown()->text,
-                 QStringLiteral("Soll für 2 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+                 QStringLiteral("Soll für 2 gefilterte Buchungen gemeinsam eine Kategorie gesetzt werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(int(prompts::history().size()), 1);  // no dialog after No
 
@@ -779,7 +779,7 @@ private slots:
         answer_category(fuel);
         tab.assign_category_to_filtered();
         QCOMPARE(prompts::history().at(1).text,
-                 QStringLiteral("Soll für 1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+                 QStringLiteral("Soll für 1 gefilterte Buchung gemeinsam eine Kategorie gesetzt werden?"));
         QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
         for (const qint64 id : {a, b}) QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
         QCOMPARE(tab.visible_transaction_ids(), std::vector<qint64>{c});
@@ -832,8 +832,8 @@ private slots:
 
         prompts::answer_question(QMessageBox::No);
         tab.delete_selected_transactions();
-        QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
-        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 1 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung löschen?"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Soll 1 ausgewählte Buchung dauerhaft gelöscht werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(row_count(tab.table), first.imported_count);
 
@@ -877,7 +877,7 @@ private slots:
         tab.show_row_context_menu(row_point(tab, c));
         QVERIFY(seen);
         QCOMPARE(entries, QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen",
-                                       "Buchung aufteilen", "Ausgewählte Buchung(en) löschen"}));
+                                       "Buchung aufteilen", "Ausgewählte Buchung löschen"}));
         QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
         QVERIFY(booking_row(a)[QStringLiteral("category_id")].isNull());
         QVERIFY(booking_row(b)[QStringLiteral("category_id")].isNull());
@@ -1313,8 +1313,8 @@ private slots:
         prompts::answer_question(QMessageBox::No);
         QTest::keyClick(tab.table, Qt::Key_Delete);
         QCOMPARE(last_shown()->kind, prompts::Kind::Question);
-        QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
-        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 2 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchungen löschen?"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 2 ausgewählte Buchungen dauerhaft gelöscht werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(listed(tab), QList<qint64>({d, c, b, a}));
         QCOMPARE(t->callbacks, 0);

@@ -163,7 +163,7 @@ bool AddBudgetDialog::confirm_replacing() {
     const std::optional<qint64> existing = budget_service::budget_id_for_category(target);
     if (!existing || *existing == initial_data_->id) return true;
     return prompts::question(this, QStringLiteral("Budget ersetzen"),
-                             QStringLiteral("Für '%1' besteht bereits ein Budget. Soll es durch dieses Budget "
+                             QStringLiteral("Für „%1“ besteht bereits ein Budget. Soll es durch dieses Budget "
                                             "ersetzt werden?")
                                  .arg(category_combo->currentText())) == QMessageBox::Yes;
 }

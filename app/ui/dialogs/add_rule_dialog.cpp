@@ -115,11 +115,13 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service
     align_label_columns({first_form, second_form, target_form});
 
     auto* note = new QLabel(
-        QStringLiteral("Hinweis: Textvergleiche sind standardmäßig nicht case-sensitiv. Zusätzliche Leerzeichen werden "
-                       "ignoriert. Mehrere Suchbegriffe können mit Komma oder Semikolon getrennt werden. Reguläre "
-                       "Ausdrücke werden ebenfalls ohne Beachtung von Groß-/Kleinschreibung geprüft. Mit einer zweiten "
-                       "Bedingung können Sie Regeln z. B. für Mandant UND Gutschrift oder Mandant UND Lastschrift "
-                       "aufbauen. Als Ziel können auch Unterkategorien bis Ebene 3 gewählt werden."),
+        QStringLiteral(
+            "Hinweis: Textvergleiche sind standardmäßig ohne Unterscheidung von Groß- und Kleinschreibung. "
+            "Zusätzliche Leerzeichen werden "
+            "ignoriert. Mehrere Suchbegriffe können mit Komma oder Semikolon getrennt werden. Reguläre "
+            "Ausdrücke werden ebenfalls ohne Unterscheidung von Groß- und Kleinschreibung geprüft. Mit einer zweiten "
+            "Bedingung können Sie Regeln z. B. für Mandant UND Gutschrift oder Mandant UND Lastschrift "
+            "aufbauen. Als Ziel können auch Unterkategorien bis Ebene 3 gewählt werden."),
         this);
     note->setObjectName(QStringLiteral("rule_note_label"));
     note->setWordWrap(true);

@@ -72,7 +72,7 @@ QString data_folder_message(const config::DataLocation& location, const QString&
     QString text = QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(data_dir);
     if (location.legacy) {
         text += QStringLiteral(
-                    " (bisheriger Ort neben dem Programm, weil in \"%1\" noch keine Datenbank liegt; "
+                    " (bisheriger Ort neben dem Programm, weil in „%1“ noch keine Datenbank liegt; "
                     "die Datei wird nicht verschoben)")
                     .arg(QDir::toNativeSeparators(location.standard_dir));
     }
@@ -132,9 +132,10 @@ void MainWindow::show_start_help_if_wanted() {
 
 QString MainWindow::about_text() {
     return config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION + QStringLiteral("\n\n") +
-           QStringLiteral("Lokale Windows-Anwendung zur Auswertung von Konto-CSV-Dateien.") + QStringLiteral("\n\n") +
+           QStringLiteral("Lokale Anwendung zur Auswertung von Kontoauszügen (CSV, Excel, camt, MT940).") +
+           QStringLiteral("\n\n") +
            QStringLiteral(
-               "Enthalten: CSV-Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
+               "Enthalten: Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
                "Excel-/PDF-Export, Importverwaltung und lokale Datensicherung.");
 }
 

@@ -31,11 +31,15 @@ public:
     QLabel* last_import_value = nullptr;
     QFrame* warning_card = nullptr;
     QLabel* warning_value = nullptr;
+    QFrame* balance_card = nullptr;   // hidden without any balance
+    QLabel* balance_label = nullptr;  // whether all balances agree
     QLabel* notice_label = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* template_button = nullptr;
 
 private:
+    void refresh_balance_summary();
+
     Callback refresh_all_;
     Callback open_settings_;
     OpenTab open_tab_;

@@ -22,54 +22,22 @@ struct Key {
     qsizetype size = 0;
 };
 
-bool is_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
-// As text::compare_code_points: UTF-16 order differs from code point order only
-// around surrogates.
 bool code_point_less(const Key& a, const Key& b) {
-    const qsizetype n = std::min(a.size, b.size);
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a.units[i];
-        const char16_t y = b.units[i];
-        if (x == y) continue;
-        if (is_surrogate(x) != is_surrogate(y)) return is_surrogate(y);
-        return x < y;
-    }
-    return a.size < b.size;
+    return text::compare_code_points(QStringView(a.units, a.size), QStringView(b.units, b.size)) < 0;
 }
 
 bool same_text(const Key& a, const Key& b) {
     return a.size == b.size && std::equal(a.units, a.units + a.size, b.units);
 }
 
-// Latin-1 upper-case letters, as text::case_fold folds them: the letter + 0x20.
-bool latin1_upper(char16_t u) { return (u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7); }
-
-// Appends `value`, folded as text::case_fold folds it, or as stored. Latin-1 text
-// (nearly all bank data) is folded here without a text of its own; the micro sign
-// and anything beyond Latin-1 go to text::case_fold.
+// Appends `value`, folded (text::case_fold) or as stored.
 void append_text(const QString& value, bool fold, std::vector<char16_t>& units) {
+    if (fold) {
+        text::append_case_fold(value, units);
+        return;
+    }
     const auto* first = reinterpret_cast<const char16_t*>(value.constData());
-    const char16_t* last = first + value.size();
-    if (!fold) {
-        units.insert(units.end(), first, last);
-        return;
-    }
-    const bool latin1 = std::all_of(first, last, [](char16_t u) { return u < 0x100 && u != 0xB5; });
-    if (!latin1) {
-        const QString folded = text::case_fold(value);
-        const auto* from = reinterpret_cast<const char16_t*>(folded.constData());
-        units.insert(units.end(), from, from + folded.size());
-        return;
-    }
-    for (const char16_t* at = first; at != last; ++at) {
-        if (*at == 0xDF) {
-            units.push_back(u's');
-            units.push_back(u's');
-        } else {
-            units.push_back(latin1_upper(*at) ? char16_t(*at + 0x20) : *at);
-        }
-    }
+    units.insert(units.end(), first, first + value.size());
 }
 
 // Up to three code units of `text` from `at` as one number that orders like

@@ -355,10 +355,14 @@ void TransactionsTab::assign_category_to_filtered() {
     }
     const QString text =
         filter_active()
-            ? QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?")
-                  .arg(ids.size())
-            : QStringLiteral("Soll für alle %1 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
-                  .arg(ids.size());
+            ? QStringLiteral("Soll für %1 gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(formatting::count_text(qint64(ids.size()), QStringLiteral("gefilterte Buchung"),
+                                              QStringLiteral("gefilterte Buchungen")))
+            : QStringLiteral("Soll für %1, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(ids.size() == 1 ? QStringLiteral("die einzige Buchung")
+                                       : QStringLiteral("alle ") + formatting::count_text(qint64(ids.size()),
+                                                                                          QStringLiteral("Buchung"),
+                                                                                          QStringLiteral("Buchungen")));
     const auto answer =
         prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
@@ -418,7 +422,9 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     QAction* split_action = menu.addAction(QStringLiteral("Buchung aufteilen"));
     split_action->setObjectName(QStringLiteral("row_menu_split"));
     connect(split_action, &QAction::triggered, this, &TransactionsTab::split_selected_transaction);
-    QAction* delete_action = menu.addAction(QStringLiteral("Ausgewählte Buchung(en) löschen"));
+    QAction* delete_action = menu.addAction(formatting::number_form(qint64(selected_transaction_ids().size()),
+                                                                    QStringLiteral("Ausgewählte Buchung löschen"),
+                                                                    QStringLiteral("Ausgewählte Buchungen löschen")));
     delete_action->setObjectName(QStringLiteral("row_menu_delete"));
     // Shown as a hint only: the table itself handles the key.
     delete_action->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -431,14 +437,18 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
 void TransactionsTab::delete_selected_transactions() {
     const std::vector<qint64> ids = selected_transaction_ids();
     if (ids.empty()) return;
-    const auto answer = prompts::question(
-        this, QStringLiteral("Buchung(en) löschen?"),
-        QStringLiteral("Sollen %1 ausgewählte Buchung(en) dauerhaft gelöscht werden?").arg(ids.size()),
-        QMessageBox::No);
+    const qint64 count = qint64(ids.size());
+    const QString action =
+        formatting::number_form(count, QStringLiteral("Buchung löschen"), QStringLiteral("Buchungen löschen"));
+    const auto answer =
+        prompts::question(this, action + QLatin1Char('?'),
+                          QStringLiteral("%1 %2 dauerhaft gelöscht werden?")
+                              .arg(formatting::number_form(count, QStringLiteral("Soll"), QStringLiteral("Sollen")),
+                                   formatting::count_text(count, QStringLiteral("ausgewählte Buchung"),
+                                                          QStringLiteral("ausgewählte Buchungen"))),
+                          QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    if (!guarded_slots::run(this, QStringLiteral("Buchung(en) löschen"),
-                            [&] { transaction_edit_service::delete_transactions(ids); }))
-        return;
+    if (!guarded_slots::run(this, action, [&] { transaction_edit_service::delete_transactions(ids); })) return;
     after_edit(ids);
 }
 
