@@ -143,6 +143,10 @@ void TestMt940Reader::encodings_and_line_ends_data() {
     QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF") + utf8;
     QTest::newRow("iso-8859-1") << latin1;
     QTest::newRow("LF") << lf;
+    QByteArray cr = utf8;
+    cr.replace("\r\n", "\r");
+    QTest::newRow("CR alone") << cr;
+    QTest::newRow("CR alone, iso-8859-1") << QByteArray(latin1).replace("\r\n", "\r");
     QTest::newRow("without end marker") << utf8.left(utf8.size() - 3);
     QTest::newRow("in a transmission envelope")
         << "{1:F01BANKDEFFXXXX0000000000}{2:I940BANKDEFFXXXXN}{4:\r\n" + utf8.left(utf8.size() - 3) + "-}\r\n";

@@ -1,5 +1,6 @@
 #include "app/import_service/csv_reader.h"
 
+#include "app/formatting.h"
 #include "app/import_service/bank_layouts.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/statement_rows.h"
@@ -490,10 +491,14 @@ void check_statement_file(const QString& path) {
     const QString suffix = info.suffix().toLower();
     const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
                           suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
-    if (!workbook && status->size > MAX_CSV_BYTES) {
-        throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ ist größer als 200 MB und wird nicht eingelesen. "
+    const bool bank_statement = suffix == QLatin1String("xml") || suffix == QLatin1String("zip") ||
+                                suffix == QLatin1String("sta") || suffix == QLatin1String("mt940");
+    // By the size on the disk, before a byte is read.
+    const qint64 limit = workbook ? MAX_WORKBOOK_BYTES : bank_statement ? MAX_BANK_STATEMENT_BYTES : MAX_CSV_BYTES;
+    if (status->size > limit) {
+        throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ ist größer als %2 MB und wird nicht eingelesen. "
                                                  "Bitte exportieren Sie einen kürzeren Zeitraum.")
-                                      .arg(info.fileName()));
+                                      .arg(info.fileName(), formatting::format_number(double(limit >> 20))));
     }
 }
 

@@ -232,7 +232,11 @@ public:
 
     void read(const QString& text) {
         content.format_name = QStringLiteral("MT940");
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        // Old Mac line ends: a carriage return alone ends each line.
+        const QChar line_end = !text.contains(QLatin1Char('\n')) && text.contains(QLatin1Char('\r'))
+                                   ? QLatin1Char('\r')
+                                   : QLatin1Char('\n');
+        const QStringList lines = text.split(line_end);
         std::optional<Field> field;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QString line = lines[i];

@@ -99,8 +99,9 @@ ImportTable read_xlsx_import_table(const QString& path) {
 namespace {
 
 // The standard formats carry their own encoding, dates and amounts; the CSV options do not apply.
-ImportTable standard_statement_table(const QString& path) {
-    StandardStatement statement = read_standard_statement(path);
+// From the bytes already read when there are any: a statement is held once, not twice.
+ImportTable standard_statement_table(const QString& path, const QByteArray* bytes) {
+    StandardStatement statement = bytes ? read_standard_statement(path, *bytes) : read_standard_statement(path);
     statement.table.pending_skipped = statement.pending_skipped;
     statement.table.own_iban = statement.own_iban;
     statement.table.layout_name = statement.format_name;
@@ -113,9 +114,9 @@ namespace {
 
 // The file's table by its kind; `read_csv` reads delimited text.
 template <typename ReadCsv>
-ImportTable read_table_by_kind(const QString& path, ReadCsv&& read_csv) {
+ImportTable read_table_by_kind(const QString& path, ReadCsv&& read_csv, const QByteArray* bytes = nullptr) {
     check_statement_file(path);
-    if (is_standard_statement_file(path)) return standard_statement_table(path);
+    if (is_standard_statement_file(path)) return standard_statement_table(path, bytes);
     if (is_workbook_path(path)) return read_xlsx_import_table(path);
     return read_csv();
 }
@@ -139,7 +140,8 @@ ImportTable prepare_import_table(const QString& path, const std::optional<Import
 }
 
 ImportTable prepare_import_table(const QString& path, const QByteArray& bytes, const ImportOptions& options) {
-    return padded(read_table_by_kind(path, [&] { return read_csv_robust(bytes, options); }));
+    return padded(read_table_by_kind(
+        path, [&] { return read_csv_robust(bytes, options); }, &bytes));
 }
 
 ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::optional<ImportOptions>& options) {

@@ -149,6 +149,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     data_folder->setObjectName(QStringLiteral("data_folder_label"));
     data_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addPermanentWidget(data_folder, 1);
+    if (database::is_read_only(config::get_db_path())) {
+        auto* read_only = new QLabel(READ_ONLY_NOTICE);
+        read_only->setObjectName(QStringLiteral("read_only_notice"));
+        read_only->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        statusBar()->insertPermanentWidget(0, read_only);
+    }
 
     select_start_tab();
 }

@@ -49,6 +49,10 @@ int tab_index_for_key(const QString& key);
 // The status bar's first message: the data folder, and why when it is the old
 // folder beside the program.
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir);
+
+// Shown in the status bar when the database file or its folder cannot be written.
+inline const QString READ_ONLY_NOTICE = QStringLiteral(
+    "Die Datenbank ist schreibgeschützt. Sie können die Daten ansehen und exportieren, aber nicht ändern.");
 // The window's first size: nine tenths of the screen's free area (a 1920 x 1080
 // screen at 125 % or 150 % has 1536 x 864 or 1280 x 720). An empty area: 1540 x 980.
 QSize first_window_size(const QRect& available);
