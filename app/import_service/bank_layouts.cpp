@@ -1,6 +1,10 @@
 #include "app/import_service/bank_layouts.h"
 
+#include "app/import_service/column_contents.h"
+#include "app/import_service/header_vocabulary.h"
 #include "app/text.h"
+
+#include <algorithm>
 
 namespace import_service {
 
@@ -41,6 +45,15 @@ const QStringList DEBIT_CREDIT_FLAG_COLUMNS = {s(u"soll/haben"), s(u"s/h"), s(u"
 const QStringList BALANCE_LINE_WORDS = {s(u"kontostand"), s(u"alter kontostand"), s(u"neuer kontostand"),
                                         s(u"endsaldo"),   s(u"anfangssaldo"),     s(u"schlusssaldo"),
                                         s(u"saldo")};
+
+const QStringList PENDING_STATUS_WORDS = {s(u"vorgemerkt"),  s(u"umsatz vorgemerkt"), s(u"ausstehend"),
+                                          s(u"pending"),     s(u"in bearbeitung"),    s(u"nicht gebucht"),
+                                          s(u"offen"),       s(u"reserviert"),        s(u"autorisiert"),
+                                          s(u"authorized"),  s(u"authorised"),        s(u"vormerkung"),
+                                          s(u"in pruefung"), s(u"processing"),        s(u"in progress")};
+const QStringList CANCELLED_STATUS_WORDS = {
+    s(u"storniert"),    s(u"abgelehnt"), s(u"cancelled"),      s(u"canceled"),       s(u"declined"), s(u"reverted"),
+    s(u"rueckgaengig"), s(u"failed"),    s(u"fehlgeschlagen"), s(u"zurueckgebucht"), s(u"reversed")};
 
 const std::vector<BankLayout> BANK_LAYOUTS = {
     {s(u"Genossenschaftsbank"),
@@ -153,7 +166,87 @@ bool HeaderMapping::has_description() const {
            internal.contains(QStringLiteral("booking_text"));
 }
 
-HeaderMapping map_header(const QStringList& header) {
+int HeaderMapping::mapped_count() const {
+    int count = 0;
+    for (const QString& field : internal) count += field.isEmpty() ? 0 : 1;
+    for (int column : {debit, credit, flag, own_iban, status}) count += column >= 0 ? 1 : 0;
+    return count;
+}
+
+namespace {
+
+bool is_taken(const HeaderMapping& m, int c) {
+    return !m.internal[c].isEmpty() || c == m.debit || c == m.credit || c == m.flag || c == m.own_iban ||
+           c == m.status || c == m.party_out;
+}
+
+bool field_taken(const HeaderMapping& m, const QString& field) {
+    if (field == FIELD_DEBIT) return m.debit >= 0;
+    if (field == FIELD_CREDIT) return m.credit >= 0;
+    if (field == FIELD_STATUS) return m.status >= 0;
+    if (field == FIELD_OWN_ACCOUNT || field == FIELD_NONE) return false;
+    return m.internal.contains(field);
+}
+
+// The columns no known name took, by the words of their headers: the
+// strongest word of all goes first; a field goes to one column only.
+void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::vector<QStringList>& sample) {
+    struct Candidate {
+        int column;
+        WordMatch match;
+    };
+    std::vector<Candidate> candidates;
+    for (int c = 0; c < normalized.size(); ++c) {
+        if (is_taken(m, c)) continue;
+        const QStringList cells = column_cells(sample, c);
+        for (const WordMatch& match : fields_by_words(normalized[c])) {
+            if (match.field == FIELD_OWN_ACCOUNT || match.field == FIELD_NONE || cells_fit_field(match.field, cells)) {
+                candidates.push_back(Candidate{c, match});
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.match.strength > b.match.strength; });
+    std::vector<bool> decided(size_t(normalized.size()), false);
+    for (const Candidate& candidate : candidates) {
+        const int c = candidate.column;
+        const QString& field = candidate.match.field;
+        if (decided[size_t(c)] || field_taken(m, field)) continue;
+        decided[size_t(c)] = true;
+        if (field == FIELD_NONE) continue;
+        if (field == FIELD_OWN_ACCOUNT) {
+            if (m.own_iban < 0 && !find_iban(sample.empty() ? QString() : sample.front().value(c)).isEmpty()) {
+                m.own_iban = c;
+            }
+        } else if (field == FIELD_DEBIT) {
+            m.debit = c;
+        } else if (field == FIELD_CREDIT) {
+            m.credit = c;
+        } else if (field == FIELD_STATUS) {
+            m.status = c;
+            m.status_by_words = true;
+        } else {
+            m.internal[c] = field;
+        }
+    }
+}
+
+// A counterparty column that holds one value on every row holds the
+// account's own number or name.
+void unmap_own_columns(HeaderMapping& m, const std::vector<QStringList>& sample) {
+    for (int c = 0; c < m.internal.size(); ++c) {
+        const QString& field = m.internal[c];
+        if (field != QLatin1String("party_iban") && field != QLatin1String("party_name")) continue;
+        const QStringList cells = column_cells(sample, c);
+        if (!one_value_on_every_row(cells)) continue;
+        if (m.own_iban < 0 && !find_iban(cells.front()).isEmpty()) m.own_iban = c;
+        m.internal[c].clear();
+    }
+}
+
+}  // namespace
+
+HeaderMapping map_header(const QStringList& header, const std::vector<QStringList>& sample) {
     HeaderMapping m;
     QStringList normalized;
     normalized.reserve(header.size());
@@ -206,6 +299,8 @@ HeaderMapping map_header(const QStringList& header) {
             m.internal[c] = field;
         }
     }
+    map_by_words(m, normalized, sample);
+    if (m.party_out < 0) unmap_own_columns(m, sample);
     // A single description column is the purpose: the duplicate hash includes the purpose.
     const int text_col = int(m.internal.indexOf(QStringLiteral("booking_text")));
     if (text_col >= 0 && !m.internal.contains(QStringLiteral("purpose")) &&

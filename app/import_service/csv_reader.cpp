@@ -625,10 +625,17 @@ ImportTable read_rows(const QString& text, const QChar* p, QChar separator, cons
     return table;
 }
 
-Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& options) {
-    Attempt attempt;
-    attempt.separator = separator;
-    attempt.text = text;
+// The first records of the text, read once: the header is chosen among them.
+struct FirstRecords {
+    std::vector<Record> records;      // without blank lines
+    std::vector<const QChar*> after;  // per record: where the text goes on
+    std::vector<int> records_after;   // per record: the records read up to its end
+    bool open_quote = false;
+    int open_quote_line = 0;
+};
+
+FirstRecords read_first_records(const QString& text, QChar separator) {
+    FirstRecords first;
     RecordReader scan(separator);
     const QChar* p = text.constData();
     const QChar* const end = p + text.size();
@@ -636,23 +643,73 @@ Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& 
     while (p < end && scan.records() < HEADER_SEARCH_RECORDS) {
         bool blank = false;
         if (!scan.next_record(p, end, cells, blank)) {
-            attempt.open_quote = true;
-            attempt.open_quote_line = scan.records() + 1;
-            return attempt;
+            first.open_quote = true;
+            first.open_quote_line = scan.records() + 1;
+            return first;
         }
         if (blank) continue;
-        const HeaderMapping mapping = map_header(cells);
-        if (mapping.is_header()) {
-            ImportTable table = read_rows(text, p, separator, cells, scan.records());
-            std::vector<QStringList> preamble;
-            for (Record& r : attempt.records) preamble.push_back(std::move(r.cells));
-            finish_statement_table(table, mapping, preamble, options);
-            table.header_line = scan.records();
-            attempt.table = std::move(table);
-            return attempt;
-        }
-        attempt.records.push_back(Record{cells, scan.records()});
+        first.records.push_back(Record{cells, scan.records()});
+        first.after.push_back(p);
+        first.records_after.push_back(scan.records());
     }
+    return first;
+}
+
+constexpr size_t SAMPLE_BELOW_HEADER = 20;
+
+// The records below record `at` that may be bookings: what the header's words are checked against.
+std::vector<QStringList> sample_below(const std::vector<Record>& records, size_t at) {
+    std::vector<QStringList> sample;
+    for (size_t i = at + 1; i < records.size() && sample.size() < SAMPLE_BELOW_HEADER; ++i) {
+        const QStringList& cells = records[i].cells;
+        if (used_width(cells) < 2 || is_balance_row(cells)) continue;
+        sample.push_back(cells);
+    }
+    return sample;
+}
+
+struct HeaderChoice {
+    size_t index = 0;
+    HeaderMapping mapping;
+};
+
+// The header is the record that maps most fields, among the first records;
+// of equal ones the first.
+std::optional<HeaderChoice> choose_header(const std::vector<Record>& records) {
+    std::optional<HeaderChoice> best;
+    int best_count = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        int filled = 0;
+        for (const QString& cell : records[i].cells) filled += text::is_blank(cell) ? 0 : 1;
+        if (filled < 3) continue;  // a date, an amount and a description at least
+        HeaderMapping mapping = map_header(records[i].cells, sample_below(records, i));
+        if (!mapping.is_header() || mapping.mapped_count() <= best_count) continue;
+        best_count = mapping.mapped_count();
+        best = HeaderChoice{i, std::move(mapping)};
+    }
+    return best;
+}
+
+Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& options) {
+    Attempt attempt;
+    attempt.separator = separator;
+    attempt.text = text;
+    FirstRecords first = read_first_records(text, separator);
+    const std::optional<HeaderChoice> choice = choose_header(first.records);
+    if (choice) {
+        const size_t at = choice->index;
+        ImportTable table =
+            read_rows(text, first.after[at], separator, first.records[at].cells, first.records_after[at]);
+        std::vector<QStringList> preamble;
+        for (size_t i = 0; i < at; ++i) preamble.push_back(std::move(first.records[i].cells));
+        finish_statement_table(table, choice->mapping, preamble, options);
+        table.header_line = first.records_after[at];
+        attempt.table = std::move(table);
+        return attempt;
+    }
+    attempt.open_quote = first.open_quote;
+    attempt.open_quote_line = first.open_quote_line;
+    attempt.records = std::move(first.records);
     return attempt;
 }
 
@@ -831,37 +888,23 @@ StatementHead read_statement_head(const QString& path, const ImportOptions& opti
         if (!decoded) continue;
         for (const QString& separator : separators_to_try(options.separator)) {
             if (separator.size() != 1) continue;
-            RecordReader scan(separator.front());
-            const QChar* p = decoded->constData();
-            const QChar* const end = p + decoded->size();
-            QStringList cells;
-            std::vector<QStringList> preamble;
-            while (p < end && scan.records() < HEADER_SEARCH_RECORDS) {
-                bool blank = false;
-                if (!scan.next_record(p, end, cells, blank)) break;
-                if (blank) continue;
-                const HeaderMapping mapping = map_header(cells);
-                if (!mapping.is_header()) {
-                    preamble.push_back(cells);
-                    continue;
+            const FirstRecords first = read_first_records(*decoded, separator.front());
+            const std::optional<HeaderChoice> choice = choose_header(first.records);
+            if (!choice) continue;
+            const HeaderMapping& mapping = choice->mapping;
+            StatementHead head;
+            head.layout_name = mapping.layout->name;
+            head.encoding = encoding;
+            head.separator = separator;
+            head.header_line = first.records_after[choice->index];
+            const std::vector<QStringList> rows = sample_below(first.records, choice->index);
+            if (mapping.own_iban >= 0 && !rows.empty()) head.own_iban = find_iban(rows.front().value(mapping.own_iban));
+            for (size_t i = 0; i < choice->index && head.own_iban.isEmpty(); ++i) {
+                for (const QString& cell : first.records[i].cells) {
+                    if (head.own_iban.isEmpty()) head.own_iban = find_iban(cell);
                 }
-                StatementHead head;
-                head.layout_name = mapping.layout->name;
-                head.encoding = encoding;
-                head.separator = separator;
-                head.header_line = scan.records();
-                QStringList first_row;
-                while (p < end && (first_row.isEmpty() || blank)) {
-                    if (!scan.next_record(p, end, first_row, blank)) break;
-                }
-                if (mapping.own_iban >= 0) head.own_iban = find_iban(first_row.value(mapping.own_iban));
-                for (size_t i = 0; i < preamble.size() && head.own_iban.isEmpty(); ++i) {
-                    for (const QString& cell : preamble[i]) {
-                        if (head.own_iban.isEmpty()) head.own_iban = find_iban(cell);
-                    }
-                }
-                return head;
             }
+            return head;
         }
         break;
     }

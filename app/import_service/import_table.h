@@ -18,6 +18,7 @@ struct ImportTable {
     // when the reader does not know (workbooks), then the header is line 1.
     std::vector<int> row_lines;
     int pending_skipped = 0;       // rows left out as pending
+    int cancelled_skipped = 0;     // rows left out as cancelled or declined
     QString own_iban;              // the file's own account IBAN when found
     QString layout_name;           // the recognised layout, or "zugeordnet" for the user's assignment
     int header_line = 0;           // 1-based; 0 when the file has no header line

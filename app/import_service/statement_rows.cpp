@@ -139,15 +139,22 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     }
 
     // Pending rows can still change; booked, they come again.
-    if (m.status >= 0 && !layout.pending_values.isEmpty()) {
+    // Cancelled ones never were bookings.
+    if (m.status >= 0) {
+        const QStringList& pending =
+            m.status_by_words || layout.pending_values.isEmpty() ? PENDING_STATUS_WORDS : layout.pending_values;
         std::vector<bool> drop(table.rows.size(), false);
         for (size_t i = 0; i < table.rows.size(); ++i) {
-            if (layout.pending_values.contains(normalize_header_text(table.rows[i].value(m.status)))) {
+            const QString status = normalize_header_text(table.rows[i].value(m.status));
+            if (pending.contains(status)) {
                 drop[i] = true;
                 ++table.pending_skipped;
+            } else if (CANCELLED_STATUS_WORDS.contains(status)) {
+                drop[i] = true;
+                ++table.cancelled_skipped;
             }
         }
-        if (table.pending_skipped > 0) remove_rows(table, drop);
+        if (table.pending_skipped > 0 || table.cancelled_skipped > 0) remove_rows(table, drop);
     }
 
     adapt_import_table(table);

@@ -1,0 +1,27 @@
+#pragma once
+// What a column's cells hold, so that a header word is believed only over
+// cells that fit it: dates under a date, amounts under an amount, IBANs (by
+// their checksum) under an IBAN.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace import_service {
+
+// The IBAN's check digits are right (ISO 7064 mod 97); blanks do not count.
+bool is_valid_iban(const QString& text);
+
+// The cells of one column in the rows below a header.
+QStringList column_cells(const std::vector<QStringList>& rows, int column);
+
+// The non-blank cells fit the field (an internal column name or a
+// header_vocabulary field). Without any non-blank cell there is nothing
+// against the header.
+bool cells_fit_field(const QString& field, const QStringList& cells);
+
+// At least `minimum` non-blank cells, all the same text: the account's own
+// number, IBAN, name or card, not a counterparty.
+bool one_value_on_every_row(const QStringList& cells, int minimum = 3);
+
+}  // namespace import_service
