@@ -15,8 +15,8 @@ namespace {
 // Day, month and year in any order and with any of the separators banks use;
 // an optional time after it.
 bool looks_like_date(const QString& cell) {
-    static const QRegularExpression date(QStringLiteral(
-        "^(\\d{1,2}[./-]\\d{1,2}[./-](\\d{2}|\\d{4})|\\d{4}-\\d{1,2}-\\d{1,2}|\\d{8})([ T].*)?$"));
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{1,2}[./-]\\d{1,2}[./-](\\d{2}|\\d{4})|\\d{4}-\\d{1,2}-\\d{1,2}|\\d{8})([ T].*)?$"));
     return date.match(text::trim(cell)).hasMatch();
 }
 

@@ -1,6 +1,7 @@
 #include "app/import_service/statement_rows.h"
 
 #include "app/import_service/amount_columns.h"
+#include "app/import_service/date_columns.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/row_chunks.h"
 #include "app/import_service/transaction_record.h"
@@ -112,6 +113,17 @@ QString purpose_proper(const QString& purpose, const QString& tag) {
     return text::trim(rest);
 }
 
+bool only_own_column_names(const QStringList& header) {
+    for (const QString& h : header) {
+        if (text::is_blank(h)) continue;
+        const QString name = normalize_column_name(h);
+        bool own = false;
+        for (const auto& [key, internal] : CSV_COLUMN_MAP) own = own || key == name;
+        if (!own) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void finish_statement_table(ImportTable& table, const HeaderMapping& m, const std::vector<QStringList>& preamble,
@@ -139,6 +151,23 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     }
 
     // Pending rows can still change; booked, they come again.
+    // A pending mark may stand where the date would be ("offen").
+    for (const int date_col : {booking, value}) {
+        if (date_col < 0) continue;
+        std::vector<bool> drop(table.rows.size(), false);
+        int marked = 0;
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            const QString& cell = table.rows[i].value(date_col);
+            if (cell.isEmpty() || cell.front().isDigit()) continue;
+            if (PENDING_STATUS_WORDS.contains(normalize_header_text(cell))) {
+                drop[i] = true;
+                ++marked;
+            }
+        }
+        if (marked > 0) remove_rows(table, drop);
+        table.pending_skipped += marked;
+    }
+
     // Cancelled ones never were bookings.
     if (m.status >= 0) {
         const QStringList& pending =
@@ -158,6 +187,11 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     }
 
     adapt_import_table(table);
+    for (const QString& name : {QStringLiteral("booking_date"), QStringLiteral("value_date")}) {
+        const int c = table.column_index(name);
+        const int raw = int(m.internal.indexOf(name));
+        settle_date_column(table, c, raw >= 0 && raw < header.size() ? text::trim(header[raw]) : name, options);
+    }
 
     AmountColumns columns;
     columns.amount = table.column_index(QStringLiteral("amount"));
@@ -230,7 +264,9 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         }
     }
     table.layout_name = layout.name;
-    table.bank_categories = layout.bank_category;
+    // Only a file of nothing but the program's own columns was written for it,
+    // by the user or another program; any other header marks a bank's export.
+    table.bank_categories = layout.bank_category || !only_own_column_names(header);
 }
 
 }  // namespace import_service
