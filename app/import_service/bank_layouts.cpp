@@ -188,18 +188,34 @@ bool field_taken(const HeaderMapping& m, const QString& field) {
     return m.internal.contains(field);
 }
 
+bool is_party_field(const QString& field) {
+    return field == QLatin1String("party_iban") || field == QLatin1String("party_name");
+}
+
 // The columns no known name took, by the words of their headers: the
 // strongest word of all goes first; a field goes to one column only.
-void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::vector<QStringList>& sample) {
+void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::vector<QStringList>& sample,
+                  std::vector<bool>& decided) {
     struct Candidate {
         int column;
         WordMatch match;
     };
     std::vector<Candidate> candidates;
     for (int c = 0; c < normalized.size(); ++c) {
-        if (is_taken(m, c)) continue;
+        if (decided[size_t(c)] || is_taken(m, c)) continue;
         const QStringList cells = column_cells(sample, c);
-        for (const WordMatch& match : fields_by_words(normalized[c])) {
+        const bool one_value = one_value_on_every_row(cells);
+        const std::vector<WordMatch> matches = fields_by_words(normalized[c]);
+        // What the header says most strongly must fit its cells; a weaker
+        // word only stands in when another column took that field.
+        bool strongest_fits = false;
+        for (const WordMatch& match : matches) {
+            if (match.strength == matches.front().strength)
+                strongest_fits = strongest_fits || cells_fit_field(match.field, cells);
+        }
+        if (!strongest_fits) continue;
+        for (const WordMatch& match : matches) {
+            if (is_party_field(match.field) && one_value) continue;
             if (match.field == FIELD_OWN_ACCOUNT || match.field == FIELD_NONE || cells_fit_field(match.field, cells)) {
                 candidates.push_back(Candidate{c, match});
             }
@@ -207,7 +223,6 @@ void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::ve
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.match.strength > b.match.strength; });
-    std::vector<bool> decided(size_t(normalized.size()), false);
     for (const Candidate& candidate : candidates) {
         const int c = candidate.column;
         const QString& field = candidate.match.field;
@@ -232,16 +247,19 @@ void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::ve
 }
 
 // A counterparty column that holds one value on every row holds the
-// account's own number or name.
-void unmap_own_columns(HeaderMapping& m, const std::vector<QStringList>& sample) {
+// account's own number or name; it is decided and never mapped again.
+std::vector<bool> unmap_own_columns(HeaderMapping& m, const std::vector<QStringList>& sample) {
+    std::vector<bool> own(size_t(m.internal.size()), false);
+    if (m.party_out >= 0) return own;  // the layout splits the party by direction
     for (int c = 0; c < m.internal.size(); ++c) {
-        const QString& field = m.internal[c];
-        if (field != QLatin1String("party_iban") && field != QLatin1String("party_name")) continue;
+        if (!is_party_field(m.internal[c])) continue;
         const QStringList cells = column_cells(sample, c);
         if (!one_value_on_every_row(cells)) continue;
         if (m.own_iban < 0 && !find_iban(cells.front()).isEmpty()) m.own_iban = c;
         m.internal[c].clear();
+        own[size_t(c)] = true;
     }
+    return own;
 }
 
 }  // namespace
@@ -299,8 +317,17 @@ HeaderMapping map_header(const QStringList& header, const std::vector<QStringLis
             m.internal[c] = field;
         }
     }
-    map_by_words(m, normalized, sample);
-    if (m.party_out < 0) unmap_own_columns(m, sample);
+    // A known name over cells none of which fit it is not believed either.
+    for (int c = 0; c < m.internal.size(); ++c) {
+        const QString& field = m.internal[c];
+        const bool checked = field == QLatin1String("booking_date") || field == QLatin1String("value_date") ||
+                             field == QLatin1String("amount") || field == QLatin1String("party_iban");
+        if (checked && !cells_fit_field(field, column_cells(sample, c), 0.0)) {
+            m.internal[c].clear();
+        }
+    }
+    std::vector<bool> decided = unmap_own_columns(m, sample);
+    map_by_words(m, normalized, sample, decided);
     // A single description column is the purpose: the duplicate hash includes the purpose.
     const int text_col = int(m.internal.indexOf(QStringLiteral("booking_text")));
     if (text_col >= 0 && !m.internal.contains(QStringLiteral("purpose")) &&

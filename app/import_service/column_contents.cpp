@@ -93,23 +93,25 @@ QStringList column_cells(const std::vector<QStringList>& rows, int column) {
     return cells;
 }
 
-bool cells_fit_field(const QString& field, const QStringList& cells) {
+bool cells_fit_field(const QString& field, const QStringList& cells, double share) {
+    auto needed = [share](double usual) { return share < 0 ? usual : share; };
     if (field == QLatin1String("booking_date") || field == QLatin1String("value_date")) {
         // A pending mark may stand where the date would be.
-        return enough(cells, 0.5, looks_like_date);
+        return enough(cells, needed(0.5), looks_like_date);
     }
     if (field == QLatin1String("amount") || field == QLatin1String("balance_after") || field == FIELD_DEBIT ||
         field == FIELD_CREDIT) {
-        return enough(cells, 0.8, looks_like_amount);
+        return enough(cells, needed(0.8), looks_like_amount);
     }
     if (field == QLatin1String("party_iban")) {
-        return enough(cells, 1.0, [](const QString& c) { return is_valid_iban(c) || looks_like_account_number(c); });
+        return enough(cells, needed(1.0),
+                      [](const QString& c) { return is_valid_iban(c) || looks_like_account_number(c); });
     }
-    if (field == QLatin1String("party_bic")) return enough(cells, 1.0, looks_like_bic);
-    if (field == QLatin1String("currency")) return enough(cells, 1.0, looks_like_currency);
+    if (field == QLatin1String("party_bic")) return enough(cells, needed(1.0), looks_like_bic);
+    if (field == QLatin1String("currency")) return enough(cells, needed(1.0), looks_like_currency);
     if (field == QLatin1String("party_name") || field == QLatin1String("purpose") ||
         field == QLatin1String("booking_text") || field == FIELD_STATUS) {
-        return enough(cells, 0.5, looks_like_words);
+        return enough(cells, needed(0.5), looks_like_words);
     }
     return true;
 }

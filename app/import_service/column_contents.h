@@ -18,7 +18,9 @@ QStringList column_cells(const std::vector<QStringList>& rows, int column);
 // The non-blank cells fit the field (an internal column name or a
 // header_vocabulary field). Without any non-blank cell there is nothing
 // against the header.
-bool cells_fit_field(const QString& field, const QStringList& cells);
+// `share` (0..1) of them must fit; a negative share takes the field's usual
+// one; 0 asks only for one fitting cell.
+bool cells_fit_field(const QString& field, const QStringList& cells, double share = -1.0);
 
 // At least `minimum` non-blank cells, all the same text: the account's own
 // number, IBAN, name or card, not a counterparty.

@@ -199,8 +199,53 @@ QStringList candidate_separators(const QString& separator) {
     return {separator};
 }
 
+namespace {
+
+enum class Utf16Order { none, little, big };
+
+// Plain text in UTF-16 has a NUL in every second byte: the high byte of
+// every Latin letter, digit and separator.
+Utf16Order utf16_order(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE")) return Utf16Order::little;
+    if (bytes.startsWith("\xFE\xFF")) return Utf16Order::big;
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 400);
+    if (n < 4) return Utf16Order::none;
+    int even = 0, odd = 0;
+    for (qsizetype i = 0; i < n; ++i) (i % 2 == 0 ? even : odd) += bytes[i] == '\0' ? 1 : 0;
+    const int pairs = int(n / 2);
+    if (odd * 10 >= pairs * 7 && even == 0) return Utf16Order::little;
+    if (even * 10 >= pairs * 7 && odd == 0) return Utf16Order::big;
+    return Utf16Order::none;
+}
+
+std::optional<QString> decode_utf16(const QByteArray& bytes) {
+    const Utf16Order order = utf16_order(bytes);
+    if (order == Utf16Order::none || bytes.size() % 2 != 0) return std::nullopt;
+    QStringDecoder decoder(order == Utf16Order::little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+}
+
+}  // namespace
+
+QStringList encodings_to_try(const QByteArray& bytes, const QString& encoding) {
+    QStringList list = candidate_encodings(encoding);
+    if (encoding != QLatin1String("auto") || utf16_order(bytes) == Utf16Order::none) return list;
+    if (!decode_utf16(bytes)) {
+        throw ImportErrorFriendly(QStringLiteral(
+            "Die Datei ist im Zeichensatz UTF-16 gespeichert, endet aber mitten in einem Zeichen. Vermutlich ist sie "
+            "unvollständig."));
+    }
+    list.prepend(QStringLiteral("utf-16"));
+    return list;
+}
+
 std::optional<QString> decode_text(const QByteArray& bytes, const QString& encoding) {
     const QString e = encoding.toLower();
+    if (e == QLatin1String("utf-16")) return decode_utf16(bytes);
     if (e == QLatin1String("utf-8-sig") || e == QLatin1String("utf-8") || e == QLatin1String("utf8")) {
         return decode_utf8(bytes);
     }
@@ -829,6 +874,12 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
     return table;
 }
 
+// What was used: a file without byte order mark read by the first UTF-8 candidate is plain UTF-8.
+QString reported_encoding(const QByteArray& bytes, const QString& encoding) {
+    if (encoding == QLatin1String("utf-8-sig") && !bytes.startsWith("\xEF\xBB\xBF")) return QStringLiteral("utf-8");
+    return encoding;
+}
+
 QStringList separators_to_try(const QString& configured) {
     // A configured separator comes first; a bank file that plainly uses
     // another one is still read.
@@ -844,20 +895,20 @@ QStringList separators_to_try(const QString& configured) {
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup) {
     std::vector<Attempt> attempts;
     QString detected_encoding;
-    for (const QString& encoding : candidate_encodings(options.encoding)) {
+    for (const QString& encoding : encodings_to_try(bytes, options.encoding)) {
         const std::optional<QString> decoded = decode_text(bytes, encoding);
         if (!decoded) continue;
         for (const QString& separator : separators_to_try(options.separator)) {
             if (separator.size() != 1) continue;  // only one-character separators exist
             Attempt attempt = read_attempt(*decoded, separator.front(), options);
             if (attempt.table) {
-                attempt.table->detected_encoding = encoding;
+                attempt.table->detected_encoding = reported_encoding(bytes, encoding);
                 attempt.table->detected_separator = separator;
                 return std::move(*attempt.table);
             }
             attempts.push_back(std::move(attempt));
         }
-        detected_encoding = encoding;
+        detected_encoding = reported_encoding(bytes, encoding);
         // The first encoding that decodes decides the file's shape; later ones
         // only differ in letters.
         break;
@@ -883,7 +934,7 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
 
 StatementHead read_statement_head(const QString& path, const ImportOptions& options) {
     const QByteArray bytes = read_statement_bytes(path);
-    for (const QString& encoding : candidate_encodings(options.encoding)) {
+    for (const QString& encoding : encodings_to_try(bytes, options.encoding)) {
         const std::optional<QString> decoded = decode_text(bytes, encoding);
         if (!decoded) continue;
         for (const QString& separator : separators_to_try(options.separator)) {
@@ -894,7 +945,7 @@ StatementHead read_statement_head(const QString& path, const ImportOptions& opti
             const HeaderMapping& mapping = choice->mapping;
             StatementHead head;
             head.layout_name = mapping.layout->name;
-            head.encoding = encoding;
+            head.encoding = reported_encoding(bytes, encoding);
             head.separator = separator;
             head.header_line = first.records_after[choice->index];
             const std::vector<QStringList> rows = sample_below(first.records, choice->index);

@@ -22,7 +22,8 @@ std::optional<SlashedDate> slashed_date(const QString& cell) {
     auto number = [&](int max_digits, int& value) {
         const qsizetype from = i;
         value = 0;
-        while (i < n && i - from < max_digits && c[i] >= u'0' && c[i] <= u'9') value = value * 10 + (c[i++].unicode() - u'0');
+        while (i < n && i - from < max_digits && c[i] >= u'0' && c[i] <= u'9')
+            value = value * 10 + (c[i++].unicode() - u'0');
         return int(i - from);
     };
     SlashedDate d;

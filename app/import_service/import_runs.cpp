@@ -255,6 +255,12 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     ImportTable table = prepare_import_table(file_path, file_bytes, used);
     const QString file_hash = hashing.get();
     file_bytes.clear();
+    if (table.row_count() == 0 && table.pending_skipped > 0) {
+        throw ImportErrorFriendly(
+            QStringLiteral("Die Datei enthält nur vorgemerkte Umsätze (%1). Sie werden übernommen, sobald die Bank sie "
+                           "bucht.")
+                .arg(table.pending_skipped));
+    }
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "
@@ -370,6 +376,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     report(total_rows);
     const int row_count = table.row_count();
     const int pending_skipped = table.pending_skipped;
+    const int cancelled_skipped = table.cancelled_skipped;
     hash_index.build(conn);
     // The file's rows are freed beside the commit, which mostly waits for the
     // disk. (Freed row by row on the worker, they made the two threads contend
@@ -397,6 +404,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     result.replaced_count = int(replaced.size());
     result.kept_manual_count = kept_manual;
     result.pending_skipped = pending_skipped;
+    result.cancelled_skipped = cancelled_skipped;
     return result;
 }
 

@@ -22,6 +22,7 @@ struct ImportResult {
     int replaced_count = 0;     // earlier runs replaced by this one
     int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
     int pending_skipped = 0;    // pending rows of the file, left out
+    int cancelled_skipped = 0;  // cancelled or declined rows of the file, left out
 };
 
 // Rows done and rows in all; false cancels the run, which then stores nothing.

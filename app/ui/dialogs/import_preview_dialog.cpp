@@ -66,6 +66,10 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
         if (preview.pending_skipped > 0) {
             format += QStringLiteral(" | %1 vorgemerkte Umsätze werden übersprungen.").arg(preview.pending_skipped);
         }
+        if (preview.cancelled_skipped > 0) {
+            format += QStringLiteral(" | %1 stornierte oder abgelehnte Umsätze werden übersprungen.")
+                          .arg(preview.cancelled_skipped);
+        }
         layout_label = make_label(this, QStringLiteral("previewLayoutLabel"), format);
         layout->addWidget(layout_label);
     }

@@ -354,6 +354,10 @@ void StartTab::import_file() {
     if (result.pending_skipped > 0) {
         lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
     }
+    if (result.cancelled_skipped > 0) {
+        lines << QStringLiteral("%1 stornierte oder abgelehnte Umsätze wurden übersprungen.")
+                     .arg(result.cancelled_skipped);
+    }
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
 }
