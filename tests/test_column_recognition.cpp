@@ -63,6 +63,7 @@ private slots:
     void iban_checksum_data();
     void iban_checksum();
     void header_is_the_record_that_maps_most();
+    void assignment_opens_on_the_table_with_best_guesses();
     void date_order_per_column_data();
     void date_order_per_column();
     void category_column_assigns_only_in_own_files_data();
@@ -95,11 +96,11 @@ void TestColumnRecognition::undescribed_layouts_import_data() {
     QTest::addColumn<QStringList>("rows");  // in file order
     // Merchant is the party, the transaction type the booking text; the card
     // number on every row is the account's own; the pending row is left out.
-    QTest::newRow("credit card, German")
-        << "card_issuer_de.csv" << 1 << 0 << ""
-        << QStringList{"2025-03-04|2025-03-04|-23.90|Buchladen Seitenweise||Kartenzahlung|",
-                       "2025-03-06|2025-03-06|-61.20|Tankstelle Nordring||Kartenzahlung|",
-                       "2025-03-10|2025-03-10|250.00|Ausgleich Kreditkarte||Gutschrift|"};
+    QTest::newRow("credit card, German") << "card_issuer_de.csv" << 1 << 0 << ""
+                                         << QStringList{
+                                                "2025-03-04|2025-03-04|-23.90|Buchladen Seitenweise||Kartenzahlung|",
+                                                "2025-03-06|2025-03-06|-61.20|Tankstelle Nordring||Kartenzahlung|",
+                                                "2025-03-10|2025-03-10|250.00|Ausgleich Kreditkarte||Gutschrift|"};
     // Month first, proven by "03/15/2025" in the same column; declined is no booking.
     QTest::newRow("credit card, English")
         << "card_issuer_en.csv" << 1 << 1 << ""
@@ -170,14 +171,13 @@ void TestColumnRecognition::header_words_name_fields_data() {
         << QStringList{"Tag der Transaktion", "Zahlungspartner", "Umsatzbeschreibung", "Transaktionsbetrag"}
         << QStringList{"01.02.2026", "Laden", "Einkauf", "-1,00"}
         << QStringList{"booking_date", "party_name", "purpose", "amount"} << 2;
-    QTest::newRow("sender or recipient")
-        << QStringList{"Datum", "Sender / Empfänger", "Betrag"} << QStringList{"01.02.2026", "Anna", "-1,00"}
-        << QStringList{"booking_date", "party_name", "amount"} << 2;
+    QTest::newRow("sender or recipient") << QStringList{"Datum", "Sender / Empfänger", "Betrag"}
+                                         << QStringList{"01.02.2026", "Anna", "-1,00"}
+                                         << QStringList{"booking_date", "party_name", "amount"} << 2;
     // Two party words: the longer, more telling one wins.
-    QTest::newRow("merchant name beside recipient")
-        << QStringList{"Datum", "Sender", "Händlername", "Betrag"}
-        << QStringList{"01.02.2026", "Anna", "Laden", "-1,00"}
-        << QStringList{"booking_date", "", "party_name", "amount"} << 2;
+    QTest::newRow("merchant name beside recipient") << QStringList{"Datum", "Sender", "Händlername", "Betrag"}
+                                                    << QStringList{"01.02.2026", "Anna", "Laden", "-1,00"}
+                                                    << QStringList{"booking_date", "", "party_name", "amount"} << 2;
     // "Datum" and "Zweck" are equally strong: the cells decide.
     QTest::newRow("equal words, date cells")
         << QStringList{"Datum / Zweck", "Beschreibung", "Betrag"} << QStringList{"01.02.2026", "x", "-1,00"}
@@ -185,11 +185,11 @@ void TestColumnRecognition::header_words_name_fields_data() {
     QTest::newRow("equal words, text cells")
         << QStringList{"Buchungstag", "Datum / Zweck", "Betrag"} << QStringList{"01.02.2026", "Miete", "-1,00"}
         << QStringList{"booking_date", "purpose", "amount"} << 2;
-    // The header says amount, the cells are words: no amount column.
-    QTest::newRow("amount over words")
-        << QStringList{"Datum", "Betrag", "Verwendungszweck", "Umsatz"}
-        << QStringList{"01.02.2026", "hoch", "Miete", "-1,00"}
-        << QStringList{"booking_date", "", "purpose", "amount"} << 2;
+    // The header's word says amount, the cells are words: no amount column.
+    // (A known name such as "Betrag" stays, and a bad cell refuses the file naming its row.)
+    QTest::newRow("amount over words") << QStringList{"Datum", "Transaktionsbetrag", "Verwendungszweck", "Umsatz"}
+                                       << QStringList{"01.02.2026", "hoch", "Miete", "-1,00"}
+                                       << QStringList{"booking_date", "", "purpose", "amount"} << 2;
     // An IBAN header over names is no IBAN; over a checked IBAN it is.
     QTest::newRow("IBAN by its checksum")
         << QStringList{"Datum", "IBAN Empfänger", "Empfänger-IBAN", "Betrag", "Beschreibung"}
@@ -204,10 +204,9 @@ void TestColumnRecognition::header_words_name_fields_data() {
         << QStringList{"2026-02-01", "Coffee", "CARD_PAYMENT", "-1.00", "COMPLETED"}
         << QStringList{"booking_date", "purpose", "booking_text", "amount", "status"} << 2;
     // The same IBAN on every row is the account's own, never the counterparty's.
-    QTest::newRow("own account on every row")
-        << QStringList{"Buchungstag", "Kontonummer", "Empfänger", "Betrag"}
-        << QStringList{"01.02.2026", "DE75512108001245126199", "Laden", "-1,00"}
-        << QStringList{"booking_date", "own", "party_name", "amount"} << 3;
+    QTest::newRow("own account on every row") << QStringList{"Buchungstag", "Kontonummer", "Empfänger", "Betrag"}
+                                              << QStringList{"01.02.2026", "DE75512108001245126199", "Laden", "-1,00"}
+                                              << QStringList{"booking_date", "own", "party_name", "amount"} << 3;
     QTest::newRow("debit and credit words")
         << QStringList{"Datum", "Beschreibung", "Belastung", "Gutschrift", "Kartennummer"}
         << QStringList{"01.02.2026", "x", "1,00", "", "4871 **** 1234"}
@@ -270,30 +269,58 @@ void TestColumnRecognition::header_is_the_record_that_maps_most() {
     QCOMPARE(table.cell(0, QStringLiteral("value_date")), QStringLiteral("02.02.2026"));
 }
 
+void TestColumnRecognition::assignment_opens_on_the_table_with_best_guesses() {
+    // The preamble has the most frequent width; the table below names two
+    // fields but no amount. The step opens on the table.
+    const QByteArray bytes(
+        "Konto;Girokonto;\nZeitraum;Februar;\nStand;05.02.2026;\nInhaber;Max Beispiel;\n\n"
+        "Datum;Empfänger;Summe;Info\n01.02.2026;Laden;-1,00;x\n02.02.2026;Bahn;-2,50;y\n");
+    AssignmentSample sample;
+    try {
+        read_csv_bytes(bytes, ImportOptions{}, AssignmentLookup());
+        QFAIL("no assignment step");
+    } catch (const ColumnAssignmentNeeded& e) {
+        sample = e.sample();
+    }
+    QCOMPARE(sample.header_line, 6);
+    QCOMPARE(sample.header, QStringList({"Datum", "Empfänger", "Summe", "Info"}));
+    QCOMPARE(sample.suggestion.fields, QStringList({"booking_date", "party_name", "", ""}));
+    QCOMPARE(int(sample.rows.size()), 2);
+    const ColumnAssignment chosen{{"booking_date", "party_name", "amount", "purpose"}};
+    const ImportTable table = read_csv_bytes(bytes, ImportOptions{}, [&](const QString& key) {
+        return key == sample.key ? std::optional(chosen) : std::nullopt;
+    });
+    QCOMPARE(table.row_count(), 2);
+    QCOMPARE(table.cell(1, QStringLiteral("amount")), QStringLiteral("-2,50"));
+    QCOMPARE(table.cell(1, QStringLiteral("party_name")), QStringLiteral("Bahn"));
+}
+
 void TestColumnRecognition::date_order_per_column_data() {
     QTest::addColumn<QStringList>("dates");
     QTest::addColumn<QStringList>("stored");  // or the start of the refusal
-    QTest::newRow("undecided: German day first") << QStringList{"03/04/2026", "05/06/2026"}
-                                                 << QStringList{"2026-04-03", "2026-06-05"};
+    QTest::newRow("undecided: German day first")
+        << QStringList{"03/04/2026", "05/06/2026"} << QStringList{"2026-04-03", "2026-06-05"};
     QTest::newRow("day first proven") << QStringList{"03/04/2026", "13/04/2026"}
                                       << QStringList{"2026-04-03", "2026-04-13"};
     QTest::newRow("month first proven") << QStringList{"03/04/2026", "04/13/2026"}
                                         << QStringList{"2026-03-04", "2026-04-13"};
-    QTest::newRow("dashes, two-digit year") << QStringList{"03-04-26", "13-04-26"}
-                                            << QStringList{"2026-04-03", "2026-04-13"};
-    QTest::newRow("dots and ISO stay as they are") << QStringList{"03.04.2026", "2026-04-13"}
-                                                   << QStringList{"2026-04-03", "2026-04-13"};
+    QTest::newRow("dashes, two-digit year")
+        << QStringList{"03-04-26", "13-04-26"} << QStringList{"2026-04-03", "2026-04-13"};
+    QTest::newRow("dots and ISO stay as they are")
+        << QStringList{"03.04.2026", "2026-04-13"} << QStringList{"2026-04-03", "2026-04-13"};
     QTest::newRow("both orders refused")
         << QStringList{"13/01/2026", "02/02/2026", "01/13/2026"}
-        << QStringList{"Die Daten der Spalte „Datum“ lassen sich nicht einheitlich lesen: Zeile 2 („13/01/2026“) und "
-                       "Zeile 4 („01/13/2026“)"};
+        << QStringList{
+               "Die Daten der Spalte „Datum“ lassen sich nicht einheitlich lesen: Zeile 2 („13/01/2026“) und "
+               "Zeile 4 („01/13/2026“)"};
 }
 
 void TestColumnRecognition::date_order_per_column() {
     QFETCH(QStringList, dates);
     QFETCH(QStringList, stored);
     QByteArray bytes("Datum;Verwendungszweck;Betrag\n");
-    for (int i = 0; i < dates.size(); ++i) bytes += dates[i].toUtf8() + ";Einkauf " + QByteArray::number(i) + ";-1,00\n";
+    for (int i = 0; i < dates.size(); ++i)
+        bytes += dates[i].toUtf8() + ";Einkauf " + QByteArray::number(i) + ";-1,00\n";
     const QString file = folder_->temp_path(QStringLiteral("daten.csv"));
     test_support::write_file(file, bytes);
     if (stored.size() == 1 && stored.front().startsWith(QStringLiteral("Die Daten"))) {
@@ -330,8 +357,8 @@ void TestColumnRecognition::category_column_assigns_only_in_own_files() {
     const QString file = folder_->temp_path(QStringLiteral("kategorie.csv"));
     test_support::write_file(file, bytes);
     import_csv(file, ImportOptions{}, std::nullopt);
-    const std::optional<database::Row> row = database::fetch_one(QStringLiteral(
-        "SELECT c.name AS name FROM transactions t LEFT JOIN categories c ON c.id = t.category_id"));
+    const std::optional<database::Row> row = database::fetch_one(
+        QStringLiteral("SELECT c.name AS name FROM transactions t LEFT JOIN categories c ON c.id = t.category_id"));
     QVERIFY(row.has_value());
     QCOMPARE(row->value("name").toString() == QLatin1String("Lebensmittel"), assigns);
 }
@@ -348,8 +375,9 @@ void TestColumnRecognition::utf16_in_every_form_data() {
 void TestColumnRecognition::utf16_in_every_form() {
     QFETCH(int, encoding);
     QFETCH(bool, bom);
-    const QString text = QStringLiteral("Buchungstag;Empfänger;Verwendungszweck;Betrag\r\n"
-                                        "01.07.2025;Bäckerei Körner;Frühstück;-6,40\r\n");
+    const QString text = QStringLiteral(
+        "Buchungstag;Empfänger;Verwendungszweck;Betrag\r\n"
+        "01.07.2025;Bäckerei Körner;Frühstück;-6,40\r\n");
     const QByteArray bytes = encoded(text, QStringConverter::Encoding(encoding), bom);
     const ImportTable table = read_csv_bytes(bytes, ImportOptions{});
     QCOMPARE(table.detected_encoding, QStringLiteral("utf-16"));
@@ -377,11 +405,13 @@ void TestColumnRecognition::utf16_cut_inside_a_character_refused() {
 void TestColumnRecognition::pending_only_file_says_so() {
     const QString file = folder_->temp_path(QStringLiteral("vorgemerkt.csv"));
     QByteArray bytes("Datum;Beschreibung;Betrag;Status\n");
-    for (int i = 1; i <= 4; ++i) bytes += "0" + QByteArray::number(i) + ".02.2026;Laden " + QByteArray::number(i) + ";-1,00;ausstehend\n";
+    for (int i = 1; i <= 4; ++i)
+        bytes += "0" + QByteArray::number(i) + ".02.2026;Laden " + QByteArray::number(i) + ";-1,00;ausstehend\n";
     test_support::write_file(file, bytes);
     const QString got = friendly_message([&] { import_csv(file, ImportOptions{}, std::nullopt); });
-    QCOMPARE(got, QStringLiteral("Die Datei enthält nur vorgemerkte Umsätze (4). Sie werden übernommen, sobald die Bank "
-                                 "sie bucht."));
+    QCOMPARE(got,
+             QStringLiteral("Die Datei enthält nur vorgemerkte Umsätze (4). Sie werden übernommen, sobald die Bank "
+                            "sie bucht."));
 }
 
 void TestColumnRecognition::encoding_reported_as_used() {

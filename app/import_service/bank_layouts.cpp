@@ -317,15 +317,6 @@ HeaderMapping map_header(const QStringList& header, const std::vector<QStringLis
             m.internal[c] = field;
         }
     }
-    // A known name over cells none of which fit it is not believed either.
-    for (int c = 0; c < m.internal.size(); ++c) {
-        const QString& field = m.internal[c];
-        const bool checked = field == QLatin1String("booking_date") || field == QLatin1String("value_date") ||
-                             field == QLatin1String("amount") || field == QLatin1String("party_iban");
-        if (checked && !cells_fit_field(field, column_cells(sample, c), 0.0)) {
-            m.internal[c].clear();
-        }
-    }
     std::vector<bool> decided = unmap_own_columns(m, sample);
     map_by_words(m, normalized, sample, decided);
     // A single description column is the purpose: the duplicate hash includes the purpose.

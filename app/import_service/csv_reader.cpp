@@ -776,11 +776,30 @@ const Attempt* most_regular(const std::vector<Attempt>& attempts, qsizetype& wid
     return best;
 }
 
-ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const ImportOptions& options,
+// The record that names most fields, though not all a header needs, with
+// the attempt it was read in: the assignment step opens on it, not on a
+// preamble. Nothing when no record names two fields.
+const Attempt* best_partial_header(const std::vector<Attempt>& attempts, size_t& index) {
+    const Attempt* best = nullptr;
+    int best_count = 1;
+    for (const Attempt& a : attempts) {
+        for (size_t i = 0; i < a.records.size(); ++i) {
+            if (used_width(a.records[i].cells) < 2) continue;
+            const int count = map_header(a.records[i].cells, sample_below(a.records, i)).mapped_count();
+            if (count > best_count) {
+                best = &a;
+                best_count = count;
+                index = i;
+            }
+        }
+    }
+    return best;
+}
+
+// `first`: the record taken as header (or, without one, the first row).
+ImportTable read_unknown_layout(const Attempt& attempt, size_t first, const ImportOptions& options,
                                 const AssignmentLookup& lookup) {
-    // The line taken as header: the first record of the usual width.
-    size_t first = 0;
-    while (attempt.records[first].cells.size() != width) ++first;
+    const qsizetype width = attempt.records[first].cells.size();
     const Record& candidate = attempt.records[first];
     bool headerless = false;
     for (const QString& cell : candidate.cells) headerless = headerless || is_date_cell(cell);
@@ -831,8 +850,11 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
             if (sample.message.isEmpty()) {
                 sample.message = QStringLiteral("Die Spalten der Datei wurden nicht erkannt. Bitte ordnen Sie sie zu.");
             }
-            const HeaderMapping m = map_header(header);
+            // The best guess of every column, checked against the rows below.
+            const HeaderMapping m = map_header(header, data);
             sample.suggestion.fields = m.internal;
+            if (m.debit >= 0) sample.suggestion.fields[m.debit] = QStringLiteral("debit");
+            if (m.credit >= 0) sample.suggestion.fields[m.credit] = QStringLiteral("credit");
             for (QString& f : sample.suggestion.fields) {
                 bool offered = false;
                 for (const auto& [value, label] : ASSIGNABLE_FIELDS) offered = offered || value == f;
@@ -914,6 +936,13 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
         break;
     }
     if (attempts.empty()) throw ImportErrorFriendly(CSV_FAILURE);
+    size_t header_index = 0;
+    if (const Attempt* named = best_partial_header(attempts, header_index)) {
+        ImportTable table = read_unknown_layout(*named, header_index, options, lookup);
+        table.detected_encoding = detected_encoding;
+        table.detected_separator = QString(named->separator);
+        return table;
+    }
     qsizetype width = 0;
     const Attempt* regular = most_regular(attempts, width);
     if (!regular) {
@@ -922,7 +951,10 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
         }
         throw ImportErrorFriendly(CSV_FAILURE);
     }
-    ImportTable table = read_unknown_layout(*regular, width, options, lookup);
+    // Without any named field: the first record of the usual width.
+    size_t first = 0;
+    while (regular->records[first].cells.size() != width) ++first;
+    ImportTable table = read_unknown_layout(*regular, first, options, lookup);
     table.detected_encoding = detected_encoding;
     table.detected_separator = QString(regular->separator);
     return table;
