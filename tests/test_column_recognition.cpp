@@ -64,6 +64,8 @@ private slots:
     void iban_checksum();
     void header_is_the_record_that_maps_most();
     void assignment_opens_on_the_table_with_best_guesses();
+    void signs_decided_per_column_data();
+    void signs_decided_per_column();
     void date_order_per_column_data();
     void date_order_per_column();
     void category_column_assigns_only_in_own_files_data();
@@ -293,6 +295,37 @@ void TestColumnRecognition::assignment_opens_on_the_table_with_best_guesses() {
     QCOMPARE(table.row_count(), 2);
     QCOMPARE(table.cell(1, QStringLiteral("amount")), QStringLiteral("-2,50"));
     QCOMPARE(table.cell(1, QStringLiteral("party_name")), QStringLiteral("Bahn"));
+}
+
+void TestColumnRecognition::signs_decided_per_column_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("amounts");
+    // A card statement's charges as positive numbers; a refund written negative.
+    QTest::newRow("lone charge column") << QByteArray(
+                                               "Datum;Beschreibung;Belastung\n01.02.2026;Laden;12,50\n"
+                                               "02.02.2026;Erstattung;-20,00\n")
+                                        << "-12.50;20.00";
+    QTest::newRow("debit/credit words") << QByteArray(
+                                               "Date,Description,Amount,Debit/Credit\n2026-02-01,Shop,5.00,Debit\n"
+                                               "2026-02-02,Refund,7.00,Credit\n")
+                                        << "-5.00;7.00";
+    QTest::newRow("German marks") << QByteArray(
+                                         "Datum;Text;Betrag;Kennzeichen\n01.02.2026;a;5,00;Soll\n"
+                                         "02.02.2026;b;7,00;Haben\n")
+                                  << "-5.00;7.00";
+}
+
+void TestColumnRecognition::signs_decided_per_column() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, amounts);
+    const QString file = folder_->temp_path(QStringLiteral("vorzeichen.csv"));
+    test_support::write_file(file, bytes);
+    import_csv(file, ImportOptions{}, std::nullopt);
+    QStringList got;
+    for (const database::Row& r : database::fetch_all(QStringLiteral("SELECT amount FROM transactions ORDER BY id"))) {
+        got.append(QString::number(r.value("amount").toDouble(), 'f', 2));
+    }
+    QCOMPARE(got.join(QLatin1Char(';')), amounts);
 }
 
 void TestColumnRecognition::date_order_per_column_data() {

@@ -184,6 +184,7 @@ bool field_taken(const HeaderMapping& m, const QString& field) {
     if (field == FIELD_DEBIT) return m.debit >= 0;
     if (field == FIELD_CREDIT) return m.credit >= 0;
     if (field == FIELD_STATUS) return m.status >= 0;
+    if (field == FIELD_FLAG) return m.flag >= 0;
     if (field == FIELD_OWN_ACCOUNT || field == FIELD_NONE) return false;
     return m.internal.contains(field);
 }
@@ -237,6 +238,8 @@ void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::ve
             m.debit = c;
         } else if (field == FIELD_CREDIT) {
             m.credit = c;
+        } else if (field == FIELD_FLAG) {
+            m.flag = c;
         } else if (field == FIELD_STATUS) {
             m.status = c;
             m.status_by_words = true;
@@ -319,6 +322,14 @@ HeaderMapping map_header(const QStringList& header, const std::vector<QStringLis
     }
     std::vector<bool> decided = unmap_own_columns(m, sample);
     map_by_words(m, normalized, sample, decided);
+    // A lone debit column ("Belastung") holds money out as positive numbers:
+    // it is the amount, with the sign turned. A lone credit column is the amount as it stands.
+    if (!m.internal.contains(QStringLiteral("amount")) && (m.debit >= 0) != (m.credit >= 0)) {
+        const int c = m.debit >= 0 ? m.debit : m.credit;
+        m.negate_amount = m.debit >= 0;
+        m.internal[c] = QStringLiteral("amount");
+        m.debit = m.credit = -1;
+    }
     // A single description column is the purpose: the duplicate hash includes the purpose.
     const int text_col = int(m.internal.indexOf(QStringLiteral("booking_text")));
     if (text_col >= 0 && !m.internal.contains(QStringLiteral("purpose")) &&

@@ -62,6 +62,7 @@ struct HeaderMapping {
     // The status column was found by its words, not by the layout: the usual
     // pending and cancelled words apply.
     bool status_by_words = false;
+    bool negate_amount = false;  // the amount column counts money out as positive
     const BankLayout* layout = nullptr;
     bool has_date() const;
     bool has_amount() const;  // an amount column or a debit/credit pair

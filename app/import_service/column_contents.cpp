@@ -67,6 +67,21 @@ bool enough(const QStringList& cells, double needed, Fits fits) {
 
 }  // namespace
 
+bool is_debit_credit_mark(const QString& cell) { return debit_credit_sign(cell) != 0; }
+
+int debit_credit_sign(const QString& cell) {
+    static const QStringList debit = {
+        QStringLiteral("S"),     QStringLiteral("SOLL"),      QStringLiteral("D"),           QStringLiteral("DR"),
+        QStringLiteral("DEBIT"), QStringLiteral("BELASTUNG"), QStringLiteral("LASTSCHRIFT"), QStringLiteral("AUSGANG")};
+    static const QStringList credit = {QStringLiteral("H"),      QStringLiteral("HABEN"),  QStringLiteral("C"),
+                                       QStringLiteral("CR"),     QStringLiteral("CREDIT"), QStringLiteral("GUTSCHRIFT"),
+                                       QStringLiteral("EINGANG")};
+    const QString t = text::trim(cell).toUpper();
+    if (debit.contains(t)) return -1;
+    if (credit.contains(t)) return 1;
+    return 0;
+}
+
 bool is_valid_iban(const QString& text) {
     const QString t = QString(text::trim(text)).remove(QLatin1Char(' ')).toUpper();
     if (t.size() < 15 || t.size() > 34) return false;
@@ -107,6 +122,7 @@ bool cells_fit_field(const QString& field, const QStringList& cells, double shar
         return enough(cells, needed(1.0),
                       [](const QString& c) { return is_valid_iban(c) || looks_like_account_number(c); });
     }
+    if (field == FIELD_FLAG) return enough(cells, needed(1.0), is_debit_credit_mark);
     if (field == QLatin1String("party_bic")) return enough(cells, needed(1.0), looks_like_bic);
     if (field == QLatin1String("currency")) return enough(cells, needed(1.0), looks_like_currency);
     if (field == QLatin1String("party_name") || field == QLatin1String("purpose") ||

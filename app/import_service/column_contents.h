@@ -9,6 +9,11 @@
 
 namespace import_service {
 
+// -1 for a debit mark ("S", "Soll", "Debit", "Belastung"), 1 for a credit
+// mark ("H", "Haben", "Credit", "Gutschrift"), 0 for anything else.
+int debit_credit_sign(const QString& cell);
+bool is_debit_credit_mark(const QString& cell);
+
 // The IBAN's check digits are right (ISO 7064 mod 97); blanks do not count.
 bool is_valid_iban(const QString& text);
 

@@ -15,6 +15,7 @@ inline const QString FIELD_DEBIT = QStringLiteral("debit");
 inline const QString FIELD_CREDIT = QStringLiteral("credit");
 inline const QString FIELD_STATUS = QStringLiteral("status");
 inline const QString FIELD_OWN_ACCOUNT = QStringLiteral("own_account");
+inline const QString FIELD_FLAG = QStringLiteral("flag");  // a debit/credit mark per row
 // Words that rule a header out ("Betrag (Fremdwährung)", "Gläubiger-ID"): such a column is no field.
 inline const QString FIELD_NONE = QStringLiteral("none");
 

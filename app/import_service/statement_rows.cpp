@@ -220,6 +220,18 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         }
         return QString();
     };
+    // Money out written as positive numbers: the sign turned before the amounts are settled.
+    if (m.negate_amount) {
+        for (QStringList& row : table.rows) {
+            QString& cell = row[columns.amount];
+            const QString t = text::trim(cell);
+            if (t.isEmpty()) continue;
+            if (t.startsWith(QLatin1Char('-')))
+                cell = t.mid(1);
+            else
+                cell = QLatin1Char('-') + (t.startsWith(QLatin1Char('+')) ? t.mid(1) : t);
+        }
+    }
     settle_amount_columns(table, columns, options, layout.decimal_hint);
 
     // The counterparty of money out stands in its own column.
