@@ -10,6 +10,7 @@
 #include "support/friendly_errors.h"
 #include "support/test_support.h"
 
+#include <QProcess>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -74,6 +75,8 @@ private slots:
     void utf16_in_every_form();
     void utf16_cut_inside_a_character_refused();
     void pending_only_file_says_so();
+    void unreadable_rows_left_out_only_when_agreed();
+    void harness_refuses_unreadable_rows_unless_told();
     void encoding_reported_as_used();
 
 private:
@@ -445,6 +448,54 @@ void TestColumnRecognition::pending_only_file_says_so() {
     QCOMPARE(got,
              QStringLiteral("Die Datei enthält nur vorgemerkte Umsätze (4). Sie werden übernommen, sobald die Bank "
                             "sie bucht."));
+}
+
+namespace {
+
+const QByteArray TWO_BAD_ROWS(
+    "Buchungstag;Verwendungszweck;Betrag\n01.02.2026;a;-1,00\n02.02.2026;b;viel\n"
+    "31.02.2026;c;-3,00\n04.02.2026;d;-4,00\n");
+
+}  // namespace
+
+void TestColumnRecognition::unreadable_rows_left_out_only_when_agreed() {
+    const QString file = folder_->temp_path(QStringLiteral("zwei_fehler.csv"));
+    test_support::write_file(file, TWO_BAD_ROWS);
+    const std::vector<UnreadableRow> expected = {{3, QStringLiteral("Ungültiger Betrag: viel")},
+                                                 {4, QStringLiteral("Ungültiges Datumsformat: 31.02.2026")}};
+    const ImportPreviewResult preview = preview_csv(file, 20, ImportOptions{});
+    QCOMPARE(preview.unreadable_rows, expected);
+    QCOMPARE(preview.row_count, 2);
+    const auto before = test_support::table_counts();
+    QCOMPARE(friendly_message([&] { import_csv(file, ImportOptions{}, std::nullopt); }),
+             QStringLiteral("Zeile 3: Ungültiger Betrag: viel"));
+    QCOMPARE(test_support::table_counts(), before);
+    const ImportResult result = import_csv(file, ImportOptions{}, std::nullopt, {}, {}, true);
+    QCOMPARE(result.imported_count, 2);
+    QCOMPARE(result.left_out_rows, expected);
+    QCOMPARE(stored_rows(), QStringList({"2026-02-01|2026-02-01|-1.00|Manuelle Buchung||Manuelle Buchung|a",
+                                         "2026-02-04|2026-02-04|-4.00|Manuelle Buchung||Manuelle Buchung|d"}));
+}
+
+void TestColumnRecognition::harness_refuses_unreadable_rows_unless_told() {
+    const QString file = folder_->temp_path(QStringLiteral("zwei_fehler.csv"));
+    test_support::write_file(file, TWO_BAD_ROWS);
+    auto run = [&](const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LOCALAPPDATA"), folder_->root());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SALDARIUM_BENCH_EXE), args);
+        if (!process.waitForFinished(300000)) qFatal("bench did not finish");
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    };
+    QCOMPARE(run({QStringLiteral("import"), file}), QStringList({"refused: Zeile 3: Ungültiger Betrag: viel"}));
+    const QStringList out = run({QStringLiteral("import"), file, QStringLiteral("--skip-bad-rows")});
+    QCOMPARE(out.size(), 3);
+    QVERIFY2(out[0].startsWith(QStringLiteral("imported rows=2 imported=2")), qPrintable(out[0]));
+    QCOMPARE(out.mid(1), QStringList({"left out: Zeile 3: Ungültiger Betrag: viel",
+                                      "left out: Zeile 4: Ungültiges Datumsformat: 31.02.2026"}));
 }
 
 void TestColumnRecognition::encoding_reported_as_used() {

@@ -158,6 +158,7 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
                                      : used.to_display_text();
     result.pending_skipped = table.pending_skipped;
     result.cancelled_skipped = table.cancelled_skipped;
+    result.unreadable_rows = table.unreadable_rows;
     result.layout_name = table.layout_name;
     result.header_line = table.header_line;
     result.own_iban = table.own_iban;

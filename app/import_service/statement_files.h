@@ -19,10 +19,11 @@ struct ImportPreviewResult {
     QStringList preview_columns;
     std::vector<QMap<QString, QString>> preview_rows;
     QString options_description;
-    int pending_skipped = 0;    // pending rows left out
-    int cancelled_skipped = 0;  // cancelled or declined rows left out
-    QString layout_name;        // recognised layout, or "zugeordnet"
-    int header_line = 0;        // 1-based line taken as header; 0 without header line
+    int pending_skipped = 0;                          // pending rows left out
+    int cancelled_skipped = 0;                        // cancelled or declined rows left out
+    std::vector<UnreadableRow> unreadable_rows = {};  // imported only without them, with the user's word
+    QString layout_name;                              // recognised layout, or "zugeordnet"
+    int header_line = 0;                              // 1-based line taken as header; 0 without header line
     QString own_iban;
     QString detected_encoding;  // delimited text: what the reading used
     QString detected_separator;

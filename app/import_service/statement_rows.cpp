@@ -69,21 +69,17 @@ bool surely_valid_date(const QString& cell, const ImportOptions& options) {
     return d >= 1 && m >= 1 && y >= 0 && QDate::isValid(y, m, d);
 }
 
-// The first row for which `ok` is false, or -1; checked in pieces at once.
-int first_failing_row(int rows, const std::function<bool(int)>& ok) {
-    std::vector<int> first(size_t(row_chunk_count(rows)), -1);
+// Every row for which `ok` is false, in order; checked in pieces at once.
+std::vector<int> failing_rows(int rows, const std::function<bool(int)>& ok) {
+    std::vector<std::vector<int>> found(size_t(row_chunk_count(rows)));
     for_row_chunks(rows, [&](int chunk, int from, int to) {
         for (int r = from; r < to; ++r) {
-            if (!ok(r)) {
-                first[size_t(chunk)] = r;
-                return;
-            }
+            if (!ok(r)) found[size_t(chunk)].push_back(r);
         }
     });
-    for (int f : first) {
-        if (f >= 0) return f;
-    }
-    return -1;
+    std::vector<int> all;
+    for (const std::vector<int>& part : found) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 QString own_iban_of(const ImportTable& table, const HeaderMapping& m, const std::vector<QStringList>& preamble) {
@@ -258,7 +254,7 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         if (!row[columns.amount].isEmpty()) parse_amount(row[columns.amount], options);
         if (!text::is_blank(row[columns.balance])) parse_amount(row[columns.balance], options);
     };
-    const int bad = first_failing_row(table.row_count(), [&](int r) {
+    const std::vector<int> bad = failing_rows(table.row_count(), [&](int r) {
         try {
             check_row(r);
             return true;
@@ -266,15 +262,21 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
             return false;
         }
     });
-    if (bad >= 0) {
+    // A row out of place (a second header, bookings after a balance line)
+    // means the file is not one table: refused. Any other row that cannot be
+    // read is listed and left out only with the user's word.
+    std::vector<bool> drop(bad.empty() ? 0 : table.rows.size(), false);
+    for (const int r : bad) {
+        const QString better = explain(r);
+        if (!better.isEmpty()) throw ImportErrorFriendly(better);
         try {
-            check_row(bad);
+            check_row(r);
         } catch (const ImportErrorFriendly& e) {
-            const QString better = explain(bad);
-            throw ImportErrorFriendly(
-                better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(bad)) + e.message() : better);
+            table.unreadable_rows.push_back(UnreadableRow{table.line_of(r), e.message()});
         }
+        drop[size_t(r)] = true;
     }
+    if (!bad.empty()) remove_rows(table, drop);
     table.layout_name = layout.name;
     // Only a file of nothing but the program's own columns was written for it,
     // by the user or another program; any other header marks a bank's export.

@@ -198,7 +198,15 @@ private slots:
         QCOMPARE(remember_preset, false);
     }
 
+    void invalid_amount_is_refused_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("cancelled at the preview") << false;
+        QTest::newRow("imported without the row") << true;
+    }
+    // The engine refuses the file naming the row; the dialog names it too and
+    // leaves it out only when the user says so.
     void invalid_amount_is_refused() {
+        QFETCH(bool, agree);
         auto rows = three_rows();
         rows[1].amount = QStringLiteral("zwölf");
         const QString file = write_bank_csv(path(QStringLiteral("kaputt.csv")), rows);
@@ -213,13 +221,24 @@ private slots:
         StartTabHarness h;
         answer_file(file);
         answer_options();
-        answer_preview();
+        QString listed, button;
+        answer_preview(agree, [&](ImportPreviewDialog& p) {
+            listed = p.unreadable_label ? p.unreadable_label->text() : QString();
+            button = p.import_button->text();
+        });
         h.tab->import_file();
-        QCOMPARE(last_shown().kind, prompts::Kind::Warning);
-        QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        QCOMPARE(last_shown().text, expected_message);
-        QCOMPARE(h.refresh_all_calls, 0);
-        QCOMPARE(data_counts(), before);
+        QVERIFY2(listed.contains(expected_message), qPrintable(listed));
+        QCOMPARE(button, QStringLiteral("Ohne diese Zeilen importieren"));
+        if (!agree) {
+            QCOMPARE(last_shown().title, QStringLiteral("Import-Vorschau"));
+            QCOMPARE(h.refresh_all_calls, 0);
+            QCOMPARE(data_counts(), before);
+            return;
+        }
+        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(2));
+        QVERIFY2(last_shown().text.contains(QStringLiteral("Nicht importierte Zeilen (nicht lesbar): 1\n") +
+                                            expected_message),
+                 qPrintable(last_shown().text));
     }
 
     void step_errors_end_the_flow_data() {
@@ -229,10 +248,11 @@ private slots:
         QTest::newRow("missing file") << QStringLiteral("missing")
                                       << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
                                                      "warning|Import nicht möglich"};
+        // The preview names the unreadable row; going on without it leaves nothing to import.
         QTest::newRow("bad amount at preview")
             << QStringLiteral("amount")
             << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)", "dialog|Import-Einstellungen",
-                           "warning|Import nicht möglich"};
+                           "dialog|Import-Vorschau", "warning|Import nicht möglich"};
     }
     void step_errors_end_the_flow() {
         QFETCH(QString, kind);
@@ -447,11 +467,14 @@ private slots:
         StartTabHarness h;
         answer_file(file);
         answer_options();
+        QString listed;
+        answer_preview(false, [&](ImportPreviewDialog& p) {
+            listed = p.unreadable_label ? p.unreadable_label->text() : QString();
+        });
         h.tab->import_file();
-        // The reading names the row as a spreadsheet shows it; no replacement was asked for.
-        QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        QVERIFY2(last_shown().text.contains(QStringLiteral("Zeile 4: Ungültiger Betrag: viel")),
-                 qPrintable(last_shown().text));
+        // The preview names the row as a spreadsheet shows it; cancelled there, no replacement was asked for.
+        QCOMPARE(last_shown().title, QStringLiteral("Import-Vorschau"));
+        QVERIFY2(listed.contains(QStringLiteral("Zeile 4: Ungültiger Betrag: viel")), qPrintable(listed));
         QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(1));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
         QCOMPARE(h.refresh_all_calls, 0);

@@ -42,6 +42,15 @@ QLabel* make_label(QWidget* parent, const QString& name, const QString& text) {
 
 }  // namespace
 
+QString unreadable_rows_text(const std::vector<import_service::UnreadableRow>& rows) {
+    constexpr size_t SHOWN = 20;
+    QStringList lines;
+    lines << QStringLiteral("Diese Zeilen können nicht gelesen werden und werden nicht importiert:");
+    for (size_t i = 0; i < rows.size() && i < SHOWN; ++i) lines << rows[i].text();
+    if (rows.size() > SHOWN) lines << QStringLiteral("… und %1 weitere").arg(rows.size() - SHOWN);
+    return lines.join(QLatin1Char('\n'));
+}
+
 ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResult& preview, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("importPreviewDialog"));
@@ -74,6 +83,12 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
         layout->addWidget(layout_label);
     }
     layout->addWidget(hint_label);
+    if (!preview.unreadable_rows.empty()) {
+        unreadable_label =
+            make_label(this, QStringLiteral("previewUnreadableLabel"), unreadable_rows_text(preview.unreadable_rows));
+        unreadable_label->setProperty("warningText", true);
+        layout->addWidget(unreadable_label);
+    }
 
     const QStringList& columns = preview.preview_columns;
     table = new QTableWidget(int(preview.preview_rows.size()), int(columns.size()), this);
@@ -100,8 +115,10 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    import_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Importieren"), this), QStringLiteral("success"));
+    // With unreadable rows the user's word is to leave them out.
+    const QString import_text = preview.unreadable_rows.empty() ? QStringLiteral("Importieren")
+                                                                : QStringLiteral("Ohne diese Zeilen importieren");
+    import_button = widgets::style_button(new QPushButton(import_text, this), QStringLiteral("success"));
     import_button->setObjectName(QStringLiteral("previewImportButton"));
     cancel_button =
         widgets::style_button(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("secondary"));

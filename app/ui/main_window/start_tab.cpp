@@ -326,7 +326,9 @@ void StartTab::import_file() {
         work_feedback::Progress progress(this, QStringLiteral("Buchungen werden importiert …"), true);
         const auto import_step = [&] {
             try {
-                result = import_csv(path, options, account_id, replace_ids, progress.callback());
+                // The preview named the unreadable rows; accepting it was the word to leave them out.
+                result = import_csv(path, options, account_id, replace_ids, progress.callback(),
+                                    !preview.unreadable_rows.empty());
             } catch (const ImportErrorFriendly& error) {
                 if (error.message() != IMPORT_CANCELLED) throw;
                 cancelled = true;
@@ -353,6 +355,10 @@ void StartTab::import_file() {
     }
     if (result.pending_skipped > 0) {
         lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
+    }
+    if (!result.left_out_rows.empty()) {
+        lines << QStringLiteral("Nicht importierte Zeilen (nicht lesbar): %1").arg(result.left_out_rows.size());
+        for (size_t i = 0; i < result.left_out_rows.size() && i < 10; ++i) lines << result.left_out_rows[i].text();
     }
     if (result.cancelled_skipped > 0) {
         lines << QStringLiteral("%1 stornierte oder abgelehnte Umsätze wurden übersprungen.")
