@@ -3,6 +3,7 @@
 // and the preview of a file before its import.
 #include "app/import_service/import_options.h"
 #include "app/import_service/import_table.h"
+#include "app/import_service/transaction_record.h"
 
 #include <QMap>
 #include <QString>
@@ -22,8 +23,10 @@ struct ImportPreviewResult {
     int pending_skipped = 0;                          // pending rows left out
     int cancelled_skipped = 0;                        // cancelled or declined rows left out
     std::vector<UnreadableRow> unreadable_rows = {};  // imported only without them, with the user's word
-    QString layout_name;                              // recognised layout, or "zugeordnet"
-    int header_line = 0;                              // 1-based line taken as header; 0 without header line
+    // Per preview row, the booking as it will be stored; nothing where the row cannot be read.
+    std::vector<std::optional<TransactionRecord>> preview_records = {};
+    QString layout_name;  // recognised layout, or "zugeordnet"
+    int header_line = 0;  // 1-based line taken as header; 0 without header line
     QString own_iban;
     QString detected_encoding;  // delimited text: what the reading used
     QString detected_separator;

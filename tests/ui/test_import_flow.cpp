@@ -3,6 +3,7 @@
 #include "app/account_service.h"
 #include "app/config.h"
 #include "app/database.h"
+#include "app/formatting.h"
 #include "app/settings_service.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/style.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -525,7 +527,7 @@ private slots:
         QStringList headers;
         QString file_text, options_text, hint_text;
         Qt::Alignment amount_alignment, party_alignment;
-        QString first_amount;
+        QString first_amount, first_amount_raw, first_date;
         answer_preview(false, [&](ImportPreviewDialog& d) {
             for (int c = 0; c < d.table->columnCount(); ++c) headers << d.table->horizontalHeaderItem(c)->text();
             file_text = d.file_label->text();
@@ -533,6 +535,8 @@ private slots:
             hint_text = d.hint_label->text();
             const int amount = headers.indexOf(QStringLiteral("Betrag"));
             first_amount = d.table->item(0, amount)->text();
+            first_amount_raw = d.table->item(0, amount)->toolTip();
+            first_date = d.table->item(0, headers.indexOf(QStringLiteral("Buchungstag")))->text();
             amount_alignment = Qt::Alignment(d.table->item(0, amount)->textAlignment());
             party_alignment = Qt::Alignment(
                 d.table->item(0, headers.indexOf(QStringLiteral("Name Zahlungsbeteiligter")))->textAlignment());
@@ -548,9 +552,14 @@ private slots:
               QStringLiteral("Währung"), QStringLiteral("Saldo nach Buchung")}) {
             QVERIFY2(headers.contains(german), qPrintable(german));
         }
+        // The template's columns under German names, never the internal ones.
+        for (const QString& german : {QStringLiteral("Kategorie"), QStringLiteral("Konto"), QStringLiteral("Notiz"),
+                                      QStringLiteral("Belegnummer")}) {
+            QVERIFY2(headers.contains(german), qPrintable(german));
+        }
         for (const QString& internal : {QStringLiteral("category_name"), QStringLiteral("account_name"),
                                         QStringLiteral("note"), QStringLiteral("receipt_number")}) {
-            QVERIFY2(headers.contains(internal), qPrintable(internal));
+            QVERIFY2(!headers.contains(internal), qPrintable(internal));
         }
         QCOMPARE(file_text, QStringLiteral("Datei: vorschau.csv | Zeilen insgesamt: 3 | Vorschau: erste 3 Zeilen"));
         QCOMPARE(options_text, QStringLiteral("Aktive Import-Einstellungen: ") +
@@ -558,6 +567,14 @@ private slots:
         QCOMPARE(hint_text, QStringLiteral("Bitte prüfen Sie vor dem Import, ob Spalten, Texte, Beträge und "
                                            "Datumswerte korrekt aussehen."));
         QVERIFY(!first_amount.isEmpty());
+        // Parsed as the bookings tab shows them; the file's text on hover.
+        QCOMPARE(first_amount, formatting::format_euro(import_service::build_transaction_record(
+                                                           import_service::preview_csv(file).preview_rows[0], {})
+                                                           .amount));
+        QVERIFY2(first_amount.contains(QStringLiteral("€")), qPrintable(first_amount));
+        QVERIFY2(first_amount_raw.startsWith(QStringLiteral("In der Datei: ")), qPrintable(first_amount_raw));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$")).match(first_date).hasMatch(),
+                 qPrintable(first_date));
         QCOMPARE(amount_alignment, Qt::AlignRight | Qt::AlignVCenter);
         QVERIFY(!(party_alignment & Qt::AlignRight));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(0));

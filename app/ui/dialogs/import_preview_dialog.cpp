@@ -1,6 +1,7 @@
 #include "app/ui/dialogs/import_preview_dialog.h"
 
 #include "app/import_service/statement_files.h"
+#include "app/formatting.h"
 #include "app/transactions_columns.h"
 #include "app/ui/main_window/widgets.h"
 
@@ -21,9 +22,37 @@ const QStringList LABELLED_COLUMNS = {
     QStringLiteral("balance_after"),
 };
 
+// The template's own columns, which the bookings table does not show as such.
+const std::vector<std::pair<QString, QString>> OPTIONAL_LABELS = {
+    {QStringLiteral("category_name"), QStringLiteral("Kategorie")},
+    {QStringLiteral("account_name"), QStringLiteral("Konto")},
+    {QStringLiteral("note"), QStringLiteral("Notiz")},
+    {QStringLiteral("receipt_number"), QStringLiteral("Belegnummer")},
+};
+
+// A date or amount as the bookings tab shows it; other cells as read.
+QString shown_value(const QString& column, const QString& raw,
+                    const std::optional<import_service::TransactionRecord>& record) {
+    if (!record) return raw;
+    if (column == QLatin1String("booking_date") && record->booking_date) {
+        return formatting::format_date_display(*record->booking_date);
+    }
+    if (column == QLatin1String("value_date") && record->value_date) {
+        return formatting::format_date_display(*record->value_date);
+    }
+    if (column == QLatin1String("amount")) return formatting::format_euro(record->amount);
+    if (column == QLatin1String("balance_after") && record->balance_after) {
+        return formatting::format_euro(*record->balance_after);
+    }
+    return raw;
+}
+
 }  // namespace
 
 QString preview_column_label(const QString& column) {
+    for (const auto& [name, label] : OPTIONAL_LABELS) {
+        if (name == column) return label;
+    }
     const int index = transactions_columns::column_index(column);
     if (index < 0 || !LABELLED_COLUMNS.contains(column)) return column;
     return transactions_columns::COLUMNS[size_t(index)].header;
@@ -102,7 +131,13 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     for (const auto& values : preview.preview_rows) {
         for (int column = 0; column < columns.size(); ++column) {
             const QString& name = columns.at(column);
-            auto* item = new QTableWidgetItem(values.value(name));
+            const QString raw = values.value(name);
+            const QString shown = shown_value(
+                name, raw,
+                size_t(row) < preview.preview_records.size() ? preview.preview_records[size_t(row)] : std::nullopt);
+            auto* item = new QTableWidgetItem(shown);
+            // What the file says, for comparison.
+            if (shown != raw) item->setToolTip(QStringLiteral("In der Datei: %1").arg(raw));
             if (name == QLatin1String("amount") || name == QLatin1String("balance_after")) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
