@@ -227,6 +227,9 @@ private slots:
         answer_preview(agree, [&](ImportPreviewDialog& p) {
             listed = p.unreadable_label ? p.unreadable_label->text() : QString();
             button = p.import_button->text();
+            const QString target = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+            if (!target.isEmpty())
+                p.grab().save(QDir(target).filePath(QStringLiteral("import_preview_unreadable.png")));
         });
         h.tab->import_file();
         QVERIFY2(listed.contains(expected_message), qPrintable(listed));
