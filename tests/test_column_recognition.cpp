@@ -77,6 +77,7 @@ private slots:
     void pending_only_file_says_so();
     void unreadable_rows_left_out_only_when_agreed();
     void harness_refuses_unreadable_rows_unless_told();
+    void empty_amount_is_no_zero_booking();
     void encoding_reported_as_used();
 
 private:
@@ -496,6 +497,16 @@ void TestColumnRecognition::harness_refuses_unreadable_rows_unless_told() {
     QVERIFY2(out[0].startsWith(QStringLiteral("imported rows=2 imported=2")), qPrintable(out[0]));
     QCOMPARE(out.mid(1), QStringList({"left out: Zeile 3: Ungültiger Betrag: viel",
                                       "left out: Zeile 4: Ungültiges Datumsformat: 31.02.2026"}));
+}
+
+void TestColumnRecognition::empty_amount_is_no_zero_booking() {
+    // The credit stands in a column the assignment left unused.
+    const QByteArray bytes("01.02.2026;Laden;-1,00;\n02.02.2026;Gehalt;;2500,00\n03.02.2026;Bahn;-2,00;\n");
+    const ImportTable table = read_csv_bytes(bytes, ImportOptions{}, [](const QString&) {
+        return std::optional(ColumnAssignment{{"booking_date", "purpose", "amount", ""}});
+    });
+    QCOMPARE(table.row_count(), 2);
+    QCOMPARE(table.unreadable_rows, std::vector<UnreadableRow>({{2, QStringLiteral("Der Betrag fehlt.")}}));
 }
 
 void TestColumnRecognition::encoding_reported_as_used() {

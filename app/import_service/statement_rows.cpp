@@ -251,7 +251,9 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         const QStringList& row = table.rows[size_t(r)];
         if (!surely_valid_date(row[booking_col], options)) parse_date(row[booking_col], options);
         if (!surely_valid_date(row[value_col], options)) parse_date(row[value_col], options);
-        if (!row[columns.amount].isEmpty()) parse_amount(row[columns.amount], options);
+        // An empty amount is no booking of 0,00 €: the money stands in a column not read.
+        if (text::is_blank(row[columns.amount])) throw ImportErrorFriendly(QStringLiteral("Der Betrag fehlt."));
+        parse_amount(row[columns.amount], options);
         if (!text::is_blank(row[columns.balance])) parse_amount(row[columns.balance], options);
     };
     const std::vector<int> bad = failing_rows(table.row_count(), [&](int r) {
