@@ -65,6 +65,7 @@ private slots:
     void iban_checksum();
     void header_is_the_record_that_maps_most();
     void assignment_opens_on_the_table_with_best_guesses();
+    void headerless_rows_with_field_words_stay_rows();
     void signs_decided_per_column_data();
     void signs_decided_per_column();
     void date_order_per_column_data();
@@ -330,6 +331,20 @@ void TestColumnRecognition::signs_decided_per_column() {
         got.append(QString::number(r.value("amount").toDouble(), 'f', 2));
     }
     QCOMPARE(got.join(QLatin1Char(';')), amounts);
+}
+
+void TestColumnRecognition::headerless_rows_with_field_words_stay_rows() {
+    // Cells that happen to be field words ("Gutschrift", "Konto") beside a date are a booking.
+    const QByteArray bytes(
+        "01.02.2026;Lastschrift;Laden;-1,00\n02.02.2026;Gutschrift;Konto;5,00\n"
+        "03.02.2026;Lastschrift;Bahn;-2,00\n");
+    try {
+        read_csv_bytes(bytes, ImportOptions{}, AssignmentLookup());
+        QFAIL("no assignment step");
+    } catch (const ColumnAssignmentNeeded& e) {
+        QCOMPARE(e.sample().header_line, 0);
+        QCOMPARE(int(e.sample().rows.size()), 3);
+    }
 }
 
 void TestColumnRecognition::date_order_per_column_data() {

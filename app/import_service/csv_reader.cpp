@@ -785,6 +785,10 @@ const Attempt* best_partial_header(const std::vector<Attempt>& attempts, size_t&
     for (const Attempt& a : attempts) {
         for (size_t i = 0; i < a.records.size(); ++i) {
             if (used_width(a.records[i].cells) < 2) continue;
+            // A record with a date is a booking, never a header.
+            bool dated = false;
+            for (const QString& cell : a.records[i].cells) dated = dated || is_date_cell(cell);
+            if (dated) continue;
             const int count = map_header(a.records[i].cells, sample_below(a.records, i)).mapped_count();
             if (count > best_count) {
                 best = &a;
