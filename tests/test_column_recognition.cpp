@@ -142,6 +142,14 @@ void TestColumnRecognition::undescribed_layouts_import_data() {
                "2025-08-08|2025-08-08|3120.45|Manuelle Buchung||Manuelle Buchung|Auftraggeber: Arbeitgeber GmbH "
                "Buchungstext: Gehalt August",
                "2025-08-07|2025-08-07|-6.80|Manuelle Buchung||Manuelle Buchung|Café Glück Kartenzahlung"};
+    // A second table under its own title and a header with fewer columns; the
+    // first table's balance line and the second's title are no bookings.
+    QTest::newRow("two tables")
+        << "two_tables.csv" << 0 << 0 << ""
+        << QStringList{"2025-09-01|2025-09-01|-60.00|Stadtwerke Beispielstadt||Manuelle Buchung|Abschlag September",
+                       "2025-09-02|2025-09-02|2400.00|Arbeitgeber GmbH||Manuelle Buchung|Gehalt September",
+                       "2025-09-03|2025-09-03|-15.00|Manuelle Buchung||Manuelle Buchung|Buchhandlung Seitenweise",
+                       "2025-09-04|2025-09-04|-55.20|Manuelle Buchung||Manuelle Buchung|Tankstelle Nordring"};
     QTest::newRow("UTF-16 export")
         << "utf16_export.csv" << 0 << 0 << ""
         << QStringList{"2025-07-01|2025-07-01|-6.40|Bäckerei Körner||Manuelle Buchung|Frühstück",

@@ -3,6 +3,7 @@
 #include "app/import_service/bank_layouts.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/statement_rows.h"
+#include "app/import_service/table_sections.h"
 #include "app/import_service/transaction_record.h"
 #include "app/native_paths.h"
 #include "app/slices.h"
@@ -747,7 +748,16 @@ Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& 
             read_rows(text, first.after[at], separator, first.records[at].cells, first.records_after[at]);
         std::vector<QStringList> preamble;
         for (size_t i = 0; i < at; ++i) preamble.push_back(std::move(first.records[i].cells));
+        std::vector<TableSection> sections = split_off_sections(table);
         finish_statement_table(table, choice->mapping, preamble, options);
+        // Each later table read under its own header, into the same account.
+        for (TableSection& section : sections) {
+            const size_t sampled = std::min(section.rows.rows.size(), SAMPLE_BELOW_HEADER);
+            const std::vector<QStringList> sample(section.rows.rows.begin(),
+                                                  section.rows.rows.begin() + qsizetype(sampled));
+            finish_statement_table(section.rows, map_header(section.header, sample), {}, options);
+            append_section(table, section.rows);
+        }
         table.header_line = first.records_after[at];
         attempt.table = std::move(table);
         return attempt;
