@@ -364,6 +364,7 @@ void TestColumnRecognition::date_order_per_column_data() {
                                       << QStringList{"2026-04-03", "2026-04-13"};
     QTest::newRow("month first proven") << QStringList{"03/04/2026", "04/13/2026"}
                                         << QStringList{"2026-03-04", "2026-04-13"};
+    QTest::newRow("one-digit parts") << QStringList{"1/05/2026", "3/4/2026"} << QStringList{"2026-05-01", "2026-04-03"};
     QTest::newRow("dashes, two-digit year")
         << QStringList{"03-04-26", "13-04-26"} << QStringList{"2026-04-03", "2026-04-13"};
     QTest::newRow("dots and ISO stay as they are")

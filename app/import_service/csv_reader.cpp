@@ -725,9 +725,19 @@ std::optional<HeaderChoice> choose_header(const std::vector<Record>& records) {
     std::optional<HeaderChoice> best;
     int best_count = 0;
     for (size_t i = 0; i < records.size(); ++i) {
-        int filled = 0;
-        for (const QString& cell : records[i].cells) filled += text::is_blank(cell) ? 0 : 1;
-        if (filled < 3) continue;  // a date, an amount and a description at least
+        int filled = 0, numeric = 0;
+        for (const QString& cell : records[i].cells) {
+            if (text::is_blank(cell)) continue;
+            ++filled;
+            for (QChar c : cell) {
+                if (c.isDigit()) {
+                    ++numeric;
+                    break;
+                }
+            }
+        }
+        if (filled < 3) continue;            // a date, an amount and a description at least
+        if (numeric * 3 > filled) continue;  // a booking's dates and amounts, not a header
         HeaderMapping mapping = map_header(records[i].cells, sample_below(records, i));
         if (!mapping.is_header() || mapping.mapped_count() <= best_count) continue;
         best_count = mapping.mapped_count();

@@ -12,9 +12,19 @@ struct SlashedDate {
     int first = 0, second = 0, year = 0;
 };
 
+// Most cells are "dd.mm.yyyy" or ISO dates: told apart by three characters, inline.
+inline bool surely_not_slashed(const QString& cell) {
+    if (cell.size() < 3) return true;
+    const QChar* c = cell.constData();
+    const bool digit0 = c[0] >= u'0' && c[0] <= u'9';
+    const bool digit2 = c[2] >= u'0' && c[2] <= u'9';
+    return digit0 && (c[2] == u'.' || (digit2 && c[1] != u'/' && c[1] != u'-'));
+}
+
 // "d/m/y" or "d-m-y" with one or two digits per part and a two- or
 // four-digit year, optionally followed by a time; nothing for anything else.
 std::optional<SlashedDate> slashed_date(const QString& cell) {
+    if (surely_not_slashed(cell)) return std::nullopt;
     const QChar* c = cell.constData();
     const qsizetype n = cell.size();
     qsizetype i = 0;
@@ -48,7 +58,9 @@ void settle_date_column(ImportTable& table, int column, const QString& header, c
     int day_first_row = -1, month_first_row = -1;
     bool any = false;
     for (int r = 0; r < table.row_count(); ++r) {
-        const std::optional<SlashedDate> d = slashed_date(table.rows[size_t(r)].value(column));
+        const QStringList& row = table.rows[size_t(r)];
+        if (column >= row.size() || surely_not_slashed(row[column])) continue;
+        const std::optional<SlashedDate> d = slashed_date(row[column]);
         if (!d) continue;
         any = true;
         if (d->first > 12 && day_first_row < 0) day_first_row = r;
@@ -68,7 +80,7 @@ void settle_date_column(ImportTable& table, int column, const QString& header, c
     }
     const bool month_first = month_first_row >= 0;
     for (QStringList& row : table.rows) {
-        if (column >= row.size()) continue;
+        if (column >= row.size() || surely_not_slashed(row[column])) continue;
         const std::optional<SlashedDate> d = slashed_date(row[column]);
         if (!d) continue;
         const int day = month_first ? d->second : d->first;

@@ -141,6 +141,34 @@ const std::vector<FieldTerms>& vocabulary() {
     return terms;
 }
 
+struct PreparedTerm {
+    QString text;
+    int strength = 0;
+    bool whole = false;
+};
+
+struct PreparedField {
+    QString field;
+    std::vector<PreparedTerm> terms;
+};
+
+// The vocabulary as texts, made once.
+const std::vector<PreparedField>& prepared_vocabulary() {
+    static const std::vector<PreparedField> prepared = [] {
+        std::vector<PreparedField> fields;
+        for (const FieldTerms& field : vocabulary()) {
+            PreparedField p{field.field, {}};
+            for (const Term& term : field.terms) {
+                const QString text = QString::fromUtf16(term.text);
+                p.terms.push_back(PreparedTerm{text, term.strength > 0 ? term.strength : int(text.size()), term.whole});
+            }
+            fields.push_back(std::move(p));
+        }
+        return fields;
+    }();
+    return prepared;
+}
+
 // Short words only count as whole words ("art" is not in "Kartennummer");
 // longer ones also inside a compound ("Transaktionsbetrag").
 constexpr qsizetype WHOLE_WORD_BELOW = 5;
@@ -174,12 +202,11 @@ std::vector<WordMatch> fields_by_words(const QString& normalized_header) {
     }
     const QStringList words = words_of(normalized_header);
     if (words.isEmpty()) return matches;
-    for (const FieldTerms& field : vocabulary()) {
+    for (const PreparedField& field : prepared_vocabulary()) {
         int best = 0;
-        for (const Term& term : field.terms) {
-            const QString t = QString::fromUtf16(term.text);
-            if (!contains_term(normalized_header, words, t, term.whole)) continue;
-            best = std::max(best, term.strength > 0 ? term.strength : int(t.size()));
+        for (const PreparedTerm& term : field.terms) {
+            if (!contains_term(normalized_header, words, term.text, term.whole)) continue;
+            best = std::max(best, term.strength);
         }
         if (best > 0) matches.push_back(WordMatch{field.field, best});
     }

@@ -153,7 +153,9 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         std::vector<bool> drop(table.rows.size(), false);
         int marked = 0;
         for (size_t i = 0; i < table.rows.size(); ++i) {
-            const QString& cell = table.rows[i].value(date_col);
+            const QStringList& row = table.rows[i];
+            if (date_col >= row.size()) continue;
+            const QString& cell = row[date_col];
             if (cell.isEmpty() || cell.front().isDigit()) continue;
             if (PENDING_STATUS_WORDS.contains(normalize_header_text(cell))) {
                 drop[i] = true;

@@ -18,10 +18,17 @@ bool is_date_text(const QString& cell) {
 }
 
 // One or two filled cells, none of them a date or a balance word.
+bool filled_cell(const QString& cell) {
+    if (cell.isEmpty()) return false;
+    const char16_t first = cell.front().unicode();
+    if (first > u' ' && first < 0x7F) return true;  // the usual case, without a scan
+    return !text::is_blank(cell);
+}
+
 bool is_title_row(const QStringList& row) {
     int filled = 0;
     for (const QString& cell : row) {
-        if (!text::is_blank(cell) && ++filled > 2) return false;  // most rows end here, cheaply
+        if (filled_cell(cell) && ++filled > 2) return false;  // most rows end here, cheaply
     }
     if (filled == 0) return false;
     for (const QString& cell : row) {
