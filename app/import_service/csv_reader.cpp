@@ -729,12 +729,9 @@ std::optional<HeaderChoice> choose_header(const std::vector<Record>& records) {
         for (const QString& cell : records[i].cells) {
             if (text::is_blank(cell)) continue;
             ++filled;
-            for (QChar c : cell) {
-                if (c.isDigit()) {
-                    ++numeric;
-                    break;
-                }
-            }
+            // Dates and amounts begin with a digit or a sign; header names ("Spalte 3") with a letter.
+            const QChar first = text::trim_left(cell).front();
+            if (first.isDigit() || first == u'-' || first == u'+') ++numeric;
         }
         if (filled < 3) continue;            // a date, an amount and a description at least
         if (numeric * 3 > filled) continue;  // a booking's dates and amounts, not a header
