@@ -15,10 +15,15 @@
 namespace import_service {
 
 QStringList candidate_encodings(const QString& encoding);
+// The encodings tried for these bytes: the candidates, with UTF-16 first
+// when the bytes show it (a byte order mark, or a NUL in every second byte of
+// plain text). Throws ImportErrorFriendly for UTF-16 cut inside a character.
+QStringList encodings_to_try(const QByteArray& bytes, const QString& encoding);
 QStringList candidate_separators(const QString& separator);
 
 // The whole text in the encoding, or nothing when a byte sequence is invalid in
-// it. Both UTF-8 candidates skip a leading byte order mark.
+// it. Both UTF-8 candidates skip a leading byte order mark; "utf-16" takes
+// the byte order from its mark or, without one, from where the NULs stand.
 std::optional<QString> decode_text(const QByteArray& bytes, const QString& encoding);
 // UTF-8 after an optional byte order mark, or nothing when it is no UTF-8. A
 // large text is decoded in pieces of about `bytes_per_piece` bytes at once.

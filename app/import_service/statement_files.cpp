@@ -155,11 +155,20 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     result.row_count = table.row_count();
     result.preview_columns = table.columns;
     const int shown = std::min(std::max(limit, 0), table.row_count());
-    for (int r = 0; r < shown; ++r) result.preview_rows.push_back(table.row_map(r));
+    for (int r = 0; r < shown; ++r) {
+        result.preview_rows.push_back(table.row_map(r));
+        try {
+            result.preview_records.emplace_back(build_transaction_record(result.preview_rows.back(), used));
+        } catch (const ImportErrorFriendly&) {
+            result.preview_records.emplace_back(std::nullopt);
+        }
+    }
     result.options_description = is_standard_statement_file(file_path)
                                      ? QStringLiteral("Format: %1").arg(table.layout_name)
                                      : used.to_display_text();
     result.pending_skipped = table.pending_skipped;
+    result.cancelled_skipped = table.cancelled_skipped;
+    result.unreadable_rows = table.unreadable_rows;
     result.layout_name = table.layout_name;
     result.header_line = table.header_line;
     result.own_iban = table.own_iban;

@@ -393,7 +393,9 @@ void StartTab::import_file_at(const QString& path) {
         work_feedback::Progress progress(this, QStringLiteral("Buchungen werden importiert …"), true);
         const auto import_step = [&] {
             try {
-                result = import_csv(path, options, account_id, replace_ids, progress.callback());
+                // The preview named the unreadable rows; accepting it was the word to leave them out.
+                result = import_csv(path, options, account_id, replace_ids, progress.callback(),
+                                    !preview.unreadable_rows.empty());
             } catch (const ImportErrorFriendly& error) {
                 if (error.message() != IMPORT_CANCELLED) throw;
                 cancelled = true;
@@ -423,6 +425,16 @@ void StartTab::import_file_at(const QString& path) {
                      .arg(formatting::format_number(double(result.pending_skipped)),
                           formatting::number_form(result.pending_skipped, QStringLiteral("vorgemerkter Umsatz wurde"),
                                                   QStringLiteral("vorgemerkte Umsätze wurden")));
+    }
+    if (!result.left_out_rows.empty()) {
+        lines << QStringLiteral("Nicht importierte Zeilen (nicht lesbar): %1").arg(result.left_out_rows.size());
+        for (size_t i = 0; i < result.left_out_rows.size() && i < 10; ++i) lines << result.left_out_rows[i].text();
+    }
+    if (result.cancelled_skipped == 1) {
+        lines << QStringLiteral("1 stornierter oder abgelehnter Umsatz wurde übersprungen.");
+    } else if (result.cancelled_skipped > 1) {
+        lines << QStringLiteral("%1 stornierte oder abgelehnte Umsätze wurden übersprungen.")
+                     .arg(result.cancelled_skipped);
     }
     lines << import_balance_lines(result);
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
