@@ -394,6 +394,7 @@ const std::set<std::pair<QString, QString>> REVIEWED = {
     // The fixed condition of a booking in euros.
     {QStringLiteral("app/reporting/dashboard.cpp"), QStringLiteral("_evaluated_condition()")},
     {QStringLiteral("app/reporting/other_currencies.cpp"), QStringLiteral("_euro_condition()")},
+    {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("_euro_condition()")},
     // Column names from a fixed list; the search text is bound.
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("field")},
     // Fixed conditions with ?, a fixed column or "1", a ?-placeholder list.

@@ -1629,10 +1629,11 @@ void _set_ids_per_reading_thread(quint64 ids) { ids_per_reading_thread.store(std
 
 BookingIds list_transaction_ids(const BookingFilter& filter) {
     database::Params params;
-    const QString query = QStringLiteral("SELECT t.id, t.amount, t.booking_date, t.value_date FROM transactions t") +
-                          filter_clause(filter, params);
+    const QString query = QStringLiteral("SELECT t.id, t.amount, t.booking_date, t.value_date, NOT ") +
+                          _euro_condition() + QStringLiteral(" FROM transactions t") + filter_clause(filter, params);
     std::vector<qint64> ids;
     std::vector<double> amounts;
+    std::vector<bool> foreign;
     std::vector<OrderKey> keys;
     auto conn = open_read_connection();
     auto st = conn.prepare(query);
@@ -1642,13 +1643,16 @@ BookingIds list_transaction_ids(const BookingFilter& filter) {
         ids.push_back(id);
         amounts.push_back(st.column_double(1));
         keys.push_back(order_key_of(st, id, 2, 3));
+        foreign.push_back(st.column_int64(4) != 0);
     }
     BookingIds listed;
     listed.ids.reserve(ids.size());
     listed.amounts.reserve(ids.size());
+    listed.foreign.reserve(ids.size());
     for (const size_t i : list_order(keys)) {
         listed.ids.push_back(ids[i]);
         listed.amounts.push_back(amounts[i]);
+        listed.foreign.push_back(foreign[i]);
     }
     return listed;
 }

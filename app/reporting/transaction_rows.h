@@ -199,6 +199,7 @@ std::vector<TransactionRow> list_transactions(const BookingFilter& filter = {});
 struct BookingIds {
     std::vector<qint64> ids;
     std::vector<double> amounts;
+    std::vector<bool> foreign;  // in another currency than euro: no part of a euro sum
 };
 BookingIds list_transaction_ids(const BookingFilter& filter = {});
 

@@ -244,6 +244,17 @@ const prompts::Shown* last_shown() { return prompts::history().empty() ? nullptr
 class TestTransactionsTab : public QObject {
     Q_OBJECT
 private slots:
+    // The sum under the table adds euros only and says what it left out.
+    void sum_leaves_other_currencies_out() {
+        test_support::DataFolder folder;
+        book(QStringLiteral("2026-01-10"), -20.0);
+        const qint64 dollars = book(QStringLiteral("2026-01-11"), -55.0);
+        database::execute(QStringLiteral("UPDATE transactions SET currency = 'USD' WHERE id = ?"), {dollars});
+        auto t = make_tab();
+        QCOMPARE(t->tab->summary_label->text(),
+                 QStringLiteral("2 Buchungen \u00B7 Summe -20,00 € (ohne 1 Buchung in anderer Währung)"));
+    }
+
     void initTestCase() {
         qApp->setStyleSheet(style::APP_STYLESHEET);
         prompts::set_scripted(true);

@@ -1,5 +1,7 @@
 #include "app/ui/main_window/transactions_model.h"
 
+#include "app/formatting.h"
+
 #include "app/slices.h"
 #include "app/ui/main_window/text_ranks.h"
 #include "app/ui/main_window/transactions_columns.h"
@@ -211,6 +213,8 @@ void TransactionsModel::show_listing(const reporting::BookingFilter& filter) {
     ids_ = std::move(listed.ids);
     cents_.resize(listed.amounts.size());
     std::transform(listed.amounts.begin(), listed.amounts.end(), cents_.begin(), cents_of);
+    foreign_ = std::move(listed.foreign);
+    foreign_.resize(ids_.size(), false);
     held_.clear();
     read_.clear();
     order_.resize(ids_.size());
@@ -226,9 +230,11 @@ void TransactionsModel::set_rows(std::vector<reporting::TransactionRow> rows) {
     read_.clear();
     ids_.resize(held_.size());
     cents_.resize(held_.size());
+    foreign_.resize(held_.size());
     for (size_t i = 0; i < held_.size(); ++i) {
         ids_[i] = held_[i].id;
         cents_[i] = cents_of(held_[i].amount);
+        foreign_[i] = !formatting::is_euro(held_[i].currency.value_or(QString()));
     }
     order_.resize(ids_.size());
     std::iota(order_.begin(), order_.end(), 0);
@@ -320,6 +326,7 @@ void TransactionsModel::update_rows(std::vector<reporting::TransactionRow> fresh
         const int stored = stored_of(row.id);
         if (stored < 0) continue;
         cents_[size_t(stored)] = cents_of(row.amount);
+        foreign_[size_t(stored)] = !formatting::is_euro(row.currency.value_or(QString()));
         if (listing_) {
             read_.insert_or_assign(row.id, std::move(row));
         } else {
@@ -378,21 +385,28 @@ void TransactionsModel::remove_ids(const std::vector<qint64>& ids) {
         new_index[i] = int(kept);
         ids_[kept] = ids_[i];
         cents_[kept] = cents_[i];
+        foreign_[kept] = foreign_[i];
         if (!listing_) held_[kept] = std::move(held_[i]);
         ++kept;
     }
     ids_.resize(kept);
     cents_.resize(kept);
+    foreign_.resize(kept);
     if (!listing_) held_.resize(kept);
     for (int& stored : order_) stored = new_index[size_t(stored)];
     rows_changed();
 }
 
 double TransactionsModel::total_amount() const {
-    // Whole cents add up exactly; a sum of many doubles would drift.
-    const qint64 cents = std::accumulate(cents_.begin(), cents_.end(), qint64(0));
+    // Whole cents add up exactly; a sum of many doubles would drift. Other currencies are no part of a euro sum.
+    qint64 cents = 0;
+    for (size_t i = 0; i < cents_.size(); ++i) {
+        if (!foreign_[i]) cents += cents_[i];
+    }
     return double(cents) / 100.0;
 }
+
+int TransactionsModel::foreign_count() const { return int(std::count(foreign_.begin(), foreign_.end(), true)); }
 
 int TransactionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(order_.size()); }
 

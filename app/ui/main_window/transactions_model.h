@@ -52,6 +52,8 @@ public:
 
     // The sum of the listed amounts, rounded to cents.
     double total_amount() const;
+    // Listed bookings in another currency, left out of total_amount().
+    int foreign_count() const;
 
 private:
     // The stored row of a listed booking id, -1 for another; the index is built when first needed.
@@ -80,6 +82,7 @@ private:
     std::optional<reporting::BookingFilter> listing_;
     std::vector<qint64> ids_;                      // stored row -> booking id, in list order
     std::vector<qint64> cents_;                    // stored row -> amount in whole cents
+    std::vector<bool> foreign_;                    // stored row -> in another currency than euro
     std::vector<reporting::TransactionRow> held_;  // set_rows: stored row -> booking
     std::vector<int> order_;                       // shown row -> stored row
     // show_listing: the rows read so far, by id; node-based, so a row stays where it is

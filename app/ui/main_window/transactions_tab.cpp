@@ -260,9 +260,13 @@ void TransactionsTab::limit_fitted_widths() {
 void TransactionsTab::update_summary() {
     const int count = model->rowCount();
     const QString bookings = count == 1 ? QStringLiteral("Buchung") : QStringLiteral("Buchungen");
-    summary_label->setText(
-        QStringLiteral("%1 %2 \u00B7 Summe %3")
-            .arg(formatting::format_number(count), bookings, formatting::format_euro(model->total_amount())));
+    QString text = QStringLiteral("%1 %2 \u00B7 Summe %3")
+                       .arg(formatting::format_number(count), bookings, formatting::format_euro(model->total_amount()));
+    if (const int foreign = model->foreign_count(); foreign > 0) {
+        text += QStringLiteral(" (ohne %1 in anderer Währung)")
+                    .arg(formatting::count_text(foreign, QStringLiteral("Buchung"), QStringLiteral("Buchungen")));
+    }
+    summary_label->setText(text);
 }
 
 bool TransactionsTab::eventFilter(QObject* watched, QEvent* event) {
