@@ -61,9 +61,8 @@ std::optional<std::pair<qint64, QString>> amount_in(const QString& cell, const I
     static const QRegularExpression amount_like(QStringLiteral("^[+-]?[0-9][0-9.,' ]*$"));
     if (t.isEmpty() || !amount_like.match(t).hasMatch()) return std::nullopt;
     try {
-        ImportOptions german = options;
         // A balance line is written as the bank writes its amounts.
-        return std::make_pair(to_cents(parse_amount(t, german)), currency);
+        return std::make_pair(to_cents(parse_amount(t, options)), currency);
     } catch (const ImportErrorFriendly&) {
         return std::nullopt;
     }
