@@ -1,6 +1,7 @@
 #include "app/ui/dialogs/settings_dialog.h"
 
 #include "app/text.h"
+#include "app/transfer_service.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,12 +70,23 @@ SettingsDialog::SettingsDialog(const settings_service::AppSettings& initial_sett
     show_help_check = new QCheckBox(QStringLiteral("Kurzhilfe beim Start anzeigen"), this);
     show_help_check->setObjectName(QStringLiteral("show_help_check"));
 
+    transfer_days_spin = new QSpinBox(this);
+    transfer_days_spin->setObjectName(QStringLiteral("transfer_days_spin"));
+    transfer_days_spin->setAccessibleName(QStringLiteral("Höchster Abstand in Tagen"));
+    transfer_days_spin->setRange(0, transfer_service::MAX_MAX_DAYS);
+    transfer_days_spin->setValue(transfer_service::DEFAULT_MAX_DAYS);
+    transfer_days_spin->setToolTip(
+        QStringLiteral("Wie viele Tage Abbuchung und Gutschrift einer Umbuchung "
+                       "auseinanderliegen dürfen; eine Kreditkartenabrechnung braucht "
+                       "bis zu 7."));
+
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("Start-Registerkarte"), start_tab_combo);
     form->addRow(QStringLiteral("Standard-Diagramm"), chart_type_combo);
     form->addRow(QStringLiteral("Standard-Exportordner"), folder_row);
     form->addRow(QString(), remember_import_check);
     form->addRow(QString(), show_help_check);
+    form->addRow(QStringLiteral("Höchster Abstand in Tagen"), transfer_days_spin);
     layout->addLayout(form);
 
     layout->addWidget(wrapped_label(
@@ -112,3 +125,7 @@ void SettingsDialog::choose_export_directory() {
                                                        text::trim(export_directory_edit->text()));
     if (!chosen.isEmpty()) export_directory_edit->setText(chosen);
 }
+
+void SettingsDialog::set_transfer_max_days(int days) { transfer_days_spin->setValue(days); }
+
+int SettingsDialog::transfer_max_days() const { return transfer_days_spin->value(); }

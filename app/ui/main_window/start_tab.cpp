@@ -12,6 +12,8 @@
 #include "app/ui/dialogs/import_preview_dialog.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
+#include "app/transfer_service.h"
+#include "app/ui/main_window/transfer_actions.h"
 #include "app/ui/prompts.h"
 #include "app/ui/work_feedback.h"
 
@@ -354,6 +356,8 @@ void StartTab::import_file() {
     if (result.pending_skipped > 0) {
         lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
     }
+    if (result.transfers_dissolved > 0) lines << transfer_service::dissolved_message(result.transfers_dissolved);
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
+    if (transfer_actions::offer_review_after_import(this) && refresh_all_) refresh_all_();
 }
