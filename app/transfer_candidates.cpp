@@ -40,8 +40,8 @@ std::vector<transfer_service::Leg> other_legs(qint64 booking_id, std::optional<i
 }
 
 bool is_leg(qint64 booking_id) {
-    const auto row = database::fetch_one(QStringLiteral("SELECT transfer_id FROM transactions WHERE id = ?"),
-                                         {booking_id});
+    const auto row =
+        database::fetch_one(QStringLiteral("SELECT transfer_id FROM transactions WHERE id = ?"), {booking_id});
     return row && !row->at(0).isNull();
 }
 

@@ -877,7 +877,8 @@ private slots:
         tab.show_row_context_menu(row_point(tab, c));
         QVERIFY(seen);
         QCOMPARE(entries, QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen",
-                                       "Buchung aufteilen", "Ausgewählte Buchung(en) löschen"}));
+                                       "Buchung aufteilen", "Ausgewählte Buchung(en) löschen", "",
+                                       "Als Umbuchung markieren…", "Umbuchung auflösen"}));
         QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
         QVERIFY(booking_row(a)[QStringLiteral("category_id")].isNull());
         QVERIFY(booking_row(b)[QStringLiteral("category_id")].isNull());

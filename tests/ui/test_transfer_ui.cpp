@@ -10,14 +10,18 @@
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/dialogs/transfer_review_dialog.h"
 #include "app/ui/main_window/imports_tab.h"
+#include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/transfer_actions.h"
 #include "import_ui_fixture.h"
 #include "support/widget_test.h"
 
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTableView>
@@ -47,8 +51,9 @@ int file_number = 0;
 
 // Bookings "dd.mm.yyyy|amount|purpose|party IBAN" of one account, as one import.
 QString write_bookings(const test_support::DataFolder& folder, const QStringList& bookings) {
-    QByteArray text = "Buchungstag;Betrag;Verwendungszweck;IBAN Zahlungsbeteiligter;Waehrung;"
-                      "Name Zahlungsbeteiligter\r\n";
+    QByteArray text =
+        "Buchungstag;Betrag;Verwendungszweck;IBAN Zahlungsbeteiligter;Waehrung;"
+        "Name Zahlungsbeteiligter\r\n";
     for (const QString& line : bookings) {
         const QStringList f = line.split(QLatin1Char('|'));
         text += QStringLiteral("%1;%2;%3;%4;EUR;Gegenseite\r\n").arg(f[0], f[1], f[2], f[3]).toUtf8();
@@ -106,6 +111,30 @@ void select_booking(TransactionsTab& tab, qint64 id) {
     QFAIL("booking not listed");
 }
 
+// Runs `handler` on the next popup menu once it is open, then closes it.
+void on_next_popup(const std::function<void(QMenu&)>& handler) {
+    QTimer::singleShot(0, [handler] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        handler(*menu);
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    });
+}
+
+QAction* action_named(QMenu& menu, const QString& object_name) {
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == object_name) return action;
+    }
+    return nullptr;
+}
+
+QPoint row_point(TransactionsTab& tab, qint64 id) {
+    for (int row = 0; row < tab.model->rowCount(); ++row) {
+        if (tab.model->transaction_id(row) == id) return {5, tab.table->rowViewportPosition(row) + 3};
+    }
+    return {};
+}
+
 QStringList information_texts() {
     QStringList texts;
     for (const prompts::Shown& shown : prompts::history()) {
@@ -146,10 +175,12 @@ private slots:
         import_bookings(*folder, a.giro, {"02.03.2026|-250,00|Umbuchung|" + SAVINGS_IBAN});
         // The start tab's import of the savings leg, the way the user runs it.
         import_ui::StartTabHarness h;
-        prompts::answer_file(import_ui::write_bank_csv(
-            folder->temp_path(QStringLiteral("tagesgeld.csv")),
-            {{QStringLiteral("02.03.2026"), QStringLiteral("Giro"), QStringLiteral("Umbuchung"),
-              QStringLiteral("250,00"), {}}}));
+        prompts::answer_file(import_ui::write_bank_csv(folder->temp_path(QStringLiteral("tagesgeld.csv")),
+                                                       {{QStringLiteral("02.03.2026"),
+                                                         QStringLiteral("Giro"),
+                                                         QStringLiteral("Umbuchung"),
+                                                         QStringLiteral("250,00"),
+                                                         {}}}));
         import_ui::answer_options(true, [&](ImportOptionsDialog& d) { d.reload_accounts(a.savings); });
         import_ui::answer_preview();
         prompts::answer_question(review ? QMessageBox::Yes : QMessageBox::No);
@@ -191,9 +222,8 @@ private slots:
         TransferReviewDialog dialog(transfer_service::detect());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Umbuchungen prüfen"));
         QCOMPARE(dialog.table->rowCount(), 2);
-        QCOMPARE(row_texts(dialog.table, 0),
-                 (QStringList{"03.03.2025", "Giro", "03.03.2025", "Tagesgeld", "500,00 €", "0", "sicher",
-                              "IBAN beider Konten, gleicher Tag"}));
+        QCOMPARE(row_texts(dialog.table, 0), (QStringList{"03.03.2025", "Giro", "03.03.2025", "Tagesgeld", "500,00 €",
+                                                          "0", "sicher", "IBAN beider Konten, gleicher Tag"}));
         QCOMPARE(row_texts(dialog.table, 1), (QStringList{"05.03.2025", "Giro", "06.03.2025", "Kasse", "100,00 €", "1",
                                                           "wahrscheinlich", "Bargeld"}));
         QVERIFY(dialog.is_ticked(0));
@@ -330,6 +360,43 @@ private slots:
         QCOMPARE(count_pairs(), 0);
     }
 
+    void row_menu_offers_what_fits_the_booking() {
+        auto folder = widget_test::start_test_with_folder();
+        const Accounts a = make_accounts();
+        seed_two_proposals(*folder, a);
+        const auto proposal = transfer_service::detect().front();
+        transfer_service::confirm(proposal.out.id, proposal.in.id);
+        const qint64 cash_in = booking_id(QStringLiteral("2025-03-06"), 100.0, a.cash);
+        TransactionsTab tab([] {});
+        tab.resize(1200, 700);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+
+        // A booking in no pair: it can be marked, not ended.
+        bool mark_enabled = false;
+        bool dissolve_enabled = true;
+        on_next_popup([&](QMenu& menu) {
+            mark_enabled = action_named(menu, QStringLiteral("row_menu_mark_transfer"))->isEnabled();
+            dissolve_enabled = action_named(menu, QStringLiteral("row_menu_dissolve_transfer"))->isEnabled();
+        });
+        tab.show_row_context_menu(row_point(tab, cash_in));
+        QVERIFY(mark_enabled);
+        QVERIFY(!dissolve_enabled);
+
+        // A leg: it can be ended, from the menu.
+        on_next_popup([&](QMenu& menu) {
+            mark_enabled = action_named(menu, QStringLiteral("row_menu_mark_transfer"))->isEnabled();
+            QAction* dissolve = action_named(menu, QStringLiteral("row_menu_dissolve_transfer"));
+            dissolve_enabled = dissolve->isEnabled();
+            dissolve->trigger();
+        });
+        tab.show_row_context_menu(row_point(tab, proposal.out.id));
+        QVERIFY(!mark_enabled);
+        QVERIFY(dissolve_enabled);
+        QCOMPARE(widget_test::last_shown().text, QStringLiteral("1 Umbuchung wurde aufgelöst."));
+        QCOMPARE(count_pairs(), 0);
+    }
+
     void deleting_a_leg_says_the_pair_ended() {
         auto folder = widget_test::start_test_with_folder();
         const Accounts a = make_accounts();
@@ -387,10 +454,10 @@ private slots:
         ImportsTab tab([] {});
         tab.refresh();
         // The savings account's import holds one leg.
-        const qint64 run = database::fetch_one(QStringLiteral("SELECT import_id FROM transactions WHERE id = ?"),
-                                               {proposal.in.id})
-                               ->at(0)
-                               .toLongLong();
+        const qint64 run =
+            database::fetch_one(QStringLiteral("SELECT import_id FROM transactions WHERE id = ?"), {proposal.in.id})
+                ->at(0)
+                .toLongLong();
         for (int row = 0; row < tab.table->rowCount(); ++row) {
             if (tab.table->item(row, 0)->text().toLongLong() == run) tab.table->selectRow(row);
         }
@@ -412,6 +479,29 @@ private slots:
         QCOMPARE(dialog.transfer_max_days(), 9);
         dialog.set_transfer_max_days(40);
         QCOMPARE(dialog.transfer_max_days(), 14);
+    }
+
+    void settings_store_the_day_window() {
+        auto folder = widget_test::start_test_with_folder();
+        transfer_service::set_max_days(7);
+        MainWindow window;
+        int shown = -1;
+        prompts::answer_dialog([&](QDialog& dialog) {
+            auto& settings = dynamic_cast<SettingsDialog&>(dialog);
+            shown = settings.transfer_max_days();
+            settings.transfer_days_spin->setValue(2);
+            return int(QDialog::Accepted);
+        });
+        window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
+        QCOMPARE(shown, 7);
+        QCOMPARE(transfer_service::max_days(), 2);
+        // Cancelled: the stored window stays.
+        prompts::answer_dialog([](QDialog& dialog) {
+            dynamic_cast<SettingsDialog&>(dialog).transfer_days_spin->setValue(12);
+            return int(QDialog::Rejected);
+        });
+        window.findChild<QAction*>(QStringLiteral("action_app_settings"))->trigger();
+        QCOMPARE(transfer_service::max_days(), 2);
     }
 };
 

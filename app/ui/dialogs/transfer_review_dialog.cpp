@@ -20,11 +20,10 @@ namespace {
 
 enum Column { TICK, OUT_DATE, OUT_ACCOUNT, IN_DATE, IN_ACCOUNT, AMOUNT, DAYS, CERTAINTY, REASONS, COLUMN_COUNT };
 
-const QStringList HEADERS = {QStringLiteral("Auswahl"),      QStringLiteral("Abbuchung am"),
-                             QStringLiteral("Von Konto"),    QStringLiteral("Gutschrift am"),
-                             QStringLiteral("Auf Konto"),    QStringLiteral("Betrag"),
-                             QStringLiteral("Tage"), QStringLiteral("Sicherheit"),
-                             QStringLiteral("Gründe")};
+const QStringList HEADERS = {
+    QStringLiteral("Auswahl"),       QStringLiteral("Abbuchung am"), QStringLiteral("Von Konto"),
+    QStringLiteral("Gutschrift am"), QStringLiteral("Auf Konto"),    QStringLiteral("Betrag"),
+    QStringLiteral("Tage"),          QStringLiteral("Sicherheit"),   QStringLiteral("Gründe")};
 
 QString dropped_note(int count) {
     if (count == 1) {

@@ -426,14 +426,6 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     QAction* split_action = menu.addAction(QStringLiteral("Buchung aufteilen"));
     split_action->setObjectName(QStringLiteral("row_menu_split"));
     connect(split_action, &QAction::triggered, this, &TransactionsTab::split_selected_transaction);
-    QAction* mark_transfer_action = menu.addAction(QStringLiteral("Als Umbuchung markieren…"));
-    mark_transfer_action->setObjectName(QStringLiteral("row_menu_mark_transfer"));
-    mark_transfer_action->setEnabled(ids.size() == 1);
-    connect(mark_transfer_action, &QAction::triggered, this, &TransactionsTab::mark_selected_as_transfer);
-    QAction* dissolve_transfer_action = menu.addAction(QStringLiteral("Umbuchung auflösen"));
-    dissolve_transfer_action->setObjectName(QStringLiteral("row_menu_dissolve_transfer"));
-    dissolve_transfer_action->setEnabled(ids.size() == 1);
-    connect(dissolve_transfer_action, &QAction::triggered, this, &TransactionsTab::dissolve_selected_transfer);
     QAction* delete_action = menu.addAction(QStringLiteral("Ausgewählte Buchung(en) löschen"));
     delete_action->setObjectName(QStringLiteral("row_menu_delete"));
     // Shown as a hint only: the table itself handles the key.
@@ -441,6 +433,20 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     delete_action->setShortcutVisibleInContextMenu(true);
     delete_action->setShortcutContext(Qt::WidgetShortcut);
     connect(delete_action, &QAction::triggered, this, &TransactionsTab::delete_selected_transactions);
+    menu.addSeparator();
+    bool leg = false;
+    if (ids.size() == 1) {
+        guarded_slots::run(this, QStringLiteral("Umbuchung lesen"),
+                           [&] { leg = transfer_candidates::is_leg(ids.front()); });
+    }
+    QAction* mark_transfer_action = menu.addAction(QStringLiteral("Als Umbuchung markieren…"));
+    mark_transfer_action->setObjectName(QStringLiteral("row_menu_mark_transfer"));
+    mark_transfer_action->setEnabled(ids.size() == 1 && !leg);
+    connect(mark_transfer_action, &QAction::triggered, this, &TransactionsTab::mark_selected_as_transfer);
+    QAction* dissolve_transfer_action = menu.addAction(QStringLiteral("Umbuchung auflösen"));
+    dissolve_transfer_action->setObjectName(QStringLiteral("row_menu_dissolve_transfer"));
+    dissolve_transfer_action->setEnabled(leg);
+    connect(dissolve_transfer_action, &QAction::triggered, this, &TransactionsTab::dissolve_selected_transfer);
     menu.exec(table->viewport()->mapToGlobal(position));
 }
 
