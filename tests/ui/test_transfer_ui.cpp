@@ -206,6 +206,39 @@ private slots:
         QCOMPARE(count_pairs(), review ? 1 : 0);
     }
 
+    void a_replace_that_loses_a_leg_says_so() {
+        auto folder = widget_test::start_test_with_folder();
+        const Accounts a = make_accounts();
+        import_bookings(*folder, a.giro, {"02.03.2026|-250,00|Umbuchung|" + SAVINGS_IBAN});
+        const QString file = folder->temp_path(QStringLiteral("tagesgeld.csv"));
+        import_ui::write_bank_csv(file, {{QStringLiteral("02.03.2026"),
+                                          QStringLiteral("Giro"),
+                                          QStringLiteral("Umbuchung"),
+                                          QStringLiteral("250,00"),
+                                          {}}});
+        import_csv(file, ImportOptions{}, a.savings);
+        const auto proposal = transfer_service::detect().front();
+        transfer_service::confirm(proposal.out.id, proposal.in.id);
+
+        // The same file again without the savings leg, replacing the first run.
+        import_ui::StartTabHarness h;
+        import_ui::write_bank_csv(file, {{QStringLiteral("09.03.2026"),
+                                          QStringLiteral("Bank"),
+                                          QStringLiteral("Zinsen"),
+                                          QStringLiteral("1,20"),
+                                          {}}});
+        prompts::answer_file(file);
+        import_ui::answer_options(true, [&](ImportOptionsDialog& d) { d.reload_accounts(a.savings); });
+        import_ui::answer_preview();
+        prompts::answer_choice(0);  // "Ersetzen"
+        h.tab->import_file();
+        const auto done = std::find_if(prompts::history().begin(), prompts::history().end(),
+                                       [](const prompts::Shown& s) { return s.title == u"Import abgeschlossen"; });
+        QVERIFY(done != prompts::history().end());
+        QVERIFY2(done->text.contains(QStringLiteral("\n1 Umbuchung wurde aufgelöst.\n")), qPrintable(done->text));
+        QCOMPARE(count_pairs(), 0);
+    }
+
     void no_question_without_proposals() {
         auto folder = widget_test::start_test_with_folder();
         const Accounts a = make_accounts();
