@@ -1,6 +1,7 @@
 // Entry point: splash screen, style sheet, database, main window.
 #include "app/config.h"
 #include "app/database.h"
+#include "app/native_paths.h"
 #include "app/ui/branding.h"
 #include "app/ui/guarded_application.h"
 #include "app/ui/lock_wait.h"
@@ -10,6 +11,7 @@
 #include "app/ui/start_up.h"
 #include "app/ui/style.h"
 
+#include <QDir>
 #include <QFont>
 #include <QSplashScreen>
 #include <QTimer>
@@ -18,7 +20,16 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    // The application evaluates no command line: Qt sees the program name only.
+    // Qt sees the program name only; the one argument read here is a file to import.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+#if defined(Q_OS_WIN)
+        arguments << QString::fromLocal8Bit(argv[i]);
+#else
+        // From the bytes: a file name that is no UTF-8 must still open.
+        arguments << native_paths::from_native(QByteArray(argv[i]));
+#endif
+    }
     static char fallback_name[] = "saldarium";
     static char* qt_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
     static int qt_argc = 1;
@@ -90,8 +101,16 @@ int main(int argc, char** argv) {
 
     window->show();
     splash.finish(window.get());
-    // Queued: the window paints first, then the short help opens above it.
-    QTimer::singleShot(0, window.get(), [&window] { window->show_start_help_if_wanted(); });
+    // Queued: the window paints first, then the import of a file given to the
+    // program, or else the short help, opens above it.
+    const QString file = start_up::file_to_open(arguments, QDir::currentPath());
+    QTimer::singleShot(0, window.get(), [&window, file] {
+        if (file.isEmpty()) {
+            window->show_start_help_if_wanted();
+        } else {
+            window->import_file_at(file);
+        }
+    });
     app.exec();
     return 0;
 }

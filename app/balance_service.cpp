@@ -1,6 +1,7 @@
 #include "app/balance_service.h"
 
 #include "app/clock.h"
+#include "app/config.h"
 #include "app/database.h"
 #include "app/formatting.h"
 #include "app/import_service/rule_matching.h"
@@ -283,7 +284,8 @@ bool BalanceReport::all_agree() const {
 
 BalanceReport check_balances(std::optional<qint64> account_id) {
     BalanceReport report;
-    database::Connection conn = database::get_connection();
+    // Reads only: no write lock.
+    database::Connection conn(config::get_db_path(), false);
     const database::Rows accounts =
         account_id ? conn.fetch_all(QStringLiteral("SELECT id, name, kind FROM accounts WHERE id = ?"), {*account_id})
                    : conn.fetch_all(QStringLiteral("SELECT id, name, kind FROM accounts ORDER BY id"));
@@ -312,7 +314,8 @@ void delete_balance_point(qint64 point_id) {
 }
 
 std::vector<BalanceDay> balance_history(qint64 account_id) {
-    database::Connection conn = database::get_connection();
+    // Reads only: no write lock.
+    database::Connection conn(config::get_db_path(), false);
     const std::vector<Point> points = points_of(conn, account_id);
     const DaySums sums(conn, account_id);
     std::vector<QString> days = sums.days();

@@ -78,7 +78,7 @@ QString get_data_dir() {
     const QString absolute = get_data_location().dir;
     if (absolute.isEmpty() || !make_path(absolute)) {
         throw std::runtime_error(
-            QStringLiteral("Der Ordner \"%1\" konnte nicht angelegt werden.").arg(absolute).toStdString());
+            QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(absolute).toStdString());
     }
     return absolute;
 }
@@ -86,10 +86,13 @@ QString get_data_dir() {
 QString get_db_path() { return QDir(get_data_dir()).filePath(QStringLiteral("saldarium.db")); }
 
 QString get_desktop_dir() {
-    // The desktop the user sees (on Windows possibly inside OneDrive); the home
-    // folder where the platform names none.
+    // The desktop the user sees, by the platform's own name for it (on Windows
+    // possibly inside OneDrive, on a German Linux desktop "Schreibtisch"); the
+    // home folder where the platform names none or it does not exist, so that
+    // no "Desktop" folder appears beside the real one.
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return desktop.isEmpty() ? QDir::homePath() : QDir::cleanPath(desktop);
+    if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) return QDir::homePath();
+    return QDir::cleanPath(desktop);
 }
 
 QString get_default_export_dir(const QString& custom_path) {
@@ -97,9 +100,7 @@ QString get_default_export_dir(const QString& custom_path) {
         const QString folder = QDir::cleanPath(QFileInfo(expand_home(custom_path)).absoluteFilePath());
         if (make_path(folder)) return folder;
     }
-    const QString desktop = get_desktop_dir();
-    make_path(desktop);
-    return desktop;
+    return get_desktop_dir();
 }
 
 }  // namespace config

@@ -135,6 +135,16 @@ QString format_euro(const QVariant& value) {
     return german_number_text(two_decimals(to_float_or_zero(value))) + QStringLiteral(" €");
 }
 
+bool is_euro(const QString& currency) {
+    const QString code = text::trim(currency).toUpper();
+    return code.isEmpty() || code == QLatin1String("EUR") || code == QStringLiteral("€");
+}
+
+QString format_amount(double amount, const QString& currency) {
+    if (is_euro(currency)) return format_euro(amount);
+    return format_number(amount, 2) + QLatin1Char(' ') + text::trim(currency).toUpper();
+}
+
 QString format_number(double value, int decimals) {
     if (!std::isfinite(value)) return QString();
     decimals = std::clamp(decimals, 0, 6);
@@ -205,6 +215,39 @@ QString make_period_text(const QVariant& date_from, const QVariant& date_to) {
     if (!from.isEmpty() && !to.isEmpty()) return from + QStringLiteral(" bis ") + to;
     if (!from.isEmpty()) return QStringLiteral("ab ") + from;
     return QStringLiteral("bis ") + to;
+}
+
+QString count_text(qint64 count, const QString& singular, const QString& plural) {
+    return format_number(double(count)) + QLatin1Char(' ') + number_form(count, singular, plural);
+}
+
+CalendarUnit whole_calendar_unit(const QDate& from, const QDate& to) {
+    if (!from.isValid() || !to.isValid() || from.day() != 1 || to.addDays(1).day() != 1) return CalendarUnit::None;
+    if (from.year() != to.year()) return CalendarUnit::None;
+    if (from.month() == to.month()) return CalendarUnit::Month;
+    if (from.month() == 1 && to.month() == 12) return CalendarUnit::Year;
+    if ((from.month() - 1) % 3 == 0 && to.month() == from.month() + 2) return CalendarUnit::Quarter;
+    return CalendarUnit::None;
+}
+
+QString period_title(const QVariant& date_from, const QVariant& date_to) {
+    static const char* const months[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                         "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    const auto from = iso_date(date_from.toString());
+    const auto to = iso_date(date_to.toString());
+    if (from && to) {
+        switch (whole_calendar_unit(*from, *to)) {
+        case CalendarUnit::Month:
+            return QStringLiteral("%1 %2").arg(QString::fromUtf8(months[from->month() - 1])).arg(from->year());
+        case CalendarUnit::Quarter:
+            return QStringLiteral("%1. Quartal %2").arg((from->month() - 1) / 3 + 1).arg(from->year());
+        case CalendarUnit::Year:
+            return QString::number(from->year());
+        case CalendarUnit::None:
+            break;
+        }
+    }
+    return make_period_text(date_from, date_to);
 }
 
 QString shorten_label(const QString& label, int max_length) {

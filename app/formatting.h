@@ -26,9 +26,26 @@ double round_cents(double value);
 double to_float_or_zero(const QVariant& value);
 
 QString format_euro(const QVariant& value);
+// A booking's currency counts as euro when it is empty, "EUR" in any case or "€"
+// (the same rule as the evaluations' SQL condition).
+bool is_euro(const QString& currency);
+// An amount in its own currency: "-12,50 €" for euros, "-12,50 USD" otherwise.
+QString format_amount(double amount, const QString& currency);
 QString format_euro_or_empty(const QVariant& value);
 // German grouping and decimal comma without unit: "-15.000", "1.234,5"; empty for NaN or infinity.
 QString format_number(double value, int decimals = 0);
+// A count with its noun as German writes it: "1 Buchung", "2 Buchungen", "1.234 Buchungen".
+QString count_text(qint64 count, const QString& singular, const QString& plural);
+// The singular or the plural form alone, for a sentence that puts the count elsewhere.
+inline QString number_form(qint64 count, const QString& singular, const QString& plural) {
+    return count == 1 || count == -1 ? singular : plural;
+}
+// The whole calendar month, quarter or year that `from`..`to` spans exactly, if any.
+enum class CalendarUnit { None, Month, Quarter, Year };
+CalendarUnit whole_calendar_unit(const QDate& from, const QDate& to);
+// "März 2025", "1. Quartal 2025", "2025" for a whole calendar month, quarter or year;
+// else the period as make_period_text writes it.
+QString period_title(const QVariant& date_from, const QVariant& date_to);
 // "58,5 %".
 QString format_percent(double value, int decimals = 1);
 QString format_date_display(const QVariant& value);

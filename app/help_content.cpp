@@ -7,8 +7,9 @@ const std::vector<HelpTopic> HELP_TOPICS = {
      QStringLiteral("Starten Sie am besten mit einem Import. Danach prüfen Sie Kategorien, ergänzen bei Bedarf "
                     "Regeln und öffnen anschließend die Auswertung.")},
     {QStringLiteral("import_file"), QStringLiteral("Datei importieren"), QStringLiteral("start"),
-     QStringLiteral("Importieren Sie zuerst eine CSV-Datei oder eine ausgefüllte Excel-Vorlage für manuelle "
-                    "Buchungen. Prüfen Sie in der Vorschau unbedingt Trennzeichen, Datum und Beträge.")},
+     QStringLiteral("Importieren Sie zuerst einen Kontoauszug (CSV, Excel, camt oder MT940) oder eine ausgefüllte "
+                    "Excel-Vorlage für manuelle Buchungen. Prüfen Sie in der Vorschau unbedingt Trennzeichen, Datum "
+                    "und Beträge.")},
     {QStringLiteral("manual_bookings"), QStringLiteral("Manuelle Buchungen"), QStringLiteral("start"),
      QStringLiteral("Für Kassenzettel oder Barausgaben erzeugen Sie eine Excel-Vorlage aus der App. Tragen Sie "
                     "dort Buchungen zeilenweise ein und importieren Sie die Datei anschließend wie eine normale "
@@ -38,7 +39,7 @@ const std::vector<HelpTopic> HELP_TOPICS = {
      QStringLiteral("Die Budgetsicht zeigt je nach Auswahl Monat, Quartal, Jahr oder eine kombinierte Sicht. "
                     "Grundlage ist das Valutadatum, damit Ihre Budgetkontrolle zeitlich sauber bleibt.")},
     {QStringLiteral("report_chart"), QStringLiteral("Diagramm und Kategorien"), QStringLiteral("reports"),
-     QStringLiteral("Wählen Sie zuerst Diagrammtyp und Inhalt. Über 'Kategorien auswählen' können Sie die "
+     QStringLiteral("Wählen Sie zuerst Diagrammtyp und Inhalt. Über „Kategorien auswählen“ können Sie die "
                     "Darstellung auf bestimmte Kategorien begrenzen und so große Auswertungen leichter lesbar "
                     "machen.")},
     {QStringLiteral("budgets_basic"), QStringLiteral("Budgets"), QStringLiteral("budgets"),
@@ -144,7 +145,7 @@ QString build_help_html() {
     html += QStringLiteral("<h2>%1</h2>").arg(escape_html(QStringLiteral("Saldarium – Hilfe")));
     html += QStringLiteral("<p>%1</p>")
                 .arg(escape_html(QStringLiteral(
-                    "Die Anwendung läuft lokal auf Ihrem Windows-PC. Ihre Daten bleiben auf Ihrem Gerät und es ist "
+                    "Die Anwendung läuft lokal auf Ihrem Rechner. Ihre Daten bleiben auf Ihrem Gerät und es ist "
                     "keine Verbindung zu einem Onlinedienst erforderlich.")));
     for (const HelpSection& section : HELP_SECTIONS) {
         html += QStringLiteral("<h3>%1</h3><ul>").arg(escape_html(section.title));

@@ -1,5 +1,7 @@
 #include "app/maintenance_service.h"
 
+#include <QHash>
+
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/database.h"
@@ -43,7 +45,30 @@ const QString MSG_WRONG_ENDING =
     QStringLiteral("Bitte eine Datenbank-Sicherungsdatei mit Endung .db, .sqlite, .sqlite3 oder .bak auswählen.");
 const QString MSG_NOT_A_DATABASE = QStringLiteral("Die ausgewählte Datei ist keine gültige Datenbank-Sicherung.");
 const QString MSG_NOT_OURS =
-    QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: %1");
+    QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen Angaben zu %1.");
+
+// The missing tables and columns ("categories, imports.file_hash") as the user names
+// what they hold: "Kategorien und Importen".
+QString missing_parts_text(const QString& missing) {
+    static const QHash<QString, QString> areas = {
+        {QStringLiteral("accounts"), QStringLiteral("Konten")},
+        {QStringLiteral("budgets"), QStringLiteral("Budgets")},
+        {QStringLiteral("categories"), QStringLiteral("Kategorien")},
+        {QStringLiteral("imports"), QStringLiteral("Importen")},
+        {QStringLiteral("rules"), QStringLiteral("Regeln")},
+        {QStringLiteral("settings"), QStringLiteral("Einstellungen")},
+        {QStringLiteral("transaction_splits"), QStringLiteral("Aufteilungen")},
+        {QStringLiteral("transactions"), QStringLiteral("Buchungen")},
+    };
+    QStringList named;
+    for (const QString& part : missing.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QString area = areas.value(part.section(QLatin1Char('.'), 0, 0), QStringLiteral("weiteren Daten"));
+        if (!named.contains(area)) named << area;
+    }
+    if (named.size() <= 1) return named.value(0);
+    const QString last = named.takeLast();
+    return named.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
 const QString MSG_RESTORE_PERMISSION = QStringLiteral(
     "Die lokale Datenbank konnte nicht überschrieben werden. Bitte schließen Sie andere geöffnete Instanzen der App.");
 const QString MSG_RESTORE_FAILED = QStringLiteral("Die Sicherung konnte nicht wiederhergestellt werden: %1");
@@ -264,7 +289,7 @@ void prepare_restore_copy(const QString& source_path, const QString& temp) {
         open_defensively(conn);
         if (!passes_quick_check(conn)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
         const QString missing = database::missing_schema_parts(conn);
-        if (!missing.isEmpty()) throw MaintenanceErrorFriendly(MSG_NOT_OURS.arg(missing));
+        if (!missing.isEmpty()) throw MaintenanceErrorFriendly(MSG_NOT_OURS.arg(missing_parts_text(missing)));
         // A file in WAL mode would leave its changes in files we never copy.
         conn.execute_script(QStringLiteral("PRAGMA journal_mode = DELETE"));
         conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
@@ -413,24 +438,42 @@ QString restore_database_from_backup(const QString& source_path) {
     return db_path;
 }
 
-void open_data_directory() {
-    const QString data_dir = config::get_data_dir();
+namespace {
+
+// False when neither the desktop services nor the opener could be started; `reason` says why.
+bool open_with_desktop(const QString& path, QString& reason) {
     // Desktop services need a GUI application object; without one go straight to the fallback.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QDesktopServices::openUrl(QUrl::fromLocalFile(data_dir))) {
-        return;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        return true;
     }
 #if defined(Q_OS_UNIX)
-    // The folder goes to the opener as one argument; no shell is involved.
+    // The path goes to the opener as one argument; no shell is involved.
     QProcess process;
     process.setProgram(QStringLiteral("xdg-open"));
-    process.setArguments({data_dir});
+    process.setArguments({path});
     if (!process.startDetached()) {
-        QString reason = process.errorString();
+        reason = process.errorString();
         if (reason.isEmpty()) reason = QStringLiteral("xdg-open konnte nicht gestartet werden");
-        throw MaintenanceErrorFriendly(MSG_OPEN_FAILED.arg(reason));
+        return false;
     }
 #endif
+    return true;
+}
+
+}  // namespace
+
+void open_data_directory() {
+    QString reason;
+    if (!open_with_desktop(config::get_data_dir(), reason)) throw MaintenanceErrorFriendly(MSG_OPEN_FAILED.arg(reason));
+}
+
+void open_location(const QString& path) {
+    QString reason;
+    if (!open_with_desktop(path, reason)) {
+        throw MaintenanceErrorFriendly(
+            QStringLiteral("„%1“ konnte nicht geöffnet werden: %2").arg(QDir::toNativeSeparators(path), reason));
+    }
 }
 
 }  // namespace maintenance_service

@@ -29,6 +29,8 @@ QString restore_database_from_backup(const QString& source_path);
 // Where a restore keeps the database it replaced.
 QString previous_database_path();
 void open_data_directory();
+// Opens a file or folder as the desktop does (its own program, the file manager).
+void open_location(const QString& path);
 
 }  // namespace maintenance_service
 

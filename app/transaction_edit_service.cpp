@@ -37,6 +37,11 @@ void replace_transaction_splits(qint64 transaction_id, const std::vector<SplitPa
         }
         conn.execute(QStringLiteral("UPDATE transactions SET category_id = NULL, manual_changed = 1 WHERE id = ?"),
                      {transaction_id});
+        // A split booking is no leg of a transfer: its pair ends (the window asks first).
+        conn.execute(
+            QStringLiteral("DELETE FROM transfers WHERE id = (SELECT transfer_id FROM transactions WHERE id = ?)"),
+            {transaction_id});
+        transfer_service::refresh_legs(conn);
     });
 }
 

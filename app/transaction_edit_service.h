@@ -20,7 +20,7 @@ struct SplitPart {
 void apply_category_to_transaction_ids(const std::vector<qint64>& transaction_ids, qint64 category_id);
 
 // Replaces all parts of the booking by `parts` (split_order 1, 2, ...), clears
-// its own category and marks it as changed by hand.
+// its own category and marks it as changed by hand. A transfer it is a leg of ends.
 void replace_transaction_splits(qint64 transaction_id, const std::vector<SplitPart>& parts);
 
 // Removes each booking with its split parts; the import records stay as they

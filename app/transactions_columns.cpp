@@ -119,7 +119,8 @@ QString cell_text(const reporting::TransactionRow& row, int column) {
     case PURPOSE:
         return text_or_empty(row.purpose);
     case AMOUNT:
-        return formatting::format_euro(row.amount);
+        // Another currency is named beside its amount: the euro totals leave it out.
+        return formatting::format_amount(row.amount, row.currency.value_or(QString()));
     case CURRENCY:
         return text_or_empty(row.currency);
     case BALANCE_AFTER:
@@ -174,6 +175,22 @@ QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* c
 }
 
 bool align_right(int column) { return column == AMOUNT || column == BALANCE_AFTER; }
+
+int fitted_width_limit(int column) {
+    switch (column) {
+    case PURPOSE:
+        return 45;
+    case PARTY_NAME:
+        return 32;
+    case CATEGORY_NAME:
+        return 28;
+    case ACCOUNT_NAME:
+    case BOOKING_TEXT:
+        return 24;
+    default:
+        return 0;
+    }
+}
 
 SortKind sort_kind(int column) {
     switch (column) {

@@ -23,8 +23,9 @@ struct Column {
 extern const std::vector<Column> COLUMNS;
 
 // The "Standardansicht" of the columns menu: what a user reads first (dates,
-// amount, category) at the front, the rarely read IBAN and BIC hidden. The
-// table order above stays the default.
+// amount, category) at the front, the rarely read IBAN and BIC hidden. It is
+// also the first layout, until the user stores one; "Spaltenreihenfolge
+// zurücksetzen" brings back the table order above.
 inline const QStringList STANDARD_VIEW_ORDER = {QStringLiteral("id"),
                                                 QStringLiteral("account_name"),
                                                 QStringLiteral("booking_date"),
@@ -67,6 +68,11 @@ QString cell_text(const reporting::TransactionRow& row, int column);
 QVariant sort_key(const reporting::TransactionRow& row, int column, TextCache* cache = nullptr);
 // Amounts are right-aligned.
 bool align_right(int column);
+// The widest a column is fitted to its texts, in average characters; 0: no limit.
+// Longer texts are elided there and shown whole in the tooltip, so one long
+// purpose neither pushes amount and category off the screen nor makes the
+// widths jump from import to import.
+int fitted_width_limit(int column);
 
 // The same order as sort_key, without a QVariant per cell: a column sorts by
 // an integer, a number, a text as stored or a text folded (text::case_fold).

@@ -1,6 +1,7 @@
 #include "app/transfer_service.h"
 
 #include "app/clock.h"
+#include "app/config.h"
 #include "app/import_service/stated_balances.h"
 
 #include <QHash>
@@ -96,7 +97,8 @@ QString Proposal::reasons_text() const {
 
 std::vector<Proposal> detect(std::optional<int> days_given) {
     const int window = std::clamp(days_given.value_or(max_days()), 0, MAX_MAX_DAYS);
-    database::Connection conn = database::get_connection();
+    // Reads only: no write lock.
+    database::Connection conn(config::get_db_path(), false);
     QHash<qint64, Account> accounts;
     for (const database::Row& row : conn.fetch_all(QStringLiteral("SELECT id, name, iban, kind FROM accounts"))) {
         accounts.insert(row.at(0).toLongLong(),
@@ -353,7 +355,7 @@ bool dissolve(qint64 booking_id) {
 
 std::vector<Pair> list_pairs() {
     std::vector<Pair> pairs;
-    database::Connection conn = database::get_connection();
+    database::Connection conn(config::get_db_path(), false);
     const database::Rows rows = conn.fetch_all(QStringLiteral(
         "SELECT x.id, "
         "(SELECT t.id FROM transactions t WHERE t.transfer_id = x.id AND t.amount < 0 LIMIT 1), "

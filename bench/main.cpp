@@ -1,6 +1,7 @@
 // saldarium_bench: headless harness for benchmarks and batch checks. It works
 // on the data folder given by LOCALAPPDATA, like the application.
 #include "bench/bench.h"
+#include "bench/halt_point.h"
 
 #include "app/native_paths.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
+    bench::install_halt_point();
     const QString name = args.takeFirst();
     auto it = bench::registry().find(name);
     if (it == bench::registry().end()) {

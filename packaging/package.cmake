@@ -81,6 +81,9 @@ add_custom_target(saldarium_desktop_files ALL
     DEPENDS ${SALDARIUM_ICON_FILES} ${SALDARIUM_PACKAGING_OUT}/changelog.gz ${SALDARIUM_PACKAGING_OUT}/saldarium.1.gz)
 
 install(FILES ${SALDARIUM_PACKAGING_DIR}/saldarium.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The type of MT940 statements, which the desktop does not know by itself.
+install(FILES ${SALDARIUM_PACKAGING_DIR}/saldarium-mt940.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+    RENAME saldarium.xml)
 install(FILES ${SALDARIUM_PACKAGING_OUT}/saldarium.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${SALDARIUM_PACKAGING_OUT}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${SALDARIUM_PACKAGING_OUT}/saldarium.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -86,7 +86,9 @@ inline qint64 file_size(const QString& path) {
     return info.exists() ? info.size() : -1;
 }
 
-inline void start_bench(QProcess& p, const QStringList& args) {
+inline void start_bench(QProcess& p, const QStringList& args,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    p.setProcessEnvironment(environment);
     p.setProgram(QStringLiteral(SALDARIUM_BENCH_EXE));
     p.setArguments(args);
     p.setProcessChannelMode(QProcess::SeparateChannels);

@@ -180,7 +180,7 @@ private slots:
         const auto bars = export_service::prepare_pdf_chart_rows(many_rows(40), "bar");
         QCOMPARE(int(bars.rows.size()), 18);
         QCOMPARE(bars.note, QStringLiteral("Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen "
-                                           "Summen stehen in der Tabelle darunter."));
+                                           "Summen stehen in der Tabelle „Kategoriesummen“."));
         const auto eighteen = export_service::prepare_pdf_chart_rows(many_rows(18), "bar");
         QCOMPARE(int(eighteen.rows.size()), 18);
         QVERIFY(eighteen.note.isEmpty());
@@ -354,18 +354,40 @@ private slots:
                  (QStringList{"-1.000,00 €", "900,00 €", "-500,00 €", "-330,00 €"}));
     }
 
-    void value_range_leaves_room_left_of_zero() {
-        const std::vector<CategorySummaryRow> rows = {row("A", 2000.0), row("B", 500.0)};
-        const double image_pad = std::max(2000 * 0.32, 350.0);
+    void value_range_follows_the_data_data() {
+        QTest::addColumn<QList<double>>("totals");
+        QTest::addColumn<double>("least");     // the axis reaches at least this far down ...
+        QTest::addColumn<double>("greatest");  // ... and up
+        QTest::addColumn<double>("lowest");    // and no further than these
+        QTest::addColumn<double>("highest");
+        QTest::newRow("one expense") << QList<double>{-725.0} << -725.0 << 0.0 << -1000.0 << 0.0;
+        QTest::newRow("income only") << QList<double>{2000.0, 500.0} << 0.0 << 2000.0 << 0.0 << 2600.0;
+        QTest::newRow("both signs") << QList<double>{-300.0, 1000.0} << -300.0 << 1000.0 << -700.0 << 1400.0;
+        QTest::newRow("small amounts") << QList<double>{-4.5, -2.0} << -4.5 << 0.0 << -7.0 << 0.0;
+    }
+    void value_range_follows_the_data() {
+        QFETCH(QList<double>, totals);
+        QFETCH(double, least);
+        QFETCH(double, greatest);
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        std::vector<CategorySummaryRow> rows;
+        for (double t : totals) rows.push_back(row(QStringLiteral("R%1").arg(rows.size()), t));
         const auto image = export_service::render_chart_raster(input_of(rows, false, ChartVariant::Image, "T")).scene;
-        QVERIFY(qAbs(image.value_min - (-2.1 * image_pad)) < 1e-9);
-        QVERIFY(qAbs(image.value_max - (2000 + image_pad)) < 1e-9);
-        const double screen_pad = std::max(2000 * 0.4, 420.0);
         const ChartScene screen = screen_scene(input_of(rows, false, ChartVariant::Screen));
-        QVERIFY(qAbs(screen.value_min - (-3.15 * screen_pad)) < 1e-9);
-        QVERIFY(qAbs(screen.value_max - (2000 + 1.22 * screen_pad)) < 1e-9);
-        // The zero line sits where 0 is on the axis.
-        QVERIFY(image.zero_x && *image.zero_x > image.plot.left() && *image.zero_x < image.plot.center().x());
+        for (const ChartScene* scene : {&image, &screen}) {
+            QVERIFY2(scene->value_min <= least && scene->value_min >= lowest,
+                     qPrintable(QString::number(scene->value_min)));
+            QVERIFY2(scene->value_max >= greatest && scene->value_max <= highest,
+                     qPrintable(QString::number(scene->value_max)));
+            // Every value label inside the plot, clear of the category labels.
+            for (const QRectF& r : rects_of(*scene, SceneText::Role::Value)) {
+                QVERIFY(r.left() >= scene->plot.left() - 0.5);
+                QVERIFY(r.right() <= scene->plot.right() + 0.5);
+            }
+            QVERIFY(scene->zero_x && *scene->zero_x >= scene->plot.left() - 0.5 &&
+                    *scene->zero_x <= scene->plot.right() + 0.5);
+        }
     }
 
     void bar_labels_are_shortened_per_variant() {

@@ -140,6 +140,11 @@ private slots:
         EnvGuard xdg_config("XDG_CONFIG_HOME");
         qputenv("HOME", QFile::encodeName(root.path()));
         qunsetenv("XDG_CONFIG_HOME");
+        // No desktop folder: the home folder, and no "Desktop" is made.
+        QCOMPARE(config::get_desktop_dir(), root.path());
+        QCOMPARE(config::get_default_export_dir(QString()), root.path());
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("Desktop"))));
+        QDir(root.path()).mkpath(QStringLiteral("Desktop"));
         QCOMPARE(config::get_desktop_dir(), QDir(root.path()).filePath(QStringLiteral("Desktop")));
 
         // A desktop moved elsewhere (a German desktop, or one inside a synced folder).
@@ -157,6 +162,8 @@ private slots:
         QTest::addColumn<QString>("expected");  // relative to HOME
         QTest::newRow("empty: desktop") << ""
                                         << "Desktop";
+        QTest::newRow("empty without a desktop: home") << ""
+                                                       << "";
         QTest::newRow("home-relative folder is created") << "~/Berichte/2024"
                                                          << "Berichte/2024";
         QTest::newRow("folder below a file: desktop") << "~/datei.txt/unten"
@@ -175,8 +182,9 @@ private slots:
         qputenv("HOME", QFile::encodeName(root.path()));
         qunsetenv("XDG_CONFIG_HOME");
         test_support::write_file(root.filePath(QStringLiteral("datei.txt")), "x");
+        if (expected == QLatin1String("Desktop")) QDir(root.path()).mkpath(expected);
         const QString folder = config::get_default_export_dir(custom);
-        QCOMPARE(folder, QDir(root.path()).filePath(expected));
+        QCOMPARE(folder, QDir::cleanPath(QDir(root.path()).filePath(expected)));
         QVERIFY(QFileInfo(folder).isDir());
     }
 };

@@ -28,6 +28,7 @@ enum class Trigger {
     None,           // let it run to its end
     AfterMs,        // `amount` ms after the start
     InTransaction,  // `amount` ms after the rollback journal appeared
+    Halted,         // the child stopped itself at its `amount`-th write into one rollback journal
     DbWritten,      // as soon as the database file itself changes (spill or commit)
     DbWrittenThen,  // `amount` ms after the database file first changed
     DbSize,         // once the database file has grown to `amount` bytes (the commit of a large run)
@@ -80,8 +81,14 @@ Outcome run_child(const QStringList& args, Trigger trigger, qint64 amount, const
     const FileState initial = file_state(db);
     std::optional<qint64> journal_seen;
     std::optional<qint64> written_seen;
+    const QString halt_marker = folder.temp_path(QStringLiteral("angehalten"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (trigger == Trigger::Halted) {
+        environment.insert(QStringLiteral("SALDARIUM_BENCH_HALT_JOURNAL_WRITES"), QString::number(amount));
+        environment.insert(QStringLiteral("SALDARIUM_BENCH_HALT_MARKER"), halt_marker);
+    }
     QProcess p;
-    harden::start_bench(p, args);
+    harden::start_bench(p, args, environment);
     Outcome outcome;
     if (trigger == Trigger::None) {
         if (!p.waitForFinished(300000)) p.kill();
@@ -96,6 +103,8 @@ Outcome run_child(const QStringList& args, Trigger trigger, qint64 amount, const
         case Trigger::InTransaction:
             if (!journal_seen && QFileInfo::exists(journal)) journal_seen = elapsed;
             return journal_seen && elapsed >= *journal_seen + amount;
+        case Trigger::Halted:
+            return QFileInfo::exists(halt_marker);
         case Trigger::DbWritten:
             return !(file_state(db) == initial);
         case Trigger::DbWrittenThen:
@@ -120,13 +129,21 @@ Outcome run_child(const QStringList& args, Trigger trigger, qint64 amount, const
     return outcome;
 }
 
-void add_kill_points(bool with_large_commit, qint64 transaction_delay_ms) {
+// A run that changes many stored pages is stopped by the child itself inside
+// its transaction; a large import, whose new pages need no journal, is killed
+// a while after its journal appeared, long before its end.
+void add_kill_points(bool with_large_commit) {
     QTest::addColumn<Trigger>("trigger");
     QTest::addColumn<qint64>("amount");
     QTest::newRow("after 50 ms") << Trigger::AfterMs << qint64(50);
     QTest::newRow("after 200 ms") << Trigger::AfterMs << qint64(200);
     QTest::newRow("after 500 ms") << Trigger::AfterMs << qint64(500);
-    QTest::newRow("inside the transaction") << Trigger::InTransaction << transaction_delay_ms;
+    if (with_large_commit) {
+        QTest::newRow("inside the transaction") << Trigger::InTransaction << qint64(300);
+    } else {
+        // Three writes per journaled page: past a settings write's few pages, well inside the run.
+        QTest::newRow("inside the transaction") << Trigger::Halted << qint64(90);
+    }
     if (with_large_commit) {
         // The run's pages stay in memory until the end; past 60 MB the file is being written by the commit.
         QTest::newRow("while committing") << Trigger::DbSize << qint64(60) * 1024 * 1024;
@@ -149,7 +166,7 @@ void verify_rolled_back(const DataFolder& folder, const QString& before) {
 // transaction in every run. A timed kill may land before the transaction or,
 // on a busy machine, after a quick operation's commit.
 bool kills_inside_transaction(Trigger trigger) {
-    return trigger == Trigger::InTransaction || trigger == Trigger::DbWritten;
+    return trigger == Trigger::InTransaction || trigger == Trigger::Halted || trigger == Trigger::DbWritten;
 }
 
 // A rule run or a deletion, which may finish before a timed kill. Killed
@@ -184,11 +201,11 @@ class CrashConsistencyTest : public QObject {
 private slots:
     void initTestCase();
 
-    void killed_import_data() { add_kill_points(true, 300); }
+    void killed_import_data() { add_kill_points(true); }
     void killed_import();
-    void killed_rule_application_data() { add_kill_points(false, 100); }
+    void killed_rule_application_data() { add_kill_points(false); }
     void killed_rule_application();
-    void killed_import_deletion_data() { add_kill_points(false, 0); }
+    void killed_import_deletion_data() { add_kill_points(false); }
     void killed_import_deletion();
     void killed_restore_data();
     void killed_restore();

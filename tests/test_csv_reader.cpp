@@ -351,8 +351,11 @@ void TestCsvReader::column_normalisation_data() {
     QTest::newRow("no-break space inside") << QString("Saldo\u00A0nach  Buchung") << "balance_after";
     QTest::newRow("tab inside") << "Name\tZahlungsbeteiligter"
                                 << "party_name";
-    QTest::newRow("umlaut spelling, workbooks only know the fixed names") << "Währung"
-                                                                          << "Währung";
+    // Templates wrote "Waehrung" before and "Währung" now: both are read.
+    QTest::newRow("umlaut spelling") << "Währung"
+                                     << "currency";
+    QTest::newRow("spelling without umlaut") << "Waehrung"
+                                             << "currency";
     QTest::newRow("unknown kept as read") << "  Bemerkung "
                                           << "  Bemerkung ";
     QTest::newRow("template extra") << "Belegnummer"

@@ -385,15 +385,56 @@ private slots:
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 4);
     }
 
+    // The name says what the file holds: the period of the report.
+    void suggested_file_names_data() {
+        QTest::addColumn<QString>("from");  // empty: no bound
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("whole month") << "2025-03-01"
+                                     << "2025-03-31"
+                                     << "Saldarium_Auswertung_2025-03.xlsx";
+        QTest::newRow("month so far") << "2025-03-01"
+                                      << "2025-03-03"
+                                      << "Saldarium_Auswertung_2025-03.xlsx";
+        QTest::newRow("quarter") << "2025-04-01"
+                                 << "2025-06-30"
+                                 << "Saldarium_Auswertung_2025-Q2.xlsx";
+        QTest::newRow("year") << "2025-01-01"
+                              << "2025-12-31"
+                              << "Saldarium_Auswertung_2025.xlsx";
+        QTest::newRow("year so far") << "2024-01-01"
+                                     << "2024-08-15"
+                                     << "Saldarium_Auswertung_2024.xlsx";
+        QTest::newRow("custom") << "2025-03-05"
+                                << "2025-04-20"
+                                << "Saldarium_Auswertung_2025-03-05_bis_2025-04-20.xlsx";
+        QTest::newRow("over a year end") << "2024-12-01"
+                                         << "2025-01-31"
+                                         << "Saldarium_Auswertung_2024-12-01_bis_2025-01-31.xlsx";
+        QTest::newRow("from only") << "2025-03-05"
+                                   << ""
+                                   << "Saldarium_Auswertung_ab_2025-03-05.xlsx";
+        QTest::newRow("to only") << ""
+                                 << "2025-03-05"
+                                 << "Saldarium_Auswertung_bis_2025-03-05.xlsx";
+        QTest::newRow("everything") << ""
+                                    << ""
+                                    << "Saldarium_Auswertung_gesamt.xlsx";
+    }
     void suggested_file_names() {
-        appclock::set_fixed(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)));
-        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("xlsx")),
-                 QStringLiteral("saldarium_20250303_140509.xlsx"));
-        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("pdf")),
-                 QStringLiteral("saldarium_20250303_140509.pdf"));
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, name);
+        const auto bound = [](const QString& date) {
+            return date.isEmpty() ? std::nullopt : std::optional<QString>(date);
+        };
+        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("xlsx"), bound(from), bound(to)), name);
+        QString pdf = name;
+        pdf.replace(QStringLiteral(".xlsx"), QStringLiteral(".pdf"));
+        QCOMPARE(export_service::suggest_export_file_name(QStringLiteral("pdf"), bound(from), bound(to)), pdf);
         const QString custom = folder_->temp_path(QStringLiteral("exporte"));
-        QCOMPARE(export_service::suggest_export_file(QStringLiteral("xlsx"), custom),
-                 QDir(custom).filePath(QStringLiteral("saldarium_20250303_140509.xlsx")));
+        QCOMPARE(export_service::suggest_export_file(QStringLiteral("xlsx"), custom, bound(from), bound(to)),
+                 QDir(custom).filePath(name));
         QVERIFY(QFileInfo(custom).isDir());
         QCOMPARE(export_service::with_file_suffix(QStringLiteral("bericht"), QStringLiteral(".xlsx")),
                  QStringLiteral("bericht.xlsx"));

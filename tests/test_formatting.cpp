@@ -99,6 +99,72 @@ private slots:
         QCOMPARE(make_period_text(from, to), expected);
     }
 
+    void count_text_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << qint64(0) << "0 Buchungen";
+        QTest::newRow("one") << qint64(1) << "1 Buchung";
+        QTest::newRow("two") << qint64(2) << "2 Buchungen";
+        QTest::newRow("grouped") << qint64(1234) << "1.234 Buchungen";
+    }
+    void count_text() {
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        QCOMPARE(formatting::count_text(count, QStringLiteral("Buchung"), QStringLiteral("Buchungen")), expected);
+        QCOMPARE(formatting::number_form(count, QStringLiteral("Zeile"), QStringLiteral("Zeilen")),
+                 count == 1 ? QStringLiteral("Zeile") : QStringLiteral("Zeilen"));
+    }
+
+    void period_title_data() {
+        QTest::addColumn<QVariant>("from");
+        QTest::addColumn<QVariant>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("March") << QVariant("2025-03-01") << QVariant("2025-03-31") << "März 2025";
+        QTest::newRow("February of a leap year") << QVariant("2024-02-01") << QVariant("2024-02-29") << "Februar 2024";
+        QTest::newRow("February cut short")
+            << QVariant("2024-02-01") << QVariant("2024-02-28") << "01.02.2024 bis 28.02.2024";
+        QTest::newRow("December") << QVariant("2025-12-01") << QVariant("2025-12-31") << "Dezember 2025";
+        QTest::newRow("first quarter") << QVariant("2025-01-01") << QVariant("2025-03-31") << "1. Quartal 2025";
+        QTest::newRow("fourth quarter") << QVariant("2025-10-01") << QVariant("2025-12-31") << "4. Quartal 2025";
+        QTest::newRow("months across quarters")
+            << QVariant("2025-02-01") << QVariant("2025-04-30") << "01.02.2025 bis 30.04.2025";
+        QTest::newRow("year") << QVariant("2024-01-01") << QVariant("2024-12-31") << "2024";
+        QTest::newRow("month to date") << QVariant("2025-03-01") << QVariant("2025-03-15")
+                                       << "01.03.2025 bis 15.03.2025";
+        QTest::newRow("open end") << QVariant("2025-03-01") << QVariant() << "ab 01.03.2025";
+        QTest::newRow("nothing") << QVariant() << QVariant() << "alle Buchungen";
+    }
+    void period_title() {
+        QFETCH(QVariant, from);
+        QFETCH(QVariant, to);
+        QFETCH(QString, expected);
+        QCOMPARE(formatting::period_title(from, to), expected);
+    }
+
+    void amount_in_its_currency_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("euro") << -12.5 << "EUR"
+                              << "-12,50 €";
+        QTest::newRow("euro small") << 3.0 << " eur "
+                                    << "3,00 €";
+        QTest::newRow("euro sign") << 3.0 << "€"
+                                   << "3,00 €";
+        QTest::newRow("none") << 1234.5 << ""
+                              << "1.234,50 €";
+        QTest::newRow("dollar") << -1234.5 << "USD"
+                                << "-1.234,50 USD";
+        QTest::newRow("franc small") << 7.0 << "chf"
+                                     << "7,00 CHF";
+    }
+    void amount_in_its_currency() {
+        QFETCH(double, amount);
+        QFETCH(QString, currency);
+        QFETCH(QString, expected);
+        QCOMPARE(formatting::format_amount(amount, currency), expected);
+    }
+
     void shorten_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<int>("max");

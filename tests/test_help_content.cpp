@@ -84,7 +84,7 @@ private slots:
     void help_page() {
         const QString html = help_content::build_help_html();
         QVERIFY(html.startsWith(
-            QStringLiteral("<h2>Saldarium – Hilfe</h2><p>Die Anwendung läuft lokal auf Ihrem Windows-PC.")));
+            QStringLiteral("<h2>Saldarium – Hilfe</h2><p>Die Anwendung läuft lokal auf Ihrem Rechner.")));
         QVERIFY(!html.contains(QLatin1Char('\n')));
         QCOMPARE(html.count(QStringLiteral("<h3>")), 5);
         QCOMPARE(html.count(QStringLiteral("<li>")), 12 + 6);
@@ -92,8 +92,8 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("Kategorien & Regeln")));
         QVERIFY(html.contains(QStringLiteral("<h3>Begriffe in der App</h3>")));
         QVERIFY(html.contains(QStringLiteral("<li><b>Konto:</b> Ort, auf dem Geld liegt")));
-        // The quoted button name keeps its single quotation marks, escaped.
-        QVERIFY(html.contains(QStringLiteral("Über &#x27;Kategorien auswählen&#x27; können Sie")));
+        // The button name stands in German quotation marks.
+        QVERIFY(html.contains(QStringLiteral("Über „Kategorien auswählen“ können Sie")));
         // Sections in order, each with its topics in order.
         const int first = int(html.indexOf(QStringLiteral("<h3>Erste Schritte</h3>")));
         const int last = int(html.indexOf(QStringLiteral("<h3>Auswertung &amp; Budgets</h3>")));
@@ -108,7 +108,7 @@ private slots:
         doc.setHtml(html);
         const QString plain = doc.toPlainText();
         QVERIFY(plain.contains(QStringLiteral("Kategorien & Regeln")));
-        QVERIFY(plain.contains(QStringLiteral("'Kategorien auswählen'")));
+        QVERIFY(plain.contains(QStringLiteral("„Kategorien auswählen“")));
         QVERIFY(plain.contains(QStringLiteral("Budget: Ein geplanter Betrag pro Kategorie und Zeitraum.")));
     }
 

@@ -28,7 +28,7 @@ const QString ALREADY_IMPORTED = QStringLiteral(
     "Diese Datei wurde bereits importiert. Bitte wählen Sie beim Importdialog auf Wunsch den Ersatz des vorhandenen "
     "Imports.");
 const QString NO_ROWS = QStringLiteral(
-    "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens eine Zeile "
+    "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt „Buchungen“ mindestens eine Zeile "
     "ein.");
 const QString NO_NEW = QStringLiteral(
     "Die Datei enthält keine neuen Buchungen. Alle erkannten Zeilen sind bereits vorhanden oder wurden schon "

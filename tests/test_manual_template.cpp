@@ -76,8 +76,20 @@ private slots:
         QCOMPARE(book.sheet_names(), (QStringList{"Buchungen", "Hinweise", "Listen"}));
         const auto bookings = book.read_sheet(0);
         QCOMPARE(int(bookings.rows.size()), 201);
-        for (int col = 1; col <= 11; ++col)
-            QCOMPARE(cell(bookings, 1, col), export_service::TEMPLATE_HEADERS.at(col - 1));
+        // Written out here, not taken from the code's own list: a typo there must show.
+        const QStringList headers = {"Buchungstag",
+                                     "Valutadatum",
+                                     "Name Zahlungsbeteiligter",
+                                     "Buchungstext",
+                                     "Verwendungszweck",
+                                     "Betrag",
+                                     "Währung",
+                                     "Konto",
+                                     "Kategorie",
+                                     "Notiz",
+                                     "Belegnummer"};
+        for (int col = 1; col <= 11; ++col) QCOMPARE(cell(bookings, 1, col), headers.at(col - 1));
+        QCOMPARE(int(bookings.rows.front().size()), 11);
         for (int row : {2, 100, 201}) {
             QCOMPARE(cell(bookings, row, 7), QStringLiteral("EUR"));
             QCOMPARE(cell(bookings, row, 8), QStringLiteral("Girokonto"));
@@ -85,8 +97,28 @@ private slots:
         }
         const auto notes = book.read_sheet(1);
         QCOMPARE(int(notes.rows.size()), 16);
-        for (int i = 0; i < 16; ++i) QCOMPARE(cell(notes, i + 1, 1), export_service::TEMPLATE_NOTES.at(i));
-        QCOMPARE(cell(notes, 1, 1), QStringLiteral("Excel-Vorlage für manuelle Buchungen"));
+        const QStringList expected_notes = {
+            "Excel-Vorlage für manuelle Buchungen",
+            QStringLiteral("Diese Datei dient für Kassenzettel, Barausgaben oder manuelle Einnahmen/Ausgaben "
+                           "außerhalb des Bankimports."),
+            "",
+            "Wichtige Hinweise:",
+            "• Pro Zeile genau eine manuelle Buchung erfassen",
+            "• Negative Beträge = Ausgabe",
+            "• Positive Beträge = Einnahme",
+            "• Buchungstag und Valutadatum sind meist identisch",
+            "• Währung normalerweise EUR",
+            "• Konto z. B. Kasse / Bar oder Manuelle Buchungen",
+            "• Kategorie ist optional, kann aber bereits vorbelegt werden",
+            "• Die Buchungen können anschließend direkt über Datei importieren in die App übernommen werden",
+            "",
+            "Beispielzeilen (nur als Muster, nicht im Blatt Buchungen enthalten):",
+            QStringLiteral("17.03.2026 | 17.03.2026 | Bäckerei Muster | Barzahlung | Kassenzettel Brötchen | -8,40 | "
+                           "EUR | Kasse / Bar | Lebensmittel | Frühstück Meeting | K-1001"),
+            QStringLiteral("17.03.2026 | 17.03.2026 | Tankstelle Beispiel | Barzahlung | Kassenzettel Tanken | "
+                           "-62,15 | EUR | Kasse / Bar | Tanken | Dienstfahrt | K-1002"),
+        };
+        for (int i = 0; i < 16; ++i) QCOMPARE(cell(notes, i + 1, 1), expected_notes.at(i));
         const auto lists = book.read_sheet(2);
         QCOMPARE(cell(lists, 1, 1), QStringLiteral("Kategorien"));
         QCOMPARE(cell(lists, 4, 1), QStringLiteral("Vereinsleben > Feste"));

@@ -100,12 +100,13 @@ private slots:
         QCOMPARE(page_count(path), 1);
         const QString text = all_text(path);
         for (const char* expected :
-             {"Saldarium", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3", "Exportiert am: 02.04.2025 14:05:09",
-              "Einnahmen", "Ausgaben", "Saldo", "Balken / alle Kategorien", "Kategoriesummen", "Kategorie", "Typ",
-              "Buchungen", "Summe"}) {
+             {"Auswertung aller Buchungen", "Zeitraum nach Valutadatum: alle Buchungen | Ebene: 3",
+              "Exportiert am: 02.04.2025 14:05:09", "Einnahmen", "Ausgaben", "Saldo", "Balken / alle Kategorien",
+              "Kategoriesummen", "Kategorie", "Typ", "Buchungen", "Summe"}) {
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         }
-        QCOMPARE(text.count(QStringLiteral("0,00 €")), 3);
+        // The three key figures and the same three in the table's total row.
+        QCOMPARE(text.count(QStringLiteral("0,00 €")), 6);
         QVERIFY(!text.contains(QStringLiteral("Balkendiagramm")));
         QVERIFY(!text.contains(QStringLiteral("Budgetübersicht")));
         QVERIFY(!text.contains(QStringLiteral("Vergleich zur Vorperiode")));
@@ -185,15 +186,16 @@ private slots:
         QVERIFY(!QRegularExpression(QStringLiteral("\\d\\.\\d%")).match(text).hasMatch());
     }
 
-    // A bar chart that does not fit below the key figures opens page 2, after
-    // what page 1 holds of the tables; its note stays with it; no page is empty.
+    // A bar chart that does not fit below the key figures stands between whole
+    // sections, behind the one that runs over the foot of page 1; its note stays
+    // with it; no page is empty, and every page is numbered.
     void bar_chart_pages_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("chart_page");
         QTest::addColumn<int>("pages");
         QTest::newRow("5 rows") << 5 << 1 << 2;
-        QTest::newRow("14 rows") << 14 << 2 << 3;
-        QTest::newRow("61 rows") << 61 << 2 << 5;
+        QTest::newRow("14 rows") << 14 << 3 << 3;
+        QTest::newRow("61 rows") << 61 << 4 << 5;
     }
     void bar_chart_pages() {
         EXPORT_TEST_REQUIRE_POPPLER();
@@ -219,9 +221,17 @@ private slots:
             const QString& page = texts[i];
             QVERIFY2(page.count(any_row) > 0 || page.contains(chart_title),
                      qPrintable(QStringLiteral("page %1 holds neither table rows nor the chart").arg(i + 1)));
-            QCOMPARE(page.contains(chart_title), i + 1 == chart_page);
+            QVERIFY2(page.contains(chart_title) == (i + 1 == chart_page),
+                     qPrintable(QString::number(i) + page.left(400)));
             QCOMPARE(page.contains(note), i + 1 == chart_page);
             table_rows += int(page.count(table_row));
+            // A heading never stands at the foot of a page without rows of its table after it.
+            for (const QString& heading :
+                 {QStringLiteral("Kategoriesummen"), QStringLiteral("Vergleich zur Vorperiode")}) {
+                const qsizetype at =
+                    page.indexOf(QRegularExpression(QStringLiteral("(?m)^\\s*") + heading + QStringLiteral("\\s*$")));
+                if (at >= 0) QVERIFY2(page.mid(at).count(any_row) > 0, qPrintable(heading));
+            }
         }
         QCOMPARE(table_rows, rows);
         // Page 1 holds the title block and then the category table, as far as it goes.
@@ -229,9 +239,15 @@ private slots:
         QVERIFY(texts.first().contains(QStringLiteral("Kategoriesummen")));
         QVERIFY(texts.first().count(table_row) > 0);
         if (chart_page > 1) {
-            // The chart opens its page, and what page 1 could not hold of the table follows it.
+            // The chart opens its page, behind the whole category table: no row of it follows the chart.
             QVERIFY(texts[chart_page - 1].trimmed().startsWith(chart_title));
-            QCOMPARE(texts.first().count(table_row) + texts.mid(chart_page - 1).join(QString()).count(table_row), rows);
+            QCOMPARE(texts.mid(0, chart_page - 1).join(QString()).count(table_row), rows);
+        }
+        // The note names the table it speaks of, wherever that stands.
+        QVERIFY(!texts.join(QString()).contains(QStringLiteral("darunter")));
+        QVERIFY(texts.join(QString()).contains(QStringLiteral("in der Tabelle „Kategoriesummen“")));
+        for (int i = 0; i < texts.size(); ++i) {
+            QVERIFY2(texts[i].contains(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(pages)), qPrintable(texts[i]));
         }
     }
 
@@ -294,6 +310,73 @@ private slots:
         QVERIFY(none_text.contains(QStringLiteral("Kategoriesummen")));
     }
 
+    // The title names the period; no date of the report is written the ISO way.
+    void title_names_the_period_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a month") << "2025-03-01"
+                                 << "2025-03-31"
+                                 << "Auswertung März 2025";
+        QTest::newRow("a quarter") << "2025-01-01"
+                                   << "2025-03-31"
+                                   << "Auswertung 1. Quartal 2025";
+        QTest::newRow("a year") << "2025-01-01"
+                                << "2025-12-31"
+                                << "Auswertung 2025";
+        QTest::newRow("some days") << "2025-03-03"
+                                   << "2025-03-16"
+                                   << "Auswertung 03.03.2025 bis 16.03.2025";
+        QTest::newRow("from a day on") << "2025-03-03"
+                                       << ""
+                                       << "Auswertung ab 03.03.2025";
+        QTest::newRow("everything") << ""
+                                    << ""
+                                    << "Auswertung aller Buchungen";
+    }
+    void title_names_the_period() {
+        EXPORT_TEST_REQUIRE_POPPLER();
+        const auto ids = seed_expenses(3);
+        add_budget(ids.front(), 100.0);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, title);
+        const QString path = folder_->temp_path(QStringLiteral("titel.pdf"));
+        auto bound = [](const QString& d) { return d.isEmpty() ? std::nullopt : std::optional<QString>(d); };
+        export_service::export_summary_to_pdf(path, bound(from), bound(to));
+        const QString text = all_text(path);
+        QCOMPARE(text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed(), title);
+        QVERIFY2(!QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")).match(text).hasMatch(), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Seite 1 von ")));
+    }
+
+    // However the sections fall, no heading stays at the foot of a page without its
+    // table: what follows it on its page holds a table's header and an amount.
+    void no_heading_alone_at_a_page_foot_data() {
+        QTest::addColumn<int>("rows");
+        for (int rows = 6; rows <= 30; rows += 2) QTest::newRow(qPrintable(QString::number(rows))) << rows;
+    }
+    void no_heading_alone_at_a_page_foot() {
+        EXPORT_TEST_REQUIRE_POPPLER();
+        QFETCH(int, rows);
+        const auto ids = seed_expenses(rows);
+        for (qint64 id : ids) add_budget(id, 100.0);
+        const QString path = folder_->temp_path(QStringLiteral("abschnitte.pdf"));
+        export_service::export_summary_to_pdf(path, MARCH_FROM, MARCH_TO, QStringLiteral("pie"));
+        const QStringList texts = page_texts(path);
+        for (int i = 0; i < texts.size(); ++i) {
+            for (const QString& heading : {QStringLiteral("Kategoriesummen"), QStringLiteral("Budgetübersicht"),
+                                           QStringLiteral("Vergleich zur Vorperiode")}) {
+                const qsizetype at = texts[i].indexOf(
+                    QRegularExpression(QStringLiteral("(?m)^\\s*") + heading + QStringLiteral("\\s*$")));
+                if (at < 0) continue;
+                const QString rest = texts[i].mid(at);
+                QVERIFY2(rest.contains(QStringLiteral("Kategorie")) && rest.contains(QStringLiteral(" €")),
+                         qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(heading)));
+            }
+        }
+    }
+
     void budget_table_shows_first_twelve() {
         EXPORT_TEST_REQUIRE_POPPLER();
         const auto ids = seed_expenses(15);
@@ -303,7 +386,7 @@ private slots:
         dump(QStringLiteral("budget"), path);
         const QString text = all_text(path);
         QVERIFY(text.contains(QStringLiteral("Budgetübersicht")));
-        QVERIFY(text.contains(QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag 2025-03-31.")));
+        QVERIFY(text.contains(QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag 31.03.2025.")));
         QVERIFY(QRegularExpression(QStringLiteral("Kategorie\\s+Monat\\s+Ist M\\s+Δ\\s*M\\s+Quartal"))
                     .match(text)
                     .hasMatch());

@@ -37,7 +37,51 @@ void TestPeriodComparison::comparison_periods_data() {
                                              << "previous_period"
                                              << "Vorperiode"
                                              << "01.01.2024 bis 31.03.2024"
-                                             << "02.10.2023 bis 31.12.2023";
+                                             << "01.10.2023 bis 31.12.2023";
+    // A whole calendar month, quarter or year compares with the whole one before it.
+    QTest::newRow("previous period whole month") << "2025-11-01"
+                                                 << "2025-11-30"
+                                                 << "previous_period"
+                                                 << "Vorperiode"
+                                                 << "01.11.2025 bis 30.11.2025"
+                                                 << "01.10.2025 bis 31.10.2025";
+    QTest::newRow("previous period of March in a leap year") << "2024-03-01"
+                                                             << "2024-03-31"
+                                                             << "previous_period"
+                                                             << "Vorperiode"
+                                                             << "01.03.2024 bis 31.03.2024"
+                                                             << "01.02.2024 bis 29.02.2024";
+    QTest::newRow("previous period of January") << "2025-01-01"
+                                                << "2025-01-31"
+                                                << "previous_period"
+                                                << "Vorperiode"
+                                                << "01.01.2025 bis 31.01.2025"
+                                                << "01.12.2024 bis 31.12.2024";
+    QTest::newRow("previous period whole second quarter") << "2025-04-01"
+                                                          << "2025-06-30"
+                                                          << "previous_period"
+                                                          << "Vorperiode"
+                                                          << "01.04.2025 bis 30.06.2025"
+                                                          << "01.01.2025 bis 31.03.2025";
+    QTest::newRow("previous period whole year") << "2024-01-01"
+                                                << "2024-12-31"
+                                                << "previous_period"
+                                                << "Vorperiode"
+                                                << "01.01.2024 bis 31.12.2024"
+                                                << "01.01.2023 bis 31.12.2023";
+    // Two whole months are no calendar unit: as many days right before.
+    QTest::newRow("previous period of two months") << "2025-10-01"
+                                                   << "2025-11-30"
+                                                   << "previous_period"
+                                                   << "Vorperiode"
+                                                   << "01.10.2025 bis 30.11.2025"
+                                                   << "01.08.2025 bis 30.09.2025";
+    QTest::newRow("previous period of a month not from the first") << "2025-11-02"
+                                                                   << "2025-11-30"
+                                                                   << "previous_period"
+                                                                   << "Vorperiode"
+                                                                   << "02.11.2025 bis 30.11.2025"
+                                                                   << "04.10.2025 bis 01.11.2025";
     QTest::newRow("one day") << "2024-03-01"
                              << "2024-03-01"
                              << "irgendwas"

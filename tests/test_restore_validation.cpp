@@ -25,7 +25,8 @@ namespace {
 
 using maintenance_errors::friendly_message;
 
-const QString NOT_OURS = QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen: ");
+const QString NOT_OURS =
+    QStringLiteral("Die ausgewählte Datei ist keine Datensicherung von Saldarium. Es fehlen Angaben zu ");
 
 // A database file at `path` made only by the given statements.
 void make_database(const QString& path, const QString& script) {
@@ -116,24 +117,24 @@ void RestoreValidationTest::refuses_foreign_databases_data() {
     QTest::newRow("another program")
         << QStringLiteral(
                "CREATE TABLE kunden (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO kunden VALUES (1, 'Meier');")
-        << QStringLiteral("categories, imports, transactions");
+        << QStringLiteral("Kategorien, Importen und Buchungen.");
     QTest::newRow("bookings table missing")
         << QStringLiteral(
                "CREATE TABLE imports (id INTEGER PRIMARY KEY, imported_at TEXT, file_name TEXT, file_hash TEXT, "
                "row_count INTEGER, imported_count INTEGER, duplicate_count INTEGER);"
                "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT, kind TEXT, active INTEGER);")
-        << QStringLiteral("transactions");
+        << QStringLiteral("Buchungen.");
     QTest::newRow("column no migration adds")
         << QString::fromLatin1(OLD_SCHEMA)
                .replace(QStringLiteral("file_hash TEXT NOT NULL, row_count"), QStringLiteral("row_count"))
                .replace(QStringLiteral("file_name, file_hash, row_count"), QStringLiteral("file_name, row_count"))
                .replace(QStringLiteral("'alt.csv', 'h', 2, 2"), QStringLiteral("'alt.csv', 2, 2"))
-        << QStringLiteral("imports.file_hash");
+        << QStringLiteral("Importen.");
     QTest::newRow("view in place of a table")
         << QString::fromLatin1(OLD_SCHEMA)
                .replace(QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);"),
                         QStringLiteral("CREATE VIEW settings AS SELECT name AS key, kind AS value FROM categories;"))
-        << QStringLiteral("settings");
+        << QStringLiteral("Einstellungen.");
 }
 
 void RestoreValidationTest::refuses_foreign_databases() {

@@ -388,6 +388,10 @@ const std::set<std::pair<QString, QString>> REVIEWED = {
     {QStringLiteral("app/database/migrations.cpp"), QStringLiteral("definition")},
     // One of two fixed date expressions.
     {QStringLiteral("app/reporting/budget_evaluation.cpp"), QStringLiteral("_date_column_expr(date_basis)")},
+    {QStringLiteral("app/reporting/other_currencies.cpp"), QStringLiteral("_date_column_expr(date_basis)")},
+    // The fixed condition of a booking in euros.
+    {QStringLiteral("app/reporting/dashboard.cpp"), QStringLiteral("_evaluated_condition()")},
+    {QStringLiteral("app/reporting/other_currencies.cpp"), QStringLiteral("_euro_condition()")},
     // Column names from a fixed list; the search text is bound.
     {QStringLiteral("app/reporting/transaction_rows.cpp"), QStringLiteral("field")},
     // Fixed conditions with ?, a fixed column or "1", a ?-placeholder list.

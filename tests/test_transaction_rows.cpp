@@ -127,6 +127,7 @@ private slots:
     void expanded_entries_fields();
     void split_lookup_beyond_parameter_limit();
     void rows_by_id_equal_the_listing();
+    void ids_listed_by_a_filter_agree_with_the_listing();
     void lean_listings_agree_with_the_listing_data();
     void lean_listings_agree_with_the_listing();
     void report_entries_carry_the_filtered_date_data();
@@ -907,6 +908,52 @@ void TestTransactionRows::rows_by_id_equal_the_listing() {
 
     QVERIFY(reporting::list_transactions_by_ids({}).empty());
     QVERIFY(reporting::list_transactions_by_ids({987654}).empty());
+}
+
+// Which of some bookings a filter lists, as after an edit: the same answer as the
+// full listing, over more ids than one statement binds.
+void TestTransactionRows::ids_listed_by_a_filter_agree_with_the_listing() {
+    test_support::DataFolder folder;
+    const qint64 lebensmittel = category_id(QStringLiteral("Lebensmittel"));
+    const qint64 drogerie = category_id(QStringLiteral("Drogerie"));
+    std::vector<qint64> ids;
+    for (int i = 0; i < 1200; ++i) {
+        Booking b;
+        b.booking_date = QStringLiteral("2024-%1-10").arg(1 + i % 12, 2, 10, QLatin1Char('0'));
+        b.value_date = b.booking_date;
+        b.amount = -1.0 - i;
+        b.category_id = i % 3 == 0 ? std::optional<qint64>(lebensmittel) : std::nullopt;
+        b.party_name = i % 5 == 0 ? QStringLiteral("Markt %1").arg(i) : QStringLiteral("Tankstelle %1").arg(i);
+        ids.push_back(add_booking(b));
+        if (i % 7 == 1) {
+            add_split(ids.back(), 1, lebensmittel, -0.5);
+            add_split(ids.back(), 2, drogerie, b.amount + 0.5);
+        }
+    }
+    std::vector<reporting::BookingFilter> filters(5);
+    filters[1].category_id = lebensmittel;
+    filters[2].search_text = QStringLiteral("Markt");
+    filters[3].date_from = QStringLiteral("2024-03-01");
+    filters[3].date_to = QStringLiteral("2024-05-31");
+    filters[4].category_id = drogerie;
+    filters[4].date_to = QStringLiteral("2024-06-30");
+    // Every other booking asked for, in reverse, with an unknown id and a repeat.
+    std::vector<qint64> asked;
+    for (size_t i = 0; i < ids.size(); i += 2) asked.push_back(ids[i]);
+    std::reverse(asked.begin(), asked.end());
+    asked.push_back(987654);
+    asked.push_back(asked.front());
+    const std::set<qint64> asked_set(asked.begin(), asked.end());
+    for (size_t f = 0; f < filters.size(); ++f) {
+        std::vector<qint64> expected;
+        for (const qint64 id : reporting::list_transaction_ids(filters[f]).ids) {
+            if (asked_set.count(id)) expected.push_back(id);
+        }
+        std::sort(expected.begin(), expected.end());
+        QVERIFY2(!expected.empty(), qPrintable(QString::number(f)));
+        QCOMPARE(reporting::ids_listed_by(filters[f], asked), expected);
+    }
+    QVERIFY(reporting::ids_listed_by(filters[1], {}).empty());
 }
 
 void TestTransactionRows::report_entries_carry_the_filtered_date_data() {

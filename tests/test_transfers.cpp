@@ -5,6 +5,9 @@
 #include "app/import_service.h"
 #include "app/transaction_edit_service.h"
 #include "app/transfer_service.h"
+#include "app/balance_service.h"
+#include "app/reporting.h"
+#include "app/reporting/other_currencies.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -50,9 +53,10 @@ void import_bookings(const test_support::DataFolder& folder, const Accounts& acc
     }
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         const QString path = folder.temp_path(QStringLiteral("%1-%2.csv").arg(it.key()).arg(++file_number));
-        test_support::write_file(path, "Buchungstag;Betrag;Verwendungszweck;IBAN Zahlungsbeteiligter;Waehrung;"
-                                       "Name Zahlungsbeteiligter\r\n" +
-                                           it.value());
+        test_support::write_file(path,
+                                 "Buchungstag;Betrag;Verwendungszweck;IBAN Zahlungsbeteiligter;Waehrung;"
+                                 "Name Zahlungsbeteiligter\r\n" +
+                                     it.value());
         import_csv(path, ImportOptions{}, account_named(accounts, it.key()));
     }
 }
@@ -89,6 +93,8 @@ private slots:
     void replace_keeps_the_pair();
     void deleting_a_leg_ends_the_pair();
     void single_leg();
+    void splitting_a_leg_ends_the_pair();
+    void evaluations_leave_confirmed_legs_out();
 };
 
 void TestTransfers::proposals_data() {
@@ -96,7 +102,8 @@ void TestTransfers::proposals_data() {
     QTest::addColumn<int>("days");  // the window; -1 for the setting's default
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("both IBANs")
-        << QStringList{"Giro|03.03.2025|-500,00|Sparen|" + SAVINGS_IBAN, "Tagesgeld|03.03.2025|500,00|Sparen|" + GIRO_IBAN}
+        << QStringList{"Giro|03.03.2025|-500,00|Sparen|" + SAVINGS_IBAN,
+                       "Tagesgeld|03.03.2025|500,00|Sparen|" + GIRO_IBAN}
         << -1 << QStringList{"2025-03-03 Giro > 2025-03-03 Tagesgeld 50000 0d sicher iban_beide,gleicher_tag"};
     QTest::newRow("one IBAN and the purpose")
         << QStringList{"Giro|03.03.2025|-500,00|Umbuchung auf Tagesgeld|" + SAVINGS_IBAN,
@@ -115,8 +122,8 @@ void TestTransfers::proposals_data() {
         << QStringList{"2025-03-03 Giro > 2025-03-03 Tagesgeld 20000 0d mehrdeutig zweck,gleicher_tag",
                        "2025-03-03 Giro > 2025-03-03 Tagesgeld 20000 0d mehrdeutig zweck,gleicher_tag"};
     QTest::newRow("cash withdrawn into the cash box")
-        << QStringList{"Giro|05.03.2025|-100,00|Bargeldauszahlung Geldautomat|", "Kasse|05.03.2025|100,00|Kasse|"}
-        << -1 << QStringList{"2025-03-05 Giro > 2025-03-05 Kasse 10000 0d wahrscheinlich bargeld,gleicher_tag"};
+        << QStringList{"Giro|05.03.2025|-100,00|Bargeldauszahlung Geldautomat|", "Kasse|05.03.2025|100,00|Kasse|"} << -1
+        << QStringList{"2025-03-05 Giro > 2025-03-05 Kasse 10000 0d wahrscheinlich bargeld,gleicher_tag"};
     QTest::newRow("takings of the cash box paid in")
         << QStringList{"Kasse|07.03.2025|-320,00|Kasse zur Bank|", "Giro|08.03.2025|320,00|Einzahlung|"} << -1
         << QStringList{"2025-03-07 Kasse > 2025-03-08 Giro 32000 1d wahrscheinlich bargeld"};
@@ -155,14 +162,14 @@ void TestTransfers::confirmed_pair_is_kept_and_refuses_a_second() {
                     {"Giro|03.03.2025|-500,00|Umbuchung|", "Tagesgeld|03.03.2025|500,00|Umbuchung|",
                      "Kasse|03.03.2025|500,00|Einzahlung|"});
     const qint64 out = booking_id("2025-03-03", -500.0);
-    const qint64 in = database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE account_id = ?"),
-                                          {accounts.savings})
-                          ->at(0)
-                          .toLongLong();
-    const qint64 cash = database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE account_id = ?"),
-                                            {accounts.cash})
-                            ->at(0)
-                            .toLongLong();
+    const qint64 in =
+        database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE account_id = ?"), {accounts.savings})
+            ->at(0)
+            .toLongLong();
+    const qint64 cash =
+        database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE account_id = ?"), {accounts.cash})
+            ->at(0)
+            .toLongLong();
     transfer_service::confirm(out, in);
     QCOMPARE(int(transfer_service::list_pairs().size()), 1);
     QCOMPARE(transfer_service::list_pairs().front().cents, qint64(50000));
@@ -196,13 +203,12 @@ void TestTransfers::replace_keeps_the_pair() {
     import_bookings(folder, accounts, {"Giro|03.03.2025|-500,00|Umbuchung|", "Tagesgeld|03.03.2025|500,00|Umbuchung|"});
     const auto p = transfer_service::detect().front();
     transfer_service::confirm(p.out.id, p.in.id);
-    const QString giro_file = database::fetch_one(QStringLiteral("SELECT file_name FROM imports WHERE account_id = ?"),
-                                                  {accounts.giro})
-                                  ->at(0)
-                                  .toString();
+    const QString giro_file =
+        database::fetch_one(QStringLiteral("SELECT file_name FROM imports WHERE account_id = ?"), {accounts.giro})
+            ->at(0)
+            .toString();
     const QString path = folder.temp_path(giro_file);
-    const ImportResult result =
-        import_csv(path, ImportOptions{}, accounts.giro, existing_import_ids_for_file(path));
+    const ImportResult result = import_csv(path, ImportOptions{}, accounts.giro, existing_import_ids_for_file(path));
     QCOMPARE(result.transfers_dissolved, 0);
     const auto pairs = transfer_service::list_pairs();
     QCOMPARE(int(pairs.size()), 1);
@@ -251,6 +257,83 @@ void TestTransfers::single_leg() {
     QVERIFY(!database::fetch_one(QStringLiteral("SELECT transfer_id FROM transactions WHERE id = ?"), {id})
                  ->at(0)
                  .isNull());
+}
+
+void TestTransfers::splitting_a_leg_ends_the_pair() {
+    test_support::DataFolder folder;
+    const Accounts accounts = make_accounts();
+    import_bookings(folder, accounts, {"Giro|03.03.2025|-500,00|Umbuchung|", "Tagesgeld|03.03.2025|500,00|Umbuchung|"});
+    const auto p = transfer_service::detect().front();
+    transfer_service::confirm(p.out.id, p.in.id);
+    const qint64 category =
+        database::fetch_one(QStringLiteral("SELECT id FROM categories ORDER BY id LIMIT 1"))->at(0).toLongLong();
+    transaction_edit_service::replace_transaction_splits(
+        p.out.id, {{category, -300.0, QString()}, {category, -200.0, QString()}});
+    QVERIFY(transfer_service::list_pairs().empty());
+    QCOMPARE(database::fetch_one(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE transfer_id IS NOT NULL"))
+                 ->at(0)
+                 .toInt(),
+             0);
+}
+
+namespace {
+
+// Every figure of the evaluations for March 2025, in one text.
+QString march_figures() {
+    const QString from = QStringLiteral("2025-03-01");
+    const QString to = QStringLiteral("2025-03-31");
+    QStringList out;
+    for (const auto& row : reporting::category_summary(from, to, 3)) {
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(row.category_name)
+                   .arg(row.booking_count)
+                   .arg(row.total_amount)
+                   .arg(row.income_amount)
+                   .arg(row.expense_amount);
+    }
+    const auto totals = reporting::booking_totals(from, to);
+    out << QStringLiteral("totals %1 %2").arg(totals.income_total).arg(totals.expense_total);
+    for (const auto& row : reporting::compare_periods(from, to, 3).rows) {
+        out << QStringLiteral("compare %1 %2 %3")
+                   .arg(row.category_name)
+                   .arg(row.current_amount)
+                   .arg(row.compare_amount);
+    }
+    for (const auto& row : reporting::budget_summary(from, to)) {
+        out << QStringLiteral("budget %1 %2").arg(row.category_name).arg(row.current_month_actual);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// A month with a salary, groceries and a transfer: the evaluations show the
+// month as without the transfer; both balances keep it.
+void TestTransfers::evaluations_leave_confirmed_legs_out() {
+    const QStringList month = {"Giro|01.03.2025|2500,00|Gehalt März|", "Giro|05.03.2025|-120,00|Wocheneinkauf|"};
+    const QStringList transfer = {"Giro|10.03.2025|-500,00|Umbuchung|", "Tagesgeld|10.03.2025|500,00|Umbuchung|"};
+    QString without;
+    {
+        test_support::DataFolder folder;
+        const Accounts accounts = make_accounts();
+        import_bookings(folder, accounts, month);
+        without = march_figures();
+    }
+    test_support::DataFolder folder;
+    const Accounts accounts = make_accounts();
+    import_bookings(folder, accounts, month + transfer);
+    QVERIFY(march_figures() != without);  // unconfirmed, the legs still count
+    const auto p = transfer_service::detect().front();
+    transfer_service::confirm(p.out.id, p.in.id);
+    QCOMPARE(march_figures(), without);
+    const auto left_out =
+        reporting::other_currency_bookings(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"));
+    QCOMPARE(reporting::other_currency_note(left_out),
+             QStringLiteral("Umbuchungen (nicht in Einnahmen und Ausgaben): 2 Buchungen, 500,00 €"));
+    // The balances keep both legs.
+    const auto giro = balance_service::balance_history(accounts.giro);
+    QCOMPARE(giro.back().cents, qint64(250000 - 12000 - 50000));
+    QCOMPARE(balance_service::balance_history(accounts.savings).back().cents, qint64(50000));
 }
 
 QTEST_GUILESS_MAIN(TestTransfers)

@@ -380,11 +380,12 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
         min_total = std::min(min_total, t);
         max_total = std::max(max_total, t);
     }
-    const double pad = std::max(max_abs * p.pad_factor, p.min_pad);
-    const double vmin = min_total - pad * p.left_factor;
-    const double vmax = max_total + pad * p.right_factor;
-    scene.value_min = vmin;
-    scene.value_max = vmax;
+    // The axis follows the data: zero and the bar ends with a small margin on the sides
+    // that have bars; the value labels widen it below as far as they need.
+    const double margin = max_abs > 0 ? max_abs * 0.04 : 1.0;
+    double vmin = min_total < 0 ? min_total - margin : 0.0;
+    double vmax = max_total > 0 ? max_total + margin : 0.0;
+    if (!(vmax > vmin)) vmax = vmin + 1.0;
 
     // Category axis, inverted: row 0 at the top, one slot per row.
     const double slot_lo = -0.5, slot_hi = std::max(1, n) - 0.5;
@@ -411,8 +412,10 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
     }
 
     const std::vector<bool> labelled = value_label_flags(chart_input.variant, totals, max_abs);
-    // The tight layout is a fixed point: value labels may push the plot edges inwards.
-    for (int round = 0; round < 4; ++round) {
+    const double value_gap = m.px(3);
+    // The tight layout is a fixed point: value labels widen the value range and may push
+    // the plot edges inwards.
+    for (int round = 0; round < 10; ++round) {
         scene.plot = plot;
         scene.bars.clear();
         scene.texts.clear();
@@ -481,9 +484,9 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
             const QSizeF vs = m.size(value, 7.2);
             QRectF rect;
             if (total >= 0) {
-                rect = QRectF(x_of(total + pad * p.offset_factor), yc - vs.height() / 2, vs.width(), vs.height());
+                rect = QRectF(x_of(total) + value_gap + box_pad, yc - vs.height() / 2, vs.width(), vs.height());
             } else {
-                const double right = x_of(total - pad * p.offset_factor);
+                const double right = x_of(total) - value_gap - box_pad;
                 rect = QRectF(right - vs.width(), yc - vs.height() / 2, vs.width(), vs.height());
             }
             SceneText t = make_text(SceneText::Role::Value, value, rect, 7.2, TEXT_DARK,
@@ -493,11 +496,26 @@ void layout_bars(ChartScene& scene, const ChartInput& chart_input, const Measure
             scene.texts.push_back(t);
         }
         finish_content(scene);
+        // Value labels beyond the plot: the range grows by what they lack, in value units.
+        double lack_left = 0, lack_right = 0;
+        for (const SceneText& t : scene.texts) {
+            if (t.role != SceneText::Role::Value) continue;
+            lack_left = std::max(lack_left, plot.left() + value_gap - (t.rect.left() - box_pad));
+            lack_right = std::max(lack_right, t.rect.right() + box_pad + value_gap - plot.right());
+        }
+        if ((lack_left >= 0.5 || lack_right >= 0.5) && round < 9) {
+            const double per_px = (vmax - vmin) / std::max(1.0, plot.width() - lack_left - lack_right);
+            vmin -= std::max(0.0, lack_left) * per_px;
+            vmax += std::max(0.0, lack_right) * per_px;
+            continue;
+        }
         const double over_left = std::max(0.0, tp - scene.content.left());
         const double over_right = std::max(0.0, scene.content.right() - (W - tp));
         if (over_left < 0.5 && over_right < 0.5) break;
         plot.adjust(over_left, 0, -over_right, 0);
     }
+    scene.value_min = vmin;
+    scene.value_max = vmax;
 }
 
 }  // namespace
@@ -647,11 +665,13 @@ std::vector<reporting::CategorySummaryRow> filter_chart_rows(
     const std::optional<QStringList>& selected_category_names) {
     const bool use_selection = selected_category_names && !selected_category_names->isEmpty();
     std::vector<reporting::CategorySummaryRow> kept;
-    for (const reporting::CategorySummaryRow& row : rows) {
-        const double total = row.total_amount;
-        if (!(std::abs(total) >= 0.0001)) continue;
-        if (chart_scope == QLatin1String("expense") && total >= 0) continue;
-        if (chart_scope == QLatin1String("income") && total <= 0) continue;
+    for (const reporting::CategorySummaryRow& summary_row : rows) {
+        // Income and expenses are gross: each category with the part of that sign.
+        const reporting::CategorySummaryRow row =
+            chart_scope == QLatin1String("expense")  ? reporting::expense_part(summary_row)
+            : chart_scope == QLatin1String("income") ? reporting::income_part(summary_row)
+                                                     : summary_row;
+        if (!(std::abs(row.total_amount) >= 0.0001)) continue;
         const QString name = row.category_name.isEmpty() ? reporting::NO_CATEGORY_NAME : row.category_name;
         if (use_selection && !selected_category_names->contains(name)) continue;
         kept.push_back(row);

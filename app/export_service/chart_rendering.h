@@ -135,9 +135,9 @@ QByteArray render_chart_png(const ChartInput& chart_input);
 // device), scaled uniformly to fit and centred horizontally: vector output for the PDF.
 void paint_chart_into(QPainter& painter, const ChartInput& chart_input, const QRectF& target);
 
-// Rows of the chart: totals of at least 0.0001 in absolute value, by scope
-// ("expense": negative totals, "income": positive, else all) and by the
-// selected names, ordered by absolute total (stable).
+// Rows of the chart: by scope ("expense": each row's expense part, "income": its
+// income part, else the net totals), totals of at least 0.0001 in absolute value,
+// by the selected names, ordered by absolute total (stable).
 std::vector<reporting::CategorySummaryRow> filter_chart_rows(
     const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_scope = QStringLiteral("all"),
     const std::optional<QStringList>& selected_category_names = std::nullopt);
@@ -154,7 +154,8 @@ struct PdfChartRows {
 // At most 8 slices plus the combined row for a pie, at most 18 bars.
 PdfChartRows prepare_pdf_chart_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind);
 inline const QString BAR_LIMIT_NOTE = QStringLiteral(
-    "Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen Summen stehen in der Tabelle darunter.");
+    "Das Balkendiagramm zeigt die 18 größten Kategorien; die vollständigen Summen stehen in der Tabelle "
+    "„Kategoriesummen“.");
 
 ChartInput chart_input_for_rows(const std::vector<reporting::CategorySummaryRow>& rows, const QString& chart_kind,
                                 ChartVariant variant, const QString& title = QString());

@@ -5,6 +5,7 @@
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/reporting/budget_evaluation.h"
+#include "app/reporting/other_currencies.h"
 
 #include "app/text.h"
 
@@ -53,10 +54,12 @@ xlsx::CellStyle subtitle_style() {
 Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows) {
     Totals totals;
     for (const reporting::CategorySummaryRow& row : rows) {
-        if (row.total_amount > 0) totals.income_total += row.total_amount;
-        if (row.total_amount < 0) totals.expense_total += row.total_amount;
+        totals.income_total += reporting::income_part(row).total_amount;
+        totals.expense_total += reporting::expense_part(row).total_amount;
     }
-    totals.saldo = totals.income_total + totals.expense_total;
+    totals.income_total = formatting::round_cents(totals.income_total);
+    totals.expense_total = formatting::round_cents(totals.expense_total);
+    totals.saldo = formatting::round_cents(totals.income_total + totals.expense_total);
     return totals;
 }
 
@@ -103,7 +106,7 @@ void write_header_row(xlsx::Worksheet& sheet, int row, const QStringList& header
 
 void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
                          const std::vector<reporting::CategorySummaryRow>& rows, const QString& period_line,
-                         const QString& exported_line) {
+                         const QString& exported_line, const QString& left_out) {
     xlsx::CellStyle amount_style;
     amount_style.num_format = AMOUNT_FORMAT;
     xlsx::CellStyle bold_style;
@@ -117,7 +120,7 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     sheet.write_string(0, 0, QStringLiteral("Saldarium"), book.format(title_style()));
     sheet.write_string(1, 0, period_line, book.format(subtitle_style()));
     sheet.write_string(2, 0, exported_line, book.format(subtitle_style()));
-    write_header_row(sheet, 4, SUMMARY_HEADERS, book.format(header_style()));
+    write_header_row(sheet, 4, SUMMARY_HEADERS + GROSS_HEADERS, book.format(header_style()));
     QStringList names = {SUMMARY_HEADERS.first(), QStringLiteral("Einnahmen gesamt")};
     for (const reporting::CategorySummaryRow& row : rows) names << row.category_name;
     const double name_width = name_column_width(names, 24);
@@ -129,6 +132,8 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
         sheet.write_string(r, 1, kind_label(row.category_kind));
         sheet.write_number(r, 2, row.booking_count);
         sheet.write_number(r, 3, row.total_amount, amount);
+        sheet.write_number(r, 4, reporting::income_part(row).total_amount, amount);
+        sheet.write_number(r, 5, reporting::expense_part(row).total_amount, amount);
         count_sum += row.booking_count;
         ++r;
     }
@@ -136,18 +141,21 @@ void write_summary_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
     const int n = int(rows.size());
     sheet.write_string(6 + n, 0, QStringLiteral("Gesamt"), bold);
     sheet.write_number(6 + n, 2, double(count_sum), bold);
-    sheet.write_number(6 + n, 3, totals.income_total + totals.expense_total, bold_amount);
+    sheet.write_number(6 + n, 3, totals.saldo, bold_amount);
+    sheet.write_number(6 + n, 4, totals.income_total, bold_amount);
+    sheet.write_number(6 + n, 5, totals.expense_total, bold_amount);
     sheet.write_string(9 + n, 0, QStringLiteral("Einnahmen gesamt"));
     sheet.write_number(9 + n, 1, totals.income_total, amount);
     sheet.write_string(10 + n, 0, QStringLiteral("Ausgaben gesamt"));
     sheet.write_number(10 + n, 1, totals.expense_total, amount);
     sheet.write_string(11 + n, 0, QStringLiteral("Saldo"), bold);
-    sheet.write_number(11 + n, 1, totals.income_total + totals.expense_total, bold_amount);
+    sheet.write_number(11 + n, 1, totals.saldo, bold_amount);
+    if (!left_out.isEmpty()) sheet.write_string(13 + n, 0, left_out, book.format(subtitle_style()));
     sheet.freeze_panes(5, 0);
     sheet.set_column(0, 0, name_width);
     sheet.set_column(1, 1, 14);
     sheet.set_column(2, 2, 12);
-    sheet.set_column(3, 3, 16);
+    for (int col = 3; col <= 5; ++col) sheet.set_column(col, col, 16);
 }
 
 void write_budget_sheet(xlsx::Workbook& book, xlsx::Worksheet& sheet,
@@ -212,6 +220,13 @@ QString report_period_line(const std::optional<QString>& date_from, const std::o
         .arg(std::clamp(report_level, 1, 3));
 }
 
+QString report_title(const std::optional<QString>& date_from, const std::optional<QString>& date_to) {
+    const bool from = date_from && !date_from->isEmpty();
+    const bool to = date_to && !date_to->isEmpty();
+    if (!from && !to) return QStringLiteral("Auswertung aller Buchungen");
+    return QStringLiteral("Auswertung ") + formatting::period_title(optional_text(date_from), optional_text(date_to));
+}
+
 QString exported_at_line() {
     return QStringLiteral("Exportiert am: ") + appclock::now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
@@ -236,6 +251,8 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     auto history_read = std::async(std::launch::async, [=] {
         return reporting::budget_history_summary(QStringLiteral("months"), 6, date_to, account_id, value);
     });
+    auto others_read = std::async(
+        std::launch::async, [=] { return reporting::other_currency_bookings(date_from, date_to, account_id, value); });
     // The bookings are read ahead from here on, while the summaries are written.
     BookingBlocks booking_blocks({.date_from = date_from, .date_to = date_to, .account_id = account_id},
                                  FIRST_BOOKING_ROW);
@@ -244,7 +261,8 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     const auto budget_history = history_read.get();
 
     const QString exported = exported_at_line();
-    write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported);
+    write_summary_sheet(book, summary, summary_rows, report_period_line(date_from, date_to, report_level), exported,
+                        reporting::other_currency_note(others_read.get()));
     write_bookings_sheet(book, bookings, booking_blocks, exported, progress);
     write_budget_sheet(book, budgets, budget_rows);
     write_budget_history_sheet(book, history, budget_history);
@@ -253,12 +271,37 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
     return file_path;
 }
 
-QString suggest_export_file_name(const QString& suffix) {
-    return QStringLiteral("saldarium_%1.%2").arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")), suffix);
+namespace {
+
+// The period part of an export's name; see suggest_export_file_name.
+QString period_name(const std::optional<QString>& date_from, const std::optional<QString>& date_to) {
+    const QDate from = date_from ? QDate::fromString(*date_from, Qt::ISODate) : QDate();
+    const QDate to = date_to ? QDate::fromString(*date_to, Qt::ISODate) : QDate();
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    if (!from.isValid() && !to.isValid()) return QStringLiteral("gesamt");
+    if (!to.isValid()) return QStringLiteral("ab_") + from.toString(iso);
+    if (!from.isValid()) return QStringLiteral("bis_") + to.toString(iso);
+    if (from.day() == 1 && to >= from && to.year() == from.year()) {
+        const int quarter = (from.month() - 1) / 3;
+        if (to.month() == from.month()) return from.toString(QStringLiteral("yyyy-MM"));
+        if ((from.month() - 1) % 3 == 0 && (to.month() - 1) / 3 == quarter)
+            return QStringLiteral("%1-Q%2").arg(from.year()).arg(quarter + 1);
+        if (from.month() == 1) return QString::number(from.year());
+    }
+    return from.toString(iso) + QStringLiteral("_bis_") + to.toString(iso);
 }
 
-QString suggest_export_file(const QString& suffix, const QString& export_directory) {
-    return QDir(config::get_default_export_dir(export_directory)).filePath(suggest_export_file_name(suffix));
+}  // namespace
+
+QString suggest_export_file_name(const QString& suffix, const std::optional<QString>& date_from,
+                                 const std::optional<QString>& date_to) {
+    return QStringLiteral("Saldarium_Auswertung_%1.%2").arg(period_name(date_from, date_to), suffix);
+}
+
+QString suggest_export_file(const QString& suffix, const QString& export_directory,
+                            const std::optional<QString>& date_from, const std::optional<QString>& date_to) {
+    return QDir(config::get_default_export_dir(export_directory))
+        .filePath(suggest_export_file_name(suffix, date_from, date_to));
 }
 
 QString with_file_suffix(const QString& path, const QString& suffix) {

@@ -23,6 +23,8 @@ QString kind_label(const QString& kind);  // unknown kinds as stored
 
 inline const QStringList SUMMARY_HEADERS = {QStringLiteral("Kategorie"), QStringLiteral("Typ"),
                                             QStringLiteral("Buchungen"), QStringLiteral("Summe")};
+// The gross parts beside each row's net sum.
+inline const QStringList GROSS_HEADERS = {QStringLiteral("Einnahmen"), QStringLiteral("Ausgaben")};
 inline const QStringList DETAIL_HEADERS = {QStringLiteral("ID"),
                                            QStringLiteral("Buchungstag"),
                                            QStringLiteral("Valutadatum"),
@@ -56,9 +58,11 @@ xlsx::CellStyle header_style();      // plus centred and THIN_BORDER
 xlsx::CellStyle title_style();
 xlsx::CellStyle subtitle_style();
 
+// Gross income and expenses: the income and the expense parts of every row. The one
+// computation of "Einnahmen gesamt" and "Ausgaben gesamt" for the tab and both exports.
 struct Totals {
-    double income_total = 0;   // sum of the positive row totals
-    double expense_total = 0;  // sum of the negative row totals
+    double income_total = 0;
+    double expense_total = 0;  // negative
     double saldo = 0;
 };
 Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows);
@@ -66,6 +70,8 @@ Totals calculate_totals(const std::vector<reporting::CategorySummaryRow>& rows);
 // "Zeitraum nach Valutadatum: … | Ebene: n"
 QString report_period_line(const std::optional<QString>& date_from, const std::optional<QString>& date_to,
                            int report_level);
+// "Auswertung März 2025", "Auswertung 01.03.2025 bis 15.03.2025", "Auswertung aller Buchungen".
+QString report_title(const std::optional<QString>& date_from, const std::optional<QString>& date_to);
 // "Exportiert am: DD.MM.YYYY HH:MM:SS", local time now.
 QString exported_at_line();
 
@@ -79,10 +85,15 @@ QString export_summary_to_excel(const QString& file_path, const std::optional<QS
                                 const std::optional<QString>& date_to = std::nullopt, int report_level = 3,
                                 std::optional<qint64> account_id = std::nullopt, const ProgressCallback& progress = {});
 
-// "saldarium_YYYYMMDD_HHMMSS.<suffix>" from the local time now.
-QString suggest_export_file_name(const QString& suffix);
+// "Saldarium_Auswertung_<period>.<suffix>", the period as the name of what the
+// file holds: "2025-03" (a month), "2025-Q1", "2025", "2025-03-05_bis_2025-04-20",
+// "ab_…", "bis_…", or "gesamt" without bounds.
+QString suggest_export_file_name(const QString& suffix, const std::optional<QString>& date_from = std::nullopt,
+                                 const std::optional<QString>& date_to = std::nullopt);
 // The suggested file in the default export folder (the setting `export_directory`, may be empty).
-QString suggest_export_file(const QString& suffix, const QString& export_directory);
+QString suggest_export_file(const QString& suffix, const QString& export_directory,
+                            const std::optional<QString>& date_from = std::nullopt,
+                            const std::optional<QString>& date_to = std::nullopt);
 // Appends `suffix` (".xlsx") unless the name already ends with it, compared without case.
 QString with_file_suffix(const QString& path, const QString& suffix);
 

@@ -18,7 +18,7 @@ const QStringList TEMPLATE_NOTES = {
     QStringLiteral("• Negative Beträge = Ausgabe"),
     QStringLiteral("• Positive Beträge = Einnahme"),
     QStringLiteral("• Buchungstag und Valutadatum sind meist identisch"),
-    QStringLiteral("• Waehrung normalerweise EUR"),
+    QStringLiteral("• Währung normalerweise EUR"),
     QStringLiteral("• Konto z. B. Kasse / Bar oder Manuelle Buchungen"),
     QStringLiteral("• Kategorie ist optional, kann aber bereits vorbelegt werden"),
     QStringLiteral("• Die Buchungen können anschließend direkt über Datei importieren in die App übernommen werden"),

@@ -88,6 +88,10 @@ QTextTable* data_table(Flow& flow, const DataTable& d) {
 
 PageMap page_map(QTextDocument& doc) { return {doc.documentLayout(), doc.pageSize().height()}; }
 
+QString page_number_text(int page, int page_count) {
+    return QStringLiteral("Seite %1 von %2").arg(page).arg(page_count);
+}
+
 void write_pdf(QTextDocument& doc, QPdfWriter& writer, const QString& file_path) {
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -97,11 +101,22 @@ void write_pdf(QTextDocument& doc, QPdfWriter& writer, const QString& file_path)
     }
     const double page_height = doc.pageSize().height();
     const double page_width = doc.pageSize().width();
-    for (int page = 0; page < doc.pageCount(); ++page) {
+    const int page_count = doc.pageCount();
+    const QRectF footer(0, page_height, page_width, FOOTER_MM / 25.4 * writer.logicalDpiY());
+    const QFont footer_font = text_format(8).font();
+    for (int page = 0; page < page_count; ++page) {
         if (page > 0) writer.newPage();
         painter.save();
         painter.translate(0, -page * page_height);
-        doc.drawContents(&painter, QRectF(0, page * page_height, page_width, page_height));
+        // Nothing of the next page shows in the footer band.
+        const QRectF content(0, page * page_height, page_width, page_height);
+        painter.setClipRect(content);
+        doc.drawContents(&painter, content);
+        painter.restore();
+        painter.save();
+        painter.setFont(footer_font);
+        painter.setPen(QColor(QStringLiteral("#555555")));
+        painter.drawText(footer, Qt::AlignRight | Qt::AlignBottom, page_number_text(page + 1, page_count));
         painter.restore();
     }
     if (!painter.end()) {

@@ -176,7 +176,12 @@ struct PageMap {
 
 PageMap page_map(QTextDocument& doc);
 
-// Paints the pages into the writer; a file that cannot be written throws.
+// The band at the foot of each page that holds the page number, below the document's page.
+inline constexpr double FOOTER_MM = 7;
+// "Seite 1 von 3".
+QString page_number_text(int page, int page_count);
+// Paints the pages into the writer, each numbered in the band below the document's
+// page size; a file that cannot be written throws.
 void write_pdf(QTextDocument& doc, QPdfWriter& writer, const QString& file_path);
 
 }  // namespace export_service::pdf_layout

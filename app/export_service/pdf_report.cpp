@@ -6,6 +6,7 @@
 #include "app/file_writing.h"
 #include "app/formatting.h"
 #include "app/reporting/budget_evaluation.h"
+#include "app/reporting/other_currencies.h"
 #include "app/reporting/period_comparison.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -21,6 +22,7 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <set>
@@ -31,6 +33,7 @@ using namespace pdf_layout;
 namespace {
 
 const QColor LEGEND_ROW_ALT(QStringLiteral("#F8FAFC"));
+const QString CATEGORY_TABLE_HEADING = QStringLiteral("Kategoriesummen");
 const QColor KEY_FIGURES_BACKGROUND(QStringLiteral("#F8FAFC"));
 
 // The chart, drawn by the renderer straight into the page: vector graphics.
@@ -57,7 +60,7 @@ public:
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
         // A chart pushed to the next page is also offered to the page before: draw it only on its own.
-        if (painter->hasClipping() && !painter->clipBoundingRect().intersects(rect)) return;
+        if (painter->hasClipping() && !painter->clipBoundingRect().contains(rect.center())) return;
         paint_chart_into(*painter, charts.at(size_t(format.property(CHART_INDEX_PROPERTY).toInt())).chart_input, rect);
     }
 };
@@ -159,8 +162,9 @@ QString chart_note(const ChartPlan& plan) {
     }
     return plan.prepared.note.isEmpty() ? QStringLiteral(
                                               "Das Balkendiagramm ist für viele Kategorien optimiert; "
-                                              "kleine Werte werden in der Tabelle darunter vollständig "
+                                              "kleine Werte werden in der Tabelle „%1“ vollständig "
                                               "ausgewiesen.")
+                                              .arg(CATEGORY_TABLE_HEADING)
                                         : plan.prepared.note;
 }
 
@@ -273,11 +277,33 @@ bool fix_one_page_break(QTextDocument& doc, std::vector<Element>& elements,
         elements[i - 1].break_after = true;
         return true;
     };
+    // A break after an element that already ends at the very foot of a page adds an
+    // empty page: a table split there gives its last row to the continuation, so that
+    // the break stays on the page; any other element does without the break.
+    const PageMap pages = page_map(doc);
+    for (size_t i = 0; i + 1 < elements.size(); ++i) {
+        if (!elements[i].break_after || pages.first_page(rendered[i + 1]) <= pages.last_page(rendered[i]) + 1) continue;
+        Element& e = elements[i];
+        Element& next = elements[i + 1];
+        if (e.kind == Element::Kind::Table && next.kind == Element::Kind::Table && e.table.rows.size() > 1 &&
+            next.table.headers == e.table.headers) {
+            next.table.rows.insert(next.table.rows.begin(), e.table.rows.back());
+            e.table.rows.pop_back();
+        } else {
+            e.break_after = false;
+        }
+        return true;
+    }
     for (size_t i = 0; i < elements.size(); ++i) {
         Element& e = elements[i];
         if (e.kind == Element::Kind::Paragraph && e.style == &HEADING) {
+            // What the heading introduces: its table, past spacers and notes.
             size_t k = i + 1;
-            while (k < elements.size() && elements[k].kind == Element::Kind::Spacer) ++k;
+            while (k < elements.size() &&
+                   (elements[k].kind == Element::Kind::Spacer ||
+                    (elements[k].kind == Element::Kind::Paragraph && elements[k].style == &SMALL))) {
+                ++k;
+            }
             if (k < elements.size() && first_page(k) > page_of_block(rendered[i].block) && break_before(i)) return true;
         }
         if (e.kind != Element::Kind::Table) continue;
@@ -315,25 +341,28 @@ std::optional<size_t> chart_index(const std::vector<Element>& elements) {
     return std::nullopt;
 }
 
+bool is_heading(const Element& e) { return e.kind == Element::Kind::Paragraph && e.style == &HEADING; }
+
 // A chart that does not fit below the key figures would leave page 1 all but
-// empty. It moves to where page 1 ends, so that the tables fill page 1 and
-// the chart opens page 2.
-void move_chart_behind_first_page(std::vector<Element>& elements, const std::vector<RenderedElement>& without_chart,
-                                  const PageMap& pages, const std::vector<Element>& section) {
+// empty. It moves behind the section that runs over the foot of page 1, so that
+// page 1 is filled and no table is cut in two by the chart: the number of
+// sections (headings) of the laid-out report before that place.
+size_t sections_before_chart(const std::vector<Element>& elements, const std::vector<RenderedElement>& without_chart,
+                             const PageMap& pages) {
     size_t k = 0;
     while (k < elements.size() && pages.first_page(without_chart[k]) == 0) ++k;
-    // A table split at the foot of page 1 goes on below the chart under its heading again.
-    if (k > 0 && k < elements.size() && elements[k].kind == Element::Kind::Table &&
-        elements[k - 1].kind == Element::Kind::Table) {
-        for (size_t j = k - 1; j-- > 0;) {
-            if (elements[j].kind == Element::Kind::Paragraph && elements[j].style == &HEADING) {
-                elements.insert(elements.begin() + long(k),
-                                paragraph_element(HEADING, elements[j].text + QStringLiteral(" (Fortsetzung)")));
-                elements.insert(elements.begin() + long(k) + 1, spacer_element(2));
-                break;
-            }
-        }
+    // Inside a section: on to where the next one begins.
+    while (k < elements.size() && !is_heading(elements[k])) ++k;
+    return size_t(std::count_if(elements.begin(), elements.begin() + long(k), is_heading));
+}
+
+// The chart's elements before the spacer and heading of section `sections` (from 0), or at the end.
+void insert_chart_section(std::vector<Element>& elements, size_t sections, const std::vector<Element>& section) {
+    size_t k = 0;
+    for (size_t seen = 0; k < elements.size(); ++k) {
+        if (is_heading(elements[k]) && seen++ == sections) break;
     }
+    if (k < elements.size() && k > 0 && elements[k - 1].kind == Element::Kind::Spacer) --k;
     elements.insert(elements.begin() + long(k), section.begin(), section.end());
 }
 
@@ -405,6 +434,8 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
                                                                  QStringLiteral("previous_period"), account_id, value)
                                     : reporting::PeriodComparison();
     });
+    auto others_read = std::async(
+        std::launch::async, [=] { return reporting::other_currency_bookings(date_from, date_to, account_id, value); });
     const auto summary_rows = reporting::category_summary(date_from, date_to, report_level, account_id, value);
     const qint64 row_total = qint64(summary_rows.size());
     auto report_progress = [&](qint64 done) {
@@ -430,7 +461,8 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         auto doc = std::make_unique<QTextDocument>();
         doc->setUndoRedoEnabled(false);
         doc->documentLayout()->setPaintDevice(&writer);
-        doc->setPageSize(QSizeF(writer.width(), writer.height()));
+        // The foot of each page keeps a band free for its number.
+        doc->setPageSize(QSizeF(writer.width(), writer.height() - FOOTER_MM / 25.4 * writer.logicalDpiY()));
         doc->setDocumentMargin(0);
         doc->setDefaultFont(text_format(BODY.size).font());
         doc->documentLayout()->registerHandler(CHART_OBJECT_TYPE, &charts);
@@ -442,11 +474,15 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
     report.chart_kind = chart_kind;
     report.chart_scope = chart_scope;
     auto& el = report.elements;
-    el.push_back(paragraph_element(TITLE, QStringLiteral("Saldarium")));
+    el.push_back(paragraph_element(TITLE, report_title(date_from, date_to)));
     el.push_back(paragraph_element(SUBTITLE, report_period_line(date_from, date_to, report_level)));
     el.push_back(paragraph_element(SUBTITLE, exported_at_line()));
     el.push_back(spacer_element(4));
     el.emplace_back(Element::Kind::KeyFigures);
+    if (const QString left_out = reporting::other_currency_note(others_read.get()); !left_out.isEmpty()) {
+        el.push_back(spacer_element(2));
+        el.push_back(paragraph_element(SMALL, left_out + QStringLiteral(".")));
+    }
     el.push_back(spacer_element(4));
     if (!chart_rows.empty()) {
         report.chart = plan_chart(chart_rows, chart_kind, period_text);
@@ -457,17 +493,24 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         for (auto it = el.end() - 4; it != el.end(); ++it) it->chart_part = true;
     }
 
-    el.push_back(paragraph_element(HEADING, QStringLiteral("Kategoriesummen")));
+    el.push_back(paragraph_element(HEADING, CATEGORY_TABLE_HEADING));
     el.push_back(spacer_element(2));
     DataTable categories;
-    categories.headers = SUMMARY_HEADERS;
-    categories.widths_mm = {118, 34, 28, 36};
-    categories.right_aligned = {2, 3};
+    categories.headers = SUMMARY_HEADERS + GROSS_HEADERS;
+    categories.widths_mm = {104, 30, 24, 36, 36, 36};
+    categories.right_aligned = {2, 3, 4, 5};
     categories.header_pad_tb = 6;
+    qint64 booking_sum = 0;
     for (const auto& row : summary_rows) {
         categories.rows.push_back({row.category_name, kind_label(row.category_kind), QString::number(row.booking_count),
-                                   format_euro(row.total_amount)});
+                                   format_euro(row.total_amount), format_euro(reporting::income_part(row).total_amount),
+                                   format_euro(reporting::expense_part(row).total_amount)});
+        booking_sum += row.booking_count;
     }
+    // The same totals as the key figures above.
+    categories.rows.push_back({QStringLiteral("Gesamt"), QString(), QString::number(booking_sum),
+                               format_euro(totals.saldo), format_euro(totals.income_total),
+                               format_euro(totals.expense_total)});
     el.push_back(table_element(std::move(categories)));
 
     const auto budget_rows = budgets_read.get();
@@ -477,7 +520,7 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         if (!budget_rows.front().anchor_date.isEmpty()) {
             el.push_back(
                 paragraph_element(SMALL, QStringLiteral("Budgetkontrolle auf Basis des Valutadatums, Stichtag ") +
-                                             budget_rows.front().anchor_date + QStringLiteral(".")));
+                                             iso_to_display(budget_rows.front().anchor_date) + QStringLiteral(".")));
             el.push_back(spacer_element(2));
         }
         DataTable budgets;
@@ -540,8 +583,12 @@ QString export_summary_to_pdf(const QString& file_path, const std::optional<QStr
         }
         el = planned;
         std::erase_if(el, [](const Element& e) { return e.chart_part; });
+        const std::vector<Element> without_chart = el;
         lay_out();
-        move_chart_behind_first_page(el, rendered, page_map(*doc), section);
+        const size_t sections = sections_before_chart(el, rendered, page_map(*doc));
+        // The tables as planned, not as split for the report without the chart.
+        el = without_chart;
+        insert_chart_section(el, sections, section);
         lay_out();
     }
     for (int round = 0; round < 3 && keep_chart_together(el, rendered, page_map(*doc)); ++round) lay_out();

@@ -308,7 +308,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     file_bytes.clear();
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
-            "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt 'Buchungen' mindestens "
+            "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt „Buchungen“ mindestens "
             "eine Zeile ein."));
     }
 

@@ -16,7 +16,9 @@ const std::vector<std::pair<QString, QString>> CSV_COLUMN_MAP = {
     {QStringLiteral("buchungstext"), QStringLiteral("booking_text")},
     {QStringLiteral("verwendungszweck"), QStringLiteral("purpose")},
     {QStringLiteral("betrag"), QStringLiteral("amount")},
+    // Templates of older versions wrote "Waehrung", newer ones "Währung".
     {QStringLiteral("waehrung"), QStringLiteral("currency")},
+    {QStringLiteral("währung"), QStringLiteral("currency")},
     {QStringLiteral("saldo nach buchung"), QStringLiteral("balance_after")},
     {QStringLiteral("kategorie"), QStringLiteral("category_name")},
     {QStringLiteral("konto"), QStringLiteral("account_name")},

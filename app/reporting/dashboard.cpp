@@ -2,6 +2,8 @@
 
 #include "app/database.h"
 #include "app/reporting/budget_evaluation.h"
+#include "app/reporting/other_currencies.h"
+#include "app/reporting/transaction_rows.h"
 
 #include <future>
 
@@ -18,6 +20,7 @@ DashboardMetrics dashboard_metrics() {
     const BookingTotals totals = booking_totals();
     metrics.income_total = totals.income_total;
     metrics.expense_total = totals.expense_total;
+    metrics.left_out = other_currency_note(other_currency_bookings());
     return metrics;
 }
 
@@ -48,17 +51,21 @@ StartFigures start_figures() {
 BookingTotals booking_totals(const std::optional<QString>& date_from, const std::optional<QString>& date_to,
                              std::optional<qint64> account_id, const QString& date_basis) {
     // Two fixed texts; an absent bound or account binds NULL and lets every booking through.
-    static const QString by_value = QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
-        " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
-        " WHERE (?1 IS NULL OR COALESCE(t.value_date, t.booking_date) >= ?1)"
-        " AND (?2 IS NULL OR COALESCE(t.value_date, t.booking_date) <= ?2)"
-        " AND (?3 IS NULL OR t.account_id = ?3)");
-    static const QString by_booking = QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
-        " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
-        " WHERE (?1 IS NULL OR t.booking_date >= ?1) AND (?2 IS NULL OR t.booking_date <= ?2)"
-        " AND (?3 IS NULL OR t.account_id = ?3)");
+    static const QString by_value =
+        QStringLiteral(
+            "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
+            " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
+            " WHERE (?1 IS NULL OR COALESCE(t.value_date, t.booking_date) >= ?1)"
+            " AND (?2 IS NULL OR COALESCE(t.value_date, t.booking_date) <= ?2)"
+            " AND (?3 IS NULL OR t.account_id = ?3) AND ") +
+        _evaluated_condition();
+    static const QString by_booking =
+        QStringLiteral(
+            "SELECT COALESCE(SUM(CASE WHEN t.amount > 0 THEN t.amount END), 0.0),"
+            " COALESCE(SUM(CASE WHEN t.amount < 0 THEN t.amount END), 0.0) FROM transactions t"
+            " WHERE (?1 IS NULL OR t.booking_date >= ?1) AND (?2 IS NULL OR t.booking_date <= ?2)"
+            " AND (?3 IS NULL OR t.account_id = ?3) AND ") +
+        _evaluated_condition();
     auto bound = [](const std::optional<QString>& date) {
         return date && !date->isEmpty() ? QVariant(*date) : QVariant();
     };

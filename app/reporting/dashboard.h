@@ -14,6 +14,7 @@ struct DashboardMetrics {
     double income_total = 0.0;   // sum of positive amounts
     double expense_total = 0.0;  // sum of negative amounts (negative)
     std::optional<QString> last_imported_at;
+    QString left_out;  // the bookings in other currencies the totals leave out; empty for none
 };
 
 // One query over all bookings and imports.
@@ -32,9 +33,8 @@ struct StartFigures {
 };
 StartFigures start_figures();
 
-// Sums of the positive and of the negative booking amounts, whole bookings
-// whatever their categories or split parts: the one meaning of "income" and
-// "expenses" for the Start tab, the Reports tab and its exports.
+// Sums of the positive and of the negative amounts of the bookings in euros,
+// whole bookings whatever their categories or split parts: the Start tab's figures.
 struct BookingTotals {
     double income_total = 0.0;
     double expense_total = 0.0;  // negative

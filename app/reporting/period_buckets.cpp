@@ -92,6 +92,7 @@ struct Group {
     int booking_count = 0;
     qint64 last_booking = 0;
     bool has_booking = false;
+    GrossParts gross{};
 };
 
 // The groups of one period, created in order of first appearance like category_summary's.
@@ -128,7 +129,7 @@ std::vector<CategorySummaryRow> finished_rows(const Bucket& bucket) {
     std::vector<CategorySummaryRow> rows;
     rows.reserve(bucket.groups.size());
     for (const Group& group : bucket.groups) {
-        rows.push_back({group.name, group.kind, group.booking_count, formatting::round_cents(group.total)});
+        rows.push_back(group.gross.row(group.name, group.kind, group.booking_count, group.total));
     }
     return _ordered_summary_rows(std::move(rows));
 }
@@ -194,6 +195,7 @@ public:
                 group.last_booking = entry.transaction_id;
                 group.has_booking = true;
             }
+            group.gross.add(entry.transaction_id, entry.amount);
         }
     }
 
@@ -248,7 +250,8 @@ std::vector<std::vector<CategorySummaryRow>> category_summaries(const std::vecto
                                                                 const QString& date_basis) {
     if (periods.empty()) return {};
     const auto [from, to] = covering_range(periods);
-    const BookingFilter filter{.date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis};
+    const BookingFilter filter{
+        .date_from = from, .date_to = to, .account_id = account_id, .date_basis = date_basis, .evaluated_only = true};
     return category_summaries_of_read(filter, [&periods] { return periods; });
 }
 

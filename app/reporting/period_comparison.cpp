@@ -50,9 +50,23 @@ ComparedPeriods _compared_periods(const QString& date_from, const QString& date_
         // the day before the chosen period begins.
         if (compare_end >= start) compare_end = start.addDays(-1);
     } else {
-        const qint64 days = start.daysTo(end) + 1;
         compare_end = start.addDays(-1);
-        compare_start = compare_end.addDays(-(days - 1));
+        // A whole calendar month, quarter or year is compared with the whole one before,
+        // whatever the number of days; any other period with as many days right before it.
+        switch (formatting::whole_calendar_unit(start, end)) {
+        case formatting::CalendarUnit::Month:
+            compare_start = start.addMonths(-1);
+            break;
+        case formatting::CalendarUnit::Quarter:
+            compare_start = start.addMonths(-3);
+            break;
+        case formatting::CalendarUnit::Year:
+            compare_start = start.addYears(-1);
+            break;
+        case formatting::CalendarUnit::None:
+            compare_start = compare_end.addDays(-start.daysTo(end));
+            break;
+        }
     }
     periods.previous_year = previous_year;
     periods.start = start;

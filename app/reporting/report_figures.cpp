@@ -64,7 +64,8 @@ ReportFigures report_figures(const ReportRequest& request) {
             std::async(std::launch::async, [account_id = request.account_id, basis = request.date_basis] {
                 return _latest_transaction_date(account_id, basis);
             });
-        const BookingFilter everything{.account_id = request.account_id, .date_basis = request.date_basis};
+        const BookingFilter everything{
+            .account_id = request.account_id, .date_basis = request.date_basis, .evaluated_only = true};
         summaries = category_summaries_of_read(everything, [&] {
             anchor = _anchor_of_latest(latest.get());
             return plan_periods();

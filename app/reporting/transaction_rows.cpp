@@ -113,8 +113,18 @@ QString filter_clause(const BookingFilter& filter, database::Params& params) {
         conditions << QStringLiteral("t.account_id = ?");
         params << *filter.account_id;
     }
+    if (filter.evaluated_only) conditions << _evaluated_condition();
     if (conditions.isEmpty()) return QString();
     return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// No filter but the evaluated one: the split parts of every booking are read whole, as without
+// a filter (the parts of the bookings left out are never asked for).
+bool reads_all_parts(const BookingFilter& filter) {
+    BookingFilter plain = filter;
+    plain.evaluated_only = false;
+    database::Params unused;
+    return filter_clause(plain, unused).isEmpty();
 }
 
 // Whether a booking has split rows at all; only those ids go to the split look-up.
@@ -581,7 +591,7 @@ struct EntryBases {
 void query_entry_bases(const BookingFilter& filter, bool totals_only, EntryBases& out) {
     database::Params params;
     const QString where = filter_clause(filter, params);
-    out.all_selected = where.isEmpty();
+    out.all_selected = reads_all_parts(filter);
     // Unfiltered, every booking is a candidate: the split index answers cheaply for those without parts.
     const QString split_flag = out.all_selected ? QStringLiteral("1") : HAS_SPLITS_COLUMN;
     const bool by_value = filter.date_basis == QLatin1String("value");
@@ -644,6 +654,12 @@ QString split_category_text(const Parts& parts) {
 }  // namespace
 
 qint64 _numeric_date(const QString& date) { return numeric_date(date); }
+
+QString _euro_condition() {
+    return QStringLiteral("(t.currency IS NULL OR UPPER(TRIM(t.currency)) IN ('', 'EUR', '€'))");
+}
+
+QString _evaluated_condition() { return _euro_condition() + QStringLiteral(" AND t.transfer_id IS NULL"); }
 
 QString _date_column_expr(const QString& date_basis) {
     if (date_basis == QLatin1String("value")) return QStringLiteral("COALESCE(t.value_date, t.booking_date)");
@@ -1174,7 +1190,7 @@ int lean_thread_count(const QString& db_path, const BookingFilter& filter) {
 bool visit_lean_entries(const BookingFilter& filter, const std::function<void(const ReportEntryView&)>& visit) {
     database::Params params;
     const QString where = filter_clause(filter, params);
-    const bool all_selected = where.isEmpty();
+    const bool all_selected = reads_all_parts(filter);
     const bool by_value = filter.date_basis == QLatin1String("value");
     // One statement: filtered, the split flag names the bookings whose parts are looked up.
     const QString select = QStringLiteral("SELECT t.id, t.booking_date, t.value_date, t.amount, t.category_id, ") +
@@ -1210,7 +1226,7 @@ bool visit_lean_entries(const BookingFilter& filter, const std::function<void(co
         const QString ranged = QStringLiteral(
                                    "SELECT t.id, t.booking_date, t.value_date, t.amount, t.category_id"
                                    " FROM transactions t NOT INDEXED") +
-                               (all_selected ? QStringLiteral(" WHERE ") : where + " AND ") +
+                               (where.isEmpty() ? QStringLiteral(" WHERE ") : where + " AND ") +
                                QStringLiteral("t.id BETWEEN ? AND ?");
         const auto [low, high] = *id_range;
         const quint64 span = quint64(high) - quint64(low) + 1;
@@ -1332,6 +1348,7 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         int booking_count = 0;
         qint64 last_booking = 0;
         bool has_booking = false;
+        GrossParts gross{};
     };
     std::vector<Group> groups;
     QHash<QString, size_t> index;  // name + '\x1f' + kind
@@ -1352,8 +1369,11 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
         groups.push_back(Group{name, kind});
         return pos;
     };
-    const BookingFilter filter{
-        .date_from = date_from, .date_to = date_to, .account_id = account_id, .date_basis = date_basis};
+    const BookingFilter filter{.date_from = date_from,
+                               .date_to = date_to,
+                               .account_id = account_id,
+                               .date_basis = date_basis,
+                               .evaluated_only = true};
     visit_report_entries(filter, [&](const ReportEntryView& entry) {
         size_t pos;
         if (entry.category_id) {
@@ -1376,14 +1396,55 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
             group.last_booking = entry.transaction_id;
             group.has_booking = true;
         }
+        group.gross.add(entry.transaction_id, entry.amount);
     });
 
     std::vector<CategorySummaryRow> rows;
     rows.reserve(groups.size());
     for (const auto& group : groups) {
-        rows.push_back({group.name, group.kind, group.booking_count, formatting::round_cents(group.total)});
+        rows.push_back(group.gross.row(group.name, group.kind, group.booking_count, group.total));
     }
     return _ordered_summary_rows(std::move(rows));
+}
+
+CategorySummaryRow GrossParts::row(const QString& name, const QString& kind, int booking_count, double total) const {
+    CategorySummaryRow result{name, kind, booking_count, formatting::round_cents(total)};
+    result.income_amount = formatting::round_cents(income);
+    result.expense_amount = formatting::round_cents(expense);
+    result.income_count = income_count;
+    result.expense_count = expense_count;
+    return result;
+}
+
+namespace {
+
+bool without_parts(const CategorySummaryRow& row) {
+    return row.income_amount == 0.0 && row.expense_amount == 0.0 && row.income_count == 0 && row.expense_count == 0;
+}
+
+CategorySummaryRow part_row(const CategorySummaryRow& row, double amount, int count) {
+    CategorySummaryRow part = row;
+    part.total_amount = amount;
+    part.booking_count = count;
+    part.income_amount = amount > 0 ? amount : 0.0;
+    part.expense_amount = amount < 0 ? amount : 0.0;
+    part.income_count = amount > 0 ? count : 0;
+    part.expense_count = amount < 0 ? count : 0;
+    return part;
+}
+
+}  // namespace
+
+CategorySummaryRow income_part(const CategorySummaryRow& row) {
+    if (without_parts(row))
+        return row.total_amount > 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
+    return part_row(row, row.income_amount, row.income_count);
+}
+
+CategorySummaryRow expense_part(const CategorySummaryRow& row) {
+    if (without_parts(row))
+        return row.total_amount < 0 ? part_row(row, row.total_amount, row.booking_count) : part_row(row, 0.0, 0);
+    return part_row(row, row.expense_amount, row.expense_count);
 }
 
 std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummaryRow> rows) {
@@ -1779,6 +1840,30 @@ std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& 
         clauses.push_back(std::move(clause));
     }
     return completed_rows(query_rows(clauses, false));
+}
+
+std::vector<qint64> ids_listed_by(const BookingFilter& filter, const std::vector<qint64>& ids) {
+    std::vector<qint64> unique_ids = ids;
+    std::sort(unique_ids.begin(), unique_ids.end());
+    unique_ids.erase(std::unique(unique_ids.begin(), unique_ids.end()), unique_ids.end());
+    std::vector<qint64> listed;
+    if (unique_ids.empty()) return listed;
+    auto conn = open_read_connection();
+    for (size_t start = 0; start < unique_ids.size(); start += ID_BATCH_SIZE) {
+        const size_t count = std::min(ID_BATCH_SIZE, unique_ids.size() - start);
+        database::Params params;
+        QString placeholders;
+        for (size_t i = 0; i < count; ++i) placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        // The filter's own clause as every listing builds it; SQLite flattens the inner query.
+        const QString query = QStringLiteral("SELECT id FROM (SELECT t.id FROM transactions t") +
+                              filter_clause(filter, params) + QStringLiteral(") WHERE id IN (") + placeholders +
+                              QStringLiteral(") ORDER BY id");
+        for (size_t i = 0; i < count; ++i) params << unique_ids[start + i];
+        auto st = conn.prepare(query);
+        st.bind(params);
+        while (st.step()) listed.push_back(st.column_int64(0));
+    }
+    return listed;
 }
 
 }  // namespace reporting

@@ -74,6 +74,12 @@ struct CategorySummaryRow {
     QString category_kind;
     int booking_count = 0;
     double total_amount = 0.0;  // rounded to cents
+    // The gross parts of the total: its positive and its negative entries (bookings or
+    // split parts), each rounded to cents, with the bookings that gave them.
+    double income_amount = 0.0;
+    double expense_amount = 0.0;  // negative
+    int income_count = 0;
+    int expense_count = 0;
 };
 
 inline const QString NO_ACCOUNT_NAME = QStringLiteral("Ohne Konto");
@@ -95,7 +101,15 @@ struct BookingFilter {
     std::optional<QString> date_to{};
     std::optional<qint64> account_id{};
     QString date_basis = QStringLiteral("booking");  // see _date_column_expr
+    // Only what the evaluations add: bookings in euros (or without a currency)
+    // that are no leg of money moved between the user's own accounts.
+    bool evaluated_only = false;
 };
+
+// The SQL condition, for table alias "t", of a booking in euros or without a currency.
+QString _euro_condition();
+// The same, and no leg of a confirmed transfer: what the evaluations add.
+QString _evaluated_condition();
 
 std::vector<TransactionRow> _base_transaction_rows(const BookingFilter& filter = {});
 
@@ -145,6 +159,36 @@ std::vector<CategorySummaryRow> category_summary(const std::optional<QString>& d
                                                  int report_level = 3, std::optional<qint64> account_id = std::nullopt,
                                                  const QString& date_basis = QStringLiteral("booking"));
 
+// The income and expense parts of one summary group, summed in entry order.
+struct GrossParts {
+    double income = 0.0;
+    double expense = 0.0;
+    int income_count = 0;
+    int expense_count = 0;
+    qint64 last_income_booking = -1;
+    qint64 last_expense_booking = -1;
+
+    // The entries of one booking come one after the other.
+    void add(qint64 booking_id, double amount) {
+        if (amount > 0) {
+            income += amount;
+            if (last_income_booking != booking_id) ++income_count;
+            last_income_booking = booking_id;
+        } else if (amount < 0) {
+            expense += amount;
+            if (last_expense_booking != booking_id) ++expense_count;
+            last_expense_booking = booking_id;
+        }
+    }
+    // The finished row, every amount rounded to cents.
+    CategorySummaryRow row(const QString& name, const QString& kind, int booking_count, double total) const;
+};
+
+// The income or the expense part of a summary row as a row of its own (total and
+// count of that part alone). A row without recorded parts counts by the sign of its total.
+CategorySummaryRow income_part(const CategorySummaryRow& row);
+CategorySummaryRow expense_part(const CategorySummaryRow& row);
+
 // Summary rows in their listed order: largest absolute total first, then by folded name (stable).
 std::vector<CategorySummaryRow> _ordered_summary_rows(std::vector<CategorySummaryRow> rows);
 
@@ -190,5 +234,9 @@ void _set_ids_per_reading_thread(quint64 ids);
 // The bookings of `ids` exactly as list_transactions lists them (split parts included),
 // in list order; unknown ids are left out, repeated ids count once.
 std::vector<TransactionRow> list_transactions_by_ids(const std::vector<qint64>& ids);
+
+// Of `ids`, those that `filter` lists (as list_transaction_ids would), ascending; after
+// an edit these are the bookings that stay in a filtered list.
+std::vector<qint64> ids_listed_by(const BookingFilter& filter, const std::vector<qint64>& ids);
 
 }  // namespace reporting

@@ -152,8 +152,8 @@ QPixmap build_splash_pixmap(qreal device_pixel_ratio) {
 
     // Title, subtitle, version.
     draw_text_at(painter, 192, 90, config::APP_DISPLAY_NAME, brand_font(22, true), QColor(QStringLiteral("#e2e8f0")));
-    draw_text_at(painter, 192, 124, QStringLiteral("CSV-Import, Regeln, Kategorien, Auswertung und Export"),
-                 brand_font(11), QColor(QStringLiteral("#cbd5e1")));
+    draw_text_at(painter, 192, 124, QStringLiteral("Import, Regeln, Kategorien, Auswertung und Export"), brand_font(11),
+                 QColor(QStringLiteral("#cbd5e1")));
     draw_text_at(painter, 192, 152, QStringLiteral("Version ") + config::APP_VERSION, brand_font(10),
                  QColor(QStringLiteral("#bfdbfe")));
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QSplashScreen>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -46,6 +47,24 @@ std::unique_ptr<MainWindow> build_main_window(QSplashScreen* splash, const QStri
         fail_start(splash, intro, data_dir, QStringLiteral("Unbekannter Fehler"));
     }
     return nullptr;
+}
+
+QString file_to_open(const QStringList& arguments, const QString& working_directory) {
+    bool options_ended = false;
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty()) continue;
+        if (!options_ended && argument == QLatin1String("--")) {
+            options_ended = true;
+            continue;
+        }
+        // Options of the desktop or of Qt ("-style", "--session") are no file names.
+        if (!options_ended && argument.startsWith(QLatin1Char('-'))) continue;
+        // A file manager may hand over a URL of a local file.
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        return QDir::cleanPath(QDir(working_directory).absoluteFilePath(path));
+    }
+    return {};
 }
 
 }  // namespace start_up

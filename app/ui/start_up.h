@@ -2,6 +2,7 @@
 // The start-up error box, and building the main window so that any error
 // during its construction ends in that box instead of an abort.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,11 @@ class MainWindow;
 class QSplashScreen;
 
 namespace start_up {
+
+// The file to import named on the command line (`arguments` without the
+// program's own name): the first argument that is not an option, as an
+// absolute path; empty when there is none. "--" ends the options.
+QString file_to_open(const QStringList& arguments, const QString& working_directory);
 
 // "Saldarium kann nicht starten"
 QString error_title();

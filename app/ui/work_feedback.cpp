@@ -59,8 +59,9 @@ bool Progress::report(qint64 done, qint64 total) {
         dialog_->setMaximum(int(total / scale));
         dialog_->setValue(int(std::min(done, total) / scale));
         dialog_->setLabelText(
-            QStringLiteral("%1\n%2 von %3 Zeilen")
-                .arg(label_, formatting::format_number(double(done)), formatting::format_number(double(total))));
+            QStringLiteral("%1\n%2 von %3")
+                .arg(label_, formatting::format_number(double(done)),
+                     formatting::count_text(total, QStringLiteral("Zeile"), QStringLiteral("Zeilen"))));
     }
     // Input is taken here only for the cancel button of this modal dialog.
     QCoreApplication::processEvents(cancellable_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);

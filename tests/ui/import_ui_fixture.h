@@ -35,10 +35,14 @@ inline const QString BANK_HEADER = QStringLiteral(
     "BIC (SWIFT-Code) Zahlungsbeteiligter;Buchungstext;Verwendungszweck;Betrag;Waehrung;Saldo nach Buchung");
 
 // A semicolon bank file in UTF-8; with_category adds the column "Kategorie".
-inline QString write_bank_csv(const QString& path, const std::vector<BankRow>& rows, bool with_category = false) {
+// `balances` fills "Saldo nach Buchung" row by row, as written; without them
+// it stays empty, as when the bank leaves it out.
+inline QString write_bank_csv(const QString& path, const std::vector<BankRow>& rows, bool with_category = false,
+                              const QStringList& balances = {}) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QStringList lines{BANK_HEADER + (with_category ? QStringLiteral(";Kategorie") : QString())};
     for (const auto& row : rows) {
+        const qsizetype index = qsizetype(&row - rows.data());
         QString line = QStringList{row.date,
                                    row.date,
                                    row.party,
@@ -48,7 +52,7 @@ inline QString write_bank_csv(const QString& path, const std::vector<BankRow>& r
                                    row.purpose,
                                    row.amount,
                                    QStringLiteral("EUR"),
-                                   QStringLiteral("100,00")}
+                                   balances.value(index)}
                            .join(QLatin1Char(';'));
         if (with_category) line += QLatin1Char(';') + row.category;
         lines << line;

@@ -105,14 +105,14 @@ private slots:
         account_service::create_account(QStringLiteral("Ruhend"), QString(), QString(), QString(), 0);
         ManageAccountsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Konten verwalten"));
-        QCOMPARE(dialog.size(), QSize(760, 460));
+        QCOMPARE(dialog.size(), QSize(900, 680));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("manageAccountsInfo"))->text(),
                  QStringLiteral("Hier verwalten Sie mehrere Konten. Beim Import können Sie ein Konto auswählen; "
                                 "Buchungen und Auswertungen lassen sich danach filtern."));
         QStringList headers;
         for (int c = 0; c < dialog.table->columnCount(); ++c) headers << dialog.table->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, (QStringList{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("IBAN"),
-                                       QStringLiteral("BIC"), QStringLiteral("Aktiv")}));
+                                       QStringLiteral("BIC"), QStringLiteral("Aktiv"), QStringLiteral("Art")}));
         QCOMPARE(dialog.table->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(!dialog.table->isSortingEnabled());
         QCOMPARE(column(dialog.table, 1), (QStringList{QStringLiteral("Ruhend"), QStringLiteral("Standardkonto")}));

@@ -94,7 +94,7 @@ private slots:
         add_budget(category_id(QStringLiteral("Drogerie")), 200);
         tab->refresh();
         QCOMPARE(tab->info_label->text(),
-                 QStringLiteral("3 Budget(s). Hier legen Sie die Planwerte fest; in der Auswertung sehen Sie nur den "
+                 QStringLiteral("3 Budgets. Hier legen Sie die Planwerte fest; in der Auswertung sehen Sie nur den "
                                 "aktuellen Stand im gewählten Zeitraum."));
         const int r = row_of(tab->table, QStringLiteral("Reisen"));
         QVERIFY(r >= 0);
@@ -203,6 +203,14 @@ private slots:
         // Active categories in path order, with their ids.
         QCOMPARE(dialog.category_combo->itemText(0), QStringLiteral("Auto"));
         QCOMPARE(dialog.category_combo->itemData(0).toLongLong(), category_id(QStringLiteral("Auto")));
+        // None of them is chosen for the user: the box asks, and OK without a choice is refused.
+        QCOMPARE(dialog.category_combo->currentIndex(), -1);
+        QCOMPARE(dialog.category_combo->placeholderText(), QStringLiteral("Bitte Kategorie wählen …"));
+        dialog.amount_spin->setValue(100);
+        click_ok(dialog);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(prompts::history().back().title, QStringLiteral("Kategorie fehlt"));
+        QCOMPARE(prompts::history().back().text, QStringLiteral("Bitte eine Kategorie auswählen."));
     }
 
     void create_stores_budget_and_blank_note_as_null() {
@@ -303,7 +311,7 @@ private slots:
         QCOMPARE(question.title, QStringLiteral("Budget ersetzen"));
         QCOMPARE(
             question.text,
-            QStringLiteral("Für 'Energie' besteht bereits ein Budget. Soll es durch dieses Budget ersetzt werden?"));
+            QStringLiteral("Für „Energie“ besteht bereits ein Budget. Soll es durch dieses Budget ersetzt werden?"));
         QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 2 - int(answer == QMessageBox::Yes));
         const auto energy_budget =
             database::fetch_one(QStringLiteral("SELECT id, amount FROM budgets WHERE category_id = ?"), {energy});
@@ -353,7 +361,7 @@ private slots:
         QCOMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
         QCOMPARE(prompts::history().back().kind, prompts::Kind::Question);
         QCOMPARE(prompts::history().back().title, QStringLiteral("Budget löschen"));
-        QCOMPARE(prompts::history().back().text, QStringLiteral("Budget für 'Lebensmittel' löschen?"));
+        QCOMPARE(prompts::history().back().text, QStringLiteral("Budget für „Lebensmittel“ löschen?"));
         QCOMPARE(refresh_calls_, 0);
 
         prompts::answer_question(QMessageBox::Yes);
@@ -403,7 +411,7 @@ private slots:
         prompts::answer_question(QMessageBox::Yes);
         menu->actions().at(2)->trigger();
         QTRY_COMPARE(test_support::count_rows(QStringLiteral("budgets")), 1);
-        QCOMPARE(prompts::history().back().text, QStringLiteral("Budget für 'Reisen' löschen?"));
+        QCOMPARE(prompts::history().back().text, QStringLiteral("Budget für „Reisen“ löschen?"));
     }
 
     void buttons_and_double_click() {

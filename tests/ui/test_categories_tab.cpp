@@ -256,7 +256,7 @@ private slots:
         tab->edit_category();
         QCOMPARE(last_shown().kind, prompts::Kind::Warning);
         QCOMPARE(last_shown().title, QStringLiteral("Kategorie kann nicht geändert werden"));
-        QCOMPARE(last_shown().text, QStringLiteral("Die Standardkategorie 'Ungeklärt' darf nicht umbenannt, verschoben "
+        QCOMPARE(last_shown().text, QStringLiteral("Die Standardkategorie „Ungeklärt“ darf nicht umbenannt, verschoben "
                                                    "oder in ihrem Typ geändert werden."));
         QCOMPARE(reporting::get_category_by_id(fallback)->local_name, QStringLiteral("Ungeklärt"));
         QCOMPARE(refresh_all_calls, 0);
@@ -285,12 +285,12 @@ private slots:
         select(fallback);
         tab->delete_category();
         QCOMPARE(last_shown().title, QStringLiteral("Kategorie kann nicht gelöscht werden"));
-        QCOMPARE(last_shown().text, QStringLiteral("Die Standardkategorie 'Ungeklärt' darf nicht gelöscht werden."));
+        QCOMPARE(last_shown().text, QStringLiteral("Die Standardkategorie „Ungeklärt“ darf nicht gelöscht werden."));
         select(fallback);
         tab->merge_category();
         QCOMPARE(last_shown().title, QStringLiteral("Kategorie kann nicht zusammengeführt werden"));
         QCOMPARE(last_shown().text,
-                 QStringLiteral("Die Standardkategorie 'Ungeklärt' kann nicht als Quellkategorie verwendet werden."));
+                 QStringLiteral("Die Standardkategorie „Ungeklärt“ kann nicht als Quellkategorie verwendet werden."));
         QVERIFY(reporting::get_category_by_id(fallback));
     }
 
@@ -396,11 +396,11 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("uses");
         QTest::newRow("bookings and rule") << "bookings"
-                                           << "3 Buchung(en), 1 Regel(n)";
+                                           << "3 Buchungen, 1 Regel";
         QTest::newRow("child") << "child"
-                               << "1 Unterkategorie(n)";
+                               << "1 Unterkategorie";
         QTest::newRow("split parts and budget") << "splits"
-                                                << "2 Teilbuchung(en), 1 Budget(s)";
+                                                << "2 Teilbuchungen, 1 Budget";
     }
     void delete_refusal_names_the_uses() {
         QFETCH(QString, setup);

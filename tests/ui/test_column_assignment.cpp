@@ -155,7 +155,7 @@ private slots:
         h.tab->import_file();
         QVERIFY2(chosen.startsWith(QStringLiteral("Giro DKB")), qPrintable(chosen));
         QCOMPARE(prompts::history().back().title, QStringLiteral("Import abgeschlossen"));
-        QVERIFY(prompts::history().back().text.contains(QStringLiteral("1 vorgemerkte Umsätze wurden übersprungen.")));
+        QVERIFY(prompts::history().back().text.contains(QStringLiteral("1 vorgemerkter Umsatz wurde übersprungen.")));
         const auto run =
             database::fetch_one(QStringLiteral("SELECT a.name FROM imports i JOIN accounts a ON a.id = i.account_id"));
         QCOMPARE(run->at(0).toString(), QStringLiteral("Giro DKB"));

@@ -67,9 +67,12 @@ private slots:
         const auto& dialog = prompts::history().front();
         QCOMPARE(dialog.kind, prompts::Kind::SaveFile);
         QCOMPARE(dialog.title, QStringLiteral("Datensicherung speichern"));
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("^saldarium_backup_\\d{8}_\\d{6}\\.db$")).match(dialog.text).hasMatch(),
-            qPrintable(dialog.text));
+        // In the user's export folder, never in the working directory of the program.
+        QCOMPARE(QFileInfo(dialog.text).absolutePath(), config::get_default_export_dir(QString()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^saldarium_backup_\\d{8}_\\d{6}\\.db$"))
+                     .match(QFileInfo(dialog.text).fileName())
+                     .hasMatch(),
+                 qPrintable(dialog.text));
         QCOMPARE(dialog.filter, BACKUP_FILTER);
         const auto& result = prompts::history().back();
         QCOMPARE(result.kind, prompts::Kind::Information);

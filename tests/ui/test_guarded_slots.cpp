@@ -315,7 +315,7 @@ private slots:
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("title");
         QTest::newRow("bookings: delete") << "bookings_delete"
-                                          << "Buchung(en) löschen";
+                                          << "Buchung löschen";
         QTest::newRow("bookings: set category") << "bookings_set_category"
                                                 << "Kategorie setzen";
         QTest::newRow("categories: add") << "categories_add"

@@ -24,7 +24,7 @@ using prompts::answer_question;
 
 namespace {
 
-const QString FILE_DIALOG_TITLE = QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)");
+const QString FILE_DIALOG_TITLE = QStringLiteral("Importdatei auswählen (CSV, Excel, camt, MT940)");
 const QString FILE_FILTERS = QStringLiteral(
     "Importdateien (*.csv *.xlsx *.xlsm *.xml *.zip *.sta *.mt940 *.txt);;CSV-Dateien (*.csv);;"
     "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
@@ -227,11 +227,11 @@ private slots:
         QTest::addColumn<QStringList>("sequence");
         // A missing file is refused before any dialog.
         QTest::newRow("missing file") << QStringLiteral("missing")
-                                      << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)",
+                                      << QStringList{"open|Importdatei auswählen (CSV, Excel, camt, MT940)",
                                                      "warning|Import nicht möglich"};
         QTest::newRow("bad amount at preview")
             << QStringLiteral("amount")
-            << QStringList{"open|Importdatei auswählen (CSV oder Excel-Vorlage)", "dialog|Import-Einstellungen",
+            << QStringList{"open|Importdatei auswählen (CSV, Excel, camt, MT940)", "dialog|Import-Einstellungen",
                            "warning|Import nicht möglich"};
     }
     void step_errors_end_the_flow() {

@@ -87,10 +87,10 @@ private slots:
         QTableWidget* table = h.table();
         QStringList headers;
         for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
-        QCOMPARE(headers,
-                 (QStringList{QStringLiteral("ID"), QStringLiteral("Importzeitpunkt"), QStringLiteral("Konto"),
-                              QStringLiteral("Dateiname"), QStringLiteral("CSV-Zeilen"), QStringLiteral("Importiert"),
-                              QStringLiteral("Dubletten"), QStringLiteral("Buchungen aktuell")}));
+        QCOMPARE(headers, (QStringList{QStringLiteral("ID"), QStringLiteral("Importzeitpunkt"), QStringLiteral("Konto"),
+                                       QStringLiteral("Dateiname"), QStringLiteral("Zeilen der Datei"),
+                                       QStringLiteral("Importiert"), QStringLiteral("Dubletten"),
+                                       QStringLiteral("Buchungen aktuell")}));
         QCOMPARE(table->rowCount(), 4);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -17,6 +17,7 @@
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/main_window.h"
+#include "app/ui/start_up.h"
 #include "app/ui/main_window/tutorial_tab.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
@@ -226,9 +227,9 @@ private slots:
         location.standard_dir = QStringLiteral("/home/juergen/.local/share/Saldarium");
         QCOMPARE(data_folder_message(location, location.dir),
                  QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir) +
-                     QStringLiteral(" (bisheriger Ort neben dem Programm, weil in \"") +
+                     QStringLiteral(" (bisheriger Ort neben dem Programm, weil in „") +
                      QDir::toNativeSeparators(location.standard_dir) +
-                     QStringLiteral("\" noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
+                     QStringLiteral("“ noch keine Datenbank liegt; die Datei wird nicht verschoben)"));
         location.legacy = false;
         QCOMPARE(data_folder_message(location, location.dir),
                  QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(location.dir));
@@ -278,6 +279,47 @@ private slots:
         database::set_setting(settings_service::SETTINGS_KEY, QStringLiteral("{kaputt"));
         MainWindow window;
         QCOMPARE(window.tabs->currentIndex(), 0);
+    }
+
+    // The file to import named on the command line, as "Öffnen mit" or a terminal give it.
+    void file_to_open_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");  // relative to /arbeit
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("absolute") << QStringList{"/home/anna/Konto.csv"} << "/home/anna/Konto.csv";
+        QTest::newRow("relative") << QStringList{"auszug.xml"} << "/arbeit/auszug.xml";
+        QTest::newRow("url of a local file") << QStringList{"file:///home/anna/M%C3%A4rz.sta"} << "/home/anna/März.sta";
+        QTest::newRow("options skipped") << QStringList{"-style", "--session=x", "Konto.zip"} << "/arbeit/Konto.zip";
+        QTest::newRow("after --, a dash name") << QStringList{"--", "-auszug.csv"} << "/arbeit/-auszug.csv";
+        QTest::newRow("first file only") << QStringList{"a.csv", "b.csv"} << "/arbeit/a.csv";
+        QTest::newRow("only options") << QStringList{"--help"} << QString();
+    }
+    void file_to_open() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(start_up::file_to_open(arguments, QStringLiteral("/arbeit")), expected);
+    }
+
+    // A file given to the program starts its import: the start tab, then the import's own steps.
+    void file_given_to_the_program_starts_its_import() {
+        const QString file = folder->temp_path(QStringLiteral("Konto März.csv"));
+        test_support::write_file(file, "Buchungstag;Betrag\n02.03.2026;-8,40\n");
+        MainWindow window;
+        window.open_tab(QStringLiteral("reports"));
+        prompts::clear();
+        window.import_file_at(file);
+        QCOMPARE(window.tabs->currentWidget(), window.start_tab);
+        QVERIFY(!prompts::history().empty());
+        // No file dialog: the options of the import come first.
+        QCOMPARE(prompts::history().front().kind, prompts::Kind::Dialog);
+        QCOMPARE(prompts::history().front().dialog_class, QStringLiteral("ImportOptionsDialog"));
+
+        // A file that is not there is refused with a message, nothing is read.
+        prompts::clear();
+        window.import_file_at(folder->temp_path(QStringLiteral("fehlt.csv")));
+        QVERIFY(!prompts::history().empty());
+        QVERIFY(prompts::history().front().kind != prompts::Kind::Dialog);
+        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 0);
     }
 
     void open_tab_selects_by_key() {
@@ -441,10 +483,12 @@ private slots:
         const auto& shown = prompts::history().front();
         QCOMPARE(shown.kind, prompts::Kind::Information);
         QCOMPARE(shown.title, QStringLiteral("Über"));
-        QCOMPARE(shown.text, QStringLiteral("Saldarium 0.61.0\n\nLokale Windows-Anwendung zur Auswertung von "
-                                            "Konto-CSV-Dateien.\n\nEnthalten: CSV-Import mit Vorschau, Kategorien und "
-                                            "Unterkategorien, Regeln, Diagramme, Excel-/PDF-Export, Importverwaltung "
-                                            "und lokale Datensicherung."));
+        QCOMPARE(
+            shown.text,
+            QStringLiteral("Saldarium 0.61.0\n\nLokale Anwendung zur Auswertung von "
+                           "Kontoauszügen (CSV, Excel, camt, MT940).\n\nEnthalten: Import mit Vorschau, Kategorien und "
+                           "Unterkategorien, Regeln, Diagramme, Excel-/PDF-Export, Importverwaltung "
+                           "und lokale Datensicherung."));
         QCOMPARE(MainWindow::about_text(), shown.text);
     }
 

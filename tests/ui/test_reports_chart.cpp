@@ -150,7 +150,9 @@ private slots:
                                                                  .arg(visible.width())
                                                                  .arg(visible.height())));
         // Centred in the visible area, and a good part of it.
-        QVERIFY(std::abs(drawn.center().x() - visible.center().x()) < visible.width() * 0.06);
+        QVERIFY2(
+            std::abs(drawn.center().x() - visible.center().x()) < visible.width() * 0.06,
+            qPrintable(QStringLiteral("drawn %1..%2 in %3").arg(drawn.left()).arg(drawn.right()).arg(visible.width())));
         QVERIFY(drawn.width() > visible.width() * 0.5 || drawn.height() > visible.height() * 0.5);
         QCOMPARE(tab->chart_scroll->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(tab->chart_scroll->verticalScrollBar()->maximum(), 0);
@@ -196,12 +198,14 @@ private slots:
         auto tab = make_tab(QStringLiteral("bar"));
         QCOMPARE(tab->chart_title_label->text(), QStringLiteral("Balkendiagramm"));
         QCOMPARE(tab->chart_subtitle_label->text(),
-                 QStringLiteral("alle Kategorien · 20 Kategorien · Zeitraum: alle Buchungen"));
+                 QStringLiteral("alle Kategorien · 20 Kategorien · Summe: -1.973,91 € · Zeitraum: alle Buchungen"));
         QCOMPARE(tab->chart_box->title(), QStringLiteral("Diagramm"));
         QCOMPARE(tab->chart_list_box->title(), QStringLiteral("Legende und Werte"));
         QVERIFY(tab->chart_hint_label->text().startsWith(
             QStringLiteral("Diagramm: Balkendiagramm für alle Kategorien. Lange Kategorienamen")));
         QVERIFY(tab->chart_hint_label->text().endsWith(QStringLiteral("Ausgaben sind rot, Einnahmen grün.")));
+        // The chart fits its area; the hint no longer speaks of scrolling.
+        QVERIFY(!tab->chart_hint_label->text().contains(QStringLiteral("scroll")));
         QVERIFY(tab->table_box->isHidden());
 
         select_data(tab->chart_type_combo, QStringLiteral("pie"));
@@ -214,7 +218,9 @@ private slots:
 
         select_data(tab->chart_scope_combo, QStringLiteral("expense"));
         QCOMPARE(tab->chart_subtitle_label->text(),
-                 QStringLiteral("nur Ausgaben · 18 Kategorien · Zeitraum: alle Buchungen"));
+                 QStringLiteral("nur Ausgaben · 18 Kategorien · Summe: -12.488,91 € · Zeitraum: alle Buchungen"));
+        // The chart's total is the tab's "Ausgaben gesamt".
+        QVERIFY(tab->summary_label->text().contains(QStringLiteral("Ausgaben gesamt: -12.488,91 €")));
         const QSize pie_size = tab->chart_canvas->size();
 
         // A period without bookings: the texts of the empty chart, the canvas keeps its size.
@@ -252,7 +258,7 @@ private slots:
         QCOMPARE(tab->chart_list_browser->toPlainText(), shown);
     }
 
-    void chart_scope_goes_by_sign() {
+    void chart_scope_takes_the_part_of_each_sign() {
         const qint64 refund = add_category(QStringLiteral("Erstattung"), QStringLiteral("neutral"));
         book(QStringLiteral("2025-03-02"), -40, refund);                                      // neutral, negative
         book(QStringLiteral("2025-03-03"), -15, category_id(QStringLiteral("Einnahmen")));    // income, negative
@@ -260,11 +266,18 @@ private slots:
         book(QStringLiteral("2025-03-05"), 10, category_id(QStringLiteral("Drogerie")));
         book(QStringLiteral("2025-03-05"), -10, category_id(QStringLiteral("Drogerie")));  // zero total
         auto tab = make_tab();
+        // Gross: a category nets to zero, yet has an expense part and an income part.
         select_data(tab->chart_scope_combo, QStringLiteral("expense"));
         QCOMPARE(names_of(tab->selected_chart_rows()),
-                 (QStringList{QStringLiteral("Erstattung"), QStringLiteral("Einnahmen")}));
+                 (QStringList{QStringLiteral("Erstattung"), QStringLiteral("Einnahmen"), QStringLiteral("Drogerie")}));
+        QCOMPARE(tab->selected_chart_rows().back().total_amount, -10.0);
+        QVERIFY(tab->chart_subtitle_label->text().contains(QStringLiteral("Summe: -65,00 €")));
+        QVERIFY(tab->summary_label->text().contains(QStringLiteral("Ausgaben gesamt: -65,00 €")));
         select_data(tab->chart_scope_combo, QStringLiteral("income"));
-        QCOMPARE(names_of(tab->selected_chart_rows()), QStringList{QStringLiteral("Lebensmittel")});
+        QCOMPARE(names_of(tab->selected_chart_rows()),
+                 (QStringList{QStringLiteral("Lebensmittel"), QStringLiteral("Drogerie")}));
+        QVERIFY(tab->chart_subtitle_label->text().contains(QStringLiteral("Summe: 40,00 €")));
+        QVERIFY(tab->summary_label->text().contains(QStringLiteral("Einnahmen gesamt: 40,00 €")));
         select_data(tab->chart_scope_combo, QStringLiteral("all"));
         QVERIFY(!tab->available_chart_category_names().contains(QStringLiteral("Drogerie")));
     }
@@ -287,8 +300,9 @@ private slots:
         select_data(tab->period_combo, QStringLiteral("current_month"));
         QCOMPARE(tab->selected_chart_categories,
                  std::optional<QStringList>(QStringList{QStringLiteral("Lebensmittel")}));
-        QCOMPARE(tab->chart_subtitle_label->text(),
-                 QStringLiteral("alle Kategorien · 1 Kategorien · Zeitraum: 01.03.2025 bis 15.03.2025"));
+        QCOMPARE(
+            tab->chart_subtitle_label->text(),
+            QStringLiteral("alle Kategorien · 1 Kategorie · Summe: -70,00 € · Zeitraum: 01.03.2025 bis 15.03.2025"));
         // ... and stays so when going back.
         select_data(tab->period_combo, QStringLiteral("all"));
         QCOMPARE(names_of(tab->selected_chart_rows()), QStringList{QStringLiteral("Lebensmittel")});

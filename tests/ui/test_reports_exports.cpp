@@ -55,11 +55,12 @@ private slots:
         settings.export_directory = folder_->temp_path(QStringLiteral("berichte"));
         settings_service::save_app_settings(settings);
         auto tab = make_tab();
+        select_data(tab->period_combo, QStringLiteral("last_month"));
         QCOMPARE(tab->_suggest_export_file(QStringLiteral("xlsx")),
                  QDir(folder_->temp_path(QStringLiteral("berichte")))
-                     .filePath(QStringLiteral("saldarium_20250303_140509.xlsx")));
+                     .filePath(QStringLiteral("Saldarium_Auswertung_2025-02.xlsx")));
         QVERIFY(tab->_suggest_export_file(QStringLiteral("pdf"))
-                    .endsWith(QStringLiteral("/saldarium_20250303_140509.pdf")));
+                    .endsWith(QStringLiteral("/Saldarium_Auswertung_2025-02.pdf")));
     }
 
     void excel_export_data() {
@@ -88,12 +89,14 @@ private slots:
         QCOMPARE(shown[0].kind, prompts::Kind::SaveFile);
         QCOMPARE(shown[0].title, QStringLiteral("Excel-Datei speichern"));
         QCOMPARE(shown[0].filter, QStringLiteral("Excel-Dateien (*.xlsx)"));
-        QVERIFY(shown[0].text.endsWith(QStringLiteral("saldarium_20250303_140509.xlsx")));
+        QVERIFY(shown[0].text.endsWith(QStringLiteral("/Saldarium_Auswertung_2025-03.xlsx")));
         const QString path = folder_->temp_path(written);
-        QCOMPARE(shown[1].kind, prompts::Kind::Information);
+        // The message offers to open the file or its folder; unanswered, it closes.
+        QCOMPARE(shown[1].kind, prompts::Kind::Question);
         QCOMPARE(shown[1].title, QStringLiteral("Export abgeschlossen"));
         QCOMPARE(shown[1].text,
                  QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(path).absoluteFilePath());
+        QCOMPARE(shown[1].buttons, (QStringList{"Öffnen", "Ordner öffnen", "Schließen"}));
         import_service::XlsxWorkbook workbook(path);
         QCOMPARE(workbook.sheet_names(), (QStringList{QStringLiteral("Auswertung"), QStringLiteral("Buchungen"),
                                                       QStringLiteral("Budgets"), QStringLiteral("Budget-Verlauf")}));
@@ -116,7 +119,11 @@ private slots:
         QCOMPARE(shown.size(), size_t(2));
         QCOMPARE(shown[0].title, QStringLiteral("PDF-Datei speichern"));
         QCOMPARE(shown[0].filter, QStringLiteral("PDF-Dateien (*.pdf)"));
-        QVERIFY(shown[0].text.endsWith(QStringLiteral("saldarium_20250303_140509.pdf")));
+        QVERIFY2(shown[0].text.startsWith(QFileInfo(shown[0].text).absolutePath() +
+                                          QStringLiteral("/Saldarium_Auswertung_")) &&
+                     shown[0].text.endsWith(QStringLiteral(".pdf")),
+                 qPrintable(shown[0].text));
+        QCOMPARE(shown[1].buttons, (QStringList{"Öffnen", "Ordner öffnen", "Schließen"}));
         QCOMPARE(shown[1].title, QStringLiteral("Export abgeschlossen"));
         const QString path = folder_->temp_path(QStringLiteral("auswertung.pdf"));
         QVERIFY(QFileInfo::exists(path));
@@ -124,7 +131,7 @@ private slots:
         QVERIFY2(info.contains(QStringLiteral("Page size:")), qPrintable(info));
         const QString text =
             export_test::run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        QVERIFY(text.contains(QStringLiteral("Saldarium")));
+        QVERIFY2(text.contains(QStringLiteral("Auswertung aller Buchungen")), qPrintable(text.left(300)));
         QVERIFY(text.contains(QStringLiteral("Balken / nur Ausgaben")));
         QVERIFY(text.contains(QStringLiteral("Kategoriesummen")));
     }
@@ -155,7 +162,7 @@ private slots:
         if (!fails) QVERIFY(seen.progress_dialog);  // a target refused at once may end before any progress
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(tab->findChildren<QProgressDialog*>().isEmpty());
-        QCOMPARE(prompts::history().back().kind, fails ? prompts::Kind::Critical : prompts::Kind::Information);
+        QCOMPARE(prompts::history().back().kind, fails ? prompts::Kind::Critical : prompts::Kind::Question);
     }
 
     void cancelled_dialog_writes_nothing() {

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QDateEdit>
@@ -166,7 +167,7 @@ private slots:
                                                           QStringLiteral("Buchungen"), QStringLiteral("Summe")}));
         QCOMPARE(
             tab->budget_info_label->text(),
-            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite „Budgets“."));
     }
 
     void period_presets_data() {
@@ -411,6 +412,32 @@ private slots:
         tab->refresh_button->click();
         QVERIFY(!tab->stale_label->isVisible());
         QCOMPARE(tab->current_date_from(), std::optional<QString>(expected.toString(Qt::ISODate)));
+    }
+
+    // Typing marks nothing out of date; leaving the field takes the date and then the note shows.
+    void typed_date_counts_on_leaving() {
+        auto tab = make_tab();
+        select_data(tab->period_combo, QStringLiteral("custom"));
+        tab->show();
+        QApplication::setActiveWindow(tab.get());
+        QVERIFY(QTest::qWaitForWindowActive(tab.get()));
+        QDateEdit* edit = tab->date_from_edit;
+        edit->setDate(QDate(2025, 1, 1));
+        tab->refresh_button->click();
+        QVERIFY(!tab->stale_label->isVisible());
+        // Into the day by a double click, as the user does.
+        QLineEdit* line = edit->findChild<QLineEdit*>();
+        line->setCursorPosition(1);
+        const QPoint day = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QTest::mousePress(line, Qt::LeftButton, {}, day);
+        QTest::mouseRelease(line, Qt::LeftButton, {}, day);
+        QTest::mouseDClick(line, Qt::LeftButton, {}, day);
+        QTest::keyClicks(edit, QStringLiteral("25"));
+        QCOMPARE(edit->date(), QDate(2025, 1, 1));
+        QVERIFY(!tab->stale_label->isVisible());
+        QTest::mouseClick(tab->refresh_button, Qt::LeftButton);
+        QCOMPARE(edit->date(), QDate(2025, 1, 25));
+        QCOMPARE(tab->current_date_from(), std::optional<QString>(QStringLiteral("2025-01-25")));
     }
 
     // A typed date that does not exist leaves the field at its date; the calendar stays offered.

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(tab->compare_table->rowCount(), 0);
         QCOMPARE(tab->compare_info_label->text(),
                  QStringLiteral("Für den Periodenvergleich bitte oben einen Zeitraum auswählen oder auf "
-                                "'Benutzerdefiniert' wechseln. Grundlage ist das Valutadatum (mit Fallback auf "
+                                "„Benutzerdefiniert“ wechseln. Grundlage ist das Valutadatum (mit Fallback auf "
                                 "Buchungstag)."));
         select_data(tab->compare_combo, QStringLiteral("none"));
         QVERIFY(tab->compare_group->isHidden());

@@ -91,7 +91,8 @@ private slots:
         const qint64 one = crf::add_rule(cat, QStringLiteral(" REWE "), 90, 0);
         crf::add_rule(424242, QStringLiteral("verwaist"));  // its category is gone: not listed
         make_tab();
-        QVERIFY(tab->hint_label->text().startsWith(QStringLiteral("Regeln werden automatisch beim CSV-Import")));
+        QVERIFY(tab->hint_label->text().startsWith(
+            QStringLiteral("Regeln werden automatisch beim Import von Kontoauszügen und Vorlagen")));
         QCOMPARE(tab->apply_button->text(), QStringLiteral("Regeln auf bestehende Buchungen anwenden"));
         QCOMPARE(tab->apply_button->property("success").toString(), QStringLiteral("true"));
         QCOMPARE(tab->priority_down_button->text(), QStringLiteral("Priorität -"));
@@ -540,9 +541,27 @@ private slots:
         QCOMPARE(last_shown().text, NO_ACTIVE_CATEGORY_TEXT);
     }
 
+    // A new rule names no target until the user picks one; OK without one asks for it.
+    void new_rule_starts_without_a_category() {
+        AddRuleDialog dialog(nullptr);
+        QVERIFY(dialog.category_combo->count() > 0);
+        QCOMPARE(dialog.category_combo->currentIndex(), -1);
+        QCOMPARE(dialog.category_combo->placeholderText(), QStringLiteral("Bitte Kategorie wählen …"));
+        dialog.pattern_edit->setText(QStringLiteral("ALDI"));
+        QCOMPARE(press_ok(dialog), int(QDialog::Rejected));
+        QCOMPARE(last_shown().kind, prompts::Kind::Warning);
+        QCOMPARE(last_shown().title, QStringLiteral("Kategorie fehlt"));
+        QCOMPARE(last_shown().text, QStringLiteral("Bitte eine Zielkategorie auswählen."));
+        const qint64 food = crf::category_id(QStringLiteral("Lebensmittel"));
+        dialog.category_combo->setCurrentIndex(dialog.category_combo->findData(QVariant(food)));
+        QCOMPARE(press_ok(dialog), int(QDialog::Accepted));
+        QCOMPARE(dialog.get_data().category_id, food);
+    }
+
     void dialog_record_without_second_condition() {
         AddRuleDialog dialog(nullptr);
         QCOMPARE(dialog.size(), QSize(820, 560));
+        dialog.category_combo->setCurrentIndex(0);
         QStringList fields;
         for (int i = 0; i < dialog.field_combo->count(); ++i) fields << dialog.field_combo->itemData(i).toString();
         QCOMPARE(fields, (QStringList{"party_name", "party_iban", "booking_text", "purpose"}));

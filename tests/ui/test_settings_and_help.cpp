@@ -1,4 +1,5 @@
 // The settings dialog, the help dialog, the help tab and the first-steps tab.
+#include "app/config.h"
 #include "app/help_content.h"
 #include "app/ui/dialogs/help_dialog.h"
 #include "app/ui/dialogs/settings_dialog.h"
@@ -92,6 +93,10 @@ private slots:
         // Cancelled: nothing changes.
         QTest::mouseClick(dialog.choose_directory_button, Qt::LeftButton);
         QCOMPARE(dialog.export_directory_edit->text(), QStringLiteral("/tmp/neu"));
+        // Without a folder the dialog starts on the desktop, not in the working directory.
+        dialog.export_directory_edit->clear();
+        QTest::mouseClick(dialog.choose_directory_button, Qt::LeftButton);
+        QCOMPARE(prompts::history().back().text, config::get_desktop_dir());
     }
 
     void tutorial_buttons() {

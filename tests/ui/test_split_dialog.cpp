@@ -22,11 +22,13 @@ using namespace bookings_fixture;
 
 namespace {
 
+// A booking of "Lebensmittel" (when that category is active), as the parts start with it.
 reporting::TransactionRow booking(double amount, const QString& party = QStringLiteral("Supermarkt")) {
     reporting::TransactionRow row;
     row.id = 1;
     row.amount = amount;
     row.party_name = party;
+    row.category_id = category_id(QStringLiteral("Lebensmittel"));
     return row;
 }
 
@@ -81,9 +83,11 @@ private slots:
         QCOMPARE(amount->maximum(), 100000000.0);
         QCOMPARE(amount->suffix(), QStringLiteral(" €"));
         QCOMPARE(dialog.parts_table->rowHeight(0), 42);
-        // The first active category by path is preselected.
-        QCOMPARE(combo(dialog, 0)->currentText(), QStringLiteral("Auto"));
-        QCOMPARE(combo(dialog, 0)->currentData().toLongLong(), category_id(QStringLiteral("Auto")));
+        // Every part starts with the booking's own category, never with the first one in the list.
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(combo(dialog, row)->currentText(), QStringLiteral("Lebensmittel"));
+            QCOMPARE(combo(dialog, row)->currentData().toLongLong(), category_id(QStringLiteral("Lebensmittel")));
+        }
         auto* note = qobject_cast<QLineEdit*>(dialog.parts_table->cellWidget(0, 2));
         QCOMPARE(note->placeholderText(), QStringLiteral("Optionale Notiz"));
 
@@ -98,6 +102,7 @@ private slots:
         QCOMPARE(dialog.parts_table->rowCount(), 2);
         // A new part starts with what is left, so the split adds up at once.
         QCOMPARE(spin(dialog, 1)->value(), -234.5);
+        QCOMPARE(combo(dialog, 1)->currentText(), QStringLiteral("Lebensmittel"));
         QCOMPARE(dialog.total_label->text(), QStringLiteral("Aufgeteilt: -1.234,50 € | Rest: 0,00 €"));
     }
 
@@ -199,6 +204,31 @@ private slots:
         dialog.remove_row();
         QCOMPARE(dialog.parts_table->rowCount(), 0);
         QCOMPARE(dialog.total_label->text(), QStringLiteral("Aufgeteilt: 0,00 € | Rest: -50,00 €"));
+    }
+
+    // A booking without a category: the parts ask for one instead of taking the first in the list.
+    void uncategorised_booking_asks_for_each_part() {
+        test_support::DataFolder folder;
+        reporting::TransactionRow row = booking(-50.0);
+        row.category_id.reset();
+        SplitTransactionDialog dialog(row);
+        for (int part = 0; part < 2; ++part) {
+            QCOMPARE(combo(dialog, part)->currentIndex(), -1);
+            QCOMPARE(combo(dialog, part)->placeholderText(), QStringLiteral("Bitte Kategorie wählen …"));
+            QVERIFY(combo(dialog, part)->count() > 0);
+        }
+        fill_amounts(dialog, {-20.0, -30.0});
+        combo(dialog, 0)->setCurrentIndex(combo(dialog, 0)->findText(QStringLiteral("Drogerie")));
+        press_ok(dialog);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(int(prompts::history().size()), 1);
+        QCOMPARE(prompts::history().front().kind, prompts::Kind::Warning);
+        QCOMPARE(prompts::history().front().title, QStringLiteral("Kategorie fehlt"));
+        QCOMPARE(prompts::history().front().text,
+                 QStringLiteral("Bitte für jede Teilbuchung eine Kategorie auswählen."));
+        combo(dialog, 1)->setCurrentIndex(combo(dialog, 1)->findText(QStringLiteral("Tanken")));
+        press_ok(dialog);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     void refuses_without_active_categories() {

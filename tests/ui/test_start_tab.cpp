@@ -102,6 +102,27 @@ private slots:
             QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>."));
     }
 
+    // Bookings in another currency stay out of the euro figures, and the notice says so.
+    void figures_leave_out_other_currencies() {
+        StartTabHarness h;
+        import_service::import_csv(write_bank_csv(folder_->temp_path(QStringLiteral("a.csv")), three_rows()));
+        for (const char* currency : {"USD", "USD"}) {
+            reporting_fixture::Booking b;
+            b.booking_date = QStringLiteral("2025-03-02");
+            b.amount = -500.0;
+            b.currency = QString::fromLatin1(currency);
+            reporting_fixture::add_booking(b);
+        }
+        h.tab->refresh();
+        QCOMPARE(h.tab->transactions_value->text(), QStringLiteral("5"));
+        QCOMPARE(h.tab->income_value->text(), QStringLiteral("2.450,00 €"));
+        QCOMPARE(h.tab->expense_value->text(), QStringLiteral("-93,40 €"));
+        QVERIFY2(h.tab->notice_label->text().startsWith(
+                     QStringLiteral("Einnahmen und Ausgaben in Euro: 2 Buchungen in anderer Währung (USD) nicht "
+                                    "enthalten.<br>")),
+                 qPrintable(h.tab->notice_label->text()));
+    }
+
     void budget_warning_data() {
         QTest::addColumn<QList<Budgeted>>("budgets");
         QTest::addColumn<QString>("text");

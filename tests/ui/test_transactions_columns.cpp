@@ -24,6 +24,28 @@ private slots:
         QCOMPARE(cols::column_index(QStringLiteral("nope")), -1);
     }
 
+    // An amount in another currency names it: the euro totals leave such bookings out.
+    void amount_names_another_currency_data() {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("euro") << "EUR"
+                              << "-55,00 €";
+        QTest::newRow("none") << ""
+                              << "-55,00 €";
+        QTest::newRow("dollar") << "USD"
+                                << "-55,00 USD";
+        QTest::newRow("unknown code") << "xyz"
+                                      << "-55,00 XYZ";
+    }
+    void amount_names_another_currency() {
+        QFETCH(QString, currency);
+        QFETCH(QString, expected);
+        reporting::TransactionRow row;
+        row.amount = -55.0;
+        if (!currency.isEmpty()) row.currency = currency;
+        QCOMPARE(cols::cell_text(row, cols::column_index(QStringLiteral("amount"))), expected);
+    }
+
     void cells() {
         reporting::TransactionRow row;
         row.id = 42;

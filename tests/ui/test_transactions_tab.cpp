@@ -5,9 +5,12 @@
 #include "app/help_content.h"
 #include "app/import_service.h"
 #include "app/transactions_columns.h"
+#include "app/ui/dialogs/add_rule_dialog.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/booking_details_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/main_window/choice_boxes.h"
+#include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/transactions_model.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/prompts.h"
@@ -21,11 +24,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -224,6 +229,14 @@ import_service::ImportResult import_fixture(const QString& reversed_copy = QStri
 
 QString setting(const QString& key) { return database::get_setting(key).toString(); }
 
+// Saved for looking at, only when SALDARIUM_SCREENSHOT_DIR is set.
+void widget_test_shot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(name));
+}
+
 const prompts::Shown* last_shown() { return prompts::history().empty() ? nullptr : &prompts::history().back(); }
 
 }  // namespace
@@ -292,7 +305,8 @@ private slots:
             QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(),
                      cols::COLUMNS[size_t(column)].header);
         QVERIFY(table->isSortingEnabled());
-        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+        // Newest first, by booking day.
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), column_of("booking_date"));
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -306,7 +320,7 @@ private slots:
         QCOMPARE(row_count(table), 0);
     }
 
-    void rows_show_bookings_newest_id_first() {
+    void rows_show_bookings_newest_first() {
         test_support::DataFolder folder;
         const qint64 food = category_id(QStringLiteral("Lebensmittel"));
         Booking b;
@@ -323,7 +337,7 @@ private slots:
         add_split(split, 2, category_id(QStringLiteral("Drogerie")), -30.0);
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
-        QCOMPARE(listed(tab), QList<qint64>({split, second, first}));
+        QCOMPARE(listed(tab), QList<qint64>({first, split, second}));  // by booking day, newest first
         const int row = row_of(tab, first);
         auto cell = [&](const char* key) { return cell_at(tab.table, row, column_of(key)); };
         QCOMPARE(cell("booking_date").text(), QStringLiteral("05.01.2026"));
@@ -461,6 +475,52 @@ private slots:
         QCOMPARE(tab._period_bounds(), std::make_pair(std::optional<QString>(iso), std::optional<QString>(iso)));
     }
 
+    // The "von" field reached with Tab from the period box, typed over as a whole:
+    // the date is taken on leaving, the filter uses it only on "Filtern".
+    void tab_into_the_period_and_type_data() {
+        QTest::addColumn<QString>("from_typed");
+        QTest::addColumn<QString>("to_typed");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("from_refused");
+        QTest::newRow("both typed") << "20.02.2022"
+                                    << "31.03.2022" << QDate(2022, 2, 20) << QDate(2022, 3, 31) << false;
+        QTest::newRow("short forms") << "1.2.2022"
+                                     << "5.3.2022" << QDate(2022, 2, 1) << QDate(2022, 3, 5) << false;
+        QTest::newRow("no such day") << "30.02.2022"
+                                     << "31.03.2026" << QDate(2026, 1, 1) << QDate(2026, 3, 31) << true;
+    }
+    void tab_into_the_period_and_type() {
+        QFETCH(QString, from_typed);
+        QFETCH(QString, to_typed);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(bool, from_refused);
+        test_support::DataFolder folder;
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        choose_period(tab, QStringLiteral("custom"));
+        QApplication::setActiveWindow(&tab);
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        tab.period_combo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(tab.period_combo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab.date_from_edit);
+        QTest::keyClicks(tab.date_from_edit, from_typed);
+        QCOMPARE(tab.date_from_edit->date(), QDate(2026, 1, 1));  // nothing taken while typing
+        QTest::keyClick(tab.date_from_edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab.date_to_edit);
+        QTest::keyClicks(tab.date_to_edit, to_typed);
+        QTest::keyClick(tab.date_to_edit, Qt::Key_Return);
+        QCOMPARE(tab.date_from_edit->date(), from);
+        QCOMPARE(tab.date_to_edit->date(), to);
+        const auto* from_field = qobject_cast<DateField*>(tab.date_from_edit);
+        QVERIFY(from_field);
+        QCOMPARE(!from_field->input_error().isEmpty(), from_refused);
+        QTest::mouseClick(tab.filter_button, Qt::LeftButton);
+        QCOMPARE(tab._period_bounds(), std::make_pair(std::optional<QString>(from.toString(Qt::ISODate)),
+                                                      std::optional<QString>(to.toString(Qt::ISODate))));
+    }
+
     void category_filter_matches_own_category_and_parts() {
         test_support::DataFolder folder;
         const qint64 food = category_id(QStringLiteral("Lebensmittel"));
@@ -566,7 +626,7 @@ private slots:
         const qint64 hundred = add_booking(b);
         auto t = make_tab();
         TransactionsTab& tab = *t->tab;
-        QCOMPARE(listed(tab), QList<qint64>({hundred, two_half, minus_five, ten}));  // ID descending
+        QCOMPARE(listed(tab), QList<qint64>({minus_five, ten, two_half, hundred}));  // booking day descending
 
         sort_by(tab, column_of("amount"), Qt::AscendingOrder);
         QCOMPARE(listed(tab), QList<qint64>({minus_five, two_half, ten, hundred}));
@@ -768,7 +828,7 @@ private slots:
         QCOMPARE(last_shown()->kind, prompts::Kind::Question);
         QCOMPARE(last_shown()->title, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"));
         QCOMPARE(last_shown()->text,
-                 QStringLiteral("Soll für 2 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+                 QStringLiteral("Soll für 2 gefilterte Buchungen gemeinsam eine Kategorie gesetzt werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(int(prompts::history().size()), 1);  // no dialog after No
 
@@ -779,7 +839,7 @@ private slots:
         answer_category(fuel);
         tab.assign_category_to_filtered();
         QCOMPARE(prompts::history().at(1).text,
-                 QStringLiteral("Soll für 1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?"));
+                 QStringLiteral("Soll für 1 gefilterte Buchung gemeinsam eine Kategorie gesetzt werden?"));
         QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
         for (const qint64 id : {a, b}) QVERIFY(booking_row(id)[QStringLiteral("category_id")].isNull());
         QCOMPARE(tab.visible_transaction_ids(), std::vector<qint64>{c});
@@ -832,8 +892,8 @@ private slots:
 
         prompts::answer_question(QMessageBox::No);
         tab.delete_selected_transactions();
-        QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
-        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 1 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung löschen?"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Soll 1 ausgewählte Buchung dauerhaft gelöscht werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(row_count(tab.table), first.imported_count);
 
@@ -876,9 +936,9 @@ private slots:
             &seen);
         tab.show_row_context_menu(row_point(tab, c));
         QVERIFY(seen);
-        QCOMPARE(entries, QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen",
-                                       "Buchung aufteilen", "Ausgewählte Buchung(en) löschen", "",
-                                       "Als Umbuchung markieren…", "Umbuchung auflösen"}));
+        QCOMPARE(entries,
+                 QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen", "Buchung aufteilen",
+                              "Ausgewählte Buchung löschen", "", "Als Umbuchung markieren…", "Umbuchung auflösen"}));
         QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
         QVERIFY(booking_row(a)[QStringLiteral("category_id")].isNull());
         QVERIFY(booking_row(b)[QStringLiteral("category_id")].isNull());
@@ -924,6 +984,8 @@ private slots:
     void hide_columns_through_the_menu() {
         test_support::DataFolder folder;
         book(QStringLiteral("2026-01-02"), -1.0);
+        // Every column shown, as after the user showed IBAN and BIC again.
+        database::set_setting(cols::COLUMN_SETTING_KEY, QStringLiteral("[]"));
         {
             auto t = make_tab();
             TransactionsTab& tab = *t->tab;
@@ -1133,29 +1195,44 @@ private slots:
             QAbstractItemDelegate* own = tab.table->itemDelegate();
             QStyledItemDelegate plain;
             tab.table->setItemDelegate(&plain);
+            // Quiet: the tab would store these widths as the user's own.
+            const std::vector<int> before = widths();
+            const QSignalBlocker quiet(header);
             tab.table->resizeColumnsToContents();
             const std::vector<int> out = widths();
+            for (int column = 0; column < cols::column_count(); ++column)
+                header->resizeSection(column, before[size_t(column)]);
             tab.table->setItemDelegate(own);
             return out;
+        };
+        // The long text columns stop at their limit and elide the rest.
+        const auto limited = [&](std::vector<int> plain) {
+            const int char_width = tab.table->fontMetrics().averageCharWidth();
+            for (int column = 0; column < cols::column_count(); ++column) {
+                if (const int chars = cols::fitted_width_limit(column))
+                    plain[size_t(column)] = std::min(plain[size_t(column)], chars * char_width);
+            }
+            return plain;
         };
         tab.refresh();
         std::vector<int> fitted = widths();
         QVERIFY(fitted[size_t(column_of("party_name"))] > fitted[size_t(column_of("currency"))] + 100);
-        QCOMPARE(plain_widths(), fitted);
+        QCOMPARE(limited(plain_widths()), fitted);
+        QVERIFY(plain_widths()[size_t(column_of("party_name"))] > fitted[size_t(column_of("party_name"))]);
         // Again with the texts measured before and new ones, then in a larger font.
         Booking longer;
         longer.purpose = QStringLiteral("Ein noch viel längerer Verwendungszweck, der die Spalte breiter macht");
         add_booking(longer);
         tab.refresh();
         QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
-        QCOMPARE(plain_widths(), widths());
+        QCOMPARE(limited(plain_widths()), widths());
         fitted = widths();
         QFont larger = tab.table->font();
         larger.setPointSizeF(larger.pointSizeF() * 1.6);
         tab.table->setFont(larger);
         tab.refresh();
         QVERIFY(widths()[size_t(column_of("purpose"))] > fitted[size_t(column_of("purpose"))]);
-        QCOMPARE(plain_widths(), widths());
+        QCOMPARE(limited(plain_widths()), widths());
     }
 
     // A refresh keeps the same bookings selected, also when they move to other rows.
@@ -1207,6 +1284,9 @@ private slots:
         for (int i = 0; i < 5; ++i)
             book(QStringLiteral("2026-01-0%1").arg(i + 1), -1.0, category_id(QStringLiteral("Lebensmittel")),
                  QStringLiteral("Eine Partei mit einem ziemlich langen Namen %1").arg(i));
+        // The table's own order, every column shown.
+        cols::save_column_order(cols::column_keys());
+        cols::save_hidden_columns({});
         auto t = make_tab(QSize(700, 600));
         TransactionsTab& tab = *t->tab;
         QHeaderView* header = tab.table->horizontalHeader();
@@ -1296,6 +1376,122 @@ private slots:
         QCOMPARE(listed(tab).size(), 60);
     }
 
+    // An edited booking the filter no longer lists leaves the list: count and sum
+    // follow, the bookings in view stay where they were, the others stay selected.
+    void edit_leaving_the_filter_leaves_the_list_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("a_stays");
+        QTest::addColumn<bool>("b_stays");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("assign button, both to Tanken")
+            << "assign" << false << false << QStringLiteral("40 Buchungen \u00B7 Summe -40,00 €");
+        QTest::newRow("row menu, both to Tanken")
+            << "menu" << false << false << QStringLiteral("40 Buchungen \u00B7 Summe -40,00 €");
+        QTest::newRow("one of two selected to Tanken")
+            << "one" << false << true << QStringLiteral("41 Buchungen \u00B7 Summe -75,00 €");
+        QTest::newRow("assign again the filtered category")
+            << "same" << true << true << QStringLiteral("42 Buchungen \u00B7 Summe -95,00 €");
+        QTest::newRow("split away from the category")
+            << "split_away" << false << true << QStringLiteral("41 Buchungen \u00B7 Summe -75,00 €");
+        QTest::newRow("split with a part in the category")
+            << "split_keeps" << true << true << QStringLiteral("42 Buchungen \u00B7 Summe -95,00 €");
+        QTest::newRow("all filtered to Tanken")
+            << "filtered" << false << false << QStringLiteral("0 Buchungen \u00B7 Summe 0,00 €");
+    }
+    void edit_leaving_the_filter_leaves_the_list() {
+        QFETCH(QString, edit);
+        QFETCH(bool, a_stays);
+        QFETCH(bool, b_stays);
+        QFETCH(QString, summary);
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 drug = category_id(QStringLiteral("Drogerie"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        // The two edited bookings are the newest: above the rows in view once scrolled.
+        const qint64 a = book(QStringLiteral("2026-01-28"), -20.0, food, QStringLiteral("Markt A"));
+        const qint64 b = book(QStringLiteral("2026-01-27"), -35.0, food, QStringLiteral("Markt B"));
+        for (int i = 0; i < 40; ++i)
+            book(QStringLiteral("2026-01-%1").arg(i % 20 + 1, 2, 10, QLatin1Char('0')), -1.0, food);
+        book(QStringLiteral("2026-01-05"), -9.0, fuel, QStringLiteral("Tankstelle"));
+        auto t = make_tab(QSize(800, 560));
+        TransactionsTab& tab = *t->tab;
+        choose(tab.category_filter, food);
+        QTest::mouseClick(tab.filter_button, Qt::LeftButton);
+        QCOMPARE(tab.summary_label->text(), QStringLiteral("42 Buchungen \u00B7 Summe -95,00 €"));
+        QScrollBar* vertical = tab.table->verticalScrollBar();
+        QVERIFY(vertical->maximum() > 100);
+        vertical->setValue(vertical->maximum() / 2);
+        const int top_row = tab.table->rowAt(0);
+        QVERIFY(top_row > 2);
+        const qint64 other = tab.model->transaction_id(top_row + 1);
+
+        if (edit == QLatin1String("assign")) {
+            select_ids(tab, {a, b});
+            answer_category(fuel);
+            QTest::mouseClick(tab.assign_button, Qt::LeftButton);
+        } else if (edit == QLatin1String("menu")) {
+            select_ids(tab, {a, b});
+            on_next_popup([](QMenu& menu) { category_entry(menu, QStringLiteral("Tanken"))->trigger(); });
+            tab.show_row_context_menu(row_point(tab, a));
+        } else if (edit == QLatin1String("one") || edit == QLatin1String("same")) {
+            select_ids(tab, {a, b, other});
+            tab.apply_category_to_transaction_ids({a}, edit == QLatin1String("one") ? fuel : food);
+        } else if (edit.startsWith(QLatin1String("split"))) {
+            select_ids(tab, {a});
+            const qint64 kept = edit == QLatin1String("split_keeps") ? food : fuel;
+            answer_split({{drug, -15.0}, {kept, -5.0}});
+            QTest::mouseClick(tab.split_button, Qt::LeftButton);
+        } else {
+            prompts::answer_question(QMessageBox::Yes);
+            answer_category(fuel);
+            QTest::mouseClick(tab.assign_filtered_button, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(t->callbacks, 1);
+        QCOMPARE(listed(tab).contains(a), a_stays);
+        QCOMPARE(listed(tab).contains(b), b_stays);
+        QCOMPARE(tab.summary_label->text(), summary);
+        // The listing in the model agrees with a fresh one of the same filter.
+        const QList<qint64> now = listed(tab);
+        tab.refresh();
+        QCOMPARE(listed(tab), now);
+        if (edit == QLatin1String("filtered")) return;
+        if (edit == QLatin1String("one") || edit == QLatin1String("same")) {
+            QList<qint64> expected_selection = {b, other};
+            if (a_stays) expected_selection.prepend(a);
+            std::sort(expected_selection.begin(), expected_selection.end());
+            QList<qint64> now_selected = selected(tab);
+            std::sort(now_selected.begin(), now_selected.end());
+            QCOMPARE(now_selected, expected_selection);
+        }
+    }
+
+    // The first booking in view stays in its place when edited bookings above it leave.
+    void leaving_bookings_keep_the_view_in_place() {
+        test_support::DataFolder folder;
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        const qint64 fuel = category_id(QStringLiteral("Tanken"));
+        const qint64 a = book(QStringLiteral("2026-01-28"), -20.0, food, QStringLiteral("Markt A"));
+        const qint64 b = book(QStringLiteral("2026-01-27"), -35.0, food, QStringLiteral("Markt B"));
+        for (int i = 0; i < 40; ++i)
+            book(QStringLiteral("2026-01-%1").arg(i % 20 + 1, 2, 10, QLatin1Char('0')), -1.0, food);
+        auto t = make_tab(QSize(800, 560));
+        TransactionsTab& tab = *t->tab;
+        choose(tab.category_filter, food);
+        tab.refresh();
+        QScrollBar* vertical = tab.table->verticalScrollBar();
+        vertical->setValue(vertical->maximum() / 2);
+        const int top_row = tab.table->rowAt(0);
+        QVERIFY(top_row > 2);
+        const qint64 top_id = tab.model->transaction_id(top_row);
+        const int top_y = tab.table->rowViewportPosition(top_row);
+        QVERIFY(row_of(tab, a) < top_row && row_of(tab, b) < top_row);
+        tab.apply_category_to_transaction_ids({a, b}, fuel);
+        QCoreApplication::processEvents();
+        QCOMPARE(tab.model->transaction_id(tab.table->rowAt(0)), top_id);
+        QCOMPARE(tab.table->rowViewportPosition(row_of(tab, top_id)), top_y);
+    }
+
     // The Delete key asks the menu's question and takes the bookings out of the
     // list, in place; "Nein" keeps them. The help text names the key.
     void delete_key_deletes_the_selection() {
@@ -1314,8 +1510,8 @@ private slots:
         prompts::answer_question(QMessageBox::No);
         QTest::keyClick(tab.table, Qt::Key_Delete);
         QCOMPARE(last_shown()->kind, prompts::Kind::Question);
-        QCOMPARE(last_shown()->title, QStringLiteral("Buchung(en) löschen?"));
-        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 2 ausgewählte Buchung(en) dauerhaft gelöscht werden?"));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchungen löschen?"));
+        QCOMPARE(last_shown()->text, QStringLiteral("Sollen 2 ausgewählte Buchungen dauerhaft gelöscht werden?"));
         QCOMPARE(last_shown()->default_button, QMessageBox::No);
         QCOMPARE(listed(tab), QList<qint64>({d, c, b, a}));
         QCOMPARE(t->callbacks, 0);
@@ -1421,7 +1617,14 @@ private slots:
         {
             auto t = make_tab();
             TransactionsTab& tab = *t->tab;
-            QCOMPARE(tab.column_order_keys(), cols::column_keys());  // the table order stays the default
+            // The first sight is the standard view, stored only once the user changes it.
+            QCOMPARE(tab.column_order_keys(), cols::STANDARD_VIEW_ORDER);
+            QVERIFY(tab.table->isColumnHidden(column_of("party_iban")));
+            QVERIFY(tab.table->isColumnHidden(column_of("party_bic")));
+            QVERIFY(database::get_setting(cols::COLUMN_ORDER_SETTING_KEY).isNull());
+            QVERIFY(database::get_setting(cols::COLUMN_SETTING_KEY).isNull());
+            tab.reset_column_order();
+            QCOMPARE(tab.column_order_keys(), cols::column_keys());
             tab.set_column_visible(column_of("currency"), false);
             on_next_popup([](QMenu& menu) {
                 QAction* action = action_named(menu, QStringLiteral("column_action_standard_view"));
@@ -1440,6 +1643,172 @@ private slots:
         QVERIFY(t->tab->table->isColumnHidden(column_of("party_iban")));
         QVERIFY(t->tab->table->isColumnHidden(column_of("party_bic")));
         QVERIFY(!t->tab->table->isColumnHidden(column_of("purpose")));
+    }
+
+    // After a first import: the standard view, amount and category on screen,
+    // a long purpose elided with its whole text in the tooltip, newest first;
+    // a second import with longer texts keeps the widths.
+    void first_sight_after_an_import() {
+        test_support::DataFolder folder;
+        import_fixture();
+        const QString long_purpose = QStringLiteral("SEPA-Lastschrift Rechnung ") + QString(40, QLatin1Char('x')) +
+                                     QStringLiteral(" ") + QStringLiteral("Mandat 4711 ").repeated(80);
+        Booking long_one;
+        long_one.booking_date = QStringLiteral("2026-03-01");
+        long_one.purpose = long_purpose;
+        long_one.party_name = QStringLiteral("Ein Versorger mit einem sehr langen Namen und Zusatz GmbH & Co. KG");
+        long_one.amount = -12.0;
+        const qint64 long_id = add_booking(long_one);
+        auto t = make_tab(QSize(1540, 980));
+        TransactionsTab& tab = *t->tab;
+        tab.refresh();
+        QTRY_COMPARE(tab.table->horizontalScrollBar()->value(), 0);
+        QCOMPARE(tab.column_order_keys(), cols::STANDARD_VIEW_ORDER);
+        QVERIFY(tab.table->isColumnHidden(column_of("party_iban")));
+        QVERIFY(tab.table->isColumnHidden(column_of("party_bic")));
+        // Amount and category are in view without scrolling.
+        QHeaderView* header = tab.table->horizontalHeader();
+        for (const char* key : {"booking_date", "amount", "category_name", "party_name"}) {
+            const int column = column_of(key);
+            QVERIFY2(
+                header->sectionViewportPosition(column) + header->sectionSize(column) <= tab.table->viewport()->width(),
+                key);
+        }
+        // The long purpose is elided at its limit; the tooltip holds it whole.
+        const int purpose = column_of("purpose");
+        const int limit = cols::fitted_width_limit(purpose) * tab.table->fontMetrics().averageCharWidth();
+        QCOMPARE(header->sectionSize(purpose), limit);
+        const QModelIndex cell = tab.model->index(row_of(tab, long_id), purpose);
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), long_purpose);
+        QCOMPARE(tab.model->index(row_of(tab, long_id), column_of("amount")).data(Qt::ToolTipRole), QVariant());
+        // Newest first by booking day.
+        const QStringList days = texts(tab, "booking_date");
+        QStringList newest_first = days;
+        std::sort(newest_first.begin(), newest_first.end(), [](const QString& a, const QString& b) {
+            return QDate::fromString(a, QStringLiteral("dd.MM.yyyy")) >
+                   QDate::fromString(b, QStringLiteral("dd.MM.yyyy"));
+        });
+        QCOMPARE(days, newest_first);
+        widget_test_shot(&tab, QStringLiteral("transactions_first_import_1540x980.png"));
+
+        // Another import with longer texts still: the long columns keep their widths.
+        std::vector<int> before;
+        for (int column = 0; column < cols::column_count(); ++column) before.push_back(header->sectionSize(column));
+        long_one.purpose = long_purpose + long_purpose;
+        long_one.party_name = long_one.party_name->repeated(3);
+        add_booking(long_one);
+        tab.refresh();
+        for (const char* key : {"purpose", "party_name"})
+            QCOMPARE(header->sectionSize(column_of(key)), before[size_t(column_of(key))]);
+    }
+
+    // A double click opens the booking with every field; its category can be changed
+    // there, and a rule for its party starts from it.
+    void double_click_opens_the_booking() {
+        test_support::DataFolder folder;
+        import_fixture();
+        const qint64 food = category_id(QStringLiteral("Lebensmittel"));
+        auto t = make_tab();
+        TransactionsTab& tab = *t->tab;
+        int rules_changed = 0;
+        tab.set_rules_changed_callback([&rules_changed] { ++rules_changed; });
+        const qint64 bakery =
+            database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE party_name = 'Bäckerei Müller'"))
+                ->at(0)
+                .toLongLong();
+        const auto double_click = [&](qint64 id) {
+            const QModelIndex index = tab.model->index(row_of(tab, id), column_of("party_name"));
+            tab.table->scrollTo(index);
+            const QPoint at = tab.table->visualRect(index).center();
+            QTest::mousePress(tab.table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(tab.table->viewport(), Qt::LeftButton, {}, at);
+        };
+
+        // Looked at, category changed, OK.
+        QStringList fields;
+        QString purpose, splits, import_text, rule_text;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto* dialog = qobject_cast<BookingDetailsDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            for (const char* key : {"booking_date", "amount", "party_name", "party_iban", "booking_text",
+                                    "account_name", "balance_after"})
+                fields << dialog->findChild<QLabel*>(QStringLiteral("booking_field_") + QLatin1String(key))->text();
+            purpose = dialog->purpose_view->toPlainText();
+            splits = dialog->splits_label->text();
+            import_text = dialog->import_label->text();
+            rule_text = dialog->rule_button->text();
+            dialog->category_combo->setCurrentIndex(
+                dialog->category_combo->findData(QVariant::fromValue<qlonglong>(food)));
+            dialog->button_box->button(QDialogButtonBox::Ok)->click();
+            return dialog->result();
+        });
+        double_click(bakery);
+        QCOMPARE(last_shown()->dialog_class, QStringLiteral("BookingDetailsDialog"));
+        QCOMPARE(last_shown()->title, QStringLiteral("Buchung"));
+        QCOMPARE(fields, (QStringList{"02.03.2026", "-8,40 €", "Bäckerei Müller", "DE89370400440532013000",
+                                      "Kartenzahlung", "Standardkonto", "1.991,60 €"}));
+        QCOMPARE(purpose, QStringLiteral("Brötchen und Kaffee"));
+        QCOMPARE(rule_text, QStringLiteral("Regel aus dieser Buchung erstellen…"));
+        QCOMPARE(splits, QStringLiteral("nicht aufgeteilt"));
+        QVERIFY2(import_text.startsWith(QStringLiteral("bank_comma.csv, importiert am ")), qPrintable(import_text));
+        QCOMPARE(booking_row(bakery)[QStringLiteral("category_id")].toLongLong(), food);
+        QCOMPARE(cell_at(tab.table, row_of(tab, bakery), column_of("category_name")).text(),
+                 QStringLiteral("Lebensmittel"));
+        QCOMPARE(t->callbacks, 1);
+
+        // A split booking lists its parts; its category is theirs.
+        add_split(bakery, 1, food, -5.0, QStringLiteral("Brötchen"));
+        add_split(bakery, 2, category_id(QStringLiteral("Drogerie")), -3.4);
+        tab.refresh();
+        bool combo_enabled = true;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto* dialog = qobject_cast<BookingDetailsDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            splits = dialog->splits_label->text();
+            combo_enabled = dialog->category_combo->isEnabled();
+            widget_test_shot(dialog, QStringLiteral("booking_details_split.png"));
+            return int(QDialog::Rejected);
+        });
+        double_click(bakery);
+        QCOMPARE(splits, QStringLiteral("Lebensmittel: -5,00 € (Brötchen)\nDrogerie: -3,40 €"));
+        QVERIFY(!combo_enabled);
+
+        // "Regel aus dieser Buchung erstellen…": the rule dialog with the party, its category chosen by the user.
+        const qint64 works =
+            database::fetch_one(QStringLiteral("SELECT id FROM transactions WHERE party_name = 'Stadtwerke Köln'"))
+                ->at(0)
+                .toLongLong();
+        QString rule_pattern, rule_field, rule_title;
+        int rule_category_index = 0;
+        prompts::answer_dialog([&](QDialog& d) {
+            auto* dialog = qobject_cast<BookingDetailsDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            prompts::answer_dialog([&](QDialog& inner) {
+                auto* rule = qobject_cast<AddRuleDialog*>(&inner);
+                if (!rule) return int(QDialog::Rejected);
+                rule_title = rule->windowTitle();
+                rule_pattern = rule->pattern_edit->text();
+                rule_field = rule->field_combo->currentData().toString();
+                rule_category_index = rule->category_combo->currentIndex();
+                rule->category_combo->setCurrentIndex(
+                    rule->category_combo->findData(QVariant(category_id(QStringLiteral("Miete/Wohnen")))));
+                rule->button_box->button(QDialogButtonBox::Ok)->click();
+                return rule->result();
+            });
+            dialog->rule_button->click();
+            return int(QDialog::Rejected);
+        });
+        double_click(works);
+        QCOMPARE(rule_title, QStringLiteral("Regel anlegen"));
+        QCOMPARE(rule_pattern, QStringLiteral("Stadtwerke Köln"));
+        QCOMPARE(rule_field, QStringLiteral("party_name"));
+        QCOMPARE(rule_category_index, -1);  // the user chooses the target
+        QCOMPARE(rules_changed, 1);
+        const auto stored = database::fetch_one(QStringLiteral("SELECT pattern, field_name, category_id FROM rules"));
+        QVERIFY(stored);
+        QCOMPARE(stored->at(0).toString(), QStringLiteral("Stadtwerke Köln"));
+        QCOMPARE(stored->at(1).toString(), QStringLiteral("party_name"));
+        QCOMPARE(stored->at(2).toLongLong(), category_id(QStringLiteral("Miete/Wohnen")));
     }
 
     // An edit as a user sees it afterwards, when SALDARIUM_SCREENSHOT_DIR is set.

@@ -2,6 +2,7 @@
 // the question after an import, "Umbuchungen prüfen", marking and ending a
 // pair in the bookings tab, the messages when deletes end pairs, the setting.
 #include "app/account_service.h"
+#include "app/category_service.h"
 #include "app/database.h"
 #include "app/import_service.h"
 #include "app/transfer_service.h"
@@ -18,6 +19,8 @@
 #include "support/widget_test.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -454,28 +457,49 @@ private slots:
 
     void splitting_a_leg_asks_to_end_the_pair_data() {
         QTest::addColumn<bool>("agree");
-        QTest::newRow("agreed") << true;
-        QTest::newRow("declined") << false;
+        QTest::addColumn<bool>("split");  // the split dialog accepted
+        QTest::addColumn<int>("pairs");
+        QTest::newRow("declined") << false << false << 1;
+        QTest::newRow("agreed, split cancelled") << true << false << 1;
+        QTest::newRow("agreed and split") << true << true << 0;
     }
     void splitting_a_leg_asks_to_end_the_pair() {
         QFETCH(bool, agree);
+        QFETCH(bool, split);
+        QFETCH(int, pairs);
         auto folder = widget_test::start_test_with_folder();
         const Accounts a = make_accounts();
         seed_two_proposals(*folder, a);
+        const qint64 savings =
+            category_service::create_category(QStringLiteral("Sparen"), QStringLiteral("neutral"), std::nullopt);
+        const qint64 fees =
+            category_service::create_category(QStringLiteral("Gebühren"), QStringLiteral("expense"), std::nullopt);
         const auto proposal = transfer_service::detect().front();
         transfer_service::confirm(proposal.out.id, proposal.in.id);
         TransactionsTab tab([] {});
         select_booking(tab, proposal.out.id);
         prompts::answer_question(agree ? QMessageBox::Yes : QMessageBox::No);
-        // The split dialog is cancelled: the pair stays whatever was answered.
-        prompts::answer_dialog([](QDialog& dialog) {
-            dialog.reject();
-            return int(QDialog::Rejected);
+        prompts::answer_dialog([&](QDialog& dialog) {
+            auto& parts = dynamic_cast<SplitTransactionDialog&>(dialog);
+            if (!split) {
+                parts.reject();
+                return parts.result();
+            }
+            while (parts.parts_table->rowCount() < 2) parts.add_row();
+            const QList<QPair<qint64, double>> wanted = {{savings, -495.0}, {fees, -5.0}};
+            for (int row = 0; row < 2; ++row) {
+                auto* combo = qobject_cast<QComboBox*>(parts.parts_table->cellWidget(row, 0));
+                combo->setCurrentIndex(combo->findData(QVariant::fromValue<qlonglong>(wanted[row].first)));
+                qobject_cast<QDoubleSpinBox*>(parts.parts_table->cellWidget(row, 1))->setValue(wanted[row].second);
+            }
+            parts.button_box->button(QDialogButtonBox::Ok)->click();
+            return parts.result();
         });
         tab.split_selected_transaction();
         QCOMPARE(prompts::history().front().title, QStringLiteral("Umbuchung auflösen?"));
-        QCOMPARE(prompts::history().size(), size_t(agree ? 2 : 1));
-        QCOMPARE(count_pairs(), 1);
+        QCOMPARE(prompts::history().size(), size_t(agree ? (split ? 3 : 2) : 1));
+        QCOMPARE(count_pairs(), pairs);
+        if (split) QCOMPARE(widget_test::last_shown().text, QStringLiteral("1 Umbuchung wurde aufgelöst."));
     }
 
     void deleting_an_import_says_the_pair_ended() {

@@ -5,6 +5,7 @@
 #include "app/ui/prompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -34,6 +35,10 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const std::optional<account_
     iban_edit = make_edit(QStringLiteral("accountIbanEdit"), QStringLiteral("optional"));
     bic_edit = make_edit(QStringLiteral("accountBicEdit"), QStringLiteral("optional"));
     note_edit = make_edit(QStringLiteral("accountNoteEdit"), QStringLiteral("optional"));
+    kind_combo = new QComboBox(this);
+    kind_combo->setObjectName(QStringLiteral("accountKindCombo"));
+    kind_combo->setAccessibleName(QStringLiteral("Kontoart"));
+    for (const auto& kind : account_service::account_kinds()) kind_combo->addItem(kind.label, kind.key);
     active_check = new QCheckBox(QStringLiteral("Konto aktiv"), this);
     active_check->setObjectName(QStringLiteral("accountActiveCheck"));
     active_check->setChecked(true);
@@ -42,10 +47,14 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const std::optional<account_
     for (const auto& [text, edit] :
          {std::pair{QStringLiteral("Name"), name_edit}, std::pair{QStringLiteral("IBAN"), iban_edit},
           std::pair{QStringLiteral("BIC"), bic_edit}, std::pair{QStringLiteral("Notiz"), note_edit}}) {
+        edit->setAccessibleName(text);
         auto* label = new QLabel(text, this);
         label->setMinimumHeight(edit->sizeHint().height());
         form->addRow(label, edit);
     }
+    auto* kind_label = new QLabel(QStringLiteral("Kontoart"), this);
+    kind_label->setMinimumHeight(kind_combo->sizeHint().height());
+    form->addRow(kind_label, kind_combo);
     form->addRow(QString(), active_check);
 
     if (editing) {
@@ -54,6 +63,8 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const std::optional<account_
         bic_edit->setText(initial_data->bic.value_or(QString()));
         note_edit->setText(initial_data->note.value_or(QString()));
         active_check->setChecked(initial_data->active != 0);
+        const int kind = kind_combo->findData(initial_data->kind);
+        if (kind >= 0) kind_combo->setCurrentIndex(kind);
     }
 
     button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -73,6 +84,6 @@ void AddAccountDialog::accept() {
 }
 
 AddAccountDialog::Data AddAccountDialog::get_data() const {
-    return Data{text::trim(name_edit->text()), text::trim(iban_edit->text()), text::trim(bic_edit->text()),
-                text::trim(note_edit->text()), active_check->isChecked() ? 1 : 0};
+    return Data{text::trim(name_edit->text()), text::trim(iban_edit->text()),     text::trim(bic_edit->text()),
+                text::trim(note_edit->text()), active_check->isChecked() ? 1 : 0, kind_combo->currentData().toString()};
 }

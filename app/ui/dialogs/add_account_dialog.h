@@ -1,6 +1,6 @@
 #pragma once
 // Creates or edits one account. The name must not be blank; IBAN and BIC are
-// taken as typed.
+// taken as typed. The kind tells a cash account, which has no bank file, from the others.
 #include "app/account_service.h"
 
 #include <QDialog>
@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
 
@@ -20,6 +21,7 @@ public:
         QString bic;
         QString note;
         int active = 1;
+        QString kind = QStringLiteral("giro");
     };
 
     // With an account the dialog edits it ("Konto bearbeiten"), without one it creates one.
@@ -33,6 +35,7 @@ public:
     QLineEdit* iban_edit = nullptr;
     QLineEdit* bic_edit = nullptr;
     QLineEdit* note_edit = nullptr;
+    QComboBox* kind_combo = nullptr;  // the account kinds by label; data is the stored key
     QCheckBox* active_check = nullptr;
     QDialogButtonBox* button_box = nullptr;
 };

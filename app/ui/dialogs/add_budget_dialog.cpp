@@ -2,6 +2,7 @@
 
 #include "app/budget_service.h"
 #include "app/reporting/category_tree.h"
+#include "app/ui/dialogs/assign_category_dialog.h"
 #include "app/text.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -95,6 +96,9 @@ AddBudgetDialog::AddBudgetDialog(QWidget* parent, const std::optional<reporting:
     connect(button_box, &QDialogButtonBox::accepted, this, &AddBudgetDialog::_validate);
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // A new budget names no category until the user picks one.
+    category_combo->setPlaceholderText(CHOOSE_CATEGORY_PLACEHOLDER);
+    category_combo->setCurrentIndex(-1);
     if (initial_data_) _apply_initial_data();
 }
 
@@ -142,7 +146,7 @@ AddBudgetDialog::Data AddBudgetDialog::get_data() const {
 
 void AddBudgetDialog::_validate() {
     if (!kept_category_id()) {
-        prompts::warning(this, QStringLiteral("Kategorie fehlt"), QStringLiteral("Bitte eine Kategorie auswählen."));
+        prompts::warning(this, CATEGORY_MISSING_TITLE, QStringLiteral("Bitte eine Kategorie auswählen."));
         return;
     }
     if (amount_spin->value() <= 0.0) {
@@ -163,7 +167,7 @@ bool AddBudgetDialog::confirm_replacing() {
     const std::optional<qint64> existing = budget_service::budget_id_for_category(target);
     if (!existing || *existing == initial_data_->id) return true;
     return prompts::question(this, QStringLiteral("Budget ersetzen"),
-                             QStringLiteral("Für '%1' besteht bereits ein Budget. Soll es durch dieses Budget "
+                             QStringLiteral("Für „%1“ besteht bereits ein Budget. Soll es durch dieses Budget "
                                             "ersetzt werden?")
                                  .arg(category_combo->currentText())) == QMessageBox::Yes;
 }

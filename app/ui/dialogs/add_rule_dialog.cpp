@@ -56,7 +56,8 @@ void align_label_columns(std::initializer_list<QFormLayout*> forms) {
 
 AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service::Rule>& initial) : QDialog(parent) {
     setObjectName(QStringLiteral("add_rule_dialog"));
-    setWindowTitle(initial ? QStringLiteral("Regel bearbeiten") : QStringLiteral("Regel anlegen"));
+    // A stored rule is edited; a prefilled one without id (from a booking) is still new.
+    setWindowTitle(initial && initial->id != 0 ? QStringLiteral("Regel bearbeiten") : QStringLiteral("Regel anlegen"));
     resize(820, 560);
 
     auto* layout = new QVBoxLayout(this);
@@ -115,11 +116,13 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service
     align_label_columns({first_form, second_form, target_form});
 
     auto* note = new QLabel(
-        QStringLiteral("Hinweis: Textvergleiche sind standardmäßig nicht case-sensitiv. Zusätzliche Leerzeichen werden "
-                       "ignoriert. Mehrere Suchbegriffe können mit Komma oder Semikolon getrennt werden. Reguläre "
-                       "Ausdrücke werden ebenfalls ohne Beachtung von Groß-/Kleinschreibung geprüft. Mit einer zweiten "
-                       "Bedingung können Sie Regeln z. B. für Mandant UND Gutschrift oder Mandant UND Lastschrift "
-                       "aufbauen. Als Ziel können auch Unterkategorien bis Ebene 3 gewählt werden."),
+        QStringLiteral(
+            "Hinweis: Textvergleiche sind standardmäßig ohne Unterscheidung von Groß- und Kleinschreibung. "
+            "Zusätzliche Leerzeichen werden "
+            "ignoriert. Mehrere Suchbegriffe können mit Komma oder Semikolon getrennt werden. Reguläre "
+            "Ausdrücke werden ebenfalls ohne Unterscheidung von Groß- und Kleinschreibung geprüft. Mit einer zweiten "
+            "Bedingung können Sie Regeln z. B. für Mandant UND Gutschrift oder Mandant UND Lastschrift "
+            "aufbauen. Als Ziel können auch Unterkategorien bis Ebene 3 gewählt werden."),
         this);
     note->setObjectName(QStringLiteral("rule_note_label"));
     note->setWordWrap(true);
@@ -133,6 +136,9 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
 
+    // A new rule names no category until the user picks one.
+    category_combo->setPlaceholderText(CHOOSE_CATEGORY_PLACEHOLDER);
+    category_combo->setCurrentIndex(-1);
     if (initial) fill(*initial);
     update_second_condition_widgets();
     connect(second_condition_check, &QCheckBox::toggled, this, [this] { update_second_condition_widgets(); });
@@ -188,7 +194,11 @@ void AddRuleDialog::validate_and_accept() {
     }
     // A rule needs a target; without any active category there is nothing to choose.
     if (!target_category_id()) {
-        prompts::warning(this, NO_ACTIVE_CATEGORY_TITLE, NO_ACTIVE_CATEGORY_TEXT);
+        if (category_combo->count() == 0) {
+            prompts::warning(this, NO_ACTIVE_CATEGORY_TITLE, NO_ACTIVE_CATEGORY_TEXT);
+        } else {
+            prompts::warning(this, CATEGORY_MISSING_TITLE, QStringLiteral("Bitte eine Zielkategorie auswählen."));
+        }
         return;
     }
     accept();

@@ -28,6 +28,10 @@ private:
     void on_accept();
 };
 
+// Shown in a category box that starts without a choice, so that nothing is booked to a category by default.
+inline const QString CHOOSE_CATEGORY_PLACEHOLDER = QStringLiteral("Bitte Kategorie wählen …");
+inline const QString CATEGORY_MISSING_TITLE = QStringLiteral("Kategorie fehlt");
+
 // Texts of the refusal when there is nothing to choose; shared with the split dialog.
 inline const QString NO_ACTIVE_CATEGORY_TITLE = QStringLiteral("Keine Kategorie");
 inline const QString NO_ACTIVE_CATEGORY_TEXT = QStringLiteral(

@@ -1,5 +1,7 @@
 #include "app/ui/dialogs/import_preview_dialog.h"
 
+#include "app/formatting.h"
+
 #include "app/import_service/statement_files.h"
 #include "app/transactions_columns.h"
 #include "app/ui/main_window/widgets.h"
@@ -10,6 +12,17 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// "erste Zeile", "erste 20 Zeilen", "keine Zeilen".
+QString preview_rows_text(qint64 rows) {
+    if (rows <= 0) return QStringLiteral("keine Zeilen");
+    if (rows == 1) return QStringLiteral("erste Zeile");
+    return QStringLiteral("erste ") + formatting::count_text(rows, QStringLiteral("Zeile"), QStringLiteral("Zeilen"));
+}
+
+}  // namespace
 
 namespace {
 
@@ -49,10 +62,10 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     resize(1200, 650);
 
     auto* layout = new QVBoxLayout(this);
-    file_label = make_label(
-        this, QStringLiteral("previewFileLabel"),
-        QStringLiteral("Datei: %1 | Zeilen insgesamt: %2 | Vorschau: erste %3 Zeilen")
-            .arg(preview.file_name, QString::number(preview.row_count), QString::number(preview.preview_rows.size())));
+    file_label = make_label(this, QStringLiteral("previewFileLabel"),
+                            QStringLiteral("Datei: %1 | Zeilen insgesamt: %2 | Vorschau: %3")
+                                .arg(preview.file_name, formatting::format_number(double(preview.row_count)),
+                                     preview_rows_text(qint64(preview.preview_rows.size()))));
     options_label = make_label(this, QStringLiteral("previewOptionsLabel"),
                                QStringLiteral("Aktive Import-Einstellungen: ") + preview.options_description);
     hint_label = make_label(this, QStringLiteral("previewHintLabel"),
@@ -64,10 +77,24 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
         QString format = import_service::detected_format_text(preview.layout_name, preview.header_line,
                                                               preview.detected_encoding, preview.detected_separator);
         if (preview.pending_skipped > 0) {
-            format += QStringLiteral(" | %1 vorgemerkte Umsätze werden übersprungen.").arg(preview.pending_skipped);
+            format +=
+                QStringLiteral(" | %1 %2 übersprungen.")
+                    .arg(formatting::format_number(double(preview.pending_skipped)),
+                         formatting::number_form(preview.pending_skipped, QStringLiteral("vorgemerkter Umsatz wird"),
+                                                 QStringLiteral("vorgemerkte Umsätze werden")));
         }
         layout_label = make_label(this, QStringLiteral("previewLayoutLabel"), format);
         layout->addWidget(layout_label);
+    }
+    if (!preview.balance_warning.isEmpty()) {
+        // Said before the user decides: the file may still be imported.
+        balance_label = make_label(this, QStringLiteral("previewBalanceLabel"),
+                                   QStringLiteral("Saldenprüfung der Datei: ") + preview.balance_warning +
+                                       QStringLiteral(" Sie können die Datei trotzdem importieren; die "
+                                                      "Abweichung steht danach unter Importe."));
+        balance_label->setProperty("warningText", true);
+        balance_label->setAccessibleName(QStringLiteral("Saldenprüfung der Datei"));
+        layout->addWidget(balance_label);
     }
     layout->addWidget(hint_label);
 

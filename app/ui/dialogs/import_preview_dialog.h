@@ -20,7 +20,8 @@ public:
     QLabel* file_label = nullptr;
     QLabel* options_label = nullptr;
     QLabel* hint_label = nullptr;
-    QLabel* layout_label = nullptr;  // recognised format, header line, pending rows (delimited files)
+    QLabel* layout_label = nullptr;   // recognised format, header line, pending rows (delimited files)
+    QLabel* balance_label = nullptr;  // the file against its own balances; only when they contradict
     QTableWidget* table = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* cancel_button = nullptr;

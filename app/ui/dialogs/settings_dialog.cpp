@@ -1,5 +1,6 @@
 #include "app/ui/dialogs/settings_dialog.h"
 
+#include "app/config.h"
 #include "app/text.h"
 #include "app/transfer_service.h"
 #include "app/ui/main_window/main_window.h"
@@ -121,8 +122,10 @@ settings_service::AppSettings SettingsDialog::get_data() const {
 }
 
 void SettingsDialog::choose_export_directory() {
+    // Without a folder the dialog would open in the program's working directory.
+    const QString typed = text::trim(export_directory_edit->text());
     const QString chosen = prompts::existing_directory(this, QStringLiteral("Exportordner auswählen"),
-                                                       text::trim(export_directory_edit->text()));
+                                                       typed.isEmpty() ? config::get_desktop_dir() : typed);
     if (!chosen.isEmpty()) export_directory_edit->setText(chosen);
 }
 

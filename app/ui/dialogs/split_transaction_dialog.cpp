@@ -33,7 +33,7 @@ QString split_amount_text(double value) {
 }
 
 SplitTransactionDialog::SplitTransactionDialog(const reporting::TransactionRow& transaction, QWidget* parent)
-    : QDialog(parent), amount_(transaction.amount) {
+    : QDialog(parent), amount_(transaction.amount), own_category_id_(transaction.category_id) {
     setObjectName(QStringLiteral("split_transaction_dialog"));
     setWindowTitle(QStringLiteral("Buchung aufteilen"));
     resize(980, 620);
@@ -117,10 +117,10 @@ void SplitTransactionDialog::add_row(const std::optional<transaction_edit_servic
     for (const reporting::CategoryRow& category : reporting::list_categories_for_combo()) {
         combo->addItem(category.name.value_or(category.path), QVariant::fromValue<qlonglong>(category.id));
     }
-    if (preset) {
-        const int index = combo->findData(QVariant::fromValue<qlonglong>(preset->category_id));
-        if (index >= 0) combo->setCurrentIndex(index);
-    }
+    // No first category by default: a part starts where the booking is, or asks.
+    combo->setPlaceholderText(CHOOSE_CATEGORY_PLACEHOLDER);
+    const std::optional<qint64> start_category = preset ? std::optional<qint64>(preset->category_id) : own_category_id_;
+    combo->setCurrentIndex(start_category ? combo->findData(QVariant::fromValue<qlonglong>(*start_category)) : -1);
 
     auto* spin = new QDoubleSpinBox;
     spin->setObjectName(QStringLiteral("split_amount_spin"));
@@ -201,7 +201,12 @@ void SplitTransactionDialog::_validate() {
     for (int row = 0; row < parts_table->rowCount(); ++row) {
         auto* combo = qobject_cast<QComboBox*>(parts_table->cellWidget(row, CATEGORY_COLUMN));
         if (combo && combo->currentIndex() < 0) {
-            prompts::warning(this, NO_ACTIVE_CATEGORY_TITLE, NO_ACTIVE_CATEGORY_TEXT);
+            if (combo->count() == 0) {
+                prompts::warning(this, NO_ACTIVE_CATEGORY_TITLE, NO_ACTIVE_CATEGORY_TEXT);
+            } else {
+                prompts::warning(this, CATEGORY_MISSING_TITLE,
+                                 QStringLiteral("Bitte für jede Teilbuchung eine Kategorie auswählen."));
+            }
             return;
         }
     }

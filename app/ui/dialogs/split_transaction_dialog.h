@@ -43,6 +43,8 @@ private:
     // The booking's amount less the parts so far, in cents.
     double rest_amount() const;
     double amount_ = 0.0;
+    // The booking's own category: each new row starts with it; none when the booking has none.
+    std::optional<qint64> own_category_id_;
 };
 
 // "1.234,50" style number with two decimals, for the dialog's labels.

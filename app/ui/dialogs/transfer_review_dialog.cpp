@@ -26,11 +26,10 @@ const QStringList HEADERS = {
     QStringLiteral("Tage"),          QStringLiteral("Sicherheit"),   QStringLiteral("Gründe")};
 
 QString dropped_note(int count) {
-    if (count == 1) {
-        return QStringLiteral("1 Vorschlag wurde entfernt, weil eine seiner Buchungen nicht mehr vorhanden ist.");
-    }
-    return QStringLiteral("%1 Vorschläge wurden entfernt, weil Buchungen von ihnen nicht mehr vorhanden sind.")
-        .arg(count);
+    return formatting::count_text(count, QStringLiteral("Vorschlag wurde"), QStringLiteral("Vorschläge wurden")) +
+           formatting::number_form(count,
+                                   QStringLiteral(" entfernt, weil eine seiner Buchungen nicht mehr vorhanden ist."),
+                                   QStringLiteral(" entfernt, weil Buchungen von ihnen nicht mehr vorhanden sind."));
 }
 
 QPushButton* make_button(QWidget* parent, const QString& object_name, const QString& text, const QString& role) {

@@ -148,9 +148,10 @@ void BudgetsTab::refresh() {
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
     if (!rows.empty()) {
-        info_label->setText(QStringLiteral("%1 Budget(s). Hier legen Sie die Planwerte fest; in der Auswertung sehen "
-                                           "Sie nur den aktuellen Stand im gewählten Zeitraum.")
-                                .arg(rows.size()));
+        info_label->setText(
+            QStringLiteral("%1. Hier legen Sie die Planwerte fest; in der Auswertung sehen "
+                           "Sie nur den aktuellen Stand im gewählten Zeitraum.")
+                .arg(formatting::count_text(qint64(rows.size()), QStringLiteral("Budget"), QStringLiteral("Budgets"))));
     } else {
         info_label->setText(
             QStringLiteral("Noch keine Budgets vorhanden. Legen Sie hier Ihr erstes Monats- oder Jahresbudget an."));
@@ -234,7 +235,7 @@ void BudgetsTab::delete_budget() {
         return;
     }
     const QMessageBox::StandardButton answer = prompts::question(
-        this, QStringLiteral("Budget löschen"), QStringLiteral("Budget für '%1' löschen?").arg(budget->category_path));
+        this, QStringLiteral("Budget löschen"), QStringLiteral("Budget für „%1“ löschen?").arg(budget->category_path));
     if (answer != QMessageBox::Yes) return;
     if (!guarded_slots::run(this, QStringLiteral("Budget löschen"), [&] { budget_service::delete_budget(budget->id); }))
         return;

@@ -40,11 +40,15 @@ QPushButton* action_button(const QString& text, const QString& role, const QStri
 
 QString usage_text(const category_service::CategoryUsage& u) {
     QStringList parts;
-    if (u.transaction_count > 0) parts << QStringLiteral("%1 Buchung(en)").arg(u.transaction_count);
-    if (u.rule_count > 0) parts << QStringLiteral("%1 Regel(n)").arg(u.rule_count);
-    if (u.child_count > 0) parts << QStringLiteral("%1 Unterkategorie(n)").arg(u.child_count);
-    if (u.split_count > 0) parts << QStringLiteral("%1 Teilbuchung(en)").arg(u.split_count);
-    if (u.budget_count > 0) parts << QStringLiteral("%1 Budget(s)").arg(u.budget_count);
+    using formatting::count_text;
+    if (u.transaction_count > 0)
+        parts << count_text(u.transaction_count, QStringLiteral("Buchung"), QStringLiteral("Buchungen"));
+    if (u.rule_count > 0) parts << count_text(u.rule_count, QStringLiteral("Regel"), QStringLiteral("Regeln"));
+    if (u.child_count > 0)
+        parts << count_text(u.child_count, QStringLiteral("Unterkategorie"), QStringLiteral("Unterkategorien"));
+    if (u.split_count > 0)
+        parts << count_text(u.split_count, QStringLiteral("Teilbuchung"), QStringLiteral("Teilbuchungen"));
+    if (u.budget_count > 0) parts << count_text(u.budget_count, QStringLiteral("Budget"), QStringLiteral("Budgets"));
     return QStringLiteral("Die Kategorie kann nicht gelöscht werden, weil sie noch verwendet wird in: ") +
            parts.join(QStringLiteral(", ")) +
            QStringLiteral(".\nBitte ändern oder entfernen Sie zuerst diese Zuordnungen.");
@@ -212,7 +216,7 @@ void CategoriesTab::edit_category() {
     if (category_service::is_protected_name(c.local_name) &&
         (data.name != c.local_name || data.kind != c.kind || data.parent_id.has_value())) {
         prompts::warning(this, QStringLiteral("Kategorie kann nicht geändert werden"),
-                         QStringLiteral("Die Standardkategorie 'Ungeklärt' darf nicht umbenannt, verschoben oder in "
+                         QStringLiteral("Die Standardkategorie „Ungeklärt“ darf nicht umbenannt, verschoben oder in "
                                         "ihrem Typ geändert werden."));
         return;
     }
@@ -251,7 +255,7 @@ void CategoriesTab::merge_category() {
     }
     if (category_service::is_protected_name(source->category.local_name)) {
         prompts::warning(this, QStringLiteral("Kategorie kann nicht zusammengeführt werden"),
-                         QStringLiteral("Die Standardkategorie 'Ungeklärt' kann nicht als Quellkategorie verwendet "
+                         QStringLiteral("Die Standardkategorie „Ungeklärt“ kann nicht als Quellkategorie verwendet "
                                         "werden."));
         return;
     }
@@ -331,7 +335,7 @@ void CategoriesTab::delete_category() {
     const reporting::CategoryRow& c = current->category;
     if (category_service::is_protected_name(c.local_name)) {
         prompts::warning(this, QStringLiteral("Kategorie kann nicht gelöscht werden"),
-                         QStringLiteral("Die Standardkategorie 'Ungeklärt' darf nicht gelöscht werden."));
+                         QStringLiteral("Die Standardkategorie „Ungeklärt“ darf nicht gelöscht werden."));
         return;
     }
     const category_service::CategoryUsage usage = category_service::category_usage(c.id);

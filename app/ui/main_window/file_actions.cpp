@@ -22,11 +22,12 @@ bool run_maintenance(QWidget* parent, const QString& title, const QString& actio
 
 }  // namespace
 
-void create_backup(QWidget* parent) {
+void create_backup(QWidget* parent, const QString& export_directory) {
     using namespace maintenance_service;
-    // A bare name: the dialog starts in its own default folder.
+    // In the user's export folder: a bare name would start in the working directory, "/" from a menu launch.
+    const QString folder = config::get_default_export_dir(export_directory);
     const QString path = prompts::save_file_name(parent, QStringLiteral("Datensicherung speichern"),
-                                                 default_backup_filename(), BACKUP_FILE_FILTER);
+                                                 QDir(folder).filePath(default_backup_filename()), BACKUP_FILE_FILTER);
     if (path.isEmpty()) return;
     QString written;
     if (!run_maintenance(parent, QStringLiteral("Datensicherung nicht möglich"),

@@ -9,8 +9,9 @@ class QWidget;
 
 namespace file_actions {
 
-// "Datensicherung erstellen": save dialog with the proposed name, copy, result box.
-void create_backup(QWidget* parent);
+// "Datensicherung erstellen": save dialog with the proposed name in the default
+// export folder of `export_directory`, copy, result box.
+void create_backup(QWidget* parent, const QString& export_directory = QString());
 // "Datensicherung wiederherstellen": file dialog in the default export folder
 // of `export_directory`, question (default No), restore, then refresh_all.
 void restore_backup(QWidget* parent, const QString& export_directory, const std::function<void()>& refresh_all);

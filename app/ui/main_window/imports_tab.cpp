@@ -4,6 +4,7 @@
 #include "app/import_service.h"
 #include "app/text.h"
 #include "app/ui/guarded_slots.h"
+#include "app/ui/main_window/balance_checks_panel.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/transfer_service.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,9 +41,10 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
-    auto* hint = new QLabel(QStringLiteral("Hier sehen Sie alle bisherigen CSV-Importe. Einzelne oder mehrere "
-                                           "Importe können zusammen mit ihren Buchungen gelöscht werden."),
-                            this);
+    auto* hint = new QLabel(
+        QStringLiteral("Hier sehen Sie alle bisherigen Importe (CSV, Excel, camt, MT940). Einzelne oder mehrere "
+                       "Importe können zusammen mit ihren Buchungen gelöscht werden."),
+        this);
     hint->setObjectName(QStringLiteral("importsHint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
@@ -62,7 +65,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     table = new QTableWidget(0, COLUMN_COUNT, this);
     table->setObjectName(QStringLiteral("importsTable"));
     table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Importzeitpunkt"), QStringLiteral("Konto"),
-                                      QStringLiteral("Dateiname"), QStringLiteral("CSV-Zeilen"),
+                                      QStringLiteral("Dateiname"), QStringLiteral("Zeilen der Datei"),
                                       QStringLiteral("Importiert"), QStringLiteral("Dubletten"),
                                       QStringLiteral("Buchungen aktuell")});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -75,7 +78,15 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     // Newest run first until the user picks another order.
     table->horizontalHeader()->setSortIndicator(ID, Qt::DescendingOrder);
     table->setSortingEnabled(true);
-    layout->addWidget(table, 1);
+    balance_panel = new BalanceChecksPanel(refresh_all_, this);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("importsSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(table);
+    splitter->addWidget(balance_panel);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
 
     context_menu = new QMenu(this);
     context_menu->setObjectName(QStringLiteral("importsContextMenu"));
@@ -117,6 +128,7 @@ void ImportsTab::refresh() {
     }
     table->resizeColumnsToContents();
     table->setSortingEnabled(true);
+    balance_panel->refresh();
 }
 
 QList<int> ImportsTab::selected_rows() const {

@@ -1,11 +1,13 @@
 #pragma once
 // The import history, one row per run; selected runs can be deleted with
-// their bookings. The place to undo a wrong import.
+// their bookings. The place to undo a wrong import, and to see whether the
+// imported bookings agree with the balances of the banks.
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 
+class BalanceChecksPanel;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -32,6 +34,7 @@ public:
     QPushButton* delete_button = nullptr;
     QMenu* context_menu = nullptr;
     QAction* delete_action = nullptr;
+    BalanceChecksPanel* balance_panel = nullptr;
 
 private:
     QList<int> selected_rows() const;

@@ -72,7 +72,7 @@ QString data_folder_message(const config::DataLocation& location, const QString&
     QString text = QStringLiteral("Datenordner: ") + QDir::toNativeSeparators(data_dir);
     if (location.legacy) {
         text += QStringLiteral(
-                    " (bisheriger Ort neben dem Programm, weil in \"%1\" noch keine Datenbank liegt; "
+                    " (bisheriger Ort neben dem Programm, weil in „%1“ noch keine Datenbank liegt; "
                     "die Datei wird nicht verschoben)")
                     .arg(QDir::toNativeSeparators(location.standard_dir));
     }
@@ -126,9 +126,10 @@ void MainWindow::show_start_help_if_wanted() {
 
 QString MainWindow::about_text() {
     return config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION + QStringLiteral("\n\n") +
-           QStringLiteral("Lokale Windows-Anwendung zur Auswertung von Konto-CSV-Dateien.") + QStringLiteral("\n\n") +
+           QStringLiteral("Lokale Anwendung zur Auswertung von Kontoauszügen (CSV, Excel, camt, MT940).") +
+           QStringLiteral("\n\n") +
            QStringLiteral(
-               "Enthalten: CSV-Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
+               "Enthalten: Import mit Vorschau, Kategorien und Unterkategorien, Regeln, Diagramme, "
                "Excel-/PDF-Export, Importverwaltung und lokale Datensicherung.");
 }
 
@@ -162,6 +163,7 @@ TutorialTab* MainWindow::create_tutorial_tab() {
 TransactionsTab* MainWindow::create_transactions_tab() {
     // Filled on its first show.
     auto* tab = new TransactionsTab([this] { bookings_changed(); }, this, false);
+    tab->set_rules_changed_callback([this] { refresh_tab(QStringLiteral("rules")); });
     refreshers_[QStringLiteral("transactions")] = [tab] { tab->refresh(); };
     stale_.insert(QStringLiteral("transactions"));
     return named(tab, QStringLiteral("transactions"));
@@ -371,7 +373,12 @@ void MainWindow::manage_accounts() {
 // The start tab's import of a file (file dialog, options, preview, import), without switching tabs.
 void MainWindow::start_import_file() { start_tab->import_file(); }
 
-void MainWindow::create_backup() { file_actions::create_backup(this); }
+void MainWindow::import_file_at(const QString& path) {
+    open_tab(QStringLiteral("start"));
+    start_tab->import_file_at(path);
+}
+
+void MainWindow::create_backup() { file_actions::create_backup(this, app_settings.export_directory); }
 
 void MainWindow::restore_backup() {
     file_actions::restore_backup(this, app_settings.export_directory, [this] { refresh_all(); });

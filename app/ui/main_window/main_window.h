@@ -60,6 +60,8 @@ public:
     // Selects the tab of `tab_key` (unknown: Start); with import_file the
     // start tab's import of a file follows.
     void open_tab(const QString& tab_key, bool import_file = false);
+    // The import of a file given to the program; the start tab is shown first.
+    void import_file_at(const QString& path);
     // start, transactions, categories, budgets, rules, imports, reports. The tab on
     // screen refreshes at once; the others are marked stale and refresh when next shown.
     void refresh_all();

@@ -36,8 +36,8 @@ QString badge_for(double amount) {
 }  // namespace
 
 QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
-                          const std::vector<int>& booking_counts, const QString& chart_kind,
-                          const QStringList& colors) {
+                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors,
+                          const QStringList& kinds) {
     if (labels.isEmpty()) return QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>");
     double total = 0;
     for (double a : amounts) total += std::abs(a);
@@ -83,7 +83,8 @@ QString chart_legend_html(const QStringList& labels, const std::vector<double>& 
                 "<td align=\"right\" style=\"padding:10px 12px; vertical-align:middle; white-space:nowrap; "
                 "font-weight:700; color:#0F172A;\">%9</td>"
                 "</tr></table></td></tr></table>")
-                .arg(color, tint, light, QString::number(i + 1), esc(labels.at(i)), badge_for(amount),
+                .arg(color, tint, light, QString::number(i + 1), esc(labels.at(i)),
+                     i < kinds.size() ? esc(formatting::label_kind(kinds.at(i))) : badge_for(amount),
                      QString::number(count), share, unbroken(formatting::format_euro(amount)));
     }
     return html;
@@ -200,8 +201,8 @@ void ReportsTab::schedule_chart_scroll(const QString& chart_kind) {
 
 void ReportsTab::update_chart_category_list(const QStringList& labels, const std::vector<double>& amounts,
                                             const std::vector<int>& booking_counts, const QString& chart_kind,
-                                            const QStringList& colors) {
-    show_legend_html(chart_legend_html(labels, amounts, booking_counts, chart_kind, colors));
+                                            const QStringList& colors, const QStringList& kinds) {
+    show_legend_html(chart_legend_html(labels, amounts, booking_counts, chart_kind, colors, kinds));
 }
 
 void ReportsTab::show_legend_html(const QString& html) {
@@ -245,17 +246,24 @@ void ReportsTab::update_chart() {
     }
 
     QStringList labels;
+    QStringList kinds;
     std::vector<double> totals;
     std::vector<int> counts;
+    double sum = 0;
     for (const reporting::CategorySummaryRow& row : rows) {
         labels << summary_name(row);
+        kinds << row.category_kind;
         totals.push_back(row.total_amount);
         counts.push_back(row.booking_count);
+        sum += row.total_amount;
     }
     _apply_chart_size(int(rows.size()), kind, labels);
     chart_title_label->setText(chart.pie ? QStringLiteral("Tortendiagramm") : QStringLiteral("Balkendiagramm"));
-    chart_subtitle_label->setText(QStringLiteral("%1 · %2 Kategorien · Zeitraum: %3")
-                                      .arg(scope_label, QString::number(rows.size()), period_text));
+    chart_subtitle_label->setText(
+        QStringLiteral("%1 · %2 · Summe: %3 · Zeitraum: %4")
+            .arg(scope_label,
+                 formatting::count_text(qint64(rows.size()), QStringLiteral("Kategorie"), QStringLiteral("Kategorien")),
+                 formatting::format_euro(formatting::round_cents(sum)), period_text));
     chart_list_box->setTitle(QStringLiteral("Legende und Werte"));
     if (chart.pie) {
         chart_hint_label->setText(
@@ -267,15 +275,15 @@ void ReportsTab::update_chart() {
         chart_hint_label->setText(
             QStringLiteral("Diagramm: Balkendiagramm für ") + scope_label +
             QStringLiteral(". Lange Kategorienamen werden im Diagramm gekürzt; links steht immer der vollständige "
-                           "Name mit Buchungszahl und Betrag. Der Diagrammbereich ist vertikal und bei Bedarf "
-                           "horizontal scrollbar. Bei vielen Kategorien werden nur die wichtigsten Balkenwerte "
-                           "direkt im Diagramm gezeigt, damit Beschriftungen sich nicht überlagern. Ausgaben sind "
-                           "rot, Einnahmen grün."));
+                           "Name mit Buchungszahl und Betrag. Das Diagramm passt sich der Fläche an; bei vielen "
+                           "Kategorien werden die kleineren zu „Weitere Kategorien“ zusammengefasst und nur die "
+                           "wichtigsten Balkenwerte direkt im Diagramm gezeigt, damit Beschriftungen sich nicht "
+                           "überlagern. Ausgaben sind rot, Einnahmen grün."));
     }
     chart.labels = labels;
     chart.totals = totals;
     const QStringList colors = export_service::chart_colors(chart);
-    update_chart_category_list(labels, totals, counts, kind, colors);
+    update_chart_category_list(labels, totals, counts, kind, colors, kinds);
     chart_canvas->set_chart(chart);
     schedule_chart_scroll(kind);
 }

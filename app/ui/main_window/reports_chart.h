@@ -15,9 +15,11 @@
 inline constexpr int CHART_MIN_WIDTH = 320;
 inline constexpr int CHART_MIN_HEIGHT = 300;
 
-// The legend cards as rich text; names, colours and amounts are escaped.
+// The legend cards as rich text; names, colours and amounts are escaped. Each card
+// names its category's kind as the tables do; without `kinds`, by the amount's sign.
 QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
-                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors);
+                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors,
+                          const QStringList& kinds = {});
 
 // Shows one figure. Every set_chart() replaces the whole drawing; the layout is
 // computed for the canvas's pixel size at 100 pixels per inch.

@@ -1,6 +1,8 @@
 // The Reports tab's two export actions.
 #include "app/export_service.h"
+#include "app/maintenance_service.h"
 #include "app/settings_service.h"
+#include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -16,9 +18,14 @@ const QString FAILED_TITLE = QStringLiteral("Export fehlgeschlagen");
 const QString DONE_TITLE = QStringLiteral("Export abgeschlossen");
 
 void report_done(QWidget* parent, const QString& written_path) {
-    prompts::information(
-        parent, DONE_TITLE,
-        QStringLiteral("Die Auswertung wurde gespeichert:\n") + QFileInfo(written_path).absoluteFilePath());
+    const QString path = QFileInfo(written_path).absoluteFilePath();
+    const int chosen =
+        prompts::choice(parent, DONE_TITLE, QStringLiteral("Die Auswertung wurde gespeichert:\n") + path,
+                        {QStringLiteral("Öffnen"), QStringLiteral("Ordner öffnen"), QStringLiteral("Schließen")}, 0, 2);
+    if (chosen != 0 && chosen != 1) return;
+    guarded_slots::run(parent, chosen == 0 ? QStringLiteral("Datei öffnen") : QStringLiteral("Ordner öffnen"), [&] {
+        maintenance_service::open_location(chosen == 0 ? path : QFileInfo(path).absolutePath());
+    });
 }
 
 // Runs one export under a wait cursor and a progress dialog, which are gone
@@ -42,7 +49,8 @@ void run_export(QWidget* parent, const QString& progress_label, const QString& f
 }  // namespace
 
 QString ReportsTab::_suggest_export_file(const QString& suffix) const {
-    return export_service::suggest_export_file(suffix, settings_service::load_app_settings().export_directory);
+    return export_service::suggest_export_file(suffix, settings_service::load_app_settings().export_directory,
+                                               current_date_from(), current_date_to());
 }
 
 void ReportsTab::export_to_excel() {

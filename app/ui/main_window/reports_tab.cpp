@@ -6,7 +6,8 @@
 #include "app/reporting/transaction_rows.h"
 #include "app/settings_service.h"
 #include "app/text.h"
-#include "app/reporting/dashboard.h"
+#include "app/export_service/excel_report.h"
+#include "app/reporting/other_currencies.h"
 #include "app/ui/main_window/button_flow_layout.h"
 #include "app/ui/main_window/choice_boxes.h"
 #include "app/ui/main_window/date_field.h"
@@ -373,10 +374,10 @@ void show_secondary_figures(ReportsTab& tab, const reporting::ReportFigures& fig
 void ReportsTab::refresh() {
     const auto [date_from, date_to] = _period_bounds();
     account_combo->reload_items();
-    // The whole-booking totals are a scan of their own: read on a second connection meanwhile.
-    std::future<reporting::BookingTotals> totals_read =
+    // What the euro figures leave out, read on a second connection meanwhile.
+    std::future<reporting::OtherCurrencies> others_read =
         std::async(std::launch::async, [from = date_from, to = date_to, account_id = current_account_id()] {
-            return reporting::booking_totals(from, to, account_id, QStringLiteral("value"));
+            return reporting::other_currency_bookings(from, to, account_id, QStringLiteral("value"));
         });
     // Summary, comparison, budgets and history from one read of the bookings.
     reporting::ReportFigures figures = reporting::report_figures(figures_request(*this, true));
@@ -394,10 +395,9 @@ void ReportsTab::refresh() {
         detail_table->setItem(
             r, 3, widgets::make_table_item(formatting::format_euro(row.total_amount), row.total_amount, true));
     }
-    // Whole bookings by sign, as on the Start tab: the same at every level, whatever nets within a category.
-    const reporting::BookingTotals totals = totals_read.get();
-    const double income_total = totals.income_total;
-    const double expense_total = totals.expense_total;
+    // Gross, as the chart and both exports compute them.
+    const export_service::Totals totals = export_service::calculate_totals(current_summary_rows);
+    const QString left_out = reporting::other_currency_note(others_read.get());
     const QString period_display =
         current_period_mode() == QLatin1String("all")
             ? current_period_label()
@@ -408,8 +408,9 @@ void ReportsTab::refresh() {
     summary_label->setText(
         QStringLiteral("Zeitraum nach Valutadatum: %1 | Konto: %2 | Ebene: %3 | Einnahmen gesamt: %4 | "
                        "Ausgaben gesamt: %5 | Saldo: %6")
-            .arg(period_display, account_text, level_combo->currentText(), formatting::format_euro(income_total),
-                 formatting::format_euro(expense_total), formatting::format_euro(income_total + expense_total)));
+            .arg(period_display, account_text, level_combo->currentText(), formatting::format_euro(totals.income_total),
+                 formatting::format_euro(totals.expense_total), formatting::format_euro(totals.saldo)) +
+        (left_out.isEmpty() ? QString() : QStringLiteral(" | ") + left_out));
     detail_table->resizeColumnsToContents();
     detail_table->setSortingEnabled(true);
 

@@ -85,7 +85,7 @@ public:
     void _position_chart_scroll(const QString& chart_kind);
     void update_chart_category_list(const QStringList& labels, const std::vector<double>& amounts,
                                     const std::vector<int>& booking_counts, const QString& chart_kind,
-                                    const QStringList& colors);
+                                    const QStringList& colors, const QStringList& kinds = {});
     void update_chart();
 
     // ---- exports -----------------------------------------------------------

@@ -143,7 +143,7 @@ void show_comparison_figures(ReportsTab& tab, const std::optional<reporting::Per
     }
     if (!figures) {
         compare_info_label->setText(QStringLiteral(
-            "Für den Periodenvergleich bitte oben einen Zeitraum auswählen oder auf 'Benutzerdefiniert' wechseln. "
+            "Für den Periodenvergleich bitte oben einen Zeitraum auswählen oder auf „Benutzerdefiniert“ wechseln. "
             "Grundlage ist das Valutadatum (mit Fallback auf Buchungstag)."));
         compare_group->setVisible(true);
         return;
@@ -182,7 +182,7 @@ void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& r
     budget_box->setVisible(true);
     if (rows.empty()) {
         budget_info_label->setText(
-            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite 'Budgets'."));
+            QStringLiteral("Noch keine Budgets angelegt. Hinterlegen Sie Ihre Planwerte auf der Seite „Budgets“."));
         budget_table->resizeColumnsToContents();  // whole headers also without rows
         return;
     }

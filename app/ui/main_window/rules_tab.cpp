@@ -57,13 +57,15 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, 
     layout->setSpacing(12);
 
     hint_label = new QLabel(
-        QStringLiteral("Regeln werden automatisch beim CSV-Import angewendet. Mit dem Button unten können Sie Regeln "
-                       "zusätzlich auf bereits vorhandene Buchungen anwenden. Textvergleiche arbeiten standardmäßig "
-                       "ohne Beachtung von Groß-/Kleinschreibung; zusätzliche Leerzeichen werden dabei ignoriert. "
-                       "Mehrere Suchbegriffe können mit Komma oder Semikolon in einer Regel angegeben werden. "
-                       "Optional kann eine zweite Bedingung mit UND oder ODER ergänzt werden. Als Zielkategorie "
-                       "können auch Unterkategorien bis Ebene 3 gewählt werden. Die Priorität steuert die "
-                       "Reihenfolge: höhere Werte werden zuerst angewendet."),
+        QStringLiteral(
+            "Regeln werden automatisch beim Import von Kontoauszügen und Vorlagen angewendet. Mit dem Button unten "
+            "können Sie Regeln "
+            "zusätzlich auf bereits vorhandene Buchungen anwenden. Textvergleiche arbeiten standardmäßig "
+            "ohne Unterscheidung von Groß- und Kleinschreibung; zusätzliche Leerzeichen werden dabei ignoriert. "
+            "Mehrere Suchbegriffe können mit Komma oder Semikolon in einer Regel angegeben werden. "
+            "Optional kann eine zweite Bedingung mit UND oder ODER ergänzt werden. Als Zielkategorie "
+            "können auch Unterkategorien bis Ebene 3 gewählt werden. Die Priorität steuert die "
+            "Reihenfolge: höhere Werte werden zuerst angewendet."),
         this);
     hint_label->setObjectName(QStringLiteral("rules_hint_label"));
     hint_label->setWordWrap(true);

@@ -1,16 +1,18 @@
 #include "app/ui/main_window/start_tab.h"
 
+#include "app/account_service.h"
+#include "app/balance_service.h"
 #include "app/config.h"
 #include "app/formatting.h"
 #include "app/import_service.h"
 #include "app/reporting/dashboard.h"
 #include "app/settings_service.h"
 #include "app/ui/branding.h"
-#include "app/account_service.h"
 #include "app/ui/dialogs/column_assignment_dialog.h"
 #include "app/ui/dialogs/import_options_dialog.h"
 #include "app/ui/dialogs/import_preview_dialog.h"
 #include "app/ui/guarded_slots.h"
+#include "app/ui/main_window/balance_texts.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/transfer_service.h"
 #include "app/ui/main_window/transfer_actions.h"
@@ -56,6 +58,34 @@ const QStringList BENEFITS{
 template <typename Step>
 bool run_step(QWidget* parent, const QString& action, Step&& step) {
     return guarded_slots::run(parent, {action, IMPORT_FAILED_TITLE}, std::forward<Step>(step));
+}
+
+// The account the newest run of the file stored its bookings under; the run
+// picks it from the rows, so it may differ from the one chosen.
+std::optional<qint64> account_of_newest_run(const QString& file_name) {
+    qint64 newest = -1;
+    std::optional<qint64> account;
+    for (const auto& record : import_service::list_imports()) {
+        const qint64 id = record.value(QStringLiteral("id")).toLongLong();
+        if (id <= newest || record.value(QStringLiteral("file_name")).toString() != file_name) continue;
+        newest = id;
+        const QVariant value = record.value(QStringLiteral("account_id"));
+        account = value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong());
+    }
+    return account;
+}
+
+// The balance check of the run's account; a failing check never spoils the result.
+QStringList import_balance_lines(const import_service::ImportResult& result) {
+    std::optional<balance_service::BalanceReport> report;
+    try {
+        if (const auto account = account_of_newest_run(result.file_name)) {
+            report = balance_service::check_balances(*account);
+        }
+    } catch (const std::exception&) {
+        report.reset();
+    }
+    return balance_texts::import_result_lines(result.balance_status, result.balance_message, report);
 }
 
 QLabel* value_label_with_name(const widgets::MetricCard& card, const QString& name) {
@@ -146,8 +176,16 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     warning_value->setWordWrap(true);
     // Category names are user text.
     warning_value->setTextFormat(Qt::PlainText);
+    const auto balances = widgets::create_metric_card(QStringLiteral("Saldenprüfung"), CALM_ACCENT);
+    balance_label = value_label_with_name(balances, QStringLiteral("startBalance"));
+    balance_card = balances.card;
+    balance_label->setProperty("metricDetailValue", true);
+    balance_label->setAccessibleName(QStringLiteral("Saldenprüfung"));
+    balance_label->setWordWrap(true);
+    balance_label->setTextFormat(Qt::PlainText);
     details->addWidget(last_import.card, 0, 0);
     details->addWidget(warnings.card, 0, 1);
+    details->addWidget(balances.card, 0, 2);
     status_layout->addLayout(details);
     notice_label = new QLabel(status);
     notice_label->setObjectName(QStringLiteral("startNotice"));
@@ -193,10 +231,13 @@ void StartTab::refresh() {
         metrics.last_imported_at ? formatting::format_timestamp_display(*metrics.last_imported_at) : QString();
     last_import_value->setText(last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
     notice_label->setText(
-        metrics.last_imported_at
-            ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
-            : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
-                             "importieren Sie direkt eine Datei."));
+        (metrics.left_out.isEmpty() ? QString()
+                                    : QStringLiteral("Einnahmen und Ausgaben in Euro: ") +
+                                          metrics.left_out.toHtmlEscaped() + QStringLiteral(".<br>")) +
+        (metrics.last_imported_at
+             ? QStringLiteral("Weitere Hinweise finden Sie oben in den Reitern <b>Erste Schritte</b> und <b>Hilfe</b>.")
+             : QStringLiteral("Noch kein Import vorhanden. Nutzen Sie oben den Reiter <b>Erste Schritte</b> oder "
+                              "importieren Sie direkt eine Datei.")));
 
     const QStringList& exceeded = figures.exceeded_budgets;
     if (!exceeded.isEmpty()) {
@@ -221,18 +262,43 @@ void StartTab::refresh() {
     }
     widgets::polish_widget(warning_value);
     widgets::polish_widget(warning_card);
+    refresh_balance_summary();
+}
+
+void StartTab::refresh_balance_summary() {
+    balance_service::BalanceReport report;
+    // The figures above stay shown when the check cannot be read.
+    try {
+        report = balance_service::check_balances();
+    } catch (const std::exception&) {
+        report = {};
+    }
+    const QString text = balance_texts::start_summary(report);
+    const bool differs = !text.isEmpty() && !report.all_agree();
+    balance_label->setText(text);
+    balance_card->setVisible(!text.isEmpty());
+    balance_label->setProperty("warningText", differs);
+    balance_card->setProperty("accentColor", differs ? WARNING_ACCENT : CALM_ACCENT);
+    widgets::polish_widget(balance_label);
+    widgets::polish_widget(balance_card);
 }
 
 void StartTab::import_file() {
     using namespace import_service;
     const settings_service::AppSettings settings = settings_service::load_app_settings();
     const QString path = prompts::open_file_name(
-        this, QStringLiteral("Importdatei auswählen (CSV oder Excel-Vorlage)"),
+        this, QStringLiteral("Importdatei auswählen (CSV, Excel, camt, MT940)"),
         config::get_default_export_dir(settings.export_directory),
         QStringLiteral("Importdateien (*.csv *.xlsx *.xlsm *.xml *.zip *.sta *.mt940 *.txt);;CSV-Dateien (*.csv);;"
                        "Excel-Dateien (*.xlsx *.xlsm);;Kontoauszüge camt und MT940 (*.xml *.zip *.sta *.mt940 *.txt);;"
                        "Alle Dateien (*.*)"));
     if (path.isEmpty()) return;
+    import_file_at(path);
+}
+
+void StartTab::import_file_at(const QString& path) {
+    using namespace import_service;
+    const settings_service::AppSettings settings = settings_service::load_app_settings();
     // A folder, a pipe or a huge file is refused before anything reads it.
     if (!run_step(this, QStringLiteral("Importdatei prüfen"), [&] { check_statement_file(path); })) return;
 
@@ -354,9 +420,13 @@ void StartTab::import_file() {
         lines << QStringLiteral("Buchungen mit übernommener manueller Zuordnung: %1").arg(result.kept_manual_count);
     }
     if (result.pending_skipped > 0) {
-        lines << QStringLiteral("%1 vorgemerkte Umsätze wurden übersprungen.").arg(result.pending_skipped);
+        lines << QStringLiteral("%1 %2 übersprungen.")
+                     .arg(formatting::format_number(double(result.pending_skipped)),
+                          formatting::number_form(result.pending_skipped, QStringLiteral("vorgemerkter Umsatz wurde"),
+                                                  QStringLiteral("vorgemerkte Umsätze wurden")));
     }
     if (result.transfers_dissolved > 0) lines << transfer_service::dissolved_message(result.transfers_dissolved);
+    lines << import_balance_lines(result);
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
     if (transfer_actions::offer_review_after_import(this) && refresh_all_) refresh_all_();

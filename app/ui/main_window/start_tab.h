@@ -23,6 +23,8 @@ public:
     void refresh();
     // File dialog, options, conflict check, preview, replacement question, import run.
     void import_file();
+    // The same flow for a file already chosen (given on the command line, "Öffnen mit").
+    void import_file_at(const QString& path);
 
     QLabel* logo_label = nullptr;
     QLabel* transactions_value = nullptr;
@@ -31,11 +33,15 @@ public:
     QLabel* last_import_value = nullptr;
     QFrame* warning_card = nullptr;
     QLabel* warning_value = nullptr;
+    QFrame* balance_card = nullptr;   // hidden without any balance
+    QLabel* balance_label = nullptr;  // whether all balances agree
     QLabel* notice_label = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* template_button = nullptr;
 
 private:
+    void refresh_balance_summary();
+
     Callback refresh_all_;
     Callback open_settings_;
     OpenTab open_tab_;

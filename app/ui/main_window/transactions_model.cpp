@@ -416,6 +416,12 @@ QVariant TransactionsModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         if (cols::align_right(index.column())) return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
+    case Qt::ToolTipRole: {
+        // The whole text of the columns that may elide it.
+        if (cols::fitted_width_limit(index.column()) == 0) return {};
+        const QString text = cols::cell_text(transaction(index.row()), index.column());
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     default:
         return {};
     }

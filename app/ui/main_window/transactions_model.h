@@ -20,6 +20,8 @@ public:
     // first shows it, a column's values when it is first sorted by. Throws when the
     // listing cannot be read; the model then shows what it showed.
     void show_listing(const reporting::BookingFilter& filter);
+    // The filter of the listing shown; none for rows given by set_rows.
+    const std::optional<reporting::BookingFilter>& listing() const { return listing_; }
     // Shows `rows` in the given order, all held; the view sorts them afterwards.
     void set_rows(std::vector<reporting::TransactionRow> rows);
 

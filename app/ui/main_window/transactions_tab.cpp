@@ -1,15 +1,19 @@
 #include "app/ui/main_window/transactions_tab.h"
 
 #include "app/clock.h"
+#include "app/database.h"
 #include "app/formatting.h"
 #include "app/help_content.h"
 #include "app/reporting/category_tree.h"
 #include "app/reporting/transaction_rows.h"
 #include "app/reports_view_service.h"
+#include "app/rule_service.h"
 #include "app/text.h"
 #include "app/transaction_edit_service.h"
 #include "app/transactions_columns.h"
+#include "app/ui/dialogs/add_rule_dialog.h"
 #include "app/ui/dialogs/assign_category_dialog.h"
+#include "app/ui/dialogs/booking_details_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/choice_boxes.h"
@@ -186,7 +190,13 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setMinimumHeight(420);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_row_context_menu);
+    connect(table, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { open_booking(index.row()); });
     widgets::configure_table_view(table);
+    table->setTextElideMode(Qt::ElideRight);
+    // Newest first: by booking day, the list order (value day, then id) among equal days.
+    table->horizontalHeader()->setSortIndicator(cols::column_index(QStringLiteral("booking_date")),
+                                                Qt::DescendingOrder);
     table->setSortingEnabled(true);
     QHeaderView* header = table->horizontalHeader();
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -231,6 +241,7 @@ void TransactionsTab::refresh() {
     {
         LayoutChange change(*this);
         widgets::fit_columns_to_contents(table);
+        limit_fitted_widths();
     }
     apply_saved_column_order();
     apply_saved_column_visibility();
@@ -238,6 +249,18 @@ void TransactionsTab::refresh() {
     apply_saved_column_widths();
     update_summary();
     scroll_to_left_later();
+}
+
+void TransactionsTab::limit_fitted_widths() {
+    QHeaderView* header = table->horizontalHeader();
+    const int char_width = table->fontMetrics().averageCharWidth();
+    for (int column = 0; column < cols::column_count(); ++column) {
+        const int chars = cols::fitted_width_limit(column);
+        if (chars == 0) continue;
+        // Each limit is wider than the column's header label.
+        const int limit = char_width * chars;
+        if (header->sectionSize(column) > limit) header->resizeSection(column, limit);
+    }
 }
 
 void TransactionsTab::update_summary() {
@@ -363,10 +386,14 @@ void TransactionsTab::assign_category_to_filtered() {
     }
     const QString text =
         filter_active()
-            ? QStringLiteral("Soll für %1 gefilterte Buchung(en) gemeinsam eine Kategorie gesetzt werden?")
-                  .arg(ids.size())
-            : QStringLiteral("Soll für alle %1 Buchungen, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
-                  .arg(ids.size());
+            ? QStringLiteral("Soll für %1 gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(formatting::count_text(qint64(ids.size()), QStringLiteral("gefilterte Buchung"),
+                                              QStringLiteral("gefilterte Buchungen")))
+            : QStringLiteral("Soll für %1, kein Filter aktiv, gemeinsam eine Kategorie gesetzt werden?")
+                  .arg(ids.size() == 1 ? QStringLiteral("die einzige Buchung")
+                                       : QStringLiteral("alle ") + formatting::count_text(qint64(ids.size()),
+                                                                                          QStringLiteral("Buchung"),
+                                                                                          QStringLiteral("Buchungen")));
     const auto answer =
         prompts::question(this, QStringLiteral("Kategorie für gefilterte Buchungen setzen?"), text, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
@@ -426,7 +453,9 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     QAction* split_action = menu.addAction(QStringLiteral("Buchung aufteilen"));
     split_action->setObjectName(QStringLiteral("row_menu_split"));
     connect(split_action, &QAction::triggered, this, &TransactionsTab::split_selected_transaction);
-    QAction* delete_action = menu.addAction(QStringLiteral("Ausgewählte Buchung(en) löschen"));
+    QAction* delete_action = menu.addAction(formatting::number_form(qint64(selected_transaction_ids().size()),
+                                                                    QStringLiteral("Ausgewählte Buchung löschen"),
+                                                                    QStringLiteral("Ausgewählte Buchungen löschen")));
     delete_action->setObjectName(QStringLiteral("row_menu_delete"));
     // Shown as a hint only: the table itself handles the key.
     delete_action->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -453,14 +482,19 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
 void TransactionsTab::delete_selected_transactions() {
     const std::vector<qint64> ids = selected_transaction_ids();
     if (ids.empty()) return;
-    const auto answer = prompts::question(
-        this, QStringLiteral("Buchung(en) löschen?"),
-        QStringLiteral("Sollen %1 ausgewählte Buchung(en) dauerhaft gelöscht werden?").arg(ids.size()),
-        QMessageBox::No);
+    const qint64 count = qint64(ids.size());
+    const QString action =
+        formatting::number_form(count, QStringLiteral("Buchung löschen"), QStringLiteral("Buchungen löschen"));
+    const auto answer =
+        prompts::question(this, action + QLatin1Char('?'),
+                          QStringLiteral("%1 %2 dauerhaft gelöscht werden?")
+                              .arg(formatting::number_form(count, QStringLiteral("Soll"), QStringLiteral("Sollen")),
+                                   formatting::count_text(count, QStringLiteral("ausgewählte Buchung"),
+                                                          QStringLiteral("ausgewählte Buchungen"))),
+                          QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     int dissolved = 0;
-    if (!guarded_slots::run(this, QStringLiteral("Buchung(en) löschen"),
-                            [&] { dissolved = transaction_edit_service::delete_transactions(ids); }))
+    if (!guarded_slots::run(this, action, [&] { dissolved = transaction_edit_service::delete_transactions(ids); }))
         return;
     after_edit(ids);
     transfer_actions::tell_dissolved(this, dissolved);
@@ -484,7 +518,7 @@ void TransactionsTab::split_selected_transaction() {
                              QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
             return false;
         }
-        // A split booking cannot be a transfer leg: the pair ends first, once the user agrees.
+        // A split booking cannot be a transfer leg: the split ends its pair, once the user agrees.
         const bool paired = transfer_candidates::is_leg(found->id);
         if (paired && prompts::question(this, QStringLiteral("Umbuchung auflösen?"),
                                         QStringLiteral("Die Buchung gehört zu einer Umbuchung. Zum Aufteilen wird "
@@ -493,7 +527,6 @@ void TransactionsTab::split_selected_transaction() {
             return false;
         SplitTransactionDialog dialog(*found, this);
         if (prompts::exec_dialog(dialog) != QDialog::Accepted) return false;
-        if (paired) transfer_service::dissolve(found->id);
         transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
         if (paired) transfer_actions::tell_dissolved(this, 1);
         return true;
@@ -558,20 +591,82 @@ std::optional<qint64> TransactionsTab::shared_category(const std::vector<qint64>
 
 void TransactionsTab::update_bookings(const std::vector<qint64>& transaction_ids) {
     std::vector<reporting::TransactionRow> fresh = read_bookings(transaction_ids);
+    // A booking the edit took out of the listed filter leaves the list as a deleted one does.
     QSet<qint64> found;
-    for (const reporting::TransactionRow& row : fresh) found.insert(row.id);
+    if (const auto& listing = model->listing()) {
+        for (const qint64 id : reporting::ids_listed_by(*listing, transaction_ids)) found.insert(id);
+    } else {
+        for (const reporting::TransactionRow& row : fresh) found.insert(row.id);
+    }
     std::vector<qint64> gone;
     for (const qint64 id : transaction_ids) {
         if (!found.contains(id)) gone.push_back(id);
     }
+    std::erase_if(fresh, [&](const reporting::TransactionRow& row) { return !found.contains(row.id); });
+    // Rows that go above the view would pull the rest up: the first booking in view stays where it is.
+    QScrollBar* bar = table->verticalScrollBar();
+    const int top_row = table->rowAt(0);
+    const qint64 top_id = top_row >= 0 ? model->transaction_id(top_row) : 0;
+    const int top_offset = top_row >= 0 ? table->rowViewportPosition(top_row) : 0;
     model->update_rows(std::move(fresh));
     model->remove_ids(gone);
+    if (top_row >= 0 && std::find(gone.begin(), gone.end(), top_id) == gone.end()) {
+        for (int row = std::max(0, top_row - int(gone.size())); row <= top_row && row < model->rowCount(); ++row) {
+            if (model->transaction_id(row) != top_id) continue;
+            bar->setValue(bar->value() + table->rowViewportPosition(row) - top_offset);
+            break;
+        }
+    }
     update_summary();
 }
 
 void TransactionsTab::after_edit(const std::vector<qint64>& transaction_ids) {
     update_bookings(transaction_ids);
     if (refresh_reports_callback_) refresh_reports_callback_();
+}
+
+// ---- one booking -------------------------------------------------------------
+
+void TransactionsTab::open_booking(int row) {
+    if (row < 0 || row >= model->rowCount()) return;
+    const qint64 id = model->transaction_id(row);
+    std::optional<qint64> category_id;
+    const bool shown = guarded_slots::run(this, QStringLiteral("Buchung öffnen"), [&] {
+        // Read afresh: the row may show what an edit elsewhere has changed since.
+        const std::vector<reporting::TransactionRow> read = read_bookings({id});
+        if (read.empty()) {
+            prompts::warning(this, QStringLiteral("Buchung nicht gefunden"),
+                             QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
+            return false;
+        }
+        const reporting::TransactionRow& booking = read.front();
+        BookingDetailsDialog dialog(booking, this);
+        connect(&dialog, &BookingDetailsDialog::rule_requested, this,
+                [this, booking] { create_rule_from_booking(booking); });
+        if (prompts::exec_dialog(dialog) != QDialog::Accepted) return false;
+        category_id = dialog.changed_category_id();
+        return true;
+    });
+    if (!shown || !category_id) return;
+    apply_category_to_transaction_ids({id}, *category_id);
+}
+
+void TransactionsTab::create_rule_from_booking(const reporting::TransactionRow& booking) {
+    import_service::Rule rule;
+    rule.field_name = QStringLiteral("party_name");
+    rule.operator_ = QStringLiteral("contains");
+    rule.pattern = booking.party_name.value_or(QString());
+    // No target taken from the booking: imported bookings mostly sit in the catch-all
+    // category, and a new rule asks for its category.
+    rule.category_id = 0;
+    bool created = false;
+    guarded_slots::run(this, QStringLiteral("Regel anlegen"), [&] {
+        AddRuleDialog dialog(this, rule);
+        if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
+        rule_service::create_rule(dialog.get_data());
+        created = true;
+    });
+    if (created && rules_changed_callback_) rules_changed_callback_();
 }
 
 // ---- column layout ---------------------------------------------------------
@@ -675,6 +770,11 @@ void TransactionsTab::move_sections_to(const QStringList& keys) {
 }
 
 void TransactionsTab::apply_saved_column_order() {
+    // Before the user arranged anything, the table opens in the standard view.
+    if (database::get_setting(cols::COLUMN_ORDER_SETTING_KEY).isNull()) {
+        move_sections_to(cols::STANDARD_VIEW_ORDER);
+        return;
+    }
     const QStringList order = cols::load_column_order();
     if (order.isEmpty()) return;
     move_sections_to(order);
@@ -733,7 +833,8 @@ void TransactionsTab::save_column_visibility() {
 }
 
 void TransactionsTab::apply_saved_column_visibility() {
-    const QStringList stored = cols::load_hidden_columns();
+    const QStringList stored = database::get_setting(cols::COLUMN_SETTING_KEY).isNull() ? cols::STANDARD_VIEW_HIDDEN
+                                                                                        : cols::load_hidden_columns();
     const QSet<QString> hidden(stored.begin(), stored.end());
     LayoutChange change(*this);
     for (int column = 0; column < cols::column_count(); ++column)

@@ -64,6 +64,14 @@ public:
     // selection stay. The other bookings are not read again.
     void update_bookings(const std::vector<qint64>& transaction_ids);
 
+    // ---- one booking
+    // Opens the booking shown in `row`: its fields, its category to change, a rule from it.
+    void open_booking(int row);
+    // The rule dialog prefilled with the booking's party; creates the rule on OK.
+    void create_rule_from_booking(const reporting::TransactionRow& booking);
+    // Called after a rule was created here, so that the rules list follows.
+    void set_rules_changed_callback(std::function<void()> callback) { rules_changed_callback_ = std::move(callback); }
+
     // ---- column layout
     void show_columns_button_menu();
     void show_header_context_menu(const QPoint& position);
@@ -131,7 +139,10 @@ private:
     std::optional<qint64> shared_category(const std::vector<qint64>& transaction_ids) const;
     void after_edit(const std::vector<qint64>& transaction_ids);
     void update_summary();
+    // Caps the fitted widths of the long text columns (see transactions_columns::fitted_width_limit).
+    void limit_fitted_widths();
 
     std::function<void()> refresh_reports_callback_;
+    std::function<void()> rules_changed_callback_;
     int layout_change_depth_ = 0;
 };

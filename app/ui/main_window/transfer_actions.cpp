@@ -1,5 +1,6 @@
 #include "app/ui/main_window/transfer_actions.h"
 
+#include "app/formatting.h"
 #include "app/transfer_candidates.h"
 #include "app/transfer_service.h"
 #include "app/ui/dialogs/mark_transfer_dialog.h"
@@ -21,8 +22,8 @@ bool show_review(QWidget* parent, std::vector<transfer_service::Proposal> propos
 }  // namespace
 
 QString proposals_found_question(int count) {
-    if (count == 1) return QStringLiteral("1 mögliche Umbuchung gefunden. Jetzt prüfen?");
-    return QStringLiteral("%1 mögliche Umbuchungen gefunden. Jetzt prüfen?").arg(count);
+    return formatting::count_text(count, QStringLiteral("mögliche Umbuchung"), QStringLiteral("mögliche Umbuchungen")) +
+           QStringLiteral(" gefunden. Jetzt prüfen?");
 }
 
 bool review_transfers(QWidget* parent) {
