@@ -342,6 +342,9 @@ private slots:
         const Accounts a = make_accounts();
         int reports_refreshed = 0;
         TransactionsTab tab([&] { ++reports_refreshed; });
+        tab.resize(1400, 700);
+        tab.show();
+        widget_test::save_shot(&tab, QStringLiteral("bookings_tab_transfers_button.png"));
         QCOMPARE(tab.transfers_button->text(), QStringLiteral("Umbuchungen erkennen…"));
         tab.transfers_button->click();
         QCOMPARE(widget_test::last_shown().text, QStringLiteral("Es wurden keine möglichen Umbuchungen gefunden."));
@@ -376,6 +379,8 @@ private slots:
         prompts::answer_dialog([&](QDialog& dialog) {
             auto& mark = dynamic_cast<MarkTransferDialog&>(dialog);
             for (int row = 0; row < mark.list->count(); ++row) offered << mark.list->item(row)->text();
+            mark.show();
+            widget_test::save_shot(&mark, QStringLiteral("mark_transfer_dialog.png"));
             mark.select_row(choice);
             return widget_test::press_ok(mark);
         });
