@@ -2,6 +2,7 @@
 #include "app/config.h"
 #include "app/database.h"
 #include "app/native_paths.h"
+#include "app/temporary_files.h"
 #include "app/ui/branding.h"
 #include "app/ui/guarded_application.h"
 #include "app/ui/lock_wait.h"
@@ -18,6 +19,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     // Qt sees the program name only; the one argument read here is a file to import.
@@ -60,15 +62,14 @@ int main(int argc, char** argv) {
         return start_up::fail_start(&splash, QStringLiteral("Der Datenordner konnte nicht angelegt werden."), QString(),
                                     widgets::error_text(error));
     }
+    // Temporary files of a backup, export or restore that was killed halfway.
+    temporary_files::remove_stale();
     const QString database_intro = QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.");
     // The damaged-file check may still run while the window is built; it is
     // waited for before anything is shown, and its refusal comes first.
-    database::FileCheck file_check;
-    try {
-        file_check = database::init_db_at_start();
-    } catch (const std::exception& error) {
-        return start_up::fail_start(&splash, database_intro, data_dir, widgets::error_text(error));
-    }
+    std::optional<database::FileCheck> prepared = start_up::prepare_database(&splash, data_dir);
+    if (!prepared) return 1;
+    database::FileCheck file_check = std::move(*prepared);
     QString refusal;
     auto refused = [&file_check, &refusal] {
         try {

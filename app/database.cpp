@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+#include <cerrno>
+
 #include <sqlite3.h>
 
 namespace database {
@@ -23,8 +25,27 @@ bool Error::is_busy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOC
 
 namespace {
 
+// A write the file system refused for want of room, whatever SQLite calls it:
+// it reports ENOSPC as full, a quota or file size limit as a failed write,
+// and keeps no system error for that; the C library still has it.
+bool out_of_room(sqlite3* db, int rc, int c_errno) {
+    if ((rc & 0xFF) == SQLITE_FULL) return true;
+    if (rc != SQLITE_IOERR_WRITE) return false;
+    const int system_error = (db ? sqlite3_system_errno(db) : 0) != 0 ? sqlite3_system_errno(db) : c_errno;
+    return system_error == ENOSPC || system_error == EFBIG
+#ifdef EDQUOT
+           || system_error == EDQUOT
+#endif
+        ;
+}
+
+int primary_code(sqlite3* db, int rc) {
+    const int c_errno = errno;
+    return out_of_room(db, rc, c_errno) ? SQLITE_FULL : rc & 0xFF;
+}
+
 [[noreturn]] void fail(sqlite3* db, int rc) {
-    const int primary = rc & 0xFF;
+    const int primary = primary_code(db, rc);
     QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw Error(primary, message);
 }
@@ -393,7 +414,7 @@ void Connection::execute_script(const QString& sql) {
     if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(message);
-        throw Error(rc & 0xFF, text);
+        throw Error(primary_code(db_, rc), text);
     }
 }
 

@@ -186,11 +186,18 @@ private:
 // the file. A file that needs changes is written only after the check passed.
 FileCheck init_db_at_start();
 
+// True when the file or its folder cannot be written (SQLite can read the
+// file but keeps no journal beside it): the program then only shows and exports.
+bool is_read_only(const QString& db_path);
+
 // For a file from elsewhere: empty when it holds our tables with columns that
 // init_db can bring to the current schema, otherwise the missing parts.
 QString missing_schema_parts(Connection& conn);
 // Drops the triggers and views that our schema does not create; gives how many.
 int drop_foreign_triggers_and_views(Connection& conn);
+// Drops the indexes our schema does not create under that name and definition
+// (init_db builds ours again); gives how many.
+int drop_foreign_indexes(Connection& conn);
 
 Rows fetch_all(const QString& query, const Params& params = {});
 std::optional<Row> fetch_one(const QString& query, const Params& params = {});

@@ -1,6 +1,7 @@
 #include "app/file_writing.h"
 
 #include "app/config.h"
+#include "app/temporary_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -179,7 +180,10 @@ AtomicFile::AtomicFile(const QString& target_path) {
     if (!QDir().mkpath(folder)) {
         throw WriteError(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden.").arg(native(folder)));
     }
+    // What a killed earlier writer left behind goes before this one writes.
+    temporary_files::remove_stale();
     temp_ = temporary_path_beside(target_);
+    claim_ = std::make_unique<temporary_files::Claim>(temp_);
 }
 
 AtomicFile::~AtomicFile() {

@@ -12,6 +12,10 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace temporary_files {
+class Claim;
+}
+
 namespace file_writing {
 
 // A write that failed; the message is German and names the file.
@@ -73,6 +77,7 @@ private:
     QString target_;
     QString temp_;
     std::unique_ptr<CheckedFile> file_;
+    std::unique_ptr<temporary_files::Claim> claim_;
     bool committed_ = false;
 };
 

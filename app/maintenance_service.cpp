@@ -6,7 +6,9 @@
 #include "app/config.h"
 #include "app/database.h"
 #include "app/file_writing.h"
+#include "app/kept_databases.h"
 #include "app/native_paths.h"
+#include "app/temporary_files.h"
 #include "app/text.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -78,8 +81,6 @@ const QString MSG_OWN_FILE = QStringLiteral("Das Ziel ist eine Datei der Datenba
 const QString MSG_BUSY =
     QStringLiteral("Die Datenbank wird gerade von einer anderen Instanz geändert. Bitte gleich noch einmal versuchen.");
 const QString MSG_CHECK_FAILED = QStringLiteral("Die geschriebene Kopie ist fehlerhaft.");
-
-const QString PREVIOUS_DATABASE_NAME = QStringLiteral("saldarium.vor-wiederherstellung.db");
 
 bool is_permission_error(const std::error_code& ec) {
     const std::error_condition c = ec.default_error_condition();
@@ -274,28 +275,70 @@ struct TempFile {
     }
 };
 
-// The chosen file as a database of the current schema, in `temp`: checked,
-// cleared of triggers and views that are not ours, and migrated.
-void prepare_restore_copy(const QString& source_path, const QString& temp) {
+bool passes_integrity_check(database::Connection& conn) {
     try {
-        copy_bytes(source_path, temp);
-    } catch (const CopyFailure& failure) {
-        if (is_permission_failure(failure)) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
-        throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(describe(failure)));
+        const auto rows = conn.fetch_all(QStringLiteral("PRAGMA integrity_check(1)"));
+        return rows.size() == 1 && rows.front().at(0).toString() == QLatin1String("ok");
+    } catch (const database::Error&) {
+        return false;
     }
-    if (!has_sqlite_header(temp)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+}
+
+QString restore_failure(const CopyFailure& failure) {
+    if (failure.sqlite_code == SQLITE_CORRUPT || failure.sqlite_code == SQLITE_NOTADB) return MSG_NOT_A_DATABASE;
+    if (is_permission_failure(failure)) return MSG_RESTORE_PERMISSION;
+    return MSG_RESTORE_FAILED.arg(describe(failure));
+}
+
+// The chosen file together with its rollback journal or write-ahead log, in a
+// private copy: SQLite then rolls back an unfinished write or replays the
+// log's commits as it would for its own file, and the backup API takes the
+// committed state from it into `candidate`.
+void take_committed_state(const QString& source_path, const QString& private_copy, const QString& candidate) {
+    try {
+        copy_bytes(source_path, private_copy);
+        for (const QString& companion : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+            if (QFileInfo(source_path + companion).isFile())
+                copy_bytes(source_path + companion, private_copy + companion);
+        }
+    } catch (const CopyFailure& failure) {
+        throw MaintenanceErrorFriendly(restore_failure(failure));
+    }
+    if (!has_sqlite_header(private_copy)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+    try {
+        database::Connection conn(private_copy, false);
+        open_defensively(conn);
+        snapshot_into(conn, candidate);
+    } catch (const CopyFailure& failure) {
+        throw MaintenanceErrorFriendly(restore_failure(failure));
+    } catch (const database::Error& error) {
+        if (error.code() == SQLITE_FULL) {
+            throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_errno(ENOSPC)));
+        }
+        throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+    }
+}
+
+// The committed state in `temp` as a database of the current schema: fully
+// checked, cleared of triggers, views and indexes that are not ours, and migrated.
+void prepare_restore_copy(const QString& temp) {
     try {
         database::Connection conn(temp, false);
         open_defensively(conn);
-        if (!passes_quick_check(conn)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
+        // A copy taken from a file in WAL mode still says so in its header.
+        conn.execute_script(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        // The quick check misses index entries that do not match their rows.
+        if (!passes_integrity_check(conn)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
         const QString missing = database::missing_schema_parts(conn);
         if (!missing.isEmpty()) throw MaintenanceErrorFriendly(MSG_NOT_OURS.arg(missing_parts_text(missing)));
-        // A file in WAL mode would leave its changes in files we never copy.
-        conn.execute_script(QStringLiteral("PRAGMA journal_mode = DELETE"));
         conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
         database::drop_foreign_triggers_and_views(conn);
+        database::drop_foreign_indexes(conn);
         conn.commit();
-    } catch (const database::Error&) {
+    } catch (const database::Error& error) {
+        if (error.code() == SQLITE_FULL) {
+            throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_errno(ENOSPC)));
+        }
         throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
     }
     try {
@@ -309,11 +352,13 @@ void prepare_restore_copy(const QString& source_path, const QString& temp) {
     if (!passes_quick_check(temp)) throw MaintenanceErrorFriendly(MSG_NOT_A_DATABASE);
 }
 
-// Keeps the database about to be replaced as one copy in the data folder.
-void keep_previous_database(const QString& db_file, const QString& data_dir) {
-    if (!QFileInfo(db_file).isFile()) return;
-    const QString kept = QDir(data_dir).filePath(PREVIOUS_DATABASE_NAME);
+// Keeps the database about to be replaced under its own dated name in the
+// data folder and gives that name; the oldest beyond the last few go.
+QString keep_previous_database(const QString& db_file, const QString& data_dir) {
+    if (!QFileInfo(db_file).isFile()) return QString();
+    const QString kept = kept_databases::new_path(data_dir, appclock::now());
     TempFile temp{file_writing::temporary_path_beside(kept)};
+    const temporary_files::Claim claim(temp.path);
     try {
         copy_bytes(db_file, temp.path);
     } catch (const CopyFailure& failure) {
@@ -323,6 +368,25 @@ void keep_previous_database(const QString& db_file, const QString& data_dir) {
         throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_error(ec)));
     }
     temp.path.clear();
+    return kept;
+}
+
+// Copies left by an interrupted restore are of no use to anyone; those of a
+// restore still running in another instance are left to it.
+void remove_interrupted_restores(const QStringList& folders) {
+    temporary_files::remove_stale();
+    const QStringList claimed = temporary_files::claimed_paths();
+    const QStringList patterns = {QStringLiteral(".saldarium_restore_*.tmp*"),
+                                  QStringLiteral(".saldarium.vor-wiederherstellung*.tmp")};
+    for (const QString& folder : folders) {
+        for (const QFileInfo& leftover : QDir(folder).entryInfoList(patterns, QDir::Files | QDir::Hidden)) {
+            const QString path = leftover.absoluteFilePath();
+            const bool in_use = std::any_of(claimed.begin(), claimed.end(), [&](const QString& c) {
+                return path == c || path.startsWith(c + QLatin1Char('-'));
+            });
+            if (!in_use) QFile::remove(path);
+        }
+    }
 }
 
 }  // namespace
@@ -331,7 +395,7 @@ QString default_backup_filename() {
     return QStringLiteral("saldarium_backup_%1.db").arg(appclock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
-QString previous_database_path() { return QDir(config::get_data_dir()).filePath(PREVIOUS_DATABASE_NAME); }
+std::vector<kept_databases::KeptDatabase> kept_databases() { return kept_databases::list(config::get_data_dir()); }
 
 QString create_database_backup(const QString& target_path) {
     const QString db_path = config::get_db_path();
@@ -354,7 +418,9 @@ QString create_database_backup(const QString& target_path) {
 
     // Written beside the target and renamed over it only when complete and checked:
     // a failure leaves an older backup of that name as it was.
+    temporary_files::remove_stale();
     TempFile temp{file_writing::temporary_path_beside(target)};
+    const temporary_files::Claim claim(temp.path);
     try {
         database::Connection source(db_path, false);
         snapshot_into(source, temp.path);
@@ -383,7 +449,7 @@ QString create_database_backup(const QString& target_path) {
     return target_path;
 }
 
-QString restore_database_from_backup(const QString& source_path) {
+QString restore_database_from_backup(const QString& source_path, QString* kept_path) {
     // Found by its bytes on the disk: a name that is no UTF-8 reaches us decoded lossily.
     const std::optional<native_paths::Status> source = native_paths::status(source_path);
     if (!source) throw MaintenanceErrorFriendly(MSG_SOURCE_MISSING);
@@ -400,19 +466,23 @@ QString restore_database_from_backup(const QString& source_path) {
     // A linked database file is restored into the file the link points to.
     const QString db_file = real_file(db_path);
     const QString db_folder = QFileInfo(db_file).absolutePath();
-    // Copies left by an interrupted restore are of no use to anyone.
-    for (const QString& folder : {data_dir, db_folder}) {
-        const QStringList patterns = {QStringLiteral(".saldarium_restore_*.tmp"),
-                                      QLatin1Char('.') + PREVIOUS_DATABASE_NAME + QStringLiteral(".*.tmp")};
-        for (const QString& leftover : QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden)) {
-            QFile::remove(QDir(folder).filePath(leftover));
-        }
-    }
+    remove_interrupted_restores({data_dir, db_folder});
     // The copy is prepared next to the database and replaces it in one rename:
     // an interrupted or refused restore leaves the current database untouched.
-    TempFile temp{QDir(db_folder).filePath(
-        QStringLiteral(".saldarium_restore_%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)))};
-    prepare_restore_copy(source_path, temp.path);
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    TempFile temp{QDir(db_folder).filePath(QStringLiteral(".saldarium_restore_%1.tmp").arg(id))};
+    const temporary_files::Claim claim(temp.path);
+    {
+        const QString private_copy =
+            QDir(db_folder).filePath(QStringLiteral(".saldarium_restore_%1.quelle.tmp").arg(id));
+        const temporary_files::Claim private_claim(private_copy);
+        const TempFile private_files[] = {{private_copy},
+                                          {private_copy + QStringLiteral("-journal")},
+                                          {private_copy + QStringLiteral("-wal")},
+                                          {private_copy + QStringLiteral("-shm")}};
+        take_committed_state(source_path, private_copy, temp.path);
+    }
+    prepare_restore_copy(temp.path);
     set_modification_time(temp.path, source->modified);
     if (!file_writing::flush_to_disk(temp.path)) {
         throw MaintenanceErrorFriendly(
@@ -421,7 +491,7 @@ QString restore_database_from_backup(const QString& source_path) {
 
     OldDatabaseLock lock = lock_old_database(db_path);
     if (lock.busy) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
-    keep_previous_database(db_file, data_dir);
+    const QString kept = keep_previous_database(db_file, data_dir);
     QFile::remove(db_file + QStringLiteral("-journal"));
     if (db_file != db_path) QFile::remove(db_path + QStringLiteral("-journal"));
 #if defined(Q_OS_WIN)
@@ -430,11 +500,14 @@ QString restore_database_from_backup(const QString& source_path) {
     const std::error_code ec = file_writing::replace_file(temp.path, db_file);
     lock.guard.reset();  // ends on the old, now replaced file
     if (ec) {
+        if (!kept.isEmpty()) QFile::remove(kept);
         if (is_permission_error(ec)) throw MaintenanceErrorFriendly(MSG_RESTORE_PERMISSION);
         throw MaintenanceErrorFriendly(MSG_RESTORE_FAILED.arg(file_writing::describe_error(ec)));
     }
     temp.path.clear();
     file_writing::flush_folder(db_folder);
+    kept_databases::remove_older(data_dir);
+    if (kept_path) *kept_path = kept;
     return db_path;
 }
 

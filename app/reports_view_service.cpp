@@ -138,9 +138,11 @@ QStringList load_panel_order() {
 }
 
 int readable_panel_width(const QString& panel_key) {
-    if (panel_key == QLatin1String("legend")) return 380;
-    if (panel_key == QLatin1String("budget")) return 400;
-    return 420;
+    // Together with the splitter's handles and the page margins these fit a 1152 pixel window
+    // (nine tenths of a 1280 x 720 screen).
+    if (panel_key == QLatin1String("legend")) return 290;
+    if (panel_key == QLatin1String("budget")) return 320;
+    return 400;
 }
 
 QList<int> readable_panel_sizes(const QList<int>& sizes, const QStringList& order) {

@@ -293,7 +293,7 @@ int cmd_import(const QStringList& args) {
     if (files.isEmpty()) {
         std::fprintf(stderr,
                      "usage: import FILE [--separator X] [--encoding X] [--decimal X] [--thousands X] "
-                     "[--date-format X] [--account-id N] [--replace]\n");
+                     "[--date-format X] [--account-id N] [--replace] [--skip-bad-rows]\n");
         return 2;
     }
     try {
@@ -312,8 +312,8 @@ int cmd_import(const QStringList& args) {
         const QList<qint64> replaced = bench::has_flag(args, "--replace")
                                            ? import_service::existing_import_ids_for_file(files.first())
                                            : QList<qint64>();
-        const import_service::ImportResult result =
-            import_service::import_csv(files.first(), options, account, replaced);
+        const import_service::ImportResult result = import_service::import_csv(
+            files.first(), options, account, replaced, {}, bench::has_flag(args, "--skip-bad-rows"));
         const qint64 elapsed = timer.elapsed();
         // Found again outside the timing (from the header when it is known).
         const QString layout = import_service::is_standard_statement_file(files.first())
@@ -332,6 +332,9 @@ int cmd_import(const QStringList& args) {
                 .arg(result.duplicate_count)
                 .arg(result.pending_skipped)
                 .arg(bench::ms_field(elapsed), layout.isEmpty() ? QStringLiteral("Excel") : layout, balance));
+        for (const import_service::UnreadableRow& row : result.left_out_rows) {
+            bench::print_line(QStringLiteral("left out: %1").arg(row.text()));
+        }
         return 0;
     } catch (const import_service::ImportErrorFriendly& e) {
         bench::print_line(QStringLiteral("refused: %1").arg(e.message()));
@@ -350,7 +353,7 @@ const bench::Registration seed_rules_registration(QStringLiteral("seed-rules"), 
 const bench::Registration import_registration(
     QStringLiteral("import"),
     QStringLiteral("import FILE [--separator X|tab] [--encoding X] [--decimal X] [--thousands X] [--date-format X] "
-                   "[--account-id N] [--replace]"),
+                   "[--account-id N] [--replace] [--skip-bad-rows]"),
     cmd_import);
 
 }  // namespace

@@ -81,6 +81,27 @@ inline QString integrity_check(const QString& db_path) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Every row of every table of the file, in rowid order: equal for two files
+// that hold the same data, whatever their pages look like.
+inline QString content(const QString& db_path) {
+    database::Connection conn(db_path, false);
+    QStringList lines;
+    for (const auto& table : conn.fetch_all(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"))) {
+        const QString name = table.at(0).toString();
+        lines << QStringLiteral("[%1]").arg(name);
+        // Names from the file's own schema, quoted as identifiers.
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        for (const auto& row : conn.fetch_all(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(quoted))) {
+            QStringList values;
+            for (const QVariant& v : row.values()) values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines << values.join(QLatin1Char('|'));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 inline qint64 file_size(const QString& path) {
     const QFileInfo info(path);
     return info.exists() ? info.size() : -1;

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <zip.h>
+
 using namespace import_service;
 using namespace standard_statement_support;
 
@@ -38,6 +40,7 @@ private slots:
     void fixtures_data();
     void fixtures();
     void batch_split_only_when_it_adds_up();
+    void batch_whose_sum_overflows_stays_one_booking();
     void amounts_read_back_exactly_data();
     void amounts_read_back_exactly();
     void every_version_and_the_report_form_data();
@@ -156,6 +159,23 @@ void TestCamtReader::batch_split_only_when_it_adds_up() {
     }
 }
 
+// Nineteen parts of thirteen digits whose sum passes the 64-bit range and,
+// wrapped round, would equal the entry's 10.00.
+void TestCamtReader::batch_whose_sum_overflows_stays_one_booking() {
+    test_support::DataFolder folder(false);
+    QByteArray details;
+    for (int i = 0; i < 19; ++i) {
+        const QByteArray amount = i == 18 ? "9708812670373.97462" : "9708812670373.97453";
+        details += "<TxDtls><Amt Ccy=\"EUR\">" + amount + "</Amt><RltdPties><Cdtr><Nm>P" + QByteArray::number(i) +
+                   "</Nm></Cdtr></RltdPties></TxDtls>";
+    }
+    const QString path = folder.temp_path(QStringLiteral("batch.xml"));
+    test_support::write_file(path, camt(entry("10.00", "DBIT", "<NtryDtls>" + details + "</NtryDtls>")));
+    const ImportTable table = read_standard_statement(path).table;
+    QCOMPARE(table.row_count(), 1);
+    QCOMPARE(table.cell(0, "amount"), QStringLiteral("-10.00"));
+}
+
 void TestCamtReader::amounts_read_back_exactly_data() {
     QTest::addColumn<QByteArray>("amount");
     QTest::addColumn<QByteArray>("indicator");
@@ -232,6 +252,16 @@ void TestCamtReader::bad_input_data() {
         << QByteArray(
                "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\"><CstmrCdtTrfInitn/></Document>")
         << prefix + "Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).";
+    QByteArray latin1 = camt(entry("10.00", "DBIT",
+                                   "<NtryDtls><TxDtls><RltdPties><Cdtr><Nm>M\xFCller</Nm></Cdtr></RltdPties>"
+                                   "</TxDtls></NtryDtls>"));
+    const QString not_utf8 = prefix +
+                             "Die Datei gibt als Zeichenkodierung UTF-8 an, ist aber anders kodiert (vermutlich "
+                             "ISO-8859-1 oder Windows-1252). Bitte laden Sie den Auszug erneut von Ihrer Bank "
+                             "herunter.";
+    QTest::newRow("says utf-8, written in latin-1") << "latin.xml" << latin1 << not_utf8;
+    QTest::newRow("no declaration, written in latin-1")
+        << "ohne.xml" << QByteArray(latin1).replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "") << not_utf8;
     QTest::newRow("not xml at all") << "kaputt.xml" << QByteArray("\x89PNG\r\n")
                                     << prefix +
                                            "Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).";
@@ -338,6 +368,24 @@ void TestCamtReader::zip_bomb_is_bounded() {
              prefix.arg("gemischt.zip") + QStringLiteral("(Eintrag „liesmich.txt“) konnte nicht als Kontoauszug "
                                                          "gelesen werden. Die Datei ist kein Kontoauszug im "
                                                          "camt-Format (camt.052 oder camt.053)."));
+    // A member with a password: the message says so, not that the archive is damaged.
+    const QString locked = folder.temp_path(QStringLiteral("geschuetzt.zip"));
+    {
+        const QByteArray member = camt(GOOD_ENTRY);
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(locked).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(archive);
+        zip_source_t* source = zip_source_buffer(archive, member.constData(), zip_uint64_t(member.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, "auszug.xml", source, ZIP_FL_OVERWRITE);
+        QVERIFY(index >= 0);
+        QCOMPARE(zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, "geheim"), 0);
+        QCOMPARE(zip_close(archive), 0);
+    }
+    QCOMPARE(friendly_message([&] { read_standard_statement(locked); }),
+             prefix.arg("geschuetzt.zip") + QStringLiteral("(Eintrag „auszug.xml“) konnte nicht als Kontoauszug "
+                                                           "gelesen werden. Der Eintrag ist mit einem Passwort "
+                                                           "verschlüsselt. Bitte entpacken Sie das Archiv mit dem "
+                                                           "Passwort und importieren Sie die enthaltene Datei."));
     const QString damaged = folder.temp_path(QStringLiteral("kaputt.zip"));
     test_support::write_file(damaged, QByteArray("PK\3\4 not really"));
     QVERIFY(friendly_message([&] { read_standard_statement(damaged); }).contains("Das ZIP-Archiv ist beschädigt"));

@@ -45,6 +45,8 @@ private slots:
     void dates();
     void amounts_data();
     void amounts();
+    void amounts_beyond_a_booking_data();
+    void amounts_beyond_a_booking();
     void negative_zero();
     void record_building_data();
     void record_building();
@@ -256,9 +258,15 @@ void TestFieldParsing::amounts_data() {
     QTest::newRow("blank") << "   "
                            << "auto"
                            << "auto" << 0.0 << false;
-    QTest::newRow("exponent") << "1e3"
-                              << "auto"
-                              << "auto" << 1000.0 << false;
+    QTest::newRow("a spreadsheet's remainder in exponent form") << "1.4210854715202004e-14"
+                                                                << "auto"
+                                                                << "auto" << 1.4210854715202004e-14 << false;
+    QTest::newRow("13 digits before the separator") << "1.234.567.890.123,45"
+                                                    << "auto"
+                                                    << "auto" << 1234567890123.45 << false;
+    QTest::newRow("leading zeros do not count") << "-00001234567890123,4"
+                                                << "auto"
+                                                << "auto" << -1234567890123.4 << false;
     QTest::newRow("trailing minus") << "12,50-"
                                     << "auto"
                                     << "auto" << 0.0 << true;
@@ -315,6 +323,27 @@ void TestFieldParsing::amounts() {
         return;
     }
     QCOMPARE(parse_amount(text, with("auto", decimal, thousands)), value);
+}
+
+void TestFieldParsing::amounts_beyond_a_booking_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    const QString digits = QStringLiteral(" (mehr als 13 Stellen vor dem Komma)");
+    const QString exponent = QStringLiteral(" (Zahlen in Exponentenschreibweise werden nicht gelesen)");
+    QTest::newRow("21 digits") << "123456789012345678901,23" << digits;
+    QTest::newRow("17 digits") << "12345678901234567,89" << digits;
+    QTest::newRow("14 digits with thousands points") << "-12.345.678.901.234,00" << digits;
+    QTest::newRow("14 digits, point decimal") << "12345678901234.5" << digits;
+    QTest::newRow("exponent") << "1e5" << exponent;
+    QTest::newRow("exponent with sign and capital E") << "-1,5E+3" << exponent;
+    QTest::newRow("small exponent of a cent") << "1e-2" << exponent;
+}
+
+void TestFieldParsing::amounts_beyond_a_booking() {
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QCOMPARE(friendly_message([&] { parse_amount(text, ImportOptions{}); }),
+             QStringLiteral("Ungültiger Betrag: ") + text + reason);
 }
 
 void TestFieldParsing::negative_zero() {
@@ -492,8 +521,8 @@ void TestFieldParsing::stored_json_matches_the_json_writer_data() {
                                        {"party_name", "\u00A0Ö\u20AC"},
                                        {"amount", "1e-7"},
                                        {"balance_after", "-0,00"}};
-    QTest::newRow("large and negative zero") << RowMap{
-        {"amount", "-0"}, {"balance_after", "12345678901234567890"}, {"note", "Notiz"}, {"receipt_number", "\"1\""}};
+    QTest::newRow("large and negative zero")
+        << RowMap{{"amount", "-0"}, {"balance_after", "1234567890123"}, {"note", "Notiz"}, {"receipt_number", "\"1\""}};
     QTest::newRow("dates") << RowMap{{"booking_date", "2026-W12-2"}, {"amount", "0,1"}, {"category_name", "A > B"}};
 }
 

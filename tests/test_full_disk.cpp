@@ -3,6 +3,7 @@
 // of the same name as it was.
 #include "app/database.h"
 #include "app/export_service.h"
+#include "app/import_service.h"
 #include "app/maintenance_service.h"
 #include "full_disk_support.h"
 #include "harden_support.h"
@@ -50,7 +51,33 @@ private slots:
     void backup_keeps_the_older_file();
     void exports_keep_the_older_file_data();
     void exports_keep_the_older_file();
+    void import_names_the_full_disk();
 };
+
+// The import's message names the cause in German; SQLite's text follows under its own heading.
+void FullDiskTest::import_names_the_full_disk() {
+    DataFolder folder;
+    const QString earlier = folder.temp_path(QStringLiteral("frueher.csv"));
+    harden::write_statement(earlier, 20, QStringLiteral("Frueher"), QStringLiteral("Girokonto"));
+    import_service::import_csv(earlier);
+    const QString before = harden::fingerprint();
+    const QString statement = folder.temp_path(QStringLiteral("gross.csv"));
+    harden::write_statement(statement, 20000, QStringLiteral("Neu"), QStringLiteral("Girokonto"));
+    QString message;
+    {
+        const full_disk::FileSizeLimit limit(harden::file_size(folder.db_path()) + 64 * 1024);
+        try {
+            import_service::import_csv(statement);
+        } catch (const import_service::ImportErrorFriendly& error) {
+            message = error.message();
+        }
+    }
+    QVERIFY2(message.startsWith(import_service::DISK_FULL_MESSAGE + QStringLiteral("\nTechnische Angabe: ")),
+             qPrintable(message));
+    QCOMPARE(harden::integrity_check(folder.db_path()), QStringLiteral("ok"));
+    QCOMPARE(harden::fingerprint(), before);
+    database::init_db_at_start().finish();
+}
 
 void FullDiskTest::backup_keeps_the_older_file() {
     DataFolder folder;

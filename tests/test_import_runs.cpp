@@ -206,6 +206,12 @@ void TestImportRuns::bad_input_leaves_database_unchanged_data() {
                                  << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
     QTest::newRow("trailing minus") << "bad_amount"
                                     << "Zeile 3: Ungültiger Betrag: 12,50-";
+    QTest::newRow("amount of 21 digits") << "huge_amount"
+                                         << "Zeile 3: Ungültiger Betrag: 123456789012345678901,23 "
+                                            "(mehr als 13 Stellen vor dem Komma)";
+    QTest::newRow("amount with an exponent") << "exponent_amount"
+                                             << "Zeile 3: Ungültiger Betrag: 1e5 "
+                                                "(Zahlen in Exponentenschreibweise werden nicht gelesen)";
     QTest::newRow("both invalid: date wins") << "bad_both"
                                              << "Zeile 3: Ungültiges Datumsformat: 31.02.2026";
     QTest::newRow("invalid amount mid-file") << "bad_amount_mid_file"
@@ -288,6 +294,10 @@ void TestImportRuns::bad_input_leaves_database_unchanged() {
         test_support::write_file(file, good + bank_row("31.02.2026", "X", "y", "-1,00"));
     } else if (kind == "bad_amount") {
         test_support::write_file(file, good + bank_row("03.03.2026", "X", "y", "12,50-"));
+    } else if (kind == "huge_amount") {
+        test_support::write_file(file, good + bank_row("03.03.2026", "X", "y", "123456789012345678901,23"));
+    } else if (kind == "exponent_amount") {
+        test_support::write_file(file, good + bank_row("03.03.2026", "X", "y", "1e5"));
     } else if (kind == "bad_both") {
         test_support::write_file(file, good + bank_row("31.02.2026", "X", "y", "12,50-"));
     } else if (kind == "bad_amount_mid_file") {

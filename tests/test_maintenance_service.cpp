@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/maintenance_service.h"
 #include "reporting_fixture.h"
+#include "harden_support.h"
 #include "support/friendly_errors.h"
 #include "support/locked_folder.h"
 #include "support/test_support.h"
@@ -29,8 +30,12 @@ QStringList leftover_files(const QString& dir) {
 
 using test_support::LockedFolder;
 
-const QStringList KEPT_AND_DATABASE = {QStringLiteral("saldarium.db"),
-                                       QStringLiteral("saldarium.vor-wiederherstellung.db")};
+// The database and the one kept copy of the file a restore replaced, by its dated name.
+QStringList kept_and_database() {
+    const auto kept = maintenance_service::kept_databases();
+    if (kept.size() != 1) return {QStringLiteral("%1 kept databases").arg(kept.size())};
+    return {QStringLiteral("saldarium.db"), QFileInfo(kept.front().path).fileName()};
+}
 
 }  // namespace
 
@@ -166,7 +171,7 @@ void TestMaintenanceService::restore_round_trip() {
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 1);
     QCOMPARE(QFileInfo(folder.db_path()).lastModified(), backup_time);
     // Besides the database only the one kept copy of the replaced file.
-    QCOMPARE(leftover_files(folder.data_dir()), KEPT_AND_DATABASE);
+    QCOMPARE(leftover_files(folder.data_dir()), kept_and_database());
 }
 
 void TestMaintenanceService::restore_accepts_endings_data() {
@@ -327,7 +332,8 @@ void TestMaintenanceService::restore_ignores_journal_of_old_database() {
     QVERIFY(!QFileInfo::exists(folder.db_path() + QStringLiteral("-journal")));
     QCOMPARE(database::fetch_one(QStringLiteral("PRAGMA integrity_check"))->at(0).toString(), QStringLiteral("ok"));
     QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), 1);
-    QCOMPARE(test_support::read_file(folder.db_path()), test_support::read_file(backup));
+    // Taken through SQLite's backup, the restored file holds the backup's data, not its exact pages.
+    QCOMPARE(harden::content(folder.db_path()), harden::content(backup));
 }
 
 void TestMaintenanceService::restore_removes_copies_of_interrupted_restores() {
@@ -336,7 +342,7 @@ void TestMaintenanceService::restore_removes_copies_of_interrupted_restores() {
     maintenance_service::create_database_backup(backup);
     test_support::write_file(QDir(folder.data_dir()).filePath(QStringLiteral(".saldarium_restore_alt.tmp")), "halb");
     maintenance_service::restore_database_from_backup(backup);
-    QCOMPARE(leftover_files(folder.data_dir()), KEPT_AND_DATABASE);
+    QCOMPARE(leftover_files(folder.data_dir()), kept_and_database());
 }
 
 void TestMaintenanceService::restore_refused_while_database_is_locked() {

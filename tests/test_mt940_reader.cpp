@@ -61,6 +61,17 @@ void TestMt940Reader::fixtures_data() {
                {"2026-04-11", "2026-04-11", "-18.90", "Verlag Bücherwurm", "", "", "Zeitschrift Abo Mai",
                 "LASTSCHRIFT"},
            };
+    // A bank's own lines and the envelope above the first statement, blanks
+    // around the amount, slash-tagged details.
+    QTest::newRow("a non-German bank") << "mt940_foreign.sta"
+                                       << "NL20INGB0001234567"
+                                       << QList<QStringList>{
+                                              {"2026-05-02", "2026-05-02", "-45.10", "J. Jansen", "NL91ABNA0417164300",
+                                               "ABNANL2A", "Factuur 2026-04", "SEPA OVERBOEKING"},
+                                              {"2026-05-04", "2026-05-04", "1250.00", "Werkgever BV",
+                                               "DE89370400440532013000", "COBADEFFXXX", "Salaris april",
+                                               "SEPA CREDIT TRANSFER"},
+                                          };
     QTest::newRow("entry dates across the year end")
         << "mt940_year_end.txt"
         << "DE89370400440532013000"
@@ -114,6 +125,17 @@ void TestMt940Reader::sub_fields_and_sepa_tags_data() {
                                               << "Sehr lange Firmenbezeichnung AG";
     QTest::newRow("journal number and text key ignored") << QByteArray("166?109310?20Zweck?34997?32N") << "Zweck"
                                                          << "N";
+    // Sub-fields of other banks stay readable in the purpose.
+    QTest::newRow("unknown sub-field kept") << QByteArray("166?20Zweck?45Xyz?32N") << "Zweck Xyz"
+                                            << "N";
+    QTest::newRow("slash-tagged") << QByteArray(
+                                         "/TRTP/SEPA OVERBOEKING/IBAN/NL91ABNA0417164300/BIC/ABNANL2A/"
+                                         "NAME/J. Jansen/REMI/Factuur 12/EREF/NOTPROVIDED")
+                                  << "Factuur 12"
+                                  << "J. Jansen";
+    QTest::newRow("slash-tagged, unstructured remittance")
+        << QByteArray("/NAME/Shop BV/REMI/USTD//Order 123/") << "Order 123"
+        << "Shop BV";
     QTest::newRow("question mark in unstructured text") << QByteArray("Warum? 20 Euro") << "Warum? 20 Euro"
                                                         << "";
 }
@@ -143,6 +165,10 @@ void TestMt940Reader::encodings_and_line_ends_data() {
     QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF") + utf8;
     QTest::newRow("iso-8859-1") << latin1;
     QTest::newRow("LF") << lf;
+    QByteArray cr = utf8;
+    cr.replace("\r\n", "\r");
+    QTest::newRow("CR alone") << cr;
+    QTest::newRow("CR alone, iso-8859-1") << QByteArray(latin1).replace("\r\n", "\r");
     QTest::newRow("without end marker") << utf8.left(utf8.size() - 3);
     QTest::newRow("in a transmission envelope")
         << "{1:F01BANKDEFFXXXX0000000000}{2:I940BANKDEFFXXXXN}{4:\r\n" + utf8.left(utf8.size() - 3) + "-}\r\n";
@@ -176,8 +202,6 @@ void TestMt940Reader::bad_input_data() {
                                         << "Zeile 5: Ungültiges Valutadatum „261302“ im Feld :61:.";
     QTest::newRow("invalid entry date") << statement(":61:2603021399C1,00NTRFNONREF\r\n")
                                         << "Zeile 5: Ungültiges Buchungsdatum „1399“ im Feld :61:.";
-    QTest::newRow("unknown sub-field") << statement(GOOD_MOVEMENT + ":61:260302C1,00NTRF\r\n:86:166?20Zweck?45Xyz\r\n")
-                                       << "Zeile 8: Unbekanntes Unterfeld ?45 im Feld :86:.";
     QTest::newRow("text before the first sub-field") << statement(":61:260302C1,00NTRF\r\n:86:166?x?20Zweck\r\n")
                                                      << "Zeile 6: Das Feld :86: ist nicht in Unterfelder (?00, ?20 …) "
                                                         "gegliedert.";

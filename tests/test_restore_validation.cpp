@@ -247,15 +247,21 @@ void RestoreValidationTest::keeps_the_replaced_database() {
     import_rows(folder, QStringLiteral("danach.csv"), 2);
     const QString before = harden::fingerprint();
 
-    maintenance_service::restore_database_from_backup(backup);
-    const QString kept = maintenance_service::previous_database_path();
+    QString kept;
+    maintenance_service::restore_database_from_backup(backup, &kept);
     QCOMPARE(QFileInfo(kept).absolutePath(), folder.data_dir());
+    QVERIFY(QFileInfo(kept).fileName().startsWith(QLatin1String("saldarium.vor-wiederherstellung.")));
     QCOMPARE(harden::integrity_check(kept), QStringLiteral("ok"));
     // The kept copy is itself a backup that restores the state before.
-    maintenance_service::restore_database_from_backup(kept);
+    QString kept_again;
+    maintenance_service::restore_database_from_backup(kept, &kept_again);
     QCOMPARE(harden::fingerprint(), before);
-    QCOMPARE(QDir(folder.data_dir()).entryList(QDir::Files | QDir::Hidden),
-             QStringList({QStringLiteral("saldarium.db"), QFileInfo(kept).fileName()}));
+    // Going back kept the restored state too, under a name of its own.
+    QVERIFY(kept_again != kept);
+    QStringList expected = {QStringLiteral("saldarium.db"), QFileInfo(kept).fileName(),
+                            QFileInfo(kept_again).fileName()};
+    expected.sort();
+    QCOMPARE(QDir(folder.data_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 void RestoreValidationTest::refuses_a_fifo() {

@@ -386,6 +386,8 @@ const std::set<std::pair<QString, QString>> REVIEWED = {
     {QStringLiteral("app/database/migrations.cpp"), QStringLiteral("table")},
     {QStringLiteral("app/database/migrations.cpp"), QStringLiteral("name")},
     {QStringLiteral("app/database/migrations.cpp"), QStringLiteral("definition")},
+    // The name of an index found in a restored file, quoted as one identifier with its quotes doubled.
+    {QStringLiteral("app/database/migrations.cpp"), QStringLiteral("quoted")},
     // One of two fixed date expressions.
     {QStringLiteral("app/reporting/budget_evaluation.cpp"), QStringLiteral("_date_column_expr(date_basis)")},
     {QStringLiteral("app/reporting/other_currencies.cpp"), QStringLiteral("_date_column_expr(date_basis)")},

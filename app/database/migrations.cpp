@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -102,8 +103,10 @@ void migrate_accounts_table(Connection& conn) {
 
 void migrate_categories_table(Connection& conn) {
     add_missing_columns(conn, QStringLiteral("categories"), categories_added());
-    conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
-    conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
+    if (conn.fetch_one(QStringLiteral("SELECT 1 FROM categories WHERE parent_id = 0 OR level IS NULL OR level < 1"))) {
+        conn.execute(QStringLiteral("UPDATE categories SET parent_id = NULL WHERE parent_id = 0"));
+        conn.execute(QStringLiteral("UPDATE categories SET level = 1 WHERE level IS NULL OR level < 1"));
+    }
     conn.execute_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_categories_parent_id ON categories(parent_id)"));
 }
 
@@ -151,8 +154,13 @@ void seed_default_accounts(Connection& conn) {
     }
     auto first = conn.fetch_one(QStringLiteral("SELECT id FROM accounts ORDER BY id LIMIT 1"));
     const QVariant default_id = first->at(0);
-    conn.execute(QStringLiteral("UPDATE imports SET account_id = ? WHERE account_id IS NULL"), {default_id});
-    conn.execute(QStringLiteral("UPDATE transactions SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    // Looked for first: even an UPDATE that changes nothing takes the write lock.
+    if (conn.fetch_one(QStringLiteral("SELECT 1 FROM imports WHERE account_id IS NULL LIMIT 1"))) {
+        conn.execute(QStringLiteral("UPDATE imports SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    }
+    if (conn.fetch_one(QStringLiteral("SELECT 1 FROM transactions WHERE account_id IS NULL LIMIT 1"))) {
+        conn.execute(QStringLiteral("UPDATE transactions SET account_id = ? WHERE account_id IS NULL"), {default_id});
+    }
 }
 
 void seed_default_categories(Connection& conn) {
@@ -226,7 +234,9 @@ void bring_up_to_date(const QString& db_path, FileCheck& check) {
         conn.execute_script(QStringLiteral("PRAGMA page_size = 8192"));
         // Before BEGIN: inside a transaction the setting does nothing (so the schema's own line does nothing).
         conn.execute_script(QStringLiteral("PRAGMA foreign_keys = ON"));
-        conn.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        // Deferred: a file that needs no change is only read, so a start takes no
+        // write lock and works on a read-only file or folder.
+        conn.execute_script(QStringLiteral("BEGIN"));
         const int version_before = schema_version(conn);
         const sqlite3_int64 changes_before = sqlite3_total_changes64(conn.handle());
         conn.execute_script(QString::fromUtf8(SCHEMA_SQL));
@@ -348,6 +358,35 @@ int drop_foreign_triggers_and_views(Connection& conn) {
         conn.execute((type == QLatin1String("trigger") ? QStringLiteral("DROP TRIGGER IF EXISTS ")
                                                        : QStringLiteral("DROP VIEW IF EXISTS ")) +
                      quoted);
+        ++dropped;
+    }
+    return dropped;
+}
+
+int drop_foreign_indexes(Connection& conn) {
+    // The reference is a new file after every migration: some of our indexes
+    // are made there, not by the schema text.
+    QTemporaryDir folder;
+    if (!folder.isValid()) throw Error(SQLITE_CANTOPEN, QStringLiteral("Kein temporärer Ordner verfügbar."));
+    const QString reference = folder.filePath(QStringLiteral("reference.db"));
+    init_db(reference);
+    Connection fresh(reference, false);
+    // Ours by name and by definition: a unique index under one of our names is not ours.
+    QSet<QString> ours;
+    for (const Row& row : fresh.fetch_all(
+             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))) {
+        ours.insert(row.at(0).toString() + QLatin1Char('\n') + row.at(1).toString().simplified());
+    }
+    int dropped = 0;
+    // Indexes without SQL belong to a table's own UNIQUE or PRIMARY KEY and go only with it.
+    const Rows found =
+        conn.fetch_all(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    for (const Row& row : found) {
+        QString name = row.at(0).toString();
+        if (ours.contains(name + QLatin1Char('\n') + row.at(1).toString().simplified())) continue;
+        const QString quoted =
+            QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        conn.execute(QStringLiteral("DROP INDEX IF EXISTS ") + quoted);
         ++dropped;
     }
     return dropped;

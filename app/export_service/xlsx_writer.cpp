@@ -129,7 +129,10 @@ void Worksheet::list_validation_values(int first_row, int col, int last_row, con
 
 Workbook::Workbook(const QString& path, bool stream_rows)
     : path_(path), file_(std::make_unique<file_writing::AtomicFile>(path)) {
-    if (stream_rows && deflate_available()) library_path_ = file_writing::temporary_path_beside(file_->target_path());
+    if (stream_rows && deflate_available()) {
+        library_path_ = file_writing::temporary_path_beside(file_->target_path());
+        library_claim_ = std::make_unique<temporary_files::Claim>(library_path_);
+    }
     // The library takes UTF-8 names on every platform.
     const QByteArray name = (library_path_.isEmpty() ? file_->temp_path() : library_path_).toUtf8();
     lxw_workbook_options options{};

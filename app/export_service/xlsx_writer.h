@@ -1,6 +1,7 @@
 #pragma once
 // A small RAII layer over libxlsxwriter. Every text goes in as a string cell,
 // never as a formula, so that a party name starting with "=" stays text.
+#include "app/temporary_files.h"
 #include "app/c_numeric_locale.h"
 
 #include <QString>
@@ -99,6 +100,7 @@ private:
     // With streamed rows the library writes here, beside the target, and
     // close() copies its entries into the temporary file with the parts.
     QString library_path_;
+    std::unique_ptr<temporary_files::Claim> library_claim_;
     std::vector<std::unique_ptr<ChunkedDeflate>> parts_;
     lxw_workbook* book_ = nullptr;
     std::map<QString, Format> formats_;

@@ -1,5 +1,6 @@
 #include "app/import_service/amount_columns.h"
 
+#include "app/import_service/column_contents.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/row_chunks.h"
 #include "app/import_service/transaction_record.h"
@@ -181,10 +182,10 @@ void settle_amount_columns(ImportTable& table, const AmountColumns& c, const Imp
     if (c.flag >= 0) {
         for (int r = 0; r < table.row_count(); ++r) {
             QStringList& row = table.rows[size_t(r)];
-            const QString flag = text::trim(row[c.flag]).toUpper();
-            if (flag == QLatin1String("S"))
+            const int sign = debit_credit_sign(row[c.flag]);
+            if (sign < 0)
                 row[c.amount] = QLatin1Char('-') + magnitude_text(row[c.amount]);
-            else if (flag == QLatin1String("H"))
+            else if (sign > 0)
                 row[c.amount] = magnitude_text(row[c.amount]);
             else {
                 throw ImportErrorFriendly(

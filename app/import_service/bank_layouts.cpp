@@ -1,6 +1,10 @@
 #include "app/import_service/bank_layouts.h"
 
+#include "app/import_service/column_contents.h"
+#include "app/import_service/header_vocabulary.h"
 #include "app/text.h"
+
+#include <algorithm>
 
 namespace import_service {
 
@@ -41,6 +45,15 @@ const QStringList DEBIT_CREDIT_FLAG_COLUMNS = {s(u"soll/haben"), s(u"s/h"), s(u"
 const QStringList BALANCE_LINE_WORDS = {s(u"kontostand"), s(u"alter kontostand"), s(u"neuer kontostand"),
                                         s(u"endsaldo"),   s(u"anfangssaldo"),     s(u"schlusssaldo"),
                                         s(u"saldo")};
+
+const QStringList PENDING_STATUS_WORDS = {s(u"vorgemerkt"),  s(u"umsatz vorgemerkt"), s(u"ausstehend"),
+                                          s(u"pending"),     s(u"in bearbeitung"),    s(u"nicht gebucht"),
+                                          s(u"offen"),       s(u"reserviert"),        s(u"autorisiert"),
+                                          s(u"authorized"),  s(u"authorised"),        s(u"vormerkung"),
+                                          s(u"in pruefung"), s(u"processing"),        s(u"in progress")};
+const QStringList CANCELLED_STATUS_WORDS = {
+    s(u"storniert"),    s(u"abgelehnt"), s(u"cancelled"),      s(u"canceled"),       s(u"declined"), s(u"reverted"),
+    s(u"rueckgaengig"), s(u"failed"),    s(u"fehlgeschlagen"), s(u"zurueckgebucht"), s(u"reversed")};
 
 const std::vector<BankLayout> BANK_LAYOUTS = {
     {s(u"Genossenschaftsbank"),
@@ -153,7 +166,110 @@ bool HeaderMapping::has_description() const {
            internal.contains(QStringLiteral("booking_text"));
 }
 
-HeaderMapping map_header(const QStringList& header) {
+int HeaderMapping::mapped_count() const {
+    int count = 0;
+    for (const QString& field : internal) count += field.isEmpty() ? 0 : 1;
+    for (int column : {debit, credit, flag, own_iban, status}) count += column >= 0 ? 1 : 0;
+    return count;
+}
+
+namespace {
+
+bool is_taken(const HeaderMapping& m, int c) {
+    return !m.internal[c].isEmpty() || c == m.debit || c == m.credit || c == m.flag || c == m.own_iban ||
+           c == m.status || c == m.party_out;
+}
+
+bool field_taken(const HeaderMapping& m, const QString& field) {
+    if (field == FIELD_DEBIT) return m.debit >= 0;
+    if (field == FIELD_CREDIT) return m.credit >= 0;
+    if (field == FIELD_STATUS) return m.status >= 0;
+    if (field == FIELD_FLAG) return m.flag >= 0;
+    if (field == FIELD_OWN_ACCOUNT || field == FIELD_NONE) return false;
+    return m.internal.contains(field);
+}
+
+bool is_party_field(const QString& field) {
+    return field == QLatin1String("party_iban") || field == QLatin1String("party_name");
+}
+
+// The columns no known name took, by the words of their headers: the
+// strongest word of all goes first; a field goes to one column only.
+void map_by_words(HeaderMapping& m, const QStringList& normalized, const std::vector<QStringList>& sample,
+                  std::vector<bool>& decided) {
+    struct Candidate {
+        int column;
+        WordMatch match;
+    };
+    std::vector<Candidate> candidates;
+    for (int c = 0; c < normalized.size(); ++c) {
+        if (decided[size_t(c)] || is_taken(m, c)) continue;
+        const QStringList cells = column_cells(sample, c);
+        const bool one_value = one_value_on_every_row(cells);
+        const std::vector<WordMatch> matches = fields_by_words(normalized[c]);
+        // What the header says most strongly must fit its cells; a weaker
+        // word only stands in when another column took that field.
+        bool strongest_fits = false;
+        for (const WordMatch& match : matches) {
+            if (match.strength == matches.front().strength)
+                strongest_fits = strongest_fits || cells_fit_field(match.field, cells);
+        }
+        if (!strongest_fits) continue;
+        for (const WordMatch& match : matches) {
+            if (is_party_field(match.field) && one_value) continue;
+            if (match.field == FIELD_OWN_ACCOUNT || match.field == FIELD_NONE || cells_fit_field(match.field, cells)) {
+                candidates.push_back(Candidate{c, match});
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.match.strength > b.match.strength; });
+    for (const Candidate& candidate : candidates) {
+        const int c = candidate.column;
+        const QString& field = candidate.match.field;
+        if (decided[size_t(c)] || field_taken(m, field)) continue;
+        decided[size_t(c)] = true;
+        if (field == FIELD_NONE) continue;
+        if (field == FIELD_OWN_ACCOUNT) {
+            if (m.own_iban < 0 && !find_iban(sample.empty() ? QString() : sample.front().value(c)).isEmpty()) {
+                m.own_iban = c;
+            }
+        } else if (field == FIELD_DEBIT) {
+            m.debit = c;
+        } else if (field == FIELD_CREDIT) {
+            m.credit = c;
+        } else if (field == FIELD_FLAG) {
+            m.flag = c;
+        } else if (field == FIELD_STATUS) {
+            m.status = c;
+            m.status_by_words = true;
+        } else {
+            m.internal[c] = field;
+        }
+    }
+}
+
+// A counterparty IBAN column that holds one value on every row holds the
+// account's own number; it is decided and never mapped again. A name column
+// stays: a file of one counterparty (a savings account fed from one giro
+// account, a series of one contract) keeps its party.
+std::vector<bool> unmap_own_columns(HeaderMapping& m, const std::vector<QStringList>& sample) {
+    std::vector<bool> own(size_t(m.internal.size()), false);
+    if (m.party_out >= 0) return own;  // the layout splits the party by direction
+    for (int c = 0; c < m.internal.size(); ++c) {
+        if (m.internal[c] != QLatin1String("party_iban")) continue;
+        const QStringList cells = column_cells(sample, c);
+        if (!one_value_on_every_row(cells)) continue;
+        if (m.own_iban < 0 && !find_iban(cells.front()).isEmpty()) m.own_iban = c;
+        m.internal[c].clear();
+        own[size_t(c)] = true;
+    }
+    return own;
+}
+
+}  // namespace
+
+HeaderMapping map_header(const QStringList& header, const std::vector<QStringList>& sample) {
     HeaderMapping m;
     QStringList normalized;
     normalized.reserve(header.size());
@@ -205,6 +321,16 @@ HeaderMapping map_header(const QStringList& header) {
             m.internal[taken].clear();
             m.internal[c] = field;
         }
+    }
+    std::vector<bool> decided = unmap_own_columns(m, sample);
+    map_by_words(m, normalized, sample, decided);
+    // A lone debit column ("Belastung") holds money out as positive numbers:
+    // it is the amount, with the sign turned. A lone credit column is the amount as it stands.
+    if (!m.internal.contains(QStringLiteral("amount")) && (m.debit >= 0) != (m.credit >= 0)) {
+        const int c = m.debit >= 0 ? m.debit : m.credit;
+        m.negate_amount = m.debit >= 0;
+        m.internal[c] = QStringLiteral("amount");
+        m.debit = m.credit = -1;
     }
     // A single description column is the purpose: the duplicate hash includes the purpose.
     const int text_col = int(m.internal.indexOf(QStringLiteral("booking_text")));

@@ -41,6 +41,10 @@ extern const QStringList CREDIT_COLUMNS;
 extern const QStringList DEBIT_CREDIT_FLAG_COLUMNS;
 // Normalised starts of a balance line's first cell.
 extern const QStringList BALANCE_LINE_WORDS;
+// Normalised status cells of rows that are not booked yet, and of rows that were cancelled,
+// for a status column of any layout.
+extern const QStringList PENDING_STATUS_WORDS;
+extern const QStringList CANCELLED_STATUS_WORDS;
 // Most specific first; the last entry has no signature and takes every other file.
 extern const std::vector<BankLayout> BANK_LAYOUTS;
 
@@ -55,13 +59,22 @@ const BankLayout& identify_layout(const QStringList& normalized_headers);
 struct HeaderMapping {
     QStringList internal;  // per column: internal name, or empty
     int debit = -1, credit = -1, flag = -1, own_iban = -1, status = -1, party_out = -1;
+    // The status column was found by its words, not by the layout: the usual
+    // pending and cancelled words apply.
+    bool status_by_words = false;
+    bool negate_amount = false;  // the amount column counts money out as positive
     const BankLayout* layout = nullptr;
     bool has_date() const;
     bool has_amount() const;  // an amount column or a debit/credit pair
     bool has_description() const;
     bool is_header() const { return has_date() && has_amount() && has_description(); }
+    // How many fields the header names: the better header line of two maps more.
+    int mapped_count() const;
 };
-HeaderMapping map_header(const QStringList& header);
+// Known header names first, then the words of the remaining headers, each
+// believed only where the `sample` rows below the header fit it. A column with
+// one value on every sample row is the account's own, never the counterparty.
+HeaderMapping map_header(const QStringList& header, const std::vector<QStringList>& sample = {});
 
 // An IBAN-like word in the text ("DE12 3456 ..." with blanks allowed), or empty.
 QString find_iban(const QString& text);

@@ -3,8 +3,11 @@
 #include "app/text.h"
 
 #include <QDate>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtNumeric>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -210,6 +213,7 @@ public:
     StatementContent content;
 
     void read(const QByteArray& bytes) {
+        if (says_utf8(bytes) && !is_utf8(bytes)) fail(NOT_UTF8);
         QXmlStreamReader xml(bytes);
         xml.setNamespaceProcessing(true);
         // No DTD is let through, so nothing can be declared; the bound is for good measure.
@@ -276,6 +280,37 @@ public:
     }
 
 private:
+    inline static const QString NOT_UTF8 = QStringLiteral(
+        "Die Datei gibt als Zeichenkodierung UTF-8 an, ist aber anders kodiert (vermutlich ISO-8859-1 oder "
+        "Windows-1252). Bitte laden Sie den Auszug erneut von Ihrer Bank herunter.");
+
+    // XML in UTF-8 by its declaration, or by having none (XML's default).
+    static bool says_utf8(const QByteArray& bytes) {
+        QByteArray head = bytes.left(200);
+        if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+        head = head.trimmed();
+        if (!head.startsWith('<')) return false;  // no XML at all: the reader says so
+        if (!head.startsWith("<?xml")) return true;
+        const qsizetype end = head.indexOf("?>");
+        const QByteArray declaration = head.left(end < 0 ? head.size() : end).toLower();
+        const qsizetype at = declaration.indexOf("encoding");
+        if (at < 0) return true;
+        const QByteArray rest = declaration.mid(at + 8).trimmed();
+        return rest.contains("utf-8") || rest.contains("utf8");
+    }
+
+    // Decoded in pieces, so that the check holds no copy of the whole text.
+    static bool is_utf8(const QByteArray& bytes) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        constexpr qsizetype PIECE = 1 << 20;
+        for (qsizetype at = 0; at < bytes.size(); at += PIECE) {
+            const QString piece =
+                decoder.decode(QByteArrayView(bytes.constData() + at, std::min(PIECE, bytes.size() - at)));
+            if (decoder.hasError()) return false;
+        }
+        return true;
+    }
+
     inline static const QString NOT_CAMT =
         QStringLiteral("Die Datei ist kein Kontoauszug im camt-Format (camt.052 oder camt.053).");
     QString statement_group_;
@@ -452,7 +487,8 @@ private:
             booking.amount = amount_text(amount, tx_side == Side::Debit, tx_where);
             if (!amount->currency.isEmpty()) booking.currency = amount->currency;
             if (booking.currency != base.currency) return false;
-            sum += amount_units(booking.amount);
+            // Thirteen-digit parts can pass the 64-bit range together: such a batch does not add up.
+            if (qAddOverflow(sum, amount_units(booking.amount), &sum)) return false;
             booking.booking_text = booking_text_for(&tx);
             const Counterparty c = counterparty_of(tx, tx_side);
             booking.party_name = c.name;

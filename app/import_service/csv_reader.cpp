@@ -1,8 +1,10 @@
 #include "app/import_service/csv_reader.h"
 
+#include "app/formatting.h"
 #include "app/import_service/bank_layouts.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/statement_rows.h"
+#include "app/import_service/table_sections.h"
 #include "app/import_service/transaction_record.h"
 #include "app/native_paths.h"
 #include "app/slices.h"
@@ -199,8 +201,53 @@ QStringList candidate_separators(const QString& separator) {
     return {separator};
 }
 
+namespace {
+
+enum class Utf16Order { none, little, big };
+
+// Plain text in UTF-16 has a NUL in every second byte: the high byte of
+// every Latin letter, digit and separator.
+Utf16Order utf16_order(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE")) return Utf16Order::little;
+    if (bytes.startsWith("\xFE\xFF")) return Utf16Order::big;
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 400);
+    if (n < 4) return Utf16Order::none;
+    int even = 0, odd = 0;
+    for (qsizetype i = 0; i < n; ++i) (i % 2 == 0 ? even : odd) += bytes[i] == '\0' ? 1 : 0;
+    const int pairs = int(n / 2);
+    if (odd * 10 >= pairs * 7 && even == 0) return Utf16Order::little;
+    if (even * 10 >= pairs * 7 && odd == 0) return Utf16Order::big;
+    return Utf16Order::none;
+}
+
+std::optional<QString> decode_utf16(const QByteArray& bytes) {
+    const Utf16Order order = utf16_order(bytes);
+    if (order == Utf16Order::none || bytes.size() % 2 != 0) return std::nullopt;
+    QStringDecoder decoder(order == Utf16Order::little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+}
+
+}  // namespace
+
+QStringList encodings_to_try(const QByteArray& bytes, const QString& encoding) {
+    QStringList list = candidate_encodings(encoding);
+    if (encoding != QLatin1String("auto") || utf16_order(bytes) == Utf16Order::none) return list;
+    if (!decode_utf16(bytes)) {
+        throw ImportErrorFriendly(QStringLiteral(
+            "Die Datei ist im Zeichensatz UTF-16 gespeichert, endet aber mitten in einem Zeichen. Vermutlich ist sie "
+            "unvollständig."));
+    }
+    list.prepend(QStringLiteral("utf-16"));
+    return list;
+}
+
 std::optional<QString> decode_text(const QByteArray& bytes, const QString& encoding) {
     const QString e = encoding.toLower();
+    if (e == QLatin1String("utf-16")) return decode_utf16(bytes);
     if (e == QLatin1String("utf-8-sig") || e == QLatin1String("utf-8") || e == QLatin1String("utf8")) {
         return decode_utf8(bytes);
     }
@@ -490,10 +537,14 @@ void check_statement_file(const QString& path) {
     const QString suffix = info.suffix().toLower();
     const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") ||
                           suffix == QLatin1String("xltx") || suffix == QLatin1String("xltm");
-    if (!workbook && status->size > MAX_CSV_BYTES) {
-        throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ ist größer als 200 MB und wird nicht eingelesen. "
+    const bool bank_statement = suffix == QLatin1String("xml") || suffix == QLatin1String("zip") ||
+                                suffix == QLatin1String("sta") || suffix == QLatin1String("mt940");
+    // By the size on the disk, before a byte is read.
+    const qint64 limit = workbook ? MAX_WORKBOOK_BYTES : bank_statement ? MAX_BANK_STATEMENT_BYTES : MAX_CSV_BYTES;
+    if (status->size > limit) {
+        throw ImportErrorFriendly(QStringLiteral("Die Datei „%1“ ist größer als %2 MB und wird nicht eingelesen. "
                                                  "Bitte exportieren Sie einen kürzeren Zeitraum.")
-                                      .arg(info.fileName()));
+                                      .arg(info.fileName(), formatting::format_number(double(limit >> 20))));
     }
 }
 
@@ -625,10 +676,17 @@ ImportTable read_rows(const QString& text, const QChar* p, QChar separator, cons
     return table;
 }
 
-Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& options) {
-    Attempt attempt;
-    attempt.separator = separator;
-    attempt.text = text;
+// The first records of the text, read once: the header is chosen among them.
+struct FirstRecords {
+    std::vector<Record> records;      // without blank lines
+    std::vector<const QChar*> after;  // per record: where the text goes on
+    std::vector<int> records_after;   // per record: the records read up to its end
+    bool open_quote = false;
+    int open_quote_line = 0;
+};
+
+FirstRecords read_first_records(const QString& text, QChar separator) {
+    FirstRecords first;
     RecordReader scan(separator);
     const QChar* p = text.constData();
     const QChar* const end = p + text.size();
@@ -636,23 +694,89 @@ Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& 
     while (p < end && scan.records() < HEADER_SEARCH_RECORDS) {
         bool blank = false;
         if (!scan.next_record(p, end, cells, blank)) {
-            attempt.open_quote = true;
-            attempt.open_quote_line = scan.records() + 1;
-            return attempt;
+            first.open_quote = true;
+            first.open_quote_line = scan.records() + 1;
+            return first;
         }
         if (blank) continue;
-        const HeaderMapping mapping = map_header(cells);
-        if (mapping.is_header()) {
-            ImportTable table = read_rows(text, p, separator, cells, scan.records());
-            std::vector<QStringList> preamble;
-            for (Record& r : attempt.records) preamble.push_back(std::move(r.cells));
-            finish_statement_table(table, mapping, preamble, options);
-            table.header_line = scan.records();
-            attempt.table = std::move(table);
-            return attempt;
-        }
-        attempt.records.push_back(Record{cells, scan.records()});
+        first.records.push_back(Record{cells, scan.records()});
+        first.after.push_back(p);
+        first.records_after.push_back(scan.records());
     }
+    return first;
+}
+
+constexpr size_t SAMPLE_BELOW_HEADER = 20;
+
+// The records below record `at` that may be bookings: what the header's words are checked against.
+std::vector<QStringList> sample_below(const std::vector<Record>& records, size_t at) {
+    std::vector<QStringList> sample;
+    for (size_t i = at + 1; i < records.size() && sample.size() < SAMPLE_BELOW_HEADER; ++i) {
+        const QStringList& cells = records[i].cells;
+        if (used_width(cells) < 2 || is_balance_row(cells)) continue;
+        sample.push_back(cells);
+    }
+    return sample;
+}
+
+struct HeaderChoice {
+    size_t index = 0;
+    HeaderMapping mapping;
+};
+
+// The header is the record that maps most fields, among the first records;
+// of equal ones the first.
+std::optional<HeaderChoice> choose_header(const std::vector<Record>& records) {
+    std::optional<HeaderChoice> best;
+    int best_count = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        int filled = 0, numeric = 0;
+        for (const QString& cell : records[i].cells) {
+            if (text::is_blank(cell)) continue;
+            ++filled;
+            // Dates and amounts begin with a digit or a sign; header names ("Spalte 3") with a letter.
+            const QChar first = text::trim_left(cell).front();
+            if (first.isDigit() || first == u'-' || first == u'+') ++numeric;
+        }
+        if (filled < 3) continue;            // a date, an amount and a description at least
+        if (numeric * 3 > filled) continue;  // a booking's dates and amounts, not a header
+        HeaderMapping mapping = map_header(records[i].cells, sample_below(records, i));
+        if (!mapping.is_header() || mapping.mapped_count() <= best_count) continue;
+        best_count = mapping.mapped_count();
+        best = HeaderChoice{i, std::move(mapping)};
+    }
+    return best;
+}
+
+Attempt read_attempt(const QString& text, QChar separator, const ImportOptions& options) {
+    Attempt attempt;
+    attempt.separator = separator;
+    attempt.text = text;
+    FirstRecords first = read_first_records(text, separator);
+    const std::optional<HeaderChoice> choice = choose_header(first.records);
+    if (choice) {
+        const size_t at = choice->index;
+        ImportTable table =
+            read_rows(text, first.after[at], separator, first.records[at].cells, first.records_after[at]);
+        std::vector<QStringList> preamble;
+        for (size_t i = 0; i < at; ++i) preamble.push_back(std::move(first.records[i].cells));
+        std::vector<TableSection> sections = split_off_sections(table);
+        finish_statement_table(table, choice->mapping, preamble, options);
+        // Each later table read under its own header, into the same account.
+        for (TableSection& section : sections) {
+            const size_t sampled = std::min(section.rows.rows.size(), SAMPLE_BELOW_HEADER);
+            const std::vector<QStringList> sample(section.rows.rows.begin(),
+                                                  section.rows.rows.begin() + qsizetype(sampled));
+            finish_statement_table(section.rows, map_header(section.header, sample), {}, options);
+            append_section(table, section.rows);
+        }
+        table.header_line = first.records_after[at];
+        attempt.table = std::move(table);
+        return attempt;
+    }
+    attempt.open_quote = first.open_quote;
+    attempt.open_quote_line = first.open_quote_line;
+    attempt.records = std::move(first.records);
     return attempt;
 }
 
@@ -674,11 +798,34 @@ const Attempt* most_regular(const std::vector<Attempt>& attempts, qsizetype& wid
     return best;
 }
 
-ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const ImportOptions& options,
+// The record that names most fields, though not all a header needs, with
+// the attempt it was read in: the assignment step opens on it, not on a
+// preamble. Nothing when no record names two fields.
+const Attempt* best_partial_header(const std::vector<Attempt>& attempts, size_t& index) {
+    const Attempt* best = nullptr;
+    int best_count = 1;
+    for (const Attempt& a : attempts) {
+        for (size_t i = 0; i < a.records.size(); ++i) {
+            if (used_width(a.records[i].cells) < 2) continue;
+            // A record with a date is a booking, never a header.
+            bool dated = false;
+            for (const QString& cell : a.records[i].cells) dated = dated || is_date_cell(cell);
+            if (dated) continue;
+            const int count = map_header(a.records[i].cells, sample_below(a.records, i)).mapped_count();
+            if (count > best_count) {
+                best = &a;
+                best_count = count;
+                index = i;
+            }
+        }
+    }
+    return best;
+}
+
+// `first`: the record taken as header (or, without one, the first row).
+ImportTable read_unknown_layout(const Attempt& attempt, size_t first, const ImportOptions& options,
                                 const AssignmentLookup& lookup) {
-    // The line taken as header: the first record of the usual width.
-    size_t first = 0;
-    while (attempt.records[first].cells.size() != width) ++first;
+    const qsizetype width = attempt.records[first].cells.size();
     const Record& candidate = attempt.records[first];
     bool headerless = false;
     for (const QString& cell : candidate.cells) headerless = headerless || is_date_cell(cell);
@@ -729,8 +876,11 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
             if (sample.message.isEmpty()) {
                 sample.message = QStringLiteral("Die Spalten der Datei wurden nicht erkannt. Bitte ordnen Sie sie zu.");
             }
-            const HeaderMapping m = map_header(header);
+            // The best guess of every column, checked against the rows below.
+            const HeaderMapping m = map_header(header, data);
             sample.suggestion.fields = m.internal;
+            if (m.debit >= 0) sample.suggestion.fields[m.debit] = QStringLiteral("debit");
+            if (m.credit >= 0) sample.suggestion.fields[m.credit] = QStringLiteral("credit");
             for (QString& f : sample.suggestion.fields) {
                 bool offered = false;
                 for (const auto& [value, label] : ASSIGNABLE_FIELDS) offered = offered || value == f;
@@ -772,6 +922,12 @@ ImportTable read_unknown_layout(const Attempt& attempt, qsizetype width, const I
     return table;
 }
 
+// What was used: a file without byte order mark read by the first UTF-8 candidate is plain UTF-8.
+QString reported_encoding(const QByteArray& bytes, const QString& encoding) {
+    if (encoding == QLatin1String("utf-8-sig") && !bytes.startsWith("\xEF\xBB\xBF")) return QStringLiteral("utf-8");
+    return encoding;
+}
+
 QStringList separators_to_try(const QString& configured) {
     // A configured separator comes first; a bank file that plainly uses
     // another one is still read.
@@ -787,25 +943,32 @@ QStringList separators_to_try(const QString& configured) {
 ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options, const AssignmentLookup& lookup) {
     std::vector<Attempt> attempts;
     QString detected_encoding;
-    for (const QString& encoding : candidate_encodings(options.encoding)) {
+    for (const QString& encoding : encodings_to_try(bytes, options.encoding)) {
         const std::optional<QString> decoded = decode_text(bytes, encoding);
         if (!decoded) continue;
         for (const QString& separator : separators_to_try(options.separator)) {
             if (separator.size() != 1) continue;  // only one-character separators exist
             Attempt attempt = read_attempt(*decoded, separator.front(), options);
             if (attempt.table) {
-                attempt.table->detected_encoding = encoding;
+                attempt.table->detected_encoding = reported_encoding(bytes, encoding);
                 attempt.table->detected_separator = separator;
                 return std::move(*attempt.table);
             }
             attempts.push_back(std::move(attempt));
         }
-        detected_encoding = encoding;
+        detected_encoding = reported_encoding(bytes, encoding);
         // The first encoding that decodes decides the file's shape; later ones
         // only differ in letters.
         break;
     }
     if (attempts.empty()) throw ImportErrorFriendly(CSV_FAILURE);
+    size_t header_index = 0;
+    if (const Attempt* named = best_partial_header(attempts, header_index)) {
+        ImportTable table = read_unknown_layout(*named, header_index, options, lookup);
+        table.detected_encoding = detected_encoding;
+        table.detected_separator = QString(named->separator);
+        return table;
+    }
     qsizetype width = 0;
     const Attempt* regular = most_regular(attempts, width);
     if (!regular) {
@@ -814,7 +977,10 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
         }
         throw ImportErrorFriendly(CSV_FAILURE);
     }
-    ImportTable table = read_unknown_layout(*regular, width, options, lookup);
+    // Without any named field: the first record of the usual width.
+    size_t first = 0;
+    while (regular->records[first].cells.size() != width) ++first;
+    ImportTable table = read_unknown_layout(*regular, first, options, lookup);
     table.detected_encoding = detected_encoding;
     table.detected_separator = QString(regular->separator);
     return table;
@@ -826,42 +992,28 @@ ImportTable read_csv_bytes(const QByteArray& bytes, const ImportOptions& options
 
 StatementHead read_statement_head(const QString& path, const ImportOptions& options) {
     const QByteArray bytes = read_statement_bytes(path);
-    for (const QString& encoding : candidate_encodings(options.encoding)) {
+    for (const QString& encoding : encodings_to_try(bytes, options.encoding)) {
         const std::optional<QString> decoded = decode_text(bytes, encoding);
         if (!decoded) continue;
         for (const QString& separator : separators_to_try(options.separator)) {
             if (separator.size() != 1) continue;
-            RecordReader scan(separator.front());
-            const QChar* p = decoded->constData();
-            const QChar* const end = p + decoded->size();
-            QStringList cells;
-            std::vector<QStringList> preamble;
-            while (p < end && scan.records() < HEADER_SEARCH_RECORDS) {
-                bool blank = false;
-                if (!scan.next_record(p, end, cells, blank)) break;
-                if (blank) continue;
-                const HeaderMapping mapping = map_header(cells);
-                if (!mapping.is_header()) {
-                    preamble.push_back(cells);
-                    continue;
+            const FirstRecords first = read_first_records(*decoded, separator.front());
+            const std::optional<HeaderChoice> choice = choose_header(first.records);
+            if (!choice) continue;
+            const HeaderMapping& mapping = choice->mapping;
+            StatementHead head;
+            head.layout_name = mapping.layout->name;
+            head.encoding = reported_encoding(bytes, encoding);
+            head.separator = separator;
+            head.header_line = first.records_after[choice->index];
+            const std::vector<QStringList> rows = sample_below(first.records, choice->index);
+            if (mapping.own_iban >= 0 && !rows.empty()) head.own_iban = find_iban(rows.front().value(mapping.own_iban));
+            for (size_t i = 0; i < choice->index && head.own_iban.isEmpty(); ++i) {
+                for (const QString& cell : first.records[i].cells) {
+                    if (head.own_iban.isEmpty()) head.own_iban = find_iban(cell);
                 }
-                StatementHead head;
-                head.layout_name = mapping.layout->name;
-                head.encoding = encoding;
-                head.separator = separator;
-                head.header_line = scan.records();
-                QStringList first_row;
-                while (p < end && (first_row.isEmpty() || blank)) {
-                    if (!scan.next_record(p, end, first_row, blank)) break;
-                }
-                if (mapping.own_iban >= 0) head.own_iban = find_iban(first_row.value(mapping.own_iban));
-                for (size_t i = 0; i < preamble.size() && head.own_iban.isEmpty(); ++i) {
-                    for (const QString& cell : preamble[i]) {
-                        if (head.own_iban.isEmpty()) head.own_iban = find_iban(cell);
-                    }
-                }
-                return head;
             }
+            return head;
         }
         break;
     }

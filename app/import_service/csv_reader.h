@@ -15,10 +15,15 @@
 namespace import_service {
 
 QStringList candidate_encodings(const QString& encoding);
+// The encodings tried for these bytes: the candidates, with UTF-16 first
+// when the bytes show it (a byte order mark, or a NUL in every second byte of
+// plain text). Throws ImportErrorFriendly for UTF-16 cut inside a character.
+QStringList encodings_to_try(const QByteArray& bytes, const QString& encoding);
 QStringList candidate_separators(const QString& separator);
 
 // The whole text in the encoding, or nothing when a byte sequence is invalid in
-// it. Both UTF-8 candidates skip a leading byte order mark.
+// it. Both UTF-8 candidates skip a leading byte order mark; "utf-16" takes
+// the byte order from its mark or, without one, from where the NULs stand.
 std::optional<QString> decode_text(const QByteArray& bytes, const QString& encoding);
 // UTF-8 after an optional byte order mark, or nothing when it is no UTF-8. A
 // large text is decoded in pieces of about `bytes_per_piece` bytes at once.
@@ -32,10 +37,16 @@ inline constexpr qsizetype PARALLEL_PARSE_FROM = 1 << 20;
 std::optional<ImportTable> parse_delimited_text(const QString& text, QChar separator,
                                                 qsizetype parallel_from = PARALLEL_PARSE_FROM);
 
-// Largest delimited file that is read at all.
+// Largest delimited file that is read at all (the import is measured up to a
+// million rows, about 130 MB).
 inline constexpr qint64 MAX_CSV_BYTES = 200LL * 1024 * 1024;
+// Largest workbook file, checked before it is read: its parts may unpack to no more.
+inline constexpr qint64 MAX_WORKBOOK_BYTES = 200LL * 1024 * 1024;
+// Largest camt, MT940 or ZIP file, and all of a ZIP's members unpacked: a
+// year of a busy club account is far below 10 MB.
+inline constexpr qint64 MAX_BANK_STATEMENT_BYTES = 50LL * 1024 * 1024;
 // Refuses, before anything is opened, what is not a regular file (a folder, a
-// pipe, a device) and a delimited file above MAX_CSV_BYTES. Throws ImportErrorFriendly.
+// pipe, a device) and a file above the limit of its kind. Throws ImportErrorFriendly.
 void check_statement_file(const QString& path);
 // The file's bytes after check_statement_file; a read error is a German refusal.
 QByteArray read_statement_bytes(const QString& path);

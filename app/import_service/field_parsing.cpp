@@ -12,26 +12,51 @@ namespace import_service {
 
 namespace {
 
+// Digits before the decimal separator beyond this are no booking's amount
+// (the camt and MT940 readers hold the same limit).
+constexpr qsizetype MAX_WHOLE_DIGITS = 13;
+// An exponent is what a spreadsheet writes for the remainder of its own
+// arithmetic, never for an amount anyone wrote: only such tiny values pass.
+constexpr double MAX_EXPONENT_VALUE = 0.0001;
+
+enum class AmountFault { none, invalid, too_many_digits, exponent };
+
+struct DecimalResult {
+    double value = 0.0;
+    AmountFault fault = AmountFault::invalid;
+};
+
 // Optional sign, digits with at most one point, optional exponent; ASCII only.
-std::optional<double> read_decimal_ascii(const char* s, qsizetype n) {
+DecimalResult read_decimal_ascii(const char* s, qsizetype n) {
+    DecimalResult result;
     qsizetype i = 0;
     auto digit = [&](qsizetype k) { return s[k] >= '0' && s[k] <= '9'; };
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
     qsizetype digits = 0;
-    while (i < n && digit(i)) ++i, ++digits;
+    qsizetype whole_digits = 0;  // without leading zeros
+    while (i < n && digit(i)) {
+        if (whole_digits > 0 || s[i] != '0') ++whole_digits;
+        ++i, ++digits;
+    }
     if (i < n && s[i] == '.') {
         ++i;
         while (i < n && digit(i)) ++i, ++digits;
     }
-    if (digits == 0) return std::nullopt;
+    if (digits == 0) return result;
+    bool exponent = false;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        exponent = true;
         ++i;
         if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
         qsizetype exp_digits = 0;
         while (i < n && digit(i)) ++i, ++exp_digits;
-        if (exp_digits == 0) return std::nullopt;
+        if (exp_digits == 0) return result;
     }
-    if (i != n) return std::nullopt;
+    if (i != n) return result;
+    if (whole_digits > MAX_WHOLE_DIGITS) {
+        result.fault = AmountFault::too_many_digits;
+        return result;
+    }
     const char* begin = s;
     bool negative = false;
     if (*begin == '+' || *begin == '-') {
@@ -40,15 +65,38 @@ std::optional<double> read_decimal_ascii(const char* s, qsizetype n) {
     }
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(begin, s + n, value);
-    if (ec != std::errc() || ptr != s + n) return std::nullopt;
+    if (ec != std::errc() || ptr != s + n) return result;
     // A value beyond the double range is no amount anyone can mean.
-    if (!std::isfinite(value)) return std::nullopt;
-    return negative ? -value : value;
+    if (!std::isfinite(value)) return result;
+    if (exponent && value >= MAX_EXPONENT_VALUE) {
+        result.fault = AmountFault::exponent;
+        return result;
+    }
+    result.value = negative ? -value : value;
+    result.fault = AmountFault::none;
+    return result;
 }
 
-std::optional<double> read_decimal_number(const QString& s) {
+// The value, or the German refusal naming the cell's text.
+double amount_or_throw(const DecimalResult& result, const QString& value) {
+    switch (result.fault) {
+    case AmountFault::none:
+        return result.value;
+    case AmountFault::too_many_digits:
+        throw ImportErrorFriendly(
+            QStringLiteral("Ungültiger Betrag: %1 (mehr als 13 Stellen vor dem Komma)").arg(value));
+    case AmountFault::exponent:
+        throw ImportErrorFriendly(
+            QStringLiteral("Ungültiger Betrag: %1 (Zahlen in Exponentenschreibweise werden nicht gelesen)").arg(value));
+    case AmountFault::invalid:
+        break;
+    }
+    throw ImportErrorFriendly(QStringLiteral("Ungültiger Betrag: %1").arg(value));
+}
+
+DecimalResult read_decimal_number(const QString& s) {
     for (QChar c : s) {
-        if (c.unicode() >= 0x80) return std::nullopt;  // only ASCII digits, signs, points and exponents
+        if (c.unicode() >= 0x80) return {};  // only ASCII digits, signs, points and exponents
     }
     const QByteArray ascii = s.toLatin1();
     return read_decimal_ascii(ascii.constData(), ascii.size());
@@ -113,9 +161,8 @@ std::optional<double> parse_plain_amount(const QString& value, const ImportOptio
         if ((c == '.' && drop_point) || (c == ',' && drop_comma)) continue;
         cleaned[len++] = decimal && c == decimal ? '.' : c;
     }
-    const std::optional<double> number = read_decimal_ascii(cleaned, len);
-    if (!number) throw ImportErrorFriendly(QStringLiteral("Ungültiger Betrag: %1").arg(value));
-    return negative ? -*number : *number;
+    const double number = amount_or_throw(read_decimal_ascii(cleaned, len), value);
+    return negative ? -number : number;
 }
 
 }  // namespace
@@ -177,9 +224,8 @@ double parse_amount(const QString& value, const ImportOptions& options) {
         cleaned.remove(QStringLiteral("EUR"));
     }
     t = text::trim(cleaned);
-    const std::optional<double> number = read_decimal_number(t);
-    if (!number) throw ImportErrorFriendly(QStringLiteral("Ungültiger Betrag: %1").arg(value));
-    return negative ? -*number : *number;
+    const double number = amount_or_throw(read_decimal_number(t), value);
+    return negative ? -number : number;
 }
 
 }  // namespace import_service

@@ -16,6 +16,7 @@ const LabelTable ENCODING_LABELS = {
     {QStringLiteral("utf-8"), QStringLiteral("UTF-8")},
     {QStringLiteral("cp1252"), QStringLiteral("Windows-1252")},
     {QStringLiteral("latin1"), QStringLiteral("Latin-1")},
+    {QStringLiteral("utf-16"), QStringLiteral("UTF-16")},
 };
 
 const LabelTable DECIMAL_LABELS = {

@@ -296,7 +296,7 @@ QString account_key(const QString& trimmed_name) {
 // The run itself; import_csv turns a lock timeout into a refusal.
 static ImportResult run_import(const QString& file_path, const std::optional<ImportOptions>& options,
                                std::optional<qint64> account_id, const QList<qint64>& replace_import_ids,
-                               const ImportProgress& progress) {
+                               const ImportProgress& progress, bool skip_unreadable_rows) {
     // Read once: the hash and the table are of the same content. Hashed
     // beside the reading of the table.
     QByteArray file_bytes = read_existing_file(file_path);
@@ -306,6 +306,17 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     ImportTable table = prepare_import_table(file_path, file_bytes, used);
     const QString file_hash = hashing.get();
     file_bytes.clear();
+    // Nothing is left out without the user's word.
+    if (!table.unreadable_rows.empty() && !skip_unreadable_rows) {
+        throw ImportErrorFriendly(table.unreadable_rows.front().text());
+    }
+    const std::vector<UnreadableRow> left_out = table.unreadable_rows;
+    if (table.row_count() == 0 && table.pending_skipped > 0) {
+        throw ImportErrorFriendly(
+            QStringLiteral("Die Datei enthält nur vorgemerkte Umsätze (%1). Sie werden übernommen, sobald die Bank sie "
+                           "bucht.")
+                .arg(table.pending_skipped));
+    }
     if (table.row_count() == 0) {
         throw ImportErrorFriendly(QStringLiteral(
             "Die Datei enthält keine ausgefüllten Buchungen. Bitte tragen Sie im Blatt „Buchungen“ mindestens "
@@ -425,6 +436,7 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
     // The file against its own balances, beside the index build.
     std::future<FileBalanceCheck> balance_checking =
         std::async(std::launch::async, [&table, &file_rows] { return check_file_balances(table.balances, file_rows); });
+    const int cancelled_skipped = table.cancelled_skipped;
     hash_index.build(conn);
     const FileBalanceCheck balance_check = balance_checking.get();
     store_file_balances(conn, import_id, run_account, balance_check.points);
@@ -460,13 +472,16 @@ static ImportResult run_import(const QString& file_path, const std::optional<Imp
                                 : BalanceStatus::Inconsistent;
     result.balance_message = balance_check.message;
     result.transfers_dissolved = transfers_dissolved;
+    result.cancelled_skipped = cancelled_skipped;
+    result.left_out_rows = left_out;
     return result;
 }
 
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options,
                         std::optional<qint64> account_id, const QList<qint64>& replace_import_ids,
-                        const ImportProgress& progress) {
-    return refuse_when_busy([&] { return run_import(file_path, options, account_id, replace_import_ids, progress); });
+                        const ImportProgress& progress, bool skip_unreadable_rows) {
+    return refuse_when_busy(
+        [&] { return run_import(file_path, options, account_id, replace_import_ids, progress, skip_unreadable_rows); });
 }
 
 database::Rows list_imports() {

@@ -3,6 +3,7 @@
 // in one transaction, or nothing at all.
 #include "app/database.h"
 #include "app/import_service/import_options.h"
+#include "app/import_service/import_table.h"
 
 #include <QList>
 #include <QString>
@@ -22,9 +23,11 @@ struct ImportResult {
     int imported_count = 0;
     int duplicate_count = 0;
     QString file_name;
-    int replaced_count = 0;     // earlier runs replaced by this one
-    int kept_manual_count = 0;  // bookings that kept their hand-set category from a replaced run
-    int pending_skipped = 0;    // pending rows of the file, left out
+    int replaced_count = 0;                         // earlier runs replaced by this one
+    int kept_manual_count = 0;                      // bookings that kept their hand-set category from a replaced run
+    int pending_skipped = 0;                        // pending rows of the file, left out
+    int cancelled_skipped = 0;                      // cancelled or declined rows of the file, left out
+    std::vector<UnreadableRow> left_out_rows = {};  // rows that could not be read, left out with the user's word
     BalanceStatus balance_status = BalanceStatus::None;
     QString balance_message;      // the file's first contradiction of its own balances, German
     int transfers_dissolved = 0;  // pairs of own-account moves that lost a leg with a replaced run
@@ -50,10 +53,12 @@ ImportConflictInfo get_import_conflict_info(const QString& file_path);
 // With replace_import_ids, those earlier runs are deleted in the same
 // transaction as the new run is stored: if the import fails, they all stay.
 // A new booking equal (by duplicate hash) to a replaced one takes over its
-// category, manual flag and split parts.
+// category, manual flag and split parts. A file with rows that cannot be read
+// is refused naming the first, unless `skip_unreadable_rows`: then they are
+// left out and named in the result.
 ImportResult import_csv(const QString& file_path, const std::optional<ImportOptions>& options = std::nullopt,
                         std::optional<qint64> account_id = std::nullopt, const QList<qint64>& replace_import_ids = {},
-                        const ImportProgress& progress = {});
+                        const ImportProgress& progress = {}, bool skip_unreadable_rows = false);
 // Columns: id, imported_at, file_name, file_hash, account_id, account_name,
 // row_count, imported_count, duplicate_count, transaction_count.
 database::Rows list_imports();

@@ -13,13 +13,25 @@
 
 namespace import_service {
 
+// A row that cannot be read, by its line as a spreadsheet program shows it.
+struct UnreadableRow {
+    int line = 0;
+    QString reason;  // "Ungültiger Betrag: abc"
+    QString text() const { return QStringLiteral("Zeile %1: %2").arg(line).arg(reason); }
+    bool operator==(const UnreadableRow&) const = default;
+};
+
 struct ImportTable {
     QStringList columns;
     std::vector<QStringList> rows;  // a row may be shorter than `columns` until adapted
     // Per row, its line as a spreadsheet program numbers it (1-based); empty
     // when the reader does not know (workbooks), then the header is line 1.
     std::vector<int> row_lines;
-    int pending_skipped = 0;       // rows left out as pending
+    int pending_skipped = 0;    // rows left out as pending
+    int cancelled_skipped = 0;  // rows left out as cancelled or declined
+    // Rows that cannot be read, taken out of `rows`: the import refuses the
+    // file unless the user agreed to go on without them.
+    std::vector<UnreadableRow> unreadable_rows = {};
     QString own_iban;              // the file's own account IBAN when found
     QString layout_name;           // the recognised layout, or "zugeordnet" for the user's assignment
     int header_line = 0;           // 1-based; 0 when the file has no header line

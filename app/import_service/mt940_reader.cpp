@@ -107,10 +107,12 @@ Movement read_movement(const Field& field) {
     } else {
         fail(QStringLiteral("%1: Das Soll/Haben-Kennzeichen im Feld :61: fehlt oder ist unbekannt.").arg(where));
     }
-    if (pos < s.size() && is_upper(s[pos])) ++pos;  // the funds code, the last letter of the currency
+    if (pos < s.size() && is_upper(s[pos])) ++pos;               // the funds code, the last letter of the currency
+    while (pos < s.size() && s[pos] == QLatin1Char(' ')) ++pos;  // some banks put blanks around the amount
     const qsizetype amount_start = pos;
     while (pos < s.size() && (is_digit(s[pos]) || s[pos] == QLatin1Char(','))) ++pos;
     const QString amount = s.mid(amount_start, pos - amount_start);
+    while (pos < s.size() && s[pos] == QLatin1Char(' ')) ++pos;
     const bool followed_well = pos == s.size() || is_upper(s[pos]);
     const std::optional<QString> amount_text = signed_amount_text(amount, QLatin1Char(','), negative);
     if (amount.count(QLatin1Char(',')) != 1 || amount.size() > 15 || !followed_well || !amount_text ||
@@ -138,6 +140,7 @@ void read_structured_details(const QString& all, qint64 line, StatementBooking& 
     const QString where = at_line(line);
     QStringList purpose;
     QStringList name;
+    QStringList extra;
     qsizetype pos = 3;
     while (pos < all.size()) {
         if (all[pos] != QLatin1Char('?') || pos + 2 >= all.size() || !is_digit(all[pos + 1]) ||
@@ -161,18 +164,83 @@ void read_structured_details(const QString& all, qint64 line, StatementBooking& 
             booking.party_iban = text::trim(value);
         } else if (code == 32 || code == 33) {
             name.append(value);
-        } else if (code != 10 && code != 34) {  // ?10 journal number, ?34 text key extension
-            fail(QStringLiteral("%1: Unbekanntes Unterfeld ?%2 im Feld :86:.")
-                     .arg(where, QStringView(all).mid(pos + 1, 2).toString()));
+        } else if (code != 10 && code != 34 && !text::is_blank(value)) {
+            // ?10 journal number and ?34 text key extension say nothing; what other banks put
+            // into sub-fields of their own stays readable in the purpose.
+            extra.append(text::trim(value));
         }
         pos = end;
     }
     const QString remittance = join_pieces(purpose, 27);
     booking.purpose = sepa_purpose(remittance);
+    if (!extra.isEmpty()) {
+        extra.prepend(booking.purpose);
+        extra.removeAll(QString());
+        booking.purpose = extra.join(QStringLiteral(" "));
+    }
     booking.party_name = join_pieces(name, 27);
     // Without a named party the ultimate one stands in, as in the XML statements.
     if (booking.party_name.isEmpty()) booking.party_name = sepa_tag_value(remittance, QStringLiteral("ABWA+"));
     if (booking.party_name.isEmpty()) booking.party_name = sepa_tag_value(remittance, QStringLiteral("ABWE+"));
+}
+
+// The tags of the slash-structured :86: other banks write
+// ("/TRTP/SEPA Credit Transfer/IBAN/NL.../BIC/.../NAME/.../REMI/.../EREF/...").
+const QStringList SLASH_TAGS = {
+    QStringLiteral("TRTP"),    QStringLiteral("IBAN"),      QStringLiteral("BIC"),  QStringLiteral("NAME"),
+    QStringLiteral("REMI"),    QStringLiteral("EREF"),      QStringLiteral("MARF"), QStringLiteral("CSID"),
+    QStringLiteral("ORDP"),    QStringLiteral("BENM"),      QStringLiteral("ULTD"), QStringLiteral("ULTC"),
+    QStringLiteral("ULTB"),    QStringLiteral("PURP"),      QStringLiteral("RTRN"), QStringLiteral("CNTP"),
+    QStringLiteral("ADDR"),    QStringLiteral("ISDT"),      QStringLiteral("SVCL"), QStringLiteral("ACCW"),
+    QStringLiteral("CDTRREF"), QStringLiteral("CDTRREFTP"), QStringLiteral("PREF"),
+};
+
+// Each known "/TAG/" and the text up to the next one; nothing unless the text starts with one.
+std::vector<std::pair<QString, QString>> slash_tagged(const QString& all) {
+    std::vector<std::pair<QString, QString>> parts;
+    const QString t = text::trim(all);
+    auto tag_at = [&](qsizetype at) -> QString {
+        if (at >= t.size() || t[at] != QLatin1Char('/')) return QString();
+        const qsizetype close = t.indexOf(QLatin1Char('/'), at + 1);
+        if (close < 0) return QString();
+        const QString tag = t.mid(at + 1, close - at - 1);
+        return SLASH_TAGS.contains(tag) ? tag : QString();
+    };
+    if (tag_at(0).isEmpty()) return parts;
+    qsizetype at = 0;
+    while (at < t.size()) {
+        const QString tag = tag_at(at);
+        const qsizetype from = at + tag.size() + 2;
+        qsizetype next = from;
+        while (next < t.size() && tag_at(next).isEmpty()) ++next;
+        QString value = t.mid(from, next - from);
+        while (value.endsWith(QLatin1Char('/'))) value.chop(1);
+        parts.emplace_back(tag, text::trim(value));
+        at = next;
+    }
+    return parts;
+}
+
+void read_slash_tagged(const std::vector<std::pair<QString, QString>>& parts, StatementBooking& booking) {
+    QStringList purpose;
+    for (const auto& [tag, value] : parts) {
+        if (value.isEmpty()) continue;
+        if (tag == QLatin1String("NAME") && booking.party_name.isEmpty()) {
+            booking.party_name = value;
+        } else if (tag == QLatin1String("IBAN") && booking.party_iban.isEmpty()) {
+            booking.party_iban = QString(value).remove(QLatin1Char(' '));
+        } else if (tag == QLatin1String("BIC") && booking.party_bic.isEmpty()) {
+            booking.party_bic = value;
+        } else if (tag == QLatin1String("TRTP")) {
+            booking.booking_text = value;
+        } else if (tag == QLatin1String("REMI")) {
+            // "USTD//" marks unstructured remittance text.
+            QString remittance = value;
+            if (remittance.startsWith(QLatin1String("USTD//"))) remittance = remittance.mid(6);
+            purpose.append(remittance);
+        }
+    }
+    booking.purpose = purpose.join(QStringLiteral(" "));
 }
 
 void read_details(const Field& field, Movement& m) {
@@ -180,6 +248,10 @@ void read_details(const Field& field, Movement& m) {
     const bool structured = all.size() >= 4 && all_digits(QStringView(all).left(3)) && all[3] == QLatin1Char('?');
     if (structured) {
         read_structured_details(all, field.line, m.booking);
+        return;
+    }
+    if (const auto slashed = slash_tagged(all); !slashed.empty()) {
+        read_slash_tagged(slashed, m.booking);
     } else {
         QStringList lines;
         for (const QString& line : field.lines) lines.append(text::trim(line));
@@ -232,7 +304,14 @@ public:
 
     void read(const QString& text) {
         content.format_name = QStringLiteral("MT940");
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        // Old Mac line ends: a carriage return alone ends each line.
+        const QChar line_end = !text.contains(QLatin1Char('\n')) && text.contains(QLatin1Char('\r'))
+                                   ? QLatin1Char('\r')
+                                   : QLatin1Char('\n');
+        const QStringList lines = text.split(line_end);
+        // Lines above the first statement are skipped only when a statement follows.
+        bool has_reference = false;
+        for (const QString& line : lines) has_reference = has_reference || line.startsWith(QLatin1String(":20:"));
         std::optional<Field> field;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QString line = lines[i];
@@ -255,8 +334,9 @@ public:
                 field->lines.append(line);
                 continue;
             }
-            // The transmission envelope ({1:...}{2:...}{4:) carries nothing we read.
-            if (trimmed.startsWith(QLatin1Char('{'))) continue;
+            // The transmission envelope ({1:...}{2:...}{4:) carries nothing we read, nor
+            // do the lines a bank writes above its first statement.
+            if (trimmed.startsWith(QLatin1Char('{')) || (!statement_ && statements_ == 0 && has_reference)) continue;
             fail(QStringLiteral("%1: Text außerhalb eines MT940-Feldes.").arg(at_line(number)));
         }
         if (field) take(*field);
@@ -357,12 +437,18 @@ QByteArray without_bom(const QByteArray& bytes) { return bytes.startsWith("\xEF\
 
 }  // namespace
 
+// A ":20:" line soon followed by ":25:", after any envelope or lines of the bank's own.
 bool looks_like_mt940(const QByteArray& bytes) {
     const QByteArray head = without_bom(bytes.left(4096));
+    bool reference = false;
+    bool first = true;
     for (const QByteArray& line : head.split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty()) continue;
-        return trimmed.startsWith(":20:");
+        if (first && trimmed.startsWith(":20:")) return true;
+        first = false;
+        if (trimmed.startsWith(":20:")) reference = true;
+        if (reference && trimmed.startsWith(":25:")) return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "app/import_service/standard_statements.h"
 
 #include "app/import_service/camt_reader.h"
+#include "app/import_service/csv_reader.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/mt940_reader.h"
 #include "app/import_service/statement_booking.h"
@@ -39,6 +40,10 @@ StatementContent read_zip(const QString& file_name, const QByteArray& bytes) {
     std::vector<ZipMember> members;
     try {
         members = read_zip_members(bytes);
+    } catch (const ZipMemberEncrypted& e) {
+        fail_file(file_name, e.member,
+                  QStringLiteral("Der Eintrag ist mit einem Passwort verschlüsselt. Bitte entpacken Sie das Archiv "
+                                 "mit dem Passwort und importieren Sie die enthaltene Datei."));
     } catch (const ZipMembersError&) {
         fail_file(file_name, QString(),
                   QStringLiteral("Das ZIP-Archiv ist beschädigt, zu groß oder enthält zu viele Einträge."));
@@ -101,7 +106,21 @@ StandardStatement read_standard_statement(const QString& path) {
     if (native_paths::open_for_reading(file, path) != QFileDevice::NoError) {
         fail_file(file_name, QString(), QStringLiteral("Die Datei lässt sich nicht öffnen."));
     }
-    if (file.size() > XlsxLimits{}.max_uncompressed_bytes) {
+    if (file.size() > MAX_BANK_STATEMENT_BYTES) {
+        fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
+    }
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
+    }
+    return read_standard_statement(path, bytes);
+}
+
+StandardStatement read_standard_statement(const QString& path, const QByteArray& bytes) {
+    const QString file_name = QFileInfo(path).fileName();
+    if (bytes.size() > MAX_BANK_STATEMENT_BYTES) {
         fail_file(file_name, QString(), QStringLiteral("Die Datei ist zu groß."));
     }
     const QString suffix = suffix_of(path);
@@ -110,7 +129,6 @@ StandardStatement read_standard_statement(const QString& path) {
                                                        : Kind::Mt940;
     StatementContent content;
     try {
-        const QByteArray bytes = file.readAll();
         if (kind == Kind::Zip) {
             content = read_zip(file_name, bytes);
         } else {

@@ -4,6 +4,7 @@
 // delimited and workbook files.
 #include "app/import_service/import_table.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace import_service {
@@ -19,5 +20,7 @@ struct StandardStatement {
 bool is_standard_statement_file(const QString& path);
 // Throws ImportErrorFriendly with a German message naming the file and, where it can, the ZIP entry or line.
 StandardStatement read_standard_statement(const QString& path);
+// The same of bytes already read from `path` (whose name gives the kind).
+StandardStatement read_standard_statement(const QString& path, const QByteArray& bytes);
 
 }  // namespace import_service

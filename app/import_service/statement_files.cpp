@@ -99,8 +99,9 @@ ImportTable read_xlsx_import_table(const QString& path) {
 namespace {
 
 // The standard formats carry their own encoding, dates and amounts; the CSV options do not apply.
-ImportTable standard_statement_table(const QString& path) {
-    StandardStatement statement = read_standard_statement(path);
+// From the bytes already read when there are any: a statement is held once, not twice.
+ImportTable standard_statement_table(const QString& path, const QByteArray* bytes) {
+    StandardStatement statement = bytes ? read_standard_statement(path, *bytes) : read_standard_statement(path);
     statement.table.pending_skipped = statement.pending_skipped;
     statement.table.own_iban = statement.own_iban;
     statement.table.layout_name = statement.format_name;
@@ -113,9 +114,9 @@ namespace {
 
 // The file's table by its kind; `read_csv` reads delimited text.
 template <typename ReadCsv>
-ImportTable read_table_by_kind(const QString& path, ReadCsv&& read_csv) {
+ImportTable read_table_by_kind(const QString& path, ReadCsv&& read_csv, const QByteArray* bytes = nullptr) {
     check_statement_file(path);
-    if (is_standard_statement_file(path)) return standard_statement_table(path);
+    if (is_standard_statement_file(path)) return standard_statement_table(path, bytes);
     if (is_workbook_path(path)) return read_xlsx_import_table(path);
     return read_csv();
 }
@@ -139,7 +140,8 @@ ImportTable prepare_import_table(const QString& path, const std::optional<Import
 }
 
 ImportTable prepare_import_table(const QString& path, const QByteArray& bytes, const ImportOptions& options) {
-    return padded(read_table_by_kind(path, [&] { return read_csv_robust(bytes, options); }));
+    return padded(read_table_by_kind(
+        path, [&] { return read_csv_robust(bytes, options); }, &bytes));
 }
 
 ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::optional<ImportOptions>& options) {
@@ -153,11 +155,20 @@ ImportPreviewResult preview_csv(const QString& file_path, int limit, const std::
     result.row_count = table.row_count();
     result.preview_columns = table.columns;
     const int shown = std::min(std::max(limit, 0), table.row_count());
-    for (int r = 0; r < shown; ++r) result.preview_rows.push_back(table.row_map(r));
+    for (int r = 0; r < shown; ++r) {
+        result.preview_rows.push_back(table.row_map(r));
+        try {
+            result.preview_records.emplace_back(build_transaction_record(result.preview_rows.back(), used));
+        } catch (const ImportErrorFriendly&) {
+            result.preview_records.emplace_back(std::nullopt);
+        }
+    }
     result.options_description = is_standard_statement_file(file_path)
                                      ? QStringLiteral("Format: %1").arg(table.layout_name)
                                      : used.to_display_text();
     result.pending_skipped = table.pending_skipped;
+    result.cancelled_skipped = table.cancelled_skipped;
+    result.unreadable_rows = table.unreadable_rows;
     result.layout_name = table.layout_name;
     result.header_line = table.header_line;
     result.own_iban = table.own_iban;

@@ -3,6 +3,7 @@
 // and the preview of a file before its import.
 #include "app/import_service/import_options.h"
 #include "app/import_service/import_table.h"
+#include "app/import_service/transaction_record.h"
 
 #include <QMap>
 #include <QString>
@@ -19,9 +20,13 @@ struct ImportPreviewResult {
     QStringList preview_columns;
     std::vector<QMap<QString, QString>> preview_rows;
     QString options_description;
-    int pending_skipped = 0;  // pending rows left out
-    QString layout_name;      // recognised layout, or "zugeordnet"
-    int header_line = 0;      // 1-based line taken as header; 0 without header line
+    int pending_skipped = 0;                          // pending rows left out
+    int cancelled_skipped = 0;                        // cancelled or declined rows left out
+    std::vector<UnreadableRow> unreadable_rows = {};  // imported only without them, with the user's word
+    // Per preview row, the booking as it will be stored; nothing where the row cannot be read.
+    std::vector<std::optional<TransactionRecord>> preview_records = {};
+    QString layout_name;  // recognised layout, or "zugeordnet"
+    int header_line = 0;  // 1-based line taken as header; 0 without header line
     QString own_iban;
     QString detected_encoding;  // delimited text: what the reading used
     QString detected_separator;

@@ -2,6 +2,7 @@
 #include "app/import_service/stated_balances.h"
 
 #include "app/import_service/amount_columns.h"
+#include "app/import_service/date_columns.h"
 #include "app/import_service/errors.h"
 #include "app/import_service/row_chunks.h"
 #include "app/import_service/transaction_record.h"
@@ -69,21 +70,17 @@ bool surely_valid_date(const QString& cell, const ImportOptions& options) {
     return d >= 1 && m >= 1 && y >= 0 && QDate::isValid(y, m, d);
 }
 
-// The first row for which `ok` is false, or -1; checked in pieces at once.
-int first_failing_row(int rows, const std::function<bool(int)>& ok) {
-    std::vector<int> first(size_t(row_chunk_count(rows)), -1);
+// Every row for which `ok` is false, in order; checked in pieces at once.
+std::vector<int> failing_rows(int rows, const std::function<bool(int)>& ok) {
+    std::vector<std::vector<int>> found(size_t(row_chunk_count(rows)));
     for_row_chunks(rows, [&](int chunk, int from, int to) {
         for (int r = from; r < to; ++r) {
-            if (!ok(r)) {
-                first[size_t(chunk)] = r;
-                return;
-            }
+            if (!ok(r)) found[size_t(chunk)].push_back(r);
         }
     });
-    for (int f : first) {
-        if (f >= 0) return f;
-    }
-    return -1;
+    std::vector<int> all;
+    for (const std::vector<int>& part : found) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 QString own_iban_of(const ImportTable& table, const HeaderMapping& m, const std::vector<QStringList>& preamble) {
@@ -111,6 +108,17 @@ QString purpose_proper(const QString& purpose, const QString& tag) {
     const QRegularExpressionMatch match = next_tag.match(rest);
     if (match.hasMatch()) rest.truncate(match.capturedStart());
     return text::trim(rest);
+}
+
+bool only_own_column_names(const QStringList& header) {
+    for (const QString& h : header) {
+        if (text::is_blank(h)) continue;
+        const QString name = normalize_column_name(h);
+        bool own = false;
+        for (const auto& [key, internal] : CSV_COLUMN_MAP) own = own || key == name;
+        if (!own) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -144,18 +152,49 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
     }
 
     // Pending rows can still change; booked, they come again.
-    if (m.status >= 0 && !layout.pending_values.isEmpty()) {
+    // A pending mark may stand where the date would be ("offen").
+    for (const int date_col : {booking, value}) {
+        if (date_col < 0) continue;
         std::vector<bool> drop(table.rows.size(), false);
+        int marked = 0;
         for (size_t i = 0; i < table.rows.size(); ++i) {
-            if (layout.pending_values.contains(normalize_header_text(table.rows[i].value(m.status)))) {
+            const QStringList& row = table.rows[i];
+            if (date_col >= row.size()) continue;
+            const QString& cell = row[date_col];
+            if (cell.isEmpty() || cell.front().isDigit()) continue;
+            if (PENDING_STATUS_WORDS.contains(normalize_header_text(cell))) {
                 drop[i] = true;
-                ++table.pending_skipped;
+                ++marked;
             }
         }
-        if (table.pending_skipped > 0) remove_rows(table, drop);
+        if (marked > 0) remove_rows(table, drop);
+        table.pending_skipped += marked;
+    }
+
+    // Cancelled ones never were bookings.
+    if (m.status >= 0) {
+        const QStringList& pending =
+            m.status_by_words || layout.pending_values.isEmpty() ? PENDING_STATUS_WORDS : layout.pending_values;
+        std::vector<bool> drop(table.rows.size(), false);
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            const QString status = normalize_header_text(table.rows[i].value(m.status));
+            if (pending.contains(status)) {
+                drop[i] = true;
+                ++table.pending_skipped;
+            } else if (CANCELLED_STATUS_WORDS.contains(status)) {
+                drop[i] = true;
+                ++table.cancelled_skipped;
+            }
+        }
+        if (table.pending_skipped > 0 || table.cancelled_skipped > 0) remove_rows(table, drop);
     }
 
     adapt_import_table(table);
+    for (const QString& name : {QStringLiteral("booking_date"), QStringLiteral("value_date")}) {
+        const int c = table.column_index(name);
+        const int raw = int(m.internal.indexOf(name));
+        settle_date_column(table, c, raw >= 0 && raw < header.size() ? text::trim(header[raw]) : name, options);
+    }
 
     AmountColumns columns;
     columns.amount = table.column_index(QStringLiteral("amount"));
@@ -184,6 +223,18 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         }
         return QString();
     };
+    // Money out written as positive numbers: the sign turned before the amounts are settled.
+    if (m.negate_amount) {
+        for (QStringList& row : table.rows) {
+            QString& cell = row[columns.amount];
+            const QString t = text::trim(cell);
+            if (t.isEmpty()) continue;
+            if (t.startsWith(QLatin1Char('-')))
+                cell = t.mid(1);
+            else
+                cell = QLatin1Char('-') + (t.startsWith(QLatin1Char('+')) ? t.mid(1) : t);
+        }
+    }
     settle_amount_columns(table, columns, options, layout.decimal_hint);
 
     // The counterparty of money out stands in its own column.
@@ -207,10 +258,12 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
         const QStringList& row = table.rows[size_t(r)];
         if (!surely_valid_date(row[booking_col], options)) parse_date(row[booking_col], options);
         if (!surely_valid_date(row[value_col], options)) parse_date(row[value_col], options);
-        if (!row[columns.amount].isEmpty()) parse_amount(row[columns.amount], options);
+        // An empty amount is no booking of 0,00 €: the money stands in a column not read.
+        if (text::is_blank(row[columns.amount])) throw ImportErrorFriendly(QStringLiteral("Der Betrag fehlt."));
+        parse_amount(row[columns.amount], options);
         if (!text::is_blank(row[columns.balance])) parse_amount(row[columns.balance], options);
     };
-    const int bad = first_failing_row(table.row_count(), [&](int r) {
+    const std::vector<int> bad = failing_rows(table.row_count(), [&](int r) {
         try {
             check_row(r);
             return true;
@@ -218,17 +271,25 @@ void finish_statement_table(ImportTable& table, const HeaderMapping& m, const st
             return false;
         }
     });
-    if (bad >= 0) {
+    // A row out of place (a second header, bookings after a balance line)
+    // means the file is not one table: refused. Any other row that cannot be
+    // read is listed and left out only with the user's word.
+    std::vector<bool> drop(bad.empty() ? 0 : table.rows.size(), false);
+    for (const int r : bad) {
+        const QString better = explain(r);
+        if (!better.isEmpty()) throw ImportErrorFriendly(better);
         try {
-            check_row(bad);
+            check_row(r);
         } catch (const ImportErrorFriendly& e) {
-            const QString better = explain(bad);
-            throw ImportErrorFriendly(
-                better.isEmpty() ? QStringLiteral("Zeile %1: ").arg(table.line_of(bad)) + e.message() : better);
+            table.unreadable_rows.push_back(UnreadableRow{table.line_of(r), e.message()});
         }
+        drop[size_t(r)] = true;
     }
+    if (!bad.empty()) remove_rows(table, drop);
     table.layout_name = layout.name;
-    table.bank_categories = layout.bank_category;
+    // Only a file of nothing but the program's own columns was written for it,
+    // by the user or another program; any other header marks a bank's export.
+    table.bank_categories = layout.bank_category || !only_own_column_names(header);
 }
 
 }  // namespace import_service

@@ -1,5 +1,6 @@
 #include "app/import_service/zip_members.h"
 
+#include "app/import_service/csv_reader.h"
 #include "app/import_service/xlsx_reader.h"
 
 #include <zip.h>
@@ -24,7 +25,8 @@ bool is_skipped(const QString& name) {
 }  // namespace
 
 std::vector<ZipMember> read_zip_members(const QByteArray& archive_bytes) {
-    const qint64 max_bytes = XlsxLimits{}.max_uncompressed_bytes;
+    // Unpacked no larger than a statement file may be on the disk.
+    const qint64 max_bytes = MAX_BANK_STATEMENT_BYTES;
     zip_error_t error;
     zip_error_init(&error);
     // The buffer stays owned by the caller; the source must not free it.
@@ -52,6 +54,9 @@ std::vector<ZipMember> read_zip_members(const QByteArray& archive_bytes) {
         if (!(st.valid & ZIP_STAT_NAME) || !st.name) fail("member name");
         const QString name = QString::fromUtf8(st.name);
         if (is_skipped(name)) continue;
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+            throw ZipMemberEncrypted(name);
+        }
         const qint64 budget = max_bytes - bytes_read;
         if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(budget)) fail("too large");
         zip_file_t* file = zip_fopen_index(archive.get(), zip_uint64_t(index), 0);

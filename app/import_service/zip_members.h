@@ -15,6 +15,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A member that only a password opens.
+class ZipMemberEncrypted : public ZipMembersError {
+public:
+    explicit ZipMemberEncrypted(const QString& member_name)
+        : ZipMembersError("encrypted member"), member(member_name) {}
+    QString member;
+};
+
 struct ZipMember {
     QString name;
     QByteArray bytes;
@@ -24,7 +32,8 @@ struct ZipMember {
 inline constexpr qint64 MAX_ZIP_MEMBERS = 10000;
 
 // The files of the archive (folders and the "__MACOSX/" resource copies
-// left out), sorted by name. Throws ZipMembersError.
+// left out), sorted by name. Throws ZipMembersError (ZipMemberEncrypted for
+// a member with a password).
 std::vector<ZipMember> read_zip_members(const QByteArray& archive_bytes);
 
 }  // namespace import_service

@@ -1,9 +1,11 @@
 #include "app/ui/prompts.h"
 
 #include "app/native_paths.h"
+#include "app/ui/accessible_names.h"
 
 #include <QFileDialog>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <deque>
@@ -47,6 +49,17 @@ QString next_file(Kind kind, const QString& caption, const QString& start, const
 
 void information(QWidget* parent, const QString& title, const QString& text) {
     show_box(parent, QMessageBox::Information, Kind::Information, title, text);
+}
+
+void about(QWidget* parent, const QString& title, const QString& text, const QPixmap& logo) {
+    if (script().on) {
+        script().history.push_back({Kind::Information, title, text, {}, QMessageBox::NoButton, {}, {}});
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(logo);
+    box.exec();
 }
 
 void warning(QWidget* parent, const QString& title, const QString& text) {
@@ -122,6 +135,7 @@ QString existing_directory(QWidget* parent, const QString& caption, const QStrin
 }
 
 int exec_dialog(QDialog& dialog) {
+    accessible_names::name_inputs(&dialog);
     if (!script().on) return dialog.exec();
     script().history.push_back({Kind::Dialog,
                                 dialog.windowTitle(),

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QPixmap;
 class QWidget;
 
 namespace prompts {
@@ -21,6 +22,8 @@ enum class Kind { Information, Warning, Critical, Question, OpenFile, SaveFile, 
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);
+// An information box with our logo in place of the standard icon (recorded as Information).
+void about(QWidget* parent, const QString& title, const QString& text, const QPixmap& logo);
 // Yes/No question; returns QMessageBox::Yes or QMessageBox::No.
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButton default_button = QMessageBox::No);

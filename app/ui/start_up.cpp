@@ -36,6 +36,42 @@ int fail_start(QSplashScreen* splash, const QString& intro, const QString& folde
     return 1;
 }
 
+QString locked_database_text(const QString& technical) {
+    return QStringLiteral(
+               "Die Datenbank wird gerade von einem anderen Programm verwendet, zum Beispiel von einer "
+               "zweiten geöffneten Saldarium-Instanz oder einem Sicherungsprogramm. Bitte beenden Sie "
+               "dort den laufenden Vorgang und wählen Sie dann „Erneut versuchen“.\n\n"
+               "Technische Angabe: ") +
+           technical;
+}
+
+std::optional<database::FileCheck> prepare_database(QSplashScreen* splash, const QString& data_dir) {
+    const QString intro = QStringLiteral("Die Datenbank konnte nicht vorbereitet werden.");
+    for (;;) {
+        try {
+            return database::init_db_at_start();
+        } catch (const database::Error& error) {
+            if (!error.is_busy()) {
+                fail_start(splash, intro, data_dir, widgets::error_text(error));
+                return std::nullopt;
+            }
+            const QString text = locked_database_text(QString::fromUtf8(error.what()));
+            if (qEnvironmentVariableIsSet("SALDARIUM_NONINTERACTIVE_ERRORS")) {
+                fail_start(splash, intro, data_dir, text);
+                return std::nullopt;
+            }
+            if (splash) splash->hide();
+            const int answer = prompts::choice(nullptr, error_title(), text,
+                                               {QStringLiteral("Erneut versuchen"), QStringLiteral("Beenden")}, 0, 1);
+            if (answer != 0) return std::nullopt;
+            if (splash) splash->show();
+        } catch (const std::exception& error) {
+            fail_start(splash, intro, data_dir, widgets::error_text(error));
+            return std::nullopt;
+        }
+    }
+}
+
 std::unique_ptr<MainWindow> build_main_window(QSplashScreen* splash, const QString& data_dir,
                                               const std::function<std::unique_ptr<MainWindow>()>& build) {
     const QString intro = QStringLiteral("Das Hauptfenster konnte nicht aufgebaut werden.");

@@ -16,6 +16,7 @@ QWidget {
 }
 QMainWindow {
     background: #F4F7FB;
+    color: #152033;
 }
 QStatusBar {
     background: #EDF2F8;
@@ -24,16 +25,19 @@ QStatusBar {
 }
 QMenuBar {
     background: #FFFFFF;
+    color: #152033;
     border-bottom: 1px solid #D8E0EA;
     padding: 4px 6px;
 }
 QMenuBar::item {
     background: transparent;
+    color: #152033;
     padding: 8px 12px;
     border-radius: 8px;
 }
 QMenuBar::item:selected {
     background: #EEF4FB;
+    color: #0F172A;
 }
 QToolTip {
     background: #0F172A;
@@ -51,23 +55,25 @@ QTabBar::tab {
     background: #E8EEF6;
     border: 1px solid #D8E0EA;
     border-bottom: none;
-    padding: 11px 18px;
-    margin-right: 6px;
+    padding: 8px 12px;
+    margin-right: 4px;
     border-top-left-radius: 11px;
     border-top-right-radius: 11px;
-    min-width: 122px;
     color: #334155;
 }
 QTabBar::tab:hover {
     background: #EEF4FB;
+    color: #0F172A;
 }
 QTabBar::tab:selected {
     background: #FFFFFF;
     color: #0F172A;
-    font-weight: 700;
+    border-top: 3px solid #2563EB;
+    padding-top: 6px;
 }
 QGroupBox {
     background: #FFFFFF;
+    color: #152033;
     border: 1px solid #D8E0EA;
     border-radius: 16px;
     margin-top: 18px;
@@ -120,7 +126,7 @@ QLabel[benefitItem="true"] {
     font-weight: 600;
 }
 QLabel[muted="true"] {
-    color: #64748B;
+    color: #5B6B80;
 }
 QLabel[sectionTitle="true"] {
     font-size: 13pt;
@@ -157,7 +163,7 @@ QFrame[cardRole="metric"][accentColor="#DC2626"] {
     border-left-color: #DC2626;
 }
 QLabel[metricTitle="true"] {
-    color: #64748B;
+    color: #5B6B80;
     font-size: 9.5pt;
     font-weight: 600;
 }
@@ -188,6 +194,7 @@ QToolButton[helpButton="true"] {
 }
 QToolButton[helpButton="true"]:hover {
     background: #EAF1FB;
+    color: #1E3A5F;
     border-color: #BFD0E5;
 }
 QLabel[metricInlineValue="true"] {
@@ -205,15 +212,17 @@ QPushButton {
 }
 QPushButton:hover {
     background: #1D4ED8;
+    color: white;
     border-color: #1E40AF;
 }
 QPushButton:pressed {
     background: #1E40AF;
+    color: white;
     border-color: #1E3A8A;
 }
 QPushButton:disabled {
     background: #AEBBD0;
-    color: #EEF2F7;
+    color: #334155;
     border-color: #AEBBD0;
 }
 QPushButton[secondary="true"] {
@@ -223,6 +232,7 @@ QPushButton[secondary="true"] {
 }
 QPushButton[secondary="true"]:hover {
     background: #EAF1FB;
+    color: #1E3A5F;
     border-color: #BFD0E5;
 }
 QPushButton[danger="true"] {
@@ -232,6 +242,7 @@ QPushButton[danger="true"] {
 }
 QPushButton[danger="true"]:hover {
     background: #F9DADA;
+    color: #B42318;
     border-color: #EEB4B4;
 }
 QPushButton[success="true"] {
@@ -241,10 +252,12 @@ QPushButton[success="true"] {
 }
 QPushButton[success="true"]:hover {
     background: #DBF3E5;
+    color: #116B45;
     border-color: #BEE2CC;
 }
 QLineEdit, QComboBox, QDateEdit, QSpinBox, QListWidget, QTableWidget, QTextBrowser {
     background: #FFFFFF;
+    color: #152033;
     border: 1px solid #D8E0EA;
     border-radius: 11px;
     padding: 7px 10px;
@@ -283,6 +296,13 @@ QTableWidget {
     selection-background-color: #DCEAFE;
     selection-color: #111827;
     show-decoration-selected: 1;
+}
+QAbstractItemView {
+    background: #FFFFFF;
+    color: #152033;
+    alternate-background-color: #F9FBFD;
+    selection-background-color: #DCEAFE;
+    selection-color: #111827;
 }
 QTableWidget::item {
     padding: 6px;
@@ -341,6 +361,7 @@ QLabel {
 }
 QMenu {
     background: #FFFFFF;
+    color: #152033;
     border: 1px solid #D8E0EA;
     padding: 6px;
 }
@@ -350,6 +371,17 @@ QMenu::item {
 }
 QMenu::item:selected {
     background: #EAF1FB;
+    color: #0F172A;
+}
+QPushButton:focus {
+    border: 2px solid #0F172A;
+    padding: 8px 14px;
+}
+QToolButton[helpButton="true"]:focus, QTabBar::tab:focus {
+    border-color: #0F172A;
+}
+QTextBrowser:focus {
+    border: 1px solid #2563EB;
 }
 )QSS");
 
@@ -382,6 +414,7 @@ QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled {
 }
 QDoubleSpinBox {
     background: #FFFFFF;
+    color: #152033;
     border: 1px solid #D8E0EA;
     border-radius: 11px;
     padding: 4px 10px;

@@ -197,7 +197,7 @@ private slots:
         const qint64 standard = account_service::list_accounts().front().id;
         ImportOptionsDialog dialog(import_service::ImportOptions{}, nullptr, true, standard);
         QCOMPARE(dialog.selected_account_id(), std::optional<qint64>(standard));
-        QCOMPARE(dialog.manage_accounts_button->text(), QStringLiteral("Konten …"));
+        QCOMPARE(dialog.manage_accounts_button->text(), QStringLiteral("&Konten …"));
         QCOMPARE(dialog.manage_accounts_button->property("secondary").toString(), QStringLiteral("true"));
         prompts::answer_dialog([](QDialog& d) {
             auto& manage = dynamic_cast<ManageAccountsDialog&>(d);
@@ -223,7 +223,7 @@ private slots:
         ImportOptionsDialog dialog(initial, nullptr, false);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Import-Einstellungen"));
         QCOMPARE(dialog.size(), QSize(620, 380));
-        QCOMPARE(dialog.remember_check->text(), QStringLiteral("Diese Einstellungen als Standard merken"));
+        QCOMPARE(dialog.remember_check->text(), QStringLiteral("Diese Einstellungen als Standard &merken"));
         QVERIFY(!dialog.should_remember());
         QCOMPARE(dialog.separator_combo->currentText(), QStringLiteral("Tabulator"));
         QCOMPARE(dialog.encoding_combo->currentText(), QStringLiteral("Windows-1252"));

@@ -399,7 +399,7 @@ private slots:
         import_service::import_csv(bank_file(QStringLiteral("auszug.csv"), Balances::Agreeing));
         ManageAccountsDialog dialog;
         dialog.resize(1000, 720);
-        QCOMPARE(dialog.balance_button->text(), QStringLiteral("Kontostand erfassen…"));
+        QCOMPARE(dialog.balance_button->text(), QStringLiteral("Konto&stand erfassen…"));
         dialog.table->clearSelection();
         QTest::mouseClick(dialog.balance_button, Qt::LeftButton);
         QCOMPARE(last_shown().title, QStringLiteral("Keine Auswahl"));

@@ -335,7 +335,8 @@ void TestEndToEnd::household_year_from_empty_folder_to_restored_backup() {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(1540, 980));
+    // Nine tenths of the test's 1920 x 1080 screen.
+    QCOMPARE(window.size(), QSize(1728, 972));
     QCOMPARE(window.tabs->currentWidget(), window.start_tab);
     QCOMPARE(window.start_tab->last_import_value->text(), QStringLiteral("Noch kein Import"));
     CHECK_FIGURES(window, (Expected{0, 0.0, 0.0, 0.0, 0.0}));

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/maintenance_service.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/dialogs/restore_choice_dialog.h"
 #include "app/ui/main_window/file_actions.h"
 #include "app/ui/main_window/imports_tab.h"
 #include "app/ui/main_window/widgets.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -140,15 +143,62 @@ private slots:
         QCOMPARE(result.kind, prompts::Kind::Information);
         QCOMPARE(result.title, QStringLiteral("Wiederherstellung abgeschlossen"));
         // The replaced database is kept, and the message says where.
-        const QString kept = maintenance_service::previous_database_path();
+        QCOMPARE(maintenance_service::kept_databases().size(), std::size_t(1));
+        const QString kept = maintenance_service::kept_databases().front().path;
         QCOMPARE(result.text, QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") +
                                   config::get_db_path() +
-                                  QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + kept);
+                                  QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + kept +
+                                  QStringLiteral("\n\nAufbewahrt werden die letzten fünf ersetzten Datenbanken, "
+                                                 "ältere werden entfernt. Unter „Datensicherung wiederherstellen“ "
+                                                 "können Sie zu ihnen zurückkehren."));
         QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(tabs.refresh_all_calls, 1);
         QCOMPARE(tabs.imports->table->rowCount(), 1);
         QCOMPARE(tabs.imports->table->item(0, 3)->text(), QStringLiteral("gesichert.csv"));
         QCOMPARE(tabs.start->transactions_value->text(), QStringLiteral("3"));
+    }
+
+    // The databases earlier restores replaced are listed first, newest at the
+    // top; choosing one goes back to it, "Andere Datei auswählen …" opens the file dialog.
+    void restore_lists_the_kept_databases() {
+        import_one(QStringLiteral("gesichert.csv"));
+        const QString backup = maintenance_service::create_database_backup(folder_->temp_path(QStringLiteral("b.bak")));
+        import_one(QStringLiteral("danach.csv"));
+        const auto own_counts = test_support::table_counts();
+        Tabs tabs;
+        maintenance_service::restore_database_from_backup(backup);
+        QVERIFY(test_support::table_counts() != own_counts);
+
+        prompts::clear();
+        QStringList listed;
+        prompts::answer_dialog([&](QDialog& dialog) {
+            auto& choice = dynamic_cast<RestoreChoiceDialog&>(dialog);
+            for (int i = 0; i < choice.list->count(); ++i) listed << choice.list->item(i)->text();
+            widget_test::save_shot(&choice, QStringLiteral("restore_choice.png"));
+            choice.list->setCurrentRow(0);
+            choice.restore_button->click();
+            return choice.result();
+        });
+        prompts::answer_question(QMessageBox::Yes);
+        file_actions::restore_backup(&parent_, export_dir(), tabs.refresh_all);
+        QCOMPARE(listed.size(), 1);
+        QVERIFY2(listed.front().startsWith(QStringLiteral("Ersetzt am ")), qPrintable(listed.front()));
+        QVERIFY(listed.front().contains(QStringLiteral("saldarium.vor-wiederherstellung.")));
+        QCOMPARE(prompts::history().back().title, QStringLiteral("Wiederherstellung abgeschlossen"));
+        QCOMPARE(test_support::table_counts(), own_counts);
+        QCOMPARE(maintenance_service::kept_databases().size(), std::size_t(2));
+
+        // The other button leads to the file dialog, as without kept databases.
+        prompts::clear();
+        prompts::answer_dialog([](QDialog& dialog) {
+            auto& choice = dynamic_cast<RestoreChoiceDialog&>(dialog);
+            choice.other_file_button->click();
+            return choice.result();
+        });
+        file_actions::restore_backup(&parent_, export_dir(), tabs.refresh_all);
+        QCOMPARE(prompts::history().size(), std::size_t(2));
+        QCOMPARE(prompts::history().back().kind, prompts::Kind::OpenFile);
+        QCOMPARE(test_support::table_counts(), own_counts);
     }
 
     void restore_refuses_bad_files_data() {

@@ -3,6 +3,7 @@
 #include "app/account_service.h"
 #include "app/config.h"
 #include "app/database.h"
+#include "app/formatting.h"
 #include "app/settings_service.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/style.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -198,7 +200,15 @@ private slots:
         QCOMPARE(remember_preset, false);
     }
 
+    void invalid_amount_is_refused_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("cancelled at the preview") << false;
+        QTest::newRow("imported without the row") << true;
+    }
+    // The engine refuses the file naming the row; the dialog names it too and
+    // leaves it out only when the user says so.
     void invalid_amount_is_refused() {
+        QFETCH(bool, agree);
         auto rows = three_rows();
         rows[1].amount = QStringLiteral("zwölf");
         const QString file = write_bank_csv(path(QStringLiteral("kaputt.csv")), rows);
@@ -213,13 +223,27 @@ private slots:
         StartTabHarness h;
         answer_file(file);
         answer_options();
-        answer_preview();
+        QString listed, button;
+        answer_preview(agree, [&](ImportPreviewDialog& p) {
+            listed = p.unreadable_label ? p.unreadable_label->text() : QString();
+            button = p.import_button->text();
+            const QString target = qEnvironmentVariable("SALDARIUM_SCREENSHOT_DIR");
+            if (!target.isEmpty())
+                p.grab().save(QDir(target).filePath(QStringLiteral("import_preview_unreadable.png")));
+        });
         h.tab->import_file();
-        QCOMPARE(last_shown().kind, prompts::Kind::Warning);
-        QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        QCOMPARE(last_shown().text, expected_message);
-        QCOMPARE(h.refresh_all_calls, 0);
-        QCOMPARE(data_counts(), before);
+        QVERIFY2(listed.contains(expected_message), qPrintable(listed));
+        QCOMPARE(button, QStringLiteral("Ohne diese Zeilen &importieren"));
+        if (!agree) {
+            QCOMPARE(last_shown().title, QStringLiteral("Import-Vorschau"));
+            QCOMPARE(h.refresh_all_calls, 0);
+            QCOMPARE(data_counts(), before);
+            return;
+        }
+        QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(2));
+        QVERIFY2(last_shown().text.contains(QStringLiteral("Nicht importierte Zeilen (nicht lesbar): 1\n") +
+                                            expected_message),
+                 qPrintable(last_shown().text));
     }
 
     void step_errors_end_the_flow_data() {
@@ -229,10 +253,11 @@ private slots:
         QTest::newRow("missing file") << QStringLiteral("missing")
                                       << QStringList{"open|Importdatei auswählen (CSV, Excel, camt, MT940)",
                                                      "warning|Import nicht möglich"};
+        // The preview names the unreadable row; going on without it leaves nothing to import.
         QTest::newRow("bad amount at preview")
             << QStringLiteral("amount")
             << QStringList{"open|Importdatei auswählen (CSV, Excel, camt, MT940)", "dialog|Import-Einstellungen",
-                           "warning|Import nicht möglich"};
+                           "dialog|Import-Vorschau", "warning|Import nicht möglich"};
     }
     void step_errors_end_the_flow() {
         QFETCH(QString, kind);
@@ -447,11 +472,14 @@ private slots:
         StartTabHarness h;
         answer_file(file);
         answer_options();
+        QString listed;
+        answer_preview(false, [&](ImportPreviewDialog& p) {
+            listed = p.unreadable_label ? p.unreadable_label->text() : QString();
+        });
         h.tab->import_file();
-        // The reading names the row as a spreadsheet shows it; no replacement was asked for.
-        QCOMPARE(last_shown().title, QStringLiteral("Import nicht möglich"));
-        QVERIFY2(last_shown().text.contains(QStringLiteral("Zeile 4: Ungültiger Betrag: viel")),
-                 qPrintable(last_shown().text));
+        // The preview names the row as a spreadsheet shows it; cancelled there, no replacement was asked for.
+        QCOMPARE(last_shown().title, QStringLiteral("Import-Vorschau"));
+        QVERIFY2(listed.contains(QStringLiteral("Zeile 4: Ungültiger Betrag: viel")), qPrintable(listed));
         QCOMPARE(test_support::count_rows(QStringLiteral("imports")), qint64(1));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(3));
         QCOMPARE(h.refresh_all_calls, 0);
@@ -502,7 +530,7 @@ private slots:
         QStringList headers;
         QString file_text, options_text, hint_text;
         Qt::Alignment amount_alignment, party_alignment;
-        QString first_amount;
+        QString first_amount, first_amount_raw, first_date;
         answer_preview(false, [&](ImportPreviewDialog& d) {
             for (int c = 0; c < d.table->columnCount(); ++c) headers << d.table->horizontalHeaderItem(c)->text();
             file_text = d.file_label->text();
@@ -510,6 +538,8 @@ private slots:
             hint_text = d.hint_label->text();
             const int amount = headers.indexOf(QStringLiteral("Betrag"));
             first_amount = d.table->item(0, amount)->text();
+            first_amount_raw = d.table->item(0, amount)->toolTip();
+            first_date = d.table->item(0, headers.indexOf(QStringLiteral("Buchungstag")))->text();
             amount_alignment = Qt::Alignment(d.table->item(0, amount)->textAlignment());
             party_alignment = Qt::Alignment(
                 d.table->item(0, headers.indexOf(QStringLiteral("Name Zahlungsbeteiligter")))->textAlignment());
@@ -525,9 +555,14 @@ private slots:
               QStringLiteral("Währung"), QStringLiteral("Saldo nach Buchung")}) {
             QVERIFY2(headers.contains(german), qPrintable(german));
         }
+        // The template's columns under German names, never the internal ones.
+        for (const QString& german : {QStringLiteral("Kategorie"), QStringLiteral("Konto"), QStringLiteral("Notiz"),
+                                      QStringLiteral("Belegnummer")}) {
+            QVERIFY2(headers.contains(german), qPrintable(german));
+        }
         for (const QString& internal : {QStringLiteral("category_name"), QStringLiteral("account_name"),
                                         QStringLiteral("note"), QStringLiteral("receipt_number")}) {
-            QVERIFY2(headers.contains(internal), qPrintable(internal));
+            QVERIFY2(!headers.contains(internal), qPrintable(internal));
         }
         QCOMPARE(file_text, QStringLiteral("Datei: vorschau.csv | Zeilen insgesamt: 3 | Vorschau: erste 3 Zeilen"));
         QCOMPARE(options_text, QStringLiteral("Aktive Import-Einstellungen: ") +
@@ -535,6 +570,14 @@ private slots:
         QCOMPARE(hint_text, QStringLiteral("Bitte prüfen Sie vor dem Import, ob Spalten, Texte, Beträge und "
                                            "Datumswerte korrekt aussehen."));
         QVERIFY(!first_amount.isEmpty());
+        // Parsed as the bookings tab shows them; the file's text on hover.
+        QCOMPARE(first_amount, formatting::format_euro(import_service::build_transaction_record(
+                                                           import_service::preview_csv(file).preview_rows[0], {})
+                                                           .amount));
+        QVERIFY2(first_amount.contains(QStringLiteral("€")), qPrintable(first_amount));
+        QVERIFY2(first_amount_raw.startsWith(QStringLiteral("In der Datei: ")), qPrintable(first_amount_raw));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$")).match(first_date).hasMatch(),
+                 qPrintable(first_date));
         QCOMPARE(amount_alignment, Qt::AlignRight | Qt::AlignVCenter);
         QVERIFY(!(party_alignment & Qt::AlignRight));
         QCOMPARE(test_support::count_rows(QStringLiteral("transactions")), qint64(0));

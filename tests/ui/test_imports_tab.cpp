@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(!table->verticalHeader()->isVisible());
-        QCOMPARE(table->minimumHeight(), 420);
+        QCOMPARE(table->minimumHeight(), 140);
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);

@@ -50,8 +50,9 @@
 namespace {
 
 struct MenuEntry {
-    const char* text;  // nullptr: separator
-    QStyle::StandardPixmap icon;
+    const char* text;             // nullptr: separator
+    QStyle::StandardPixmap icon;  // SP_CustomBase: our logo
+    const char* shortcut = "";    // portable text of the key sequence; empty: none
 };
 
 QImage icon_image(const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); }
@@ -95,7 +96,8 @@ private slots:
         MainWindow window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Saldarium 0.61.0"));
         QVERIFY(!window.windowIcon().isNull());
-        QCOMPARE(window.size(), QSize(1540, 980));
+        // Nine tenths of the test's 1920 x 1080 screen.
+        QCOMPARE(window.size(), QSize(1728, 972));
         QCOMPARE(window.centralWidget(), window.tabs);
         QVERIFY(window.tabs->documentMode());
         QCOMPARE(window.tabs->objectName(), QStringLiteral("main_tabs"));
@@ -112,7 +114,7 @@ private slots:
                                                 QStyle::SP_DirIcon,
                                                 QStyle::SP_FileDialogContentsView,
                                                 QStyle::SP_FileDialogDetailedView,
-                                                QStyle::SP_DialogSaveButton,
+                                                QStyle::SP_FileDialogListView,
                                                 QStyle::SP_FileDialogInfoView,
                                                 QStyle::SP_ArrowDown,
                                                 QStyle::SP_MessageBoxInformation};
@@ -144,26 +146,43 @@ private slots:
     void menus_in_order() {
         MainWindow window;
         const QList<QAction*> top = window.menuBar()->actions();
-        QCOMPARE(top.size(), 3);
-        const QStringList titles{"Datei", "Einstellungen", "Hilfe"};
+        QCOMPARE(top.size(), 4);
+        const QStringList titles{"&Datei", "&Ansicht", "&Einstellungen", "&Hilfe"};
         const std::vector<std::vector<MenuEntry>> expected{
-            {{"Datei importieren (CSV/Excel)", QStyle::SP_ArrowDown},
-             {"Vorlage für manuelle Buchungen erstellen", QStyle::SP_FileIcon},
-             {"Erste Schritte", QStyle::SP_DialogHelpButton},
-             {"Hilfe öffnen", QStyle::SP_MessageBoxInformation},
+            {{"&Datei importieren (CSV, Excel, camt, MT940)", QStyle::SP_ArrowDown, "Ctrl+O"},
+             {"&Vorlage für manuelle Buchungen erstellen", QStyle::SP_FileIcon},
+             {"&Erste Schritte", QStyle::SP_DialogHelpButton},
+             {"&Hilfe öffnen", QStyle::SP_MessageBoxInformation},
              {nullptr, QStyle::SP_CustomBase},
-             {"Datensicherung erstellen", QStyle::SP_DialogSaveButton},
-             {"Datensicherung wiederherstellen", QStyle::SP_BrowserReload},
-             {"Datenordner öffnen", QStyle::SP_DirOpenIcon},
+             {"Auswertung nach E&xcel exportieren", QStyle::SP_DialogSaveButton, "Ctrl+E"},
+             {"Auswertung nach &PDF exportieren", QStyle::SP_DialogSaveButton, "Ctrl+P"},
              {nullptr, QStyle::SP_CustomBase},
-             {"Beenden", QStyle::SP_DialogCloseButton}},
-            {{"Anwendungseinstellungen", QStyle::SP_FileDialogContentsView}, {"Konten verwalten", QStyle::SP_DirIcon}},
-            {{"Hilfe öffnen", QStyle::SP_MessageBoxInformation},
-             {"Kurzhilfe", QStyle::SP_DialogHelpButton},
-             {"Über", QStyle::SP_TitleBarMenuButton}},
+             {"Datensicherung er&stellen", QStyle::SP_DialogSaveButton},
+             {"Datensicherung &wiederherstellen", QStyle::SP_BrowserReload},
+             {"Datenordner ö&ffnen", QStyle::SP_DirOpenIcon},
+             {nullptr, QStyle::SP_CustomBase},
+             {"&Beenden", QStyle::SP_DialogCloseButton, "Ctrl+Q"}},
+            {{"&Aktualisieren", QStyle::SP_BrowserReload, "F5"},
+             {"In Buchungen &suchen", QStyle::SP_FileDialogContentsView, "Ctrl+F"},
+             {nullptr, QStyle::SP_CustomBase},
+             {"S&tart", QStyle::SP_DirHomeIcon, "Ctrl+1"},
+             {"&Erste Schritte", QStyle::SP_DialogHelpButton, "Ctrl+2"},
+             {"&Kategorien", QStyle::SP_DirIcon, "Ctrl+3"},
+             {"&Regeln", QStyle::SP_FileDialogContentsView, "Ctrl+4"},
+             {"&Buchungen", QStyle::SP_FileDialogDetailedView, "Ctrl+5"},
+             {"Bu&dget", QStyle::SP_FileDialogListView, "Ctrl+6"},
+             {"Aus&wertung", QStyle::SP_FileDialogInfoView, "Ctrl+7"},
+             {"&Importe", QStyle::SP_ArrowDown, "Ctrl+8"},
+             {"&Hilfe", QStyle::SP_MessageBoxInformation, "Ctrl+9"}},
+            {{"&Anwendungseinstellungen", QStyle::SP_FileDialogContentsView},
+             {"&Konten verwalten", QStyle::SP_DirIcon}},
+            {{"&Hilfe öffnen", QStyle::SP_MessageBoxInformation},
+             {"Hilfe zu &diesem Bereich", QStyle::SP_DialogHelpButton, "F1"},
+             {"&Kurzhilfe", QStyle::SP_DialogHelpButton},
+             {"Ü&ber", QStyle::SP_CustomBase}},
         };
         QSet<QString> names;
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < 4; ++m) {
             QCOMPARE(top[m]->text(), titles[m]);
             QMenu* menu = top[m]->menu();
             QVERIFY(menu);
@@ -177,9 +196,14 @@ private slots:
                     continue;
                 }
                 QCOMPARE(action->text(), QString::fromUtf8(want.text));
-                QVERIFY2(same_icon(action->icon(), want.icon, window.style()), want.text);
-                QVERIFY(action->shortcut().isEmpty());
-                QVERIFY(!action->text().contains(QLatin1Char('&')));
+                // The about entry shows our logo, not the style's title bar icon (Qt's).
+                if (want.icon == QStyle::SP_CustomBase) {
+                    QVERIFY(!action->icon().isNull());
+                    QVERIFY(!same_icon(action->icon(), QStyle::SP_TitleBarMenuButton, window.style()));
+                } else {
+                    QVERIFY2(same_icon(action->icon(), want.icon, window.style()), want.text);
+                }
+                QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(want.shortcut)));
                 QVERIFY(!action->objectName().isEmpty());
                 QVERIFY2(!names.contains(action->objectName()), qPrintable(action->objectName()));
                 names.insert(action->objectName());
@@ -238,10 +262,10 @@ private slots:
     void first_size_fits_the_screen_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("full HD at 100 %") << QRect(0, 0, 1920, 1040) << QSize(1540, 980);
-        QTest::newRow("full HD at 125 %") << QRect(0, 0, 1536, 824) << QSize(1536, 824);
-        QTest::newRow("full HD at 150 %") << QRect(0, 0, 1280, 680) << QSize(1280, 680);
-        QTest::newRow("second screen to the left") << QRect(-1600, 0, 1600, 860) << QSize(1540, 860);
+        QTest::newRow("full HD at 100 %") << QRect(0, 0, 1920, 1040) << QSize(1728, 936);
+        QTest::newRow("full HD at 125 %") << QRect(0, 0, 1536, 824) << QSize(1382, 741);
+        QTest::newRow("full HD at 150 %") << QRect(0, 0, 1280, 680) << QSize(1152, 612);
+        QTest::newRow("second screen to the left") << QRect(-1600, 0, 1600, 860) << QSize(1440, 774);
         QTest::newRow("no screen known") << QRect() << QSize(1540, 980);
     }
     void first_size_fits_the_screen() {

@@ -104,7 +104,8 @@ private slots:
 
     void chart_area_at_construction() {
         auto tab = make_tab();
-        QCOMPARE(tab->chart_scroll->minimumHeight(), 420);
+        // Low enough for the whole panel row to fit a 1280 x 720 screen.
+        QCOMPARE(tab->chart_scroll->minimumHeight(), CHART_MIN_HEIGHT + 4);
         QVERIFY(tab->chart_scroll->widgetResizable());
         QCOMPARE(tab->chart_scroll->widget(), tab->chart_container);
         QCOMPARE(tab->chart_canvas->minimumSize(), QSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT));
@@ -387,25 +388,38 @@ private slots:
         QVERIFY(plain.contains(QStringLiteral("1. ")));
         QVERIFY(plain.contains(QStringLiteral("Miete <Haus> & Hof")));
         QVERIFY(html.contains(QStringLiteral("Miete &lt;Haus&gt; &amp; Hof")));
-        QVERIFY(plain.contains(QStringLiteral("· 75,0 %")));
-        QVERIFY(plain.contains(QStringLiteral("· 25,0 %")));
+        QVERIFY(plain.contains(QStringLiteral("75,0 %")));
+        QVERIFY(plain.contains(QStringLiteral("25,0 %")));
         // Figures never break: their blanks do not allow a line break.
         QVERIFY(html.contains(QStringLiteral("-300,00&nbsp;€")));
-        QVERIFY(plain.contains(QStringLiteral("Ausgabe")));
-        QVERIFY(plain.contains(QStringLiteral("Einnahme")));
-        QVERIFY(plain.contains(QStringLiteral("Buchungen: 2")));
         QVERIFY(plain.contains(QStringLiteral("-300,00 €")));
         QVERIFY(plain.contains(QStringLiteral("100,00 €")));
+        // One line per category: one table row each, kind and bookings in the tooltip.
+        QCOMPARE(doc.toHtml().count(QStringLiteral("<tr")), 2);
+        QVERIFY(!plain.contains(QStringLiteral("Buchungen:")));
+        QCOMPARE(chart_legend_tooltip(QStringLiteral("Miete <Haus> & Hof"), -300.0, 2, 400.0),
+                 QStringLiteral("Miete <Haus> & Hof\nAusgabe · Buchungen: 2 · 75,0 %\n-300,00 €"));
+        QCOMPARE(chart_legend_tooltip(QStringLiteral("Gehalt"), 100.0, 1, 400.0),
+                 QStringLiteral("Gehalt\nEinnahme · Buchungen: 1 · 25,0 %\n100,00 €"));
+        QCOMPARE(chart_legend_tooltip(QStringLiteral("Null"), 0.0, 1, 0.0),
+                 QStringLiteral("Null\nNeutral · Buchungen: 1\n0,00 €"));
+        // A name elided to the legend's room; the whole one stays in the tooltip.
+        const QString short_html =
+            chart_legend_html({QStringLiteral("Einnahmen > Gehalt > Bonus")}, {10.0}, {1}, QStringLiteral("pie"),
+                              {QStringLiteral("#1f77b4")}, [](const QString& name) { return name.left(9) + "…"; });
+        doc.setHtml(short_html);
+        QVERIFY(doc.toPlainText().contains(QStringLiteral("1. Einnahmen…")));
+        QVERIFY(!doc.toPlainText().contains(QStringLiteral("Bonus")));
+        doc.setHtml(html);
         QVERIFY(html.contains(formatting::_mix_with_white(QStringLiteral("#1f77b4"), 0.86)));
         QVERIFY(html.contains(formatting::_mix_with_white(QStringLiteral("#1f77b4"), 0.96)));
         QVERIFY(html.contains(QStringLiteral("rgb(224, 233, 252)")) ==
                 html.contains(formatting::_mix_with_white(QStringLiteral("#2563EB"), 0.86)));
 
-        // All amounts zero: no shares, the badge "Neutral".
+        // All amounts zero: no shares.
         doc.setHtml(chart_legend_html({QStringLiteral("Null")}, {0.0}, {1}, QStringLiteral("bar"),
                                       {QStringLiteral("#6E6E6E")}));
         QVERIFY(doc.toPlainText().contains(QStringLiteral("Balkendiagramm – Legende und Werte")));
-        QVERIFY(doc.toPlainText().contains(QStringLiteral("Neutral")));
         QVERIFY(!doc.toPlainText().contains(QStringLiteral("%")));
 
         doc.setHtml(chart_legend_html({}, {}, {}, QStringLiteral("pie"), {}));
@@ -441,9 +455,13 @@ private slots:
         doc.setHtml(html);
         const QString plain = doc.toPlainText();
         qsizetype last = -1;
-        for (const QString& label : tab->chart_canvas->chart().labels) {
-            const qsizetype at = plain.indexOf(label, last + 1);
-            QVERIFY2(at > last, qPrintable(label));
+        // Long names are elided on their line; the tooltips name them whole, in the same order.
+        const QStringList& labels = tab->chart_canvas->chart().labels;
+        QCOMPARE(tab->legend_tooltips.size(), labels.size());
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY2(tab->legend_tooltips.at(i).startsWith(labels.at(i) + QLatin1Char('\n')), qPrintable(labels.at(i)));
+            const qsizetype at = plain.indexOf(QString::number(i + 1) + QStringLiteral(". "), last + 1);
+            QVERIFY2(at > last, qPrintable(labels.at(i)));
             last = at;
         }
     }

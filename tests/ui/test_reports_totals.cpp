@@ -202,11 +202,11 @@ private slots:
         // The axis follows the one bar: nothing right of zero, nothing far left of it.
         QCOMPARE(scene.value_max, 0.0);
         QVERIFY(scene.value_min > -700.0);
-        const QString legend = tab->chart_list_browser->toPlainText();
+        // Kind and count stand in the legend line's tooltip.
+        const QString legend = tab->legend_tooltips.join(QLatin1Char('\n'));
         QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(),
                  qPrintable(legend));
-        QVERIFY(legend.contains(QStringLiteral("Buchungen:\u00a03")) ||
-                legend.contains(QStringLiteral("Buchungen: 3")));
+        QVERIFY2(legend.contains(QStringLiteral("Buchungen: 3")), qPrintable(legend));
         widget_test::save_shot(&window, QStringLiteral("reports_expenses_uncategorised.png"));
     }
 
@@ -239,7 +239,7 @@ private slots:
         seed({"Ungeklärt|-200", "Ungeklärt|500", "Lebensmittel|20"});
         auto tab = march_tab();
         select_data(tab->chart_scope_combo, QStringLiteral("all"));
-        const QString legend = tab->chart_list_browser->toPlainText();
+        const QString legend = tab->legend_tooltips.join(QLatin1Char('\n'));
         QVERIFY2(QRegularExpression(QStringLiteral("Ungeklärt\\W+Neutral")).match(legend).hasMatch(),
                  qPrintable(legend));
         QVERIFY2(QRegularExpression(QStringLiteral("Lebensmittel\\W+Ausgabe")).match(legend).hasMatch(),

@@ -91,6 +91,42 @@ private slots:
         QVERIFY2(box.text.size() > box_text(folder_->data_dir(), QString()).size(), qPrintable(box.text));
     }
 
+    // Another program holds the write lock: the box names that and offers to try
+    // again; once the other program is done, trying again starts.
+    void a_locked_database_offers_to_try_again() {
+        qunsetenv("SALDARIUM_NONINTERACTIVE_ERRORS");
+        database::set_busy_limit_for_tests(std::chrono::milliseconds(100));
+        database::Connection other(folder_->db_path(), false);
+        other.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        // With nothing to change the start only reads, and the other program's lock is no obstacle.
+        std::optional<database::FileCheck> reading = start_up::prepare_database(nullptr, folder_->data_dir());
+        QVERIFY(reading);
+        reading->finish();
+        QVERIFY(prompts::history().empty());
+        other.execute_script(QStringLiteral("ROLLBACK"));
+        // A default category to be added again: now the start has to write.
+        database::execute(QStringLiteral("DELETE FROM categories WHERE name = 'Sonstiges'"));
+        other.execute_script(QStringLiteral("BEGIN IMMEDIATE"));
+        prompts::answer_choice(0);  // once "Erneut versuchen", then the box is closed
+        QVERIFY(!start_up::prepare_database(nullptr, folder_->data_dir()));
+        QCOMPARE(prompts::history().size(), size_t(2));
+        for (const prompts::Shown& shown : prompts::history()) {
+            QCOMPARE(shown.title, TITLE);
+            QVERIFY2(shown.text.startsWith(start_up::locked_database_text(QString())), qPrintable(shown.text));
+            QCOMPARE(shown.buttons, QStringList({QStringLiteral("Erneut versuchen"), QStringLiteral("Beenden")}));
+        }
+        QVERIFY(prompts::history().front().text.contains(QStringLiteral("\n\nTechnische Angabe: ")));
+
+        other.execute_script(QStringLiteral("ROLLBACK"));
+        prompts::clear();
+        std::optional<database::FileCheck> check = start_up::prepare_database(nullptr, folder_->data_dir());
+        QVERIFY(check);
+        check->finish();
+        QVERIFY(prompts::history().empty());
+        QVERIFY(database::fetch_one(QStringLiteral("SELECT 1 FROM categories WHERE name = 'Sonstiges'")));
+        database::set_busy_limit_for_tests(std::chrono::milliseconds(0));
+    }
+
     void a_sound_database_builds_the_window() {
         const std::unique_ptr<MainWindow> window = build_window(nullptr, folder_->data_dir());
         QVERIFY(window);

@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(!table->verticalHeader()->isVisible());
-        QCOMPARE(table->minimumHeight(), 420);
+        QCOMPARE(table->minimumHeight(), 300);
         QVERIFY(table->horizontalHeader()->sectionsMovable());
         QVERIFY(!table->horizontalHeader()->stretchLastSection());
         QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);

@@ -39,7 +39,7 @@ AddAccountDialog::AddAccountDialog(QWidget* parent, const std::optional<account_
     kind_combo->setObjectName(QStringLiteral("accountKindCombo"));
     kind_combo->setAccessibleName(QStringLiteral("Kontoart"));
     for (const auto& kind : account_service::account_kinds()) kind_combo->addItem(kind.label, kind.key);
-    active_check = new QCheckBox(QStringLiteral("Konto aktiv"), this);
+    active_check = new QCheckBox(QStringLiteral("Konto a&ktiv"), this);
     active_check->setObjectName(QStringLiteral("accountActiveCheck"));
     active_check->setChecked(true);
 

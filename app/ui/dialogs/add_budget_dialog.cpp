@@ -75,7 +75,7 @@ AddBudgetDialog::AddBudgetDialog(QWidget* parent, const std::optional<reporting:
     note_edit->setObjectName(QStringLiteral("budget_note_edit"));
     note_edit->setPlaceholderText(QStringLiteral("optional, z. B. Sparziel oder Hinweis"));
 
-    active_check = new QCheckBox(QStringLiteral("Budget aktiv"), this);
+    active_check = new QCheckBox(QStringLiteral("Budget a&ktiv"), this);
     active_check->setObjectName(QStringLiteral("budget_active_check"));
     active_check->setChecked(true);
 

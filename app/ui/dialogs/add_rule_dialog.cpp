@@ -73,7 +73,7 @@ AddRuleDialog::AddRuleDialog(QWidget* parent, const std::optional<import_service
     first_form->addRow(QStringLiteral("Bedingung 1: Suchwert"), pattern_edit);
     layout->addLayout(first_form);
 
-    second_condition_check = new QCheckBox(QStringLiteral("Zweite Bedingung verwenden"), this);
+    second_condition_check = new QCheckBox(QStringLiteral("&Zweite Bedingung verwenden"), this);
     second_condition_check->setObjectName(QStringLiteral("rule_second_condition_check"));
     layout->addWidget(second_condition_check);
 

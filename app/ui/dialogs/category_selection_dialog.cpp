@@ -42,10 +42,10 @@ CategorySelectionDialog::CategorySelectionDialog(const QStringList& category_nam
 
     auto* row = new QHBoxLayout();
     select_all_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Alle auswählen"), this), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("Alle aus&wählen"), this), QStringLiteral("secondary"));
     select_all_button->setObjectName(QStringLiteral("category_selection_all_button"));
     select_none_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Alle abwählen"), this), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("Alle a&bwählen"), this), QStringLiteral("secondary"));
     select_none_button->setObjectName(QStringLiteral("category_selection_none_button"));
     row->addWidget(select_all_button);
     row->addWidget(select_none_button);

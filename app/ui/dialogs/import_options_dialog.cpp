@@ -81,7 +81,7 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     account_combo = new QComboBox(this);
     account_combo->setObjectName(QStringLiteral("importAccountCombo"));
     manage_accounts_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Konten …"), this), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Konten …"), this), QStringLiteral("secondary"));
     manage_accounts_button->setObjectName(QStringLiteral("importManageAccountsButton"));
     account_row->addWidget(account_combo, 1);
     account_row->addWidget(manage_accounts_button);
@@ -103,13 +103,13 @@ ImportOptionsDialog::ImportOptionsDialog(const import_service::ImportOptions& in
     add_form_row(form, this, QStringLiteral("Tausendertrennzeichen"), thousands_combo);
     add_form_row(form, this, QStringLiteral("Datumsformat"), date_format_combo);
 
-    remember_check = new QCheckBox(QStringLiteral("Diese Einstellungen als Standard merken"), this);
+    remember_check = new QCheckBox(QStringLiteral("Diese Einstellungen als Standard &merken"), this);
     remember_check->setObjectName(QStringLiteral("rememberImportOptionsCheck"));
     remember_check->setChecked(remember_default);
     layout->addWidget(remember_check);
 
     reset_assignments_button = widgets::style_button(
-        new QPushButton(QStringLiteral("Spaltenzuordnung zurücksetzen"), this), QStringLiteral("secondary"));
+        new QPushButton(QStringLiteral("&Spaltenzuordnung zurücksetzen"), this), QStringLiteral("secondary"));
     reset_assignments_button->setObjectName(QStringLiteral("resetColumnAssignmentButton"));
     reset_assignments_button->setToolTip(
         QStringLiteral("Vergisst die gespeicherten Spaltenzuordnungen für Dateien unbekannter Banken."));

@@ -3,6 +3,7 @@
 #include "app/formatting.h"
 
 #include "app/import_service/statement_files.h"
+#include "app/formatting.h"
 #include "app/transactions_columns.h"
 #include "app/ui/main_window/widgets.h"
 
@@ -34,9 +35,37 @@ const QStringList LABELLED_COLUMNS = {
     QStringLiteral("balance_after"),
 };
 
+// The template's own columns, which the bookings table does not show as such.
+const std::vector<std::pair<QString, QString>> OPTIONAL_LABELS = {
+    {QStringLiteral("category_name"), QStringLiteral("Kategorie")},
+    {QStringLiteral("account_name"), QStringLiteral("Konto")},
+    {QStringLiteral("note"), QStringLiteral("Notiz")},
+    {QStringLiteral("receipt_number"), QStringLiteral("Belegnummer")},
+};
+
+// A date or amount as the bookings tab shows it; other cells as read.
+QString shown_value(const QString& column, const QString& raw,
+                    const std::optional<import_service::TransactionRecord>& record) {
+    if (!record) return raw;
+    if (column == QLatin1String("booking_date") && record->booking_date) {
+        return formatting::format_date_display(*record->booking_date);
+    }
+    if (column == QLatin1String("value_date") && record->value_date) {
+        return formatting::format_date_display(*record->value_date);
+    }
+    if (column == QLatin1String("amount")) return formatting::format_euro(record->amount);
+    if (column == QLatin1String("balance_after") && record->balance_after) {
+        return formatting::format_euro(*record->balance_after);
+    }
+    return raw;
+}
+
 }  // namespace
 
 QString preview_column_label(const QString& column) {
+    for (const auto& [name, label] : OPTIONAL_LABELS) {
+        if (name == column) return label;
+    }
     const int index = transactions_columns::column_index(column);
     if (index < 0 || !LABELLED_COLUMNS.contains(column)) return column;
     return transactions_columns::COLUMNS[size_t(index)].header;
@@ -54,6 +83,15 @@ QLabel* make_label(QWidget* parent, const QString& name, const QString& text) {
 }
 
 }  // namespace
+
+QString unreadable_rows_text(const std::vector<import_service::UnreadableRow>& rows) {
+    constexpr size_t SHOWN = 20;
+    QStringList lines;
+    lines << QStringLiteral("Diese Zeilen können nicht gelesen werden und werden nicht importiert:");
+    for (size_t i = 0; i < rows.size() && i < SHOWN; ++i) lines << rows[i].text();
+    if (rows.size() > SHOWN) lines << QStringLiteral("… und %1 weitere").arg(rows.size() - SHOWN);
+    return lines.join(QLatin1Char('\n'));
+}
 
 ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResult& preview, QWidget* parent)
     : QDialog(parent) {
@@ -83,6 +121,10 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
                          formatting::number_form(preview.pending_skipped, QStringLiteral("vorgemerkter Umsatz wird"),
                                                  QStringLiteral("vorgemerkte Umsätze werden")));
         }
+        if (preview.cancelled_skipped > 0) {
+            format += QStringLiteral(" | %1 stornierte oder abgelehnte Umsätze werden übersprungen.")
+                          .arg(preview.cancelled_skipped);
+        }
         layout_label = make_label(this, QStringLiteral("previewLayoutLabel"), format);
         layout->addWidget(layout_label);
     }
@@ -97,6 +139,12 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
         layout->addWidget(balance_label);
     }
     layout->addWidget(hint_label);
+    if (!preview.unreadable_rows.empty()) {
+        unreadable_label =
+            make_label(this, QStringLiteral("previewUnreadableLabel"), unreadable_rows_text(preview.unreadable_rows));
+        unreadable_label->setProperty("warningText", true);
+        layout->addWidget(unreadable_label);
+    }
 
     const QStringList& columns = preview.preview_columns;
     table = new QTableWidget(int(preview.preview_rows.size()), int(columns.size()), this);
@@ -110,7 +158,13 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
     for (const auto& values : preview.preview_rows) {
         for (int column = 0; column < columns.size(); ++column) {
             const QString& name = columns.at(column);
-            auto* item = new QTableWidgetItem(values.value(name));
+            const QString raw = values.value(name);
+            const QString shown = shown_value(
+                name, raw,
+                size_t(row) < preview.preview_records.size() ? preview.preview_records[size_t(row)] : std::nullopt);
+            auto* item = new QTableWidgetItem(shown);
+            // What the file says, for comparison.
+            if (shown != raw) item->setToolTip(QStringLiteral("In der Datei: %1").arg(raw));
             if (name == QLatin1String("amount") || name == QLatin1String("balance_after")) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
@@ -123,11 +177,13 @@ ImportPreviewDialog::ImportPreviewDialog(const import_service::ImportPreviewResu
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    import_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Importieren"), this), QStringLiteral("success"));
+    // With unreadable rows the user's word is to leave them out.
+    const QString import_text = preview.unreadable_rows.empty() ? QStringLiteral("&Importieren")
+                                                                : QStringLiteral("Ohne diese Zeilen &importieren");
+    import_button = widgets::style_button(new QPushButton(import_text, this), QStringLiteral("success"));
     import_button->setObjectName(QStringLiteral("previewImportButton"));
     cancel_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Abbrechen"), this), QStringLiteral("secondary"));
     cancel_button->setObjectName(QStringLiteral("previewCancelButton"));
     buttons->addWidget(import_button);
     buttons->addWidget(cancel_button);

@@ -11,6 +11,8 @@ class QTableWidget;
 
 // German headers of the internal bank columns; other columns keep their names.
 QString preview_column_label(const QString& column);
+// The rows that cannot be read, one line each ("Zeile 6: Ungültiger Betrag: abc"), the first 20.
+QString unreadable_rows_text(const std::vector<import_service::UnreadableRow>& rows);
 
 class ImportPreviewDialog : public QDialog {
     Q_OBJECT
@@ -20,8 +22,9 @@ public:
     QLabel* file_label = nullptr;
     QLabel* options_label = nullptr;
     QLabel* hint_label = nullptr;
-    QLabel* layout_label = nullptr;   // recognised format, header line, pending rows (delimited files)
-    QLabel* balance_label = nullptr;  // the file against its own balances; only when they contradict
+    QLabel* layout_label = nullptr;      // recognised format, header line, pending rows (delimited files)
+    QLabel* balance_label = nullptr;     // the file against its own balances; only when they contradict
+    QLabel* unreadable_label = nullptr;  // the rows that cannot be read, when there are any
     QTableWidget* table = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* cancel_button = nullptr;

@@ -49,17 +49,17 @@ ManageAccountsDialog::ManageAccountsDialog(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout();
     create_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Konto anlegen"), this), QStringLiteral("success"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Konto anlegen"), this), QStringLiteral("success"));
     create_button->setObjectName(QStringLiteral("createAccountButton"));
     edit_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Bearbeiten"), this), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("&Bearbeiten"), this), QStringLiteral("secondary"));
     edit_button->setObjectName(QStringLiteral("editAccountButton"));
-    delete_button = widgets::style_button(new QPushButton(QStringLiteral("Löschen"), this), QStringLiteral("danger"));
+    delete_button = widgets::style_button(new QPushButton(QStringLiteral("&Löschen"), this), QStringLiteral("danger"));
     delete_button->setObjectName(QStringLiteral("deleteAccountButton"));
     buttons->addWidget(create_button);
     buttons->addWidget(edit_button);
     buttons->addWidget(delete_button);
-    balance_button = widgets::style_button(new QPushButton(QStringLiteral("Kontostand erfassen…"), this),
+    balance_button = widgets::style_button(new QPushButton(QStringLiteral("Konto&stand erfassen…"), this),
                                            QStringLiteral("secondary"));
     balance_button->setObjectName(QStringLiteral("addBalancePointButton"));
     balance_button->setAccessibleName(QStringLiteral("Kontostand erfassen"));

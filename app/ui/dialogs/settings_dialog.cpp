@@ -61,14 +61,14 @@ SettingsDialog::SettingsDialog(const settings_service::AppSettings& initial_sett
     export_directory_edit->setObjectName(QStringLiteral("export_directory_edit"));
     export_directory_edit->setPlaceholderText(QStringLiteral("leer = Desktop"));
     choose_directory_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Auswählen …"), folder_row), QStringLiteral("secondary"));
+        widgets::style_button(new QPushButton(QStringLiteral("Aus&wählen …"), folder_row), QStringLiteral("secondary"));
     choose_directory_button->setObjectName(QStringLiteral("choose_directory_button"));
     folder_layout->addWidget(export_directory_edit, 1);
     folder_layout->addWidget(choose_directory_button);
 
-    remember_import_check = new QCheckBox(QStringLiteral("Import-Einstellungen standardmäßig merken"), this);
+    remember_import_check = new QCheckBox(QStringLiteral("&Import-Einstellungen standardmäßig merken"), this);
     remember_import_check->setObjectName(QStringLiteral("remember_import_check"));
-    show_help_check = new QCheckBox(QStringLiteral("Kurzhilfe beim Start anzeigen"), this);
+    show_help_check = new QCheckBox(QStringLiteral("&Kurzhilfe beim Start anzeigen"), this);
     show_help_check->setObjectName(QStringLiteral("show_help_check"));
 
     transfer_days_spin = new QSpinBox(this);

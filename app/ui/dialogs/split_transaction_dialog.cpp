@@ -75,10 +75,10 @@ SplitTransactionDialog::SplitTransactionDialog(const reporting::TransactionRow& 
 
     auto* button_row = new QHBoxLayout;
     add_row_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Zeile hinzufügen"), this), QStringLiteral("success"));
+        widgets::style_button(new QPushButton(QStringLiteral("Zeile &hinzufügen"), this), QStringLiteral("success"));
     add_row_button->setObjectName(QStringLiteral("split_add_row_button"));
     remove_row_button =
-        widgets::style_button(new QPushButton(QStringLiteral("Zeile entfernen"), this), QStringLiteral("danger"));
+        widgets::style_button(new QPushButton(QStringLiteral("Zeile &entfernen"), this), QStringLiteral("danger"));
     remove_row_button->setObjectName(QStringLiteral("split_remove_row_button"));
     total_label = new QLabel(this);
     total_label->setObjectName(QStringLiteral("split_total_label"));

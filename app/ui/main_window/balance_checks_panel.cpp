@@ -69,7 +69,7 @@ BalanceChecksPanel::BalanceChecksPanel(std::function<void()> refresh_all, QWidge
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(180);
+    table->setMinimumHeight(100);
     widgets::configure_table(table, true);
     layout->addWidget(table, 1);
 

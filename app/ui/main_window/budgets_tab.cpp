@@ -1,4 +1,5 @@
 #include "app/ui/main_window/budgets_tab.h"
+#include "app/ui/main_window/button_flow_layout.h"
 
 #include "app/budget_service.h"
 #include "app/formatting.h"
@@ -50,7 +51,8 @@ BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     hint_label->setWordWrap(true);
     layout->addWidget(hint_label);
 
-    auto* row = new QHBoxLayout();
+    // Wraps on a narrow window instead of widening it beyond the screen.
+    auto* row = new ButtonFlowLayout(nullptr, 10);
     row->addWidget(new QLabel(QStringLiteral("Suche"), this));
     search_edit = new QLineEdit(this);
     search_edit->setObjectName(QStringLiteral("budgets_search_edit"));
@@ -75,7 +77,6 @@ BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     delete_button = make_button(QStringLiteral("Budget löschen"), QStringLiteral("danger"),
                                 QStringLiteral("budgets_delete_button"), this);
     row->addWidget(delete_button);
-    row->addStretch(1);
     layout->addLayout(row);
 
     info_label = new QLabel(this);
@@ -92,7 +93,7 @@ BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(520);
+    table->setMinimumHeight(240);
     table->setSortingEnabled(true);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(table, 1);
@@ -103,6 +104,7 @@ BudgetsTab::BudgetsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     connect(add_button, &QPushButton::clicked, this, [this] { add_budget(); });
     connect(edit_button, &QPushButton::clicked, this, [this] { edit_budget(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_budget(); });
+    widgets::delete_key_presses(table, delete_button);
     connect(table, &QTableWidget::customContextMenuRequested, this, &BudgetsTab::show_context_menu);
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { edit_budget(); });
 

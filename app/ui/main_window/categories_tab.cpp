@@ -120,6 +120,7 @@ CategoriesTab::CategoriesTab(std::function<void()> refresh_all_callback, QWidget
     connect(deactivate_button, &QPushButton::clicked, this, [this] { deactivate_category(); });
     connect(merge_button, &QPushButton::clicked, this, [this] { merge_category(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_category(); });
+    widgets::delete_key_presses(table, delete_button);
     connect(filter_edit, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         table->setCurrentCell(row, column);

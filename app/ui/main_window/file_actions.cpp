@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/maintenance_service.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/dialogs/restore_choice_dialog.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -38,10 +39,26 @@ void create_backup(QWidget* parent, const QString& export_directory) {
                          QStringLiteral("Die Sicherung wurde gespeichert:\n") + written);
 }
 
+namespace {
+
+// One of the kept earlier databases or another file; empty when the user cancelled.
+QString choose_restore_source(QWidget* parent, const QString& export_directory) {
+    const auto kept = maintenance_service::kept_databases();
+    if (!kept.empty()) {
+        RestoreChoiceDialog choice(parent, kept);
+        if (prompts::exec_dialog(choice) != QDialog::Accepted) return QString();
+        if (!choice.chosen_path().isEmpty()) return choice.chosen_path();
+    }
+    return prompts::open_file_name(parent, QStringLiteral("Datensicherung auswählen"),
+                                   config::get_default_export_dir(export_directory),
+                                   maintenance_service::BACKUP_FILE_FILTER);
+}
+
+}  // namespace
+
 void restore_backup(QWidget* parent, const QString& export_directory, const std::function<void()>& refresh_all) {
     using namespace maintenance_service;
-    const QString path = prompts::open_file_name(parent, QStringLiteral("Datensicherung auswählen"),
-                                                 config::get_default_export_dir(export_directory), BACKUP_FILE_FILTER);
+    const QString path = choose_restore_source(parent, export_directory);
     if (path.isEmpty()) return;
     const auto answer = prompts::question(parent, QStringLiteral("Datensicherung wiederherstellen?"),
                                           QStringLiteral("Die aktuelle lokale Datenbank wird dabei überschrieben. "
@@ -49,16 +66,19 @@ void restore_backup(QWidget* parent, const QString& export_directory, const std:
                                           QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     QString restored;
+    QString kept;
     if (!run_maintenance(parent, QStringLiteral("Wiederherstellung nicht möglich"),
                          QStringLiteral("Datensicherung wiederherstellen"),
-                         [&] { restored = restore_database_from_backup(path); })) {
+                         [&] { restored = restore_database_from_backup(path, &kept); })) {
         return;
     }
     if (refresh_all) refresh_all();
     QString text = QStringLiteral("Die lokale Datenbank wurde wiederhergestellt:\n") + restored;
-    const QString kept = previous_database_path();
-    if (QFileInfo::exists(kept)) {
-        text += QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + QDir::toNativeSeparators(kept);
+    if (!kept.isEmpty()) {
+        text += QStringLiteral("\n\nDie bisherige Datenbank wurde aufbewahrt:\n") + QDir::toNativeSeparators(kept) +
+                QStringLiteral(
+                    "\n\nAufbewahrt werden die letzten fünf ersetzten Datenbanken, ältere werden entfernt. "
+                    "Unter „Datensicherung wiederherstellen“ können Sie zu ihnen zurückkehren.");
     }
     prompts::information(parent, QStringLiteral("Wiederherstellung abgeschlossen"), text);
 }

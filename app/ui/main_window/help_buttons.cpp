@@ -16,6 +16,8 @@ QToolButton* create_help_button(QWidget* parent, const QString& topic) {
     button->setProperty("helpButton", true);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(help_content::help_title(topic));
+    // "?" says nothing to a screen reader: the name says which help it opens.
+    button->setAccessibleName(QStringLiteral("Hilfe zu ") + help_content::help_title(topic));
     QObject::connect(button, &QToolButton::clicked, button, [parent, topic] { show_help_topic(parent, topic); });
     return button;
 }

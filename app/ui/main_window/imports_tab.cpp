@@ -72,7 +72,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
+    table->setMinimumHeight(140);
     widgets::configure_table(table, false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     // Newest run first until the user picks another order.
@@ -95,6 +95,7 @@ ImportsTab::ImportsTab(std::function<void()> refresh_all, QWidget* parent, bool 
 
     connect(refresh_button, &QPushButton::clicked, this, &ImportsTab::refresh);
     connect(delete_button, &QPushButton::clicked, this, &ImportsTab::delete_selected_imports);
+    widgets::delete_key_presses(table, delete_button);
     connect(delete_action, &QAction::triggered, this, &ImportsTab::delete_selected_imports);
     connect(table, &QTableWidget::customContextMenuRequested, this, &ImportsTab::show_context_menu);
 

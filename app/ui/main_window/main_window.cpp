@@ -2,8 +2,12 @@
 
 #include "app/config.h"
 #include "app/transfer_service.h"
+#include "app/database.h"
+#include "app/ui/accessible_names.h"
 #include "app/ui/branding.h"
+#include "app/help_content.h"
 #include "app/ui/dialogs/help_dialog.h"
+#include "app/ui/main_window/help_buttons.h"
 #include "app/ui/dialogs/settings_dialog.h"
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/budgets_tab.h"
@@ -14,6 +18,7 @@
 #include "app/ui/main_window/reports_tab.h"
 #include "app/ui/main_window/rules_tab.h"
 #include "app/ui/main_window/start_tab.h"
+#include "app/ui/main_window/tab_labels.h"
 #include "app/ui/main_window/template_action.h"
 #include "app/ui/main_window/transactions_tab.h"
 #include "app/ui/main_window/tutorial_tab.h"
@@ -22,8 +27,11 @@
 #include "app/ui/style.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMenu>
@@ -37,7 +45,7 @@ const std::vector<AppTab> APP_TABS{
     {QStringLiteral("categories"), QStringLiteral("Kategorien"), QStyle::SP_DirIcon},
     {QStringLiteral("rules"), QStringLiteral("Regeln"), QStyle::SP_FileDialogContentsView},
     {QStringLiteral("transactions"), QStringLiteral("Buchungen"), QStyle::SP_FileDialogDetailedView},
-    {QStringLiteral("budgets"), QStringLiteral("Budget"), QStyle::SP_DialogSaveButton},
+    {QStringLiteral("budgets"), QStringLiteral("Budget"), QStyle::SP_FileDialogListView},
     {QStringLiteral("reports"), QStringLiteral("Auswertung"), QStyle::SP_FileDialogInfoView},
     {QStringLiteral("imports"), QStringLiteral("Importe"), QStyle::SP_ArrowDown},
     {QStringLiteral("help"), QStringLiteral("Hilfe"), QStyle::SP_MessageBoxInformation},
@@ -63,9 +71,30 @@ int tab_index_for_key(const QString& key) {
 }
 
 QSize first_window_size(const QRect& available) {
-    const QSize wanted(1540, 980);
-    if (!available.isValid()) return wanted;
-    return wanted.boundedTo(available.size());
+    if (!available.isValid()) return {1540, 980};
+    // Nine tenths of the free area leave the desktop's edges in view.
+    return QSize(available.width() * 9 / 10, available.height() * 9 / 10).boundedTo(available.size());
+}
+
+QSize fitted_window_size(const QSize& stored, const QRect& available) {
+    if (!available.isValid()) return stored;
+    return stored.boundedTo(available.size());
+}
+
+QSize start_window_size(const std::optional<QSize>& stored, const QRect& available) {
+    return stored ? fitted_window_size(*stored, available) : first_window_size(available);
+}
+
+std::optional<QSize> parse_window_size(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2) return std::nullopt;
+    bool width_ok = false;
+    bool height_ok = false;
+    const int width = parts.at(0).toInt(&width_ok);
+    const int height = parts.at(1).toInt(&height_ok);
+    if (!width_ok || !height_ok || width < 200 || height < 150 || width > 100000 || height > 100000)
+        return std::nullopt;
+    return QSize(width, height);
 }
 
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir) {
@@ -85,7 +114,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(config::APP_DISPLAY_NAME + QLatin1Char(' ') + config::APP_VERSION);
     setWindowIcon(branding::get_brand_icon());
     const QScreen* first_screen = screen() ? screen() : QGuiApplication::primaryScreen();
-    resize(first_window_size(first_screen ? first_screen->availableGeometry() : QRect()));
+    resize(start_window_size(stored_window_size(), first_screen ? first_screen->availableGeometry() : QRect()));
     setStyleSheet(style::window_style_sheet());
 
     tabs = new QTabWidget(this);
@@ -103,12 +132,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     reports_tab = create_reports_tab();
     help_tab = create_help_tab();
 
-    for (const AppTab& tab : APP_TABS)
+    QStringList labels;
+    for (const AppTab& tab : APP_TABS) {
         tabs->addTab(tab_widget_for_key(tab.key), style()->standardIcon(tab.icon), tab.label);
+        labels << tab.label;
+    }
+    tab_labels = new TabLabels(tabs, labels);
     setCentralWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { refresh_if_stale(index); });
 
     build_menus();
+    accessible_names::name_inputs(this);
 
     // A permanent widget: the menus' status tips replace only temporary messages.
     statusBar()->setObjectName(QStringLiteral("main_status_bar"));
@@ -116,6 +150,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     data_folder->setObjectName(QStringLiteral("data_folder_label"));
     data_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addPermanentWidget(data_folder, 1);
+    if (database::is_read_only(config::get_db_path())) {
+        auto* read_only = new QLabel(READ_ONLY_NOTICE);
+        read_only->setObjectName(QStringLiteral("read_only_notice"));
+        read_only->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        statusBar()->insertPermanentWidget(0, read_only);
+    }
 
     select_start_tab();
 }
@@ -279,65 +319,160 @@ void MainWindow::select_start_tab() {
 // ---- menus ----------------------------------------------------------------
 
 QAction* MainWindow::add_menu_action(QMenu* menu, const QString& object_name, const QString& text,
-                                     QStyle::StandardPixmap icon) {
+                                     QStyle::StandardPixmap icon, const QKeySequence& shortcut) {
     QAction* action = menu->addAction(style()->standardIcon(icon), text);
     action->setObjectName(object_name);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        // Shortcuts of the menu bar work wherever the focus is in the window, also with the menu closed.
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
     return action;
 }
 
 void MainWindow::build_menus() {
-    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("Datei"));
+    QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&Datei"));
     file_menu->setObjectName(QStringLiteral("menu_file"));
     connect(add_menu_action(file_menu, QStringLiteral("action_import_file"),
-                            QStringLiteral("Datei importieren (CSV/Excel)"), QStyle::SP_ArrowDown),
+                            QStringLiteral("&Datei importieren (CSV, Excel, camt, MT940)"), QStyle::SP_ArrowDown,
+                            QKeySequence(Qt::CTRL | Qt::Key_O)),
             &QAction::triggered, this, [this] { start_import_file(); });
     connect(add_menu_action(file_menu, QStringLiteral("action_create_template"),
-                            QStringLiteral("Vorlage für manuelle Buchungen erstellen"), QStyle::SP_FileIcon),
+                            QStringLiteral("&Vorlage für manuelle Buchungen erstellen"), QStyle::SP_FileIcon),
             &QAction::triggered, this, [this] { create_manual_booking_template(); });
-    connect(add_menu_action(file_menu, QStringLiteral("action_file_tutorial"), QStringLiteral("Erste Schritte"),
+    connect(add_menu_action(file_menu, QStringLiteral("action_file_tutorial"), QStringLiteral("&Erste Schritte"),
                             QStyle::SP_DialogHelpButton),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("tutorial")); });
-    connect(add_menu_action(file_menu, QStringLiteral("action_file_help"), QStringLiteral("Hilfe öffnen"),
+    connect(add_menu_action(file_menu, QStringLiteral("action_file_help"), QStringLiteral("&Hilfe öffnen"),
                             QStyle::SP_MessageBoxInformation),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
     file_menu->addSeparator();
+    connect(add_menu_action(file_menu, QStringLiteral("action_export_excel"),
+                            QStringLiteral("Auswertung nach E&xcel exportieren"), QStyle::SP_DialogSaveButton,
+                            QKeySequence(Qt::CTRL | Qt::Key_E)),
+            &QAction::triggered, this, [this] { export_report(false); });
+    connect(add_menu_action(file_menu, QStringLiteral("action_export_pdf"),
+                            QStringLiteral("Auswertung nach &PDF exportieren"), QStyle::SP_DialogSaveButton,
+                            QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, [this] { export_report(true); });
+    file_menu->addSeparator();
     connect(add_menu_action(file_menu, QStringLiteral("action_create_backup"),
-                            QStringLiteral("Datensicherung erstellen"), QStyle::SP_DialogSaveButton),
+                            QStringLiteral("Datensicherung er&stellen"), QStyle::SP_DialogSaveButton),
             &QAction::triggered, this, [this] { create_backup(); });
     connect(add_menu_action(file_menu, QStringLiteral("action_restore_backup"),
-                            QStringLiteral("Datensicherung wiederherstellen"), QStyle::SP_BrowserReload),
+                            QStringLiteral("Datensicherung &wiederherstellen"), QStyle::SP_BrowserReload),
             &QAction::triggered, this, [this] { restore_backup(); });
-    connect(add_menu_action(file_menu, QStringLiteral("action_open_data_folder"), QStringLiteral("Datenordner öffnen"),
+    connect(add_menu_action(file_menu, QStringLiteral("action_open_data_folder"), QStringLiteral("Datenordner ö&ffnen"),
                             QStyle::SP_DirOpenIcon),
             &QAction::triggered, this, [this] { open_data_folder(); });
     file_menu->addSeparator();
-    connect(add_menu_action(file_menu, QStringLiteral("action_quit"), QStringLiteral("Beenden"),
-                            QStyle::SP_DialogCloseButton),
+    connect(add_menu_action(file_menu, QStringLiteral("action_quit"), QStringLiteral("&Beenden"),
+                            QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_Q)),
             &QAction::triggered, this, [this] { close(); });
 
-    QMenu* settings_menu = menuBar()->addMenu(QStringLiteral("Einstellungen"));
+    build_view_menu();
+
+    QMenu* settings_menu = menuBar()->addMenu(QStringLiteral("&Einstellungen"));
     settings_menu->setObjectName(QStringLiteral("menu_settings"));
     connect(add_menu_action(settings_menu, QStringLiteral("action_app_settings"),
-                            QStringLiteral("Anwendungseinstellungen"), QStyle::SP_FileDialogContentsView),
+                            QStringLiteral("&Anwendungseinstellungen"), QStyle::SP_FileDialogContentsView),
             &QAction::triggered, this, [this] { open_settings(); });
-    connect(add_menu_action(settings_menu, QStringLiteral("action_manage_accounts"), QStringLiteral("Konten verwalten"),
-                            QStyle::SP_DirIcon),
+    connect(add_menu_action(settings_menu, QStringLiteral("action_manage_accounts"),
+                            QStringLiteral("&Konten verwalten"), QStyle::SP_DirIcon),
             &QAction::triggered, this, [this] { manage_accounts(); });
 
-    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     help_menu->setObjectName(QStringLiteral("menu_help"));
-    connect(add_menu_action(help_menu, QStringLiteral("action_help_open"), QStringLiteral("Hilfe öffnen"),
+    connect(add_menu_action(help_menu, QStringLiteral("action_help_open"), QStringLiteral("&Hilfe öffnen"),
                             QStyle::SP_MessageBoxInformation),
             &QAction::triggered, this, [this] { open_tab(QStringLiteral("help")); });
-    connect(add_menu_action(help_menu, QStringLiteral("action_quick_help"), QStringLiteral("Kurzhilfe"),
+    connect(add_menu_action(help_menu, QStringLiteral("action_current_tab_help"),
+                            QStringLiteral("Hilfe zu &diesem Bereich"), QStyle::SP_DialogHelpButton,
+                            QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, [this] { show_current_tab_help(); });
+    connect(add_menu_action(help_menu, QStringLiteral("action_quick_help"), QStringLiteral("&Kurzhilfe"),
                             QStyle::SP_DialogHelpButton),
             &QAction::triggered, this, [this] { show_help(); });
-    connect(add_menu_action(help_menu, QStringLiteral("action_about"), QStringLiteral("Über"),
-                            QStyle::SP_TitleBarMenuButton),
-            &QAction::triggered, this, [this] { show_about(); });
+    // Our logo, not the style's title bar icon (which is Qt's).
+    QAction* about = add_menu_action(help_menu, QStringLiteral("action_about"), QStringLiteral("Ü&ber"),
+                                     QStyle::SP_TitleBarMenuButton);
+    about->setIcon(branding::get_brand_icon());
+    connect(about, &QAction::triggered, this, [this] { show_about(); });
 }
 
-void MainWindow::show_about() { prompts::information(this, QStringLiteral("Über"), about_text()); }
+// Refreshing, searching and one entry per tab (Strg+1 to Strg+9, in tab bar order).
+void MainWindow::build_view_menu() {
+    QMenu* view_menu = menuBar()->addMenu(QStringLiteral("&Ansicht"));
+    view_menu->setObjectName(QStringLiteral("menu_view"));
+    connect(add_menu_action(view_menu, QStringLiteral("action_refresh"), QStringLiteral("&Aktualisieren"),
+                            QStyle::SP_BrowserReload, QKeySequence(Qt::Key_F5)),
+            &QAction::triggered, this, [this] { refresh_current_tab(); });
+    connect(add_menu_action(view_menu, QStringLiteral("action_search_bookings"), QStringLiteral("In Buchungen &suchen"),
+                            QStyle::SP_FileDialogContentsView, QKeySequence(Qt::CTRL | Qt::Key_F)),
+            &QAction::triggered, this, [this] { search_bookings(); });
+    view_menu->addSeparator();
+    const QStringList tab_entries{
+        QStringLiteral("S&tart"),      QStringLiteral("&Erste Schritte"), QStringLiteral("&Kategorien"),
+        QStringLiteral("&Regeln"),     QStringLiteral("&Buchungen"),      QStringLiteral("Bu&dget"),
+        QStringLiteral("Aus&wertung"), QStringLiteral("&Importe"),        QStringLiteral("&Hilfe")};
+    for (size_t i = 0; i < APP_TABS.size() && i < size_t(tab_entries.size()); ++i) {
+        const QString key = APP_TABS[i].key;
+        connect(add_menu_action(view_menu, QStringLiteral("action_tab_%1").arg(key), tab_entries.at(int(i)),
+                                APP_TABS[i].icon, QKeySequence(int(Qt::CTRL) | int(Qt::Key_1 + int(i)))),
+                &QAction::triggered, this, [this, key] { open_tab(key); });
+    }
+}
+
+void MainWindow::refresh_current_tab() {
+    const int current = tabs->currentIndex();
+    if (current < 0 || size_t(current) >= APP_TABS.size()) return;
+    const QString& key = APP_TABS[size_t(current)].key;
+    if (refreshers_.count(key) != 0) run_refresh(key);
+}
+
+void MainWindow::search_bookings() {
+    open_tab(QStringLiteral("transactions"));
+    if (auto* field = transactions_tab->findChild<QLineEdit*>(QStringLiteral("transactions_search_edit"))) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    }
+}
+
+void MainWindow::export_report(bool pdf) {
+    open_tab(QStringLiteral("reports"));
+    if (pdf) {
+        reports_tab->export_to_pdf();
+    } else {
+        reports_tab->export_to_excel();
+    }
+}
+
+QString MainWindow::current_help_topic() const {
+    const int current = tabs->currentIndex();
+    if (current < 0 || size_t(current) >= APP_TABS.size()) return {};
+    const QString& key = APP_TABS[size_t(current)].key;
+    for (const help_content::HelpTopic& topic : help_content::HELP_TOPICS) {
+        if (topic.tab == key) return topic.key;
+    }
+    return {};
+}
+
+void MainWindow::show_current_tab_help() {
+    const QString topic = current_help_topic();
+    if (topic.isEmpty()) {
+        show_help();
+    } else {
+        show_help_topic(this, topic);
+    }
+}
+
+void MainWindow::show_about() {
+    // Drawn for the screen's pixel ratio, so the logo stays sharp at 200 %.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap logo = branding::get_logo_pixmap(qRound(64 * ratio));
+    logo.setDevicePixelRatio(ratio);
+    prompts::about(this, QStringLiteral("Über"), about_text(), logo);
+}
 
 // ---- flows behind menu entries and callbacks ------------------------------
 
@@ -385,3 +520,27 @@ void MainWindow::restore_backup() {
 }
 
 void MainWindow::open_data_folder() { file_actions::open_data_folder(this); }
+
+// ---- the window's size across sessions ------------------------------------
+
+std::optional<QSize> MainWindow::stored_window_size() {
+    try {
+        return parse_window_size(database::get_setting(WINDOW_SIZE_KEY).toString());
+    } catch (const std::exception&) {
+        // An unreadable size is no reason to refuse the start: the first size serves.
+        return std::nullopt;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A maximised window keeps the size it had before; the screen decides the rest next time.
+    const QSize size = (isMaximized() || isFullScreen()) ? normalGeometry().size() : this->size();
+    if (size.isValid()) {
+        try {
+            database::set_setting(WINDOW_SIZE_KEY, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        } catch (const std::exception&) {
+            // Not worth a message while the window closes.
+        }
+    }
+    QMainWindow::closeEvent(event);
+}

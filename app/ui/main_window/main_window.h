@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/settings_service.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@ class StartTab;
 class TransactionsTab;
 class TutorialTab;
 class QAction;
+class TabLabels;
 class QMenu;
 class QTabWidget;
 class TutorialTab;
@@ -46,9 +49,21 @@ int tab_index_for_key(const QString& key);
 // The status bar's first message: the data folder, and why when it is the old
 // folder beside the program.
 QString data_folder_message(const config::DataLocation& location, const QString& data_dir);
-// The window's first size, 1540 x 980, shrunk to fit the screen's free area
-// (a 1920 x 1080 screen at 125 % or 150 % has less). An empty area: no limit.
+
+// Shown in the status bar when the database file or its folder cannot be written.
+inline const QString READ_ONLY_NOTICE = QStringLiteral(
+    "Die Datenbank ist schreibgeschützt. Sie können die Daten ansehen und exportieren, aber nicht ändern.");
+// The window's first size: nine tenths of the screen's free area (a 1920 x 1080
+// screen at 125 % or 150 % has 1536 x 864 or 1280 x 720). An empty area: 1540 x 980.
 QSize first_window_size(const QRect& available);
+// A size kept from an earlier session, shrunk to a screen smaller than the one it was kept on.
+QSize fitted_window_size(const QSize& stored, const QRect& available);
+// The kept size fitted to the screen, or the first size when none was kept.
+QSize start_window_size(const std::optional<QSize>& stored, const QRect& available);
+// "1540x980" as kept in the settings table; absent for anything else.
+std::optional<QSize> parse_window_size(const QString& text);
+// Settings key of the window's size at its last close.
+inline const QString WINDOW_SIZE_KEY = QStringLiteral("main_window_size");
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -81,6 +96,7 @@ public:
 
     settings_service::AppSettings app_settings;
     QTabWidget* tabs = nullptr;
+    TabLabels* tab_labels = nullptr;
     StartTab* start_tab = nullptr;
     TutorialTab* tutorial_tab = nullptr;
     TransactionsTab* transactions_tab = nullptr;
@@ -90,6 +106,9 @@ public:
     ImportsTab* imports_tab = nullptr;
     ReportsTab* reports_tab = nullptr;
     HelpTab* help_tab = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 signals:
     // Emitted when the tab of `key` has refreshed: at once for the tab on screen, on its
@@ -111,7 +130,20 @@ private:
     QWidget* tab_widget_for_key(const QString& key) const;
 
     void build_menus();
-    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon);
+    static std::optional<QSize> stored_window_size();
+    void build_view_menu();
+    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text, QStyle::StandardPixmap icon,
+                             const QKeySequence& shortcut);
+    QAction* add_menu_action(QMenu* menu, const QString& object_name, const QString& text,
+                             QStyle::StandardPixmap icon) {
+        return add_menu_action(menu, object_name, text, icon, {});
+    }
+    // The first help topic of the tab on screen; empty when it has none.
+    QString current_help_topic() const;
+    void show_current_tab_help();
+    void refresh_current_tab();
+    void search_bookings();
+    void export_report(bool pdf);
     // Refreshes the tab of `key` now if it is on screen, else marks it stale.
     void refresh_tab(const QString& key);
     void run_refresh(const QString& key);

@@ -14,7 +14,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,58 +40,77 @@ QString badge_for(double amount) {
 
 }  // namespace
 
-QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
-                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors,
-                          const QStringList& kinds) {
-    if (labels.isEmpty()) return QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>");
+namespace {
+
+QString share_text(double amount, double absolute_total) {
+    return formatting::format_percent(std::abs(amount) / absolute_total * 100.0, 1);
+}
+
+double absolute_sum(const std::vector<double>& amounts) {
     double total = 0;
     for (double a : amounts) total += std::abs(a);
+    return total;
+}
+
+}  // namespace
+
+QString chart_legend_tooltip(const QString& label, double amount, int booking_count, double absolute_total,
+                             const QString& kind) {
+    // The category's kind as the tables name it; by the amount's sign only where it is not known.
+    const QString kind_text = kind.isEmpty() ? badge_for(amount) : formatting::label_kind(kind);
+    QString details = kind_text + QStringLiteral(" \u00B7 Buchungen: ") + QString::number(booking_count);
+    if (absolute_total != 0) details += QStringLiteral(" \u00B7 ") + share_text(amount, absolute_total);
+    return label + QLatin1Char('\n') + details + QLatin1Char('\n') + formatting::format_euro(amount);
+}
+
+QString chart_description(const QString& title, const QStringList& labels, const std::vector<double>& amounts) {
+    const double total = absolute_sum(amounts);
+    QStringList lines{title};
+    for (int i = 0; i < labels.size(); ++i) {
+        const double amount = i < int(amounts.size()) ? amounts[size_t(i)] : 0.0;
+        QString line = QStringLiteral("%1: %2").arg(labels.at(i), formatting::format_euro(amount));
+        if (total != 0) line += QStringLiteral(" (%1)").arg(share_text(amount, total));
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
+                          const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors,
+                          const std::function<QString(const QString&)>& shorten) {
+    // Counts and kinds stand in the tooltips (chart_legend_tooltip), not on the line.
+    Q_UNUSED(booking_counts);
+    if (labels.isEmpty()) return QStringLiteral("<p>Keine Kategorien für das Diagramm vorhanden.</p>");
+    const double total = absolute_sum(amounts);
     const QString heading =
         chart_kind == QLatin1String("pie") ? QStringLiteral("Tortendiagramm") : QStringLiteral("Balkendiagramm");
     QString html = QStringLiteral(
-                       "<div style=\"font-size:12px; font-weight:600; margin-bottom:8px;\">%1 – Legende "
+                       "<div style=\"font-size:12px; font-weight:600; margin-bottom:6px;\">%1 – Legende "
                        "und Werte</div>")
                        .arg(heading);
+    // One table, one row per category: a line never wraps, the tooltip names row by row.
+    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">");
     for (int i = 0; i < labels.size(); ++i) {
         const double amount = i < int(amounts.size()) ? amounts[size_t(i)] : 0.0;
-        const int count = i < int(booking_counts.size()) ? booking_counts[size_t(i)] : 0;
         const QString raw_color = i < colors.size() ? colors.at(i) : QStringLiteral("#999999");
         const QString color = esc(raw_color);
-        const QString tint = formatting::_mix_with_white(raw_color, 0.86);
         const QString light = formatting::_mix_with_white(raw_color, 0.96);
-        QString share;
-        if (total != 0) {
-            share = QStringLiteral(" <span style=\"color:#64748B;\">·&nbsp;%1</span>")
-                        .arg(unbroken(formatting::format_percent(std::abs(amount) / total * 100.0, 1)));
-        }
-        // Rich text knows no side borders, radii or shadows on blocks: the card is
-        // a bordered table whose first cell is the coloured strip on the left.
-        html +=
-            QStringLiteral(
-                "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:10px; "
-                "border-style:solid; border-color:#E2E8F0; border-radius:12px; "
-                "box-shadow:0 1px 2px rgba(15,23,42,0.06); background-color:%3;\"><tr><td>"
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"background-color:%3;\"><tr>"
-                "<td width=\"14\" style=\"background-color:%1; border-left:14px solid %1;\"></td>"
-                "<td width=\"22\" style=\"padding:10px 8px 10px 12px; vertical-align:middle;\">"
-                "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td width=\"22\" height=\"22\" "
-                "style=\"background-color:%1; border-radius:6px;\">&nbsp;&nbsp;&nbsp;&nbsp;</td></tr></table>"
-                "</td>"
-                "<td style=\"padding:10px 4px; vertical-align:middle;\">"
-                "<div style=\"font-weight:600; color:#111827;\">"
-                "<span style=\"color:%1; font-size:14px;\">●</span> %4. "
-                "<span style=\"background-color:%2; padding:4px 8px; border-radius:7px; "
-                "border:1px solid #dbe3ee;\">&nbsp;%5&nbsp;</span></div>"
-                "<div style=\"margin-top:4px; font-weight:400;\"><span style=\"background-color:%2;\">&nbsp;%6&nbsp;"
-                "</span> <span style=\"color:#475569;\">Buchungen:&nbsp;%7</span>%8</div>"
-                "</td>"
-                "<td align=\"right\" style=\"padding:10px 12px; vertical-align:middle; white-space:nowrap; "
-                "font-weight:700; color:#0F172A;\">%9</td>"
-                "</tr></table></td></tr></table>")
-                .arg(color, tint, light, QString::number(i + 1), esc(labels.at(i)),
-                     i < kinds.size() ? esc(formatting::label_kind(kinds.at(i))) : badge_for(amount),
-                     QString::number(count), share, unbroken(formatting::format_euro(amount)));
+        const QString tint = formatting::_mix_with_white(raw_color, 0.86);
+        const QString name = shorten ? shorten(labels.at(i)) : labels.at(i);
+        const QString share = total != 0 ? unbroken(share_text(amount, total)) : QString();
+        html += QStringLiteral(
+                    "<tr style=\"background-color:%2;\">"
+                    "<td width=\"8\" style=\"background-color:%1; border-left:8px solid %1;\"></td>"
+                    "<td style=\"padding:6px 6px; white-space:nowrap; font-weight:600; color:#111827; "
+                    "border-bottom:2px solid %3;\">%4.&nbsp;%5</td>"
+                    "<td align=\"right\" style=\"padding:6px 4px; white-space:nowrap; color:#4B5A6E; "
+                    "border-bottom:2px solid %3;\">%6</td>"
+                    "<td align=\"right\" style=\"padding:6px 8px; white-space:nowrap; font-weight:700; "
+                    "color:#0F172A; border-bottom:2px solid %3;\">%7</td></tr>")
+                    .arg(color, light, tint, QString::number(i + 1), esc(name), share,
+                         unbroken(formatting::format_euro(amount)));
     }
+    html += QStringLiteral("</table>");
     return html;
 }
 
@@ -95,6 +119,7 @@ ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setMinimumSize(CHART_MIN_WIDTH, CHART_MIN_HEIGHT);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Diagramm"));
 }
 
 void ChartCanvas::set_chart(const export_service::ChartInput& chart) {
@@ -202,7 +227,52 @@ void ReportsTab::schedule_chart_scroll(const QString& chart_kind) {
 void ReportsTab::update_chart_category_list(const QStringList& labels, const std::vector<double>& amounts,
                                             const std::vector<int>& booking_counts, const QString& chart_kind,
                                             const QStringList& colors, const QStringList& kinds) {
-    show_legend_html(chart_legend_html(labels, amounts, booking_counts, chart_kind, colors, kinds));
+    legend_input = {labels, amounts, booking_counts, chart_kind, colors};
+    const double total = absolute_sum(amounts);
+    legend_tooltips.clear();
+    for (int i = 0; i < labels.size(); ++i) {
+        legend_tooltips << chart_legend_tooltip(labels.at(i), i < int(amounts.size()) ? amounts[size_t(i)] : 0.0,
+                                                i < int(booking_counts.size()) ? booking_counts[size_t(i)] : 0, total,
+                                                kinds.value(i));
+    }
+    show_legend();
+}
+
+void ReportsTab::show_legend() {
+    const LegendInput& in = legend_input;
+    legend_width = chart_list_browser->viewport()->width();
+    std::function<QString(const QString&)> shorten;
+    // A legend not on screen has no width yet: it keeps the whole names until it is laid out.
+    if (chart_list_browser->isVisible() && !in.labels.isEmpty()) {
+        const QFontMetrics plain(chart_list_browser->font());
+        QFont bold_font = chart_list_browser->font();
+        bold_font.setBold(true);
+        const QFontMetrics bold(bold_font);
+        int widest_amount = 0;
+        for (double amount : in.amounts)
+            widest_amount = std::max(widest_amount, bold.horizontalAdvance(formatting::format_euro(amount)));
+        const int share = plain.horizontalAdvance(QStringLiteral("100,0 %"));
+        const int number = bold.horizontalAdvance(QStringLiteral("00. "));
+        // Strip, cell paddings, the frame and a scroll bar that may appear.
+        const int room = legend_width - 8 - 12 - 8 - 16 - 24 - share - widest_amount - number;
+        shorten = [bold, room](const QString& name) {
+            return bold.elidedText(name, Qt::ElideRight, std::max(room, bold.averageCharWidth() * 4));
+        };
+    }
+    show_legend_html(chart_legend_html(in.labels, in.amounts, in.booking_counts, in.chart_kind, in.colors, shorten));
+}
+
+bool ReportsTab::show_legend_tooltip(QHelpEvent* event) {
+    const QTextCursor cursor = chart_list_browser->cursorForPosition(event->pos());
+    const QTextTable* table = cursor.currentTable();
+    const int row = table ? table->cellAt(cursor).row() : -1;
+    if (row < 0 || row >= legend_tooltips.size()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), legend_tooltips.at(row), chart_list_browser);
+    return true;
 }
 
 void ReportsTab::show_legend_html(const QString& html) {
@@ -241,6 +311,7 @@ void ReportsTab::update_chart() {
         chart_subtitle_label->setText(QStringLiteral("Bitte Zeitraum, Inhalt oder Kategorienauswahl prüfen."));
         chart_hint_label->setText(QStringLiteral("Diagramm: keine darstellbaren Werte im gewählten Zeitraum."));
         chart_canvas->set_chart(chart);
+        chart_canvas->setAccessibleDescription(chart_title_label->text());
         schedule_chart_scroll(kind);
         return;
     }
@@ -285,5 +356,7 @@ void ReportsTab::update_chart() {
     const QStringList colors = export_service::chart_colors(chart);
     update_chart_category_list(labels, totals, counts, kind, colors, kinds);
     chart_canvas->set_chart(chart);
+    chart_canvas->setAccessibleDescription(chart_description(
+        chart_title_label->text() + QStringLiteral(", ") + chart_subtitle_label->text(), labels, totals));
     schedule_chart_scroll(kind);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 // The chart follows the visible chart area, so that it is seen whole and centred
@@ -15,11 +16,18 @@
 inline constexpr int CHART_MIN_WIDTH = 320;
 inline constexpr int CHART_MIN_HEIGHT = 300;
 
-// The legend cards as rich text; names, colours and amounts are escaped. Each card
-// names its category's kind as the tables do; without `kinds`, by the amount's sign.
+// The legend as rich text, one line per category: colour, number and name,
+// share, amount. `shorten` (absent: whole names) elides a name to the room
+// the legend has; names, colours and amounts are escaped.
 QString chart_legend_html(const QStringList& labels, const std::vector<double>& amounts,
                           const std::vector<int>& booking_counts, const QString& chart_kind, const QStringList& colors,
-                          const QStringList& kinds = {});
+                          const std::function<QString(const QString&)>& shorten = {});
+// What a legend line's tooltip says: the whole name, its kind (the category's, as
+// stored: "income", "expense", "neutral"; by the sign when empty), bookings, share and amount.
+QString chart_legend_tooltip(const QString& label, double amount, int booking_count, double absolute_total,
+                             const QString& kind = QString());
+// The chart as text for a screen reader: title, then one line per category with its figures.
+QString chart_description(const QString& title, const QStringList& labels, const std::vector<double>& amounts);
 
 // Shows one figure. Every set_chart() replaces the whole drawing; the layout is
 // computed for the canvas's pixel size at 100 pixels per inch.

@@ -1,5 +1,6 @@
 #include "app/ui/main_window/reports_panels.h"
 #include "app/ui/main_window/reports_tables.h"
+#include "app/ui/main_window/column_fit.h"
 
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/reports_chart.h"
@@ -132,17 +133,21 @@ DraggableGroupBox* ReportsTab::build_legend_panel() {
     chart_list_box = make_panel(QStringLiteral("legend"), QStringLiteral("Legende und Werte"), report_splitter);
     chart_list_box->setMinimumWidth(reports_view::readable_panel_width(QStringLiteral("legend")));
     auto* inner = new QVBoxLayout(chart_list_box);
-    inner->setContentsMargins(10, 10, 10, 10);
+    inner->setContentsMargins(2, 8, 2, 4);
     chart_list_browser = new QTextBrowser(chart_list_box);
     chart_list_browser->setObjectName(QStringLiteral("reports_legend_browser"));
     chart_list_browser->setReadOnly(true);
     chart_list_browser->setOpenLinks(false);
     chart_list_browser->setOpenExternalLinks(false);
-    chart_list_browser->setMinimumHeight(240);
+    chart_list_browser->setMinimumHeight(160);
+    chart_list_browser->setAccessibleName(QStringLiteral("Legende und Werte"));
+    chart_list_browser->viewport()->installEventFilter(this);
     // Names wrap at blanks only; a narrow panel never splits a word.
     chart_list_browser->setWordWrapMode(QTextOption::WordWrap);
     chart_list_browser->setFrameShape(QFrame::NoFrame);
-    chart_list_browser->setStyleSheet(QStringLiteral("QTextBrowser { border: none; background: transparent; }"));
+    chart_list_browser->document()->setDocumentMargin(2);
+    chart_list_browser->setStyleSheet(
+        QStringLiteral("QTextBrowser { border: none; background: transparent; padding: 0px; }"));
     chart_list_browser->document()->setDefaultStyleSheet(QStringLiteral("body { line-height: 135%; }"));
     inner->addWidget(chart_list_browser);
     return chart_list_box;
@@ -169,7 +174,7 @@ DraggableGroupBox* ReportsTab::build_chart_panel() {
     chart_subtitle_label->setAlignment(Qt::AlignCenter);
     chart_subtitle_label->setWordWrap(true);
     chart_subtitle_label->setTextFormat(Qt::PlainText);
-    chart_subtitle_label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 10pt;"));
+    chart_subtitle_label->setStyleSheet(QStringLiteral("color: #5B6B80; font-size: 10pt;"));
     inner->addWidget(chart_subtitle_label);
 
     chart_scroll = new QScrollArea(chart_box);
@@ -179,7 +184,7 @@ DraggableGroupBox* ReportsTab::build_chart_panel() {
     chart_scroll->setAlignment(Qt::AlignCenter);
     chart_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chart_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chart_scroll->setMinimumHeight(420);
+    chart_scroll->setMinimumHeight(CHART_MIN_HEIGHT + 4);
     chart_container = new QWidget();
     chart_container->setObjectName(QStringLiteral("reports_chart_container"));
     auto* container_layout = new QVBoxLayout(chart_container);
@@ -212,8 +217,10 @@ DraggableGroupBox* ReportsTab::build_budget_panel() {
     budget_table->verticalHeader()->setVisible(false);
     budget_table->horizontalHeader()->setToolTip(
         QStringLiteral("Spalten können per Drag-and-drop im Tabellenkopf verschoben werden."));
-    budget_table->setMinimumHeight(240);
+    budget_table->setMinimumHeight(160);
+    budget_table->setAccessibleName(QStringLiteral("Aktueller Budget-Stand"));
     keep_service_order(budget_table);
+    keep_columns_fitted(budget_table, 0);
     inner->addWidget(budget_table);
     return budget_box;
 }

@@ -24,6 +24,8 @@
 #include <QSignalBlocker>
 #include <QDateEdit>
 #include <QFrame>
+#include <QHelpEvent>
+#include <QResizeEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +34,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,9 +115,20 @@ ReportsTab::ReportsTab(QWidget* parent, bool fill_now) : QWidget(parent) {
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
-    build_filter_row(layout);
-    build_chart_options_row(layout);
-    build_comparison_row(layout);
+    build_summary_row(layout);
+    // The three rows of filters, folded together into the summary line on a low page.
+    filters_panel = new QWidget(content);
+    filters_panel->setObjectName(QStringLiteral("reports_filters_panel"));
+    auto* filters_layout = new QVBoxLayout(filters_panel);
+    filters_layout->setContentsMargins(0, 0, 0, 0);
+    filters_layout->setSpacing(12);
+    QWidget* const page = content;
+    content = filters_panel;  // the rows' widgets are children of the panel
+    build_filter_row(filters_layout);
+    build_chart_options_row(filters_layout);
+    build_comparison_row(filters_layout);
+    content = page;
+    layout->addWidget(filters_panel);
 
     summary_label = new QLabel(content);
     summary_label->setObjectName(QStringLiteral("reports_summary_label"));
@@ -142,9 +156,47 @@ ReportsTab::ReportsTab(QWidget* parent, bool fill_now) : QWidget(parent) {
     scroll_area->setWidget(content);
 
     QTimer::singleShot(0, this, [this] { apply_saved_report_panel_layout(); });
+    scroll_area->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
+    update_filter_summary();
     connect(report_splitter, &QSplitter::splitterMoved, this, [this] { save_report_splitter_sizes(); });
 
     if (fill_now) refresh();
+}
+
+// The line that stays when the filters fold: what they are set to, the refresh and the exports.
+void ReportsTab::build_summary_row(QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    filters_toggle = new QToolButton(content);
+    filters_toggle->setObjectName(QStringLiteral("reports_filters_toggle"));
+    filters_toggle->setCheckable(true);
+    filters_toggle->setChecked(true);
+    filters_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    filters_toggle->setAutoRaise(true);
+    filters_toggle->setArrowType(Qt::DownArrow);
+    // The summary gives way to the buttons: it elides, whole in its tooltip.
+    filters_toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    filters_toggle->setMinimumWidth(160);
+    filters_toggle->installEventFilter(this);
+    row->addWidget(filters_toggle, 1);
+    refresh_button = make_button(QStringLiteral("Auswertung a&ktualisieren"), QStringLiteral("success"),
+                                 QStringLiteral("reports_refresh_button"), content);
+    row->addWidget(refresh_button);
+    stale_label = new QLabel(STALE_NOTE, content);
+    stale_label->setObjectName(QStringLiteral("reports_stale_label"));
+    stale_label->setStyleSheet(QStringLiteral("color: #B45309; font-weight: 600;"));
+    stale_label->setWordWrap(true);
+    stale_label->setVisible(false);
+    row->addWidget(stale_label);
+    excel_button = make_button(QStringLiteral("Nach E&xcel exportieren"), QStringLiteral("primary"),
+                               QStringLiteral("reports_excel_button"), content);
+    row->addWidget(excel_button);
+    pdf_button = make_button(QStringLiteral("Nach &PDF exportieren"), QStringLiteral("primary"),
+                             QStringLiteral("reports_pdf_button"), content);
+    row->addWidget(pdf_button);
+    layout->addLayout(row);
+    connect(filters_toggle, &QToolButton::clicked, this, [this](bool open) { set_filters_folded(!open); });
 }
 
 void ReportsTab::build_filter_row(QVBoxLayout* layout) {
@@ -175,22 +227,9 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
                              content);
     level_combo->setCurrentIndex(2);
     row->addWidget(labelled(content, {new QLabel(QStringLiteral("Ebene"), content), level_combo}));
-    refresh_button = make_button(QStringLiteral("Auswertung aktualisieren"), QStringLiteral("success"),
-                                 QStringLiteral("reports_refresh_button"), content);
-    stale_label = new QLabel(STALE_NOTE, content);
-    stale_label->setObjectName(QStringLiteral("reports_stale_label"));
-    stale_label->setStyleSheet(QStringLiteral("color: #B45309; font-weight: 600;"));
-    stale_label->setVisible(false);
-    row->addWidget(labelled(content, {refresh_button, stale_label}));
-    reset_button = make_button(QStringLiteral("Filter zurücksetzen"), QStringLiteral("secondary"),
+    reset_button = make_button(QStringLiteral("Filter &zurücksetzen"), QStringLiteral("secondary"),
                                QStringLiteral("reports_reset_button"), content);
     row->addWidget(reset_button);
-    excel_button = make_button(QStringLiteral("Nach Excel exportieren"), QStringLiteral("primary"),
-                               QStringLiteral("reports_excel_button"), content);
-    row->addWidget(excel_button);
-    pdf_button = make_button(QStringLiteral("Nach PDF exportieren"), QStringLiteral("primary"),
-                             QStringLiteral("reports_pdf_button"), content);
-    row->addWidget(pdf_button);
     layout->addLayout(row);
 
     connect(period_combo, &QComboBox::currentIndexChanged, this, [this] { on_period_preset_changed(true); });
@@ -210,6 +249,10 @@ void ReportsTab::build_filter_row(QVBoxLayout* layout) {
     connect(date_from_edit, &QDateEdit::dateChanged, this, date_changed);
     connect(date_to_edit, &QDateEdit::dateChanged, this, date_changed);
     connect(account_combo, &QComboBox::currentIndexChanged, this, [this] { mark_out_of_date(); });
+    for (QComboBox* combo : {period_combo, static_cast<QComboBox*>(account_combo), level_combo})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { update_filter_summary(); });
+    connect(date_from_edit, &QDateEdit::dateChanged, this, [this] { update_filter_summary(); });
+    connect(date_to_edit, &QDateEdit::dateChanged, this, [this] { update_filter_summary(); });
 }
 
 void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
@@ -235,6 +278,7 @@ void ReportsTab::build_chart_options_row(QVBoxLayout* layout) {
     layout->addLayout(row);
 
     connect(chart_type_combo, &QComboBox::currentIndexChanged, this, [this] { on_chart_type_changed(); });
+    connect(chart_type_combo, &QComboBox::currentIndexChanged, this, [this] { update_filter_summary(); });
     connect(chart_scope_combo, &QComboBox::currentIndexChanged, this, [this] { update_chart(); });
     connect(choose_categories_button, &QPushButton::clicked, this, [this] { choose_chart_categories(); });
     connect(show_all_categories_button, &QPushButton::clicked, this, [this] { reset_chart_categories(); });
@@ -319,6 +363,8 @@ void ReportsTab::on_period_preset_changed(bool refresh_after) {
     date_from_edit->setVisible(custom);
     date_to_edit->setVisible(custom);
     date_group->setVisible(custom);
+    // The date fields make the rows taller: the panels follow once the layout has settled.
+    QTimer::singleShot(0, this, [this] { fit_panels_to_page(); });
     if (refresh_after) refresh();
 }
 
@@ -502,4 +548,82 @@ void ReportsTab::build_lower_groups(QVBoxLayout* layout) {
     detail_layout->addWidget(detail_table);
     table_box->setVisible(false);
     layout->addWidget(table_box);
+}
+
+// ---- fitting the page ------------------------------------------------------
+
+bool ReportsTab::filters_folded() const { return filters_panel && filters_panel->isHidden(); }
+
+void ReportsTab::set_filters_folded(bool folded) {
+    filters_folded_by_user = folded;
+    filters_panel->setVisible(!folded);
+    filters_toggle->setChecked(!folded);
+    filters_toggle->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
+    // The long chart hint is worth its two lines only beside the open filters; folded, it is the chart's tooltip.
+    chart_hint_label->setVisible(!folded);
+    QTimer::singleShot(0, this, [this] { fit_panels_to_page(); });
+}
+
+QString ReportsTab::filter_summary_text() const {
+    QString period = current_period_label();
+    if (current_period_mode() != QLatin1String("all")) {
+        const auto [date_from, date_to] = _period_bounds();
+        period += QStringLiteral(" (%1)").arg(formatting::make_period_text(
+            date_from ? QVariant(*date_from) : QVariant(), date_to ? QVariant(*date_to) : QVariant()));
+    }
+    const QString account = current_account_id() ? account_combo->currentText() : QStringLiteral("Alle Konten");
+    return QStringLiteral("Zeitraum: %1 \u00B7 %2 \u00B7 Ebene %3 \u00B7 %4")
+        .arg(period, account, QString::number(current_report_level()), chart_type_combo->currentText());
+}
+
+void ReportsTab::update_filter_summary() {
+    if (!filters_toggle || !chart_type_combo) return;
+    const QString text = filter_summary_text();
+    // Room for the arrow and the button's margins.
+    const int room = std::max(40, filters_toggle->width() - 36);
+    filters_toggle->setText(filters_toggle->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    filters_toggle->setToolTip(text);
+    filters_toggle->setAccessibleName(QStringLiteral("Filter: ") + text);
+}
+
+void ReportsTab::fit_panels_to_page() {
+    if (!report_splitter || !scroll_area) return;
+    // What the rows above the panels leave of the visible page, down to the panels' own minimum.
+    const int above = report_splitter->mapTo(content, QPoint(0, 0)).y();
+    const int bottom_margin = content->layout() ? content->layout()->contentsMargins().bottom() : 0;
+    const int room = scroll_area->viewport()->height() - above - bottom_margin;
+    const int wanted = std::max(PANEL_MIN_HEIGHT, room);
+    if (report_splitter->minimumHeight() != wanted) report_splitter->setMinimumHeight(wanted);
+}
+
+void ReportsTab::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!filters_folded_by_user) {
+        const bool fold = height() < FOLD_BELOW_HEIGHT;
+        if (fold != filters_folded()) {
+            set_filters_folded(fold);
+            filters_folded_by_user.reset();
+        }
+    }
+}
+
+bool ReportsTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filters_toggle && event->type() == QEvent::Resize) update_filter_summary();
+    // Rows above the panels that grow or shrink (the date fields, a wrapped line) move the panels.
+    if (watched == content && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { fit_panels_to_page(); });
+    if (scroll_area && watched == scroll_area->viewport() && event->type() == QEvent::Resize) {
+        fit_panels_to_page();
+        // A narrower page shares the loss among the panels as stored, instead of taking it all from the chart.
+        const int width = scroll_area->viewport()->width();
+        if (width != panels_fitted_width) {
+            panels_fitted_width = width;
+            QTimer::singleShot(0, this, [this] { apply_saved_report_splitter_sizes(); });
+        }
+    }
+    if (chart_list_browser && watched == chart_list_browser->viewport()) {
+        if (event->type() == QEvent::Resize && chart_list_browser->viewport()->width() != legend_width) show_legend();
+        if (event->type() == QEvent::ToolTip) return show_legend_tooltip(static_cast<QHelpEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
 }

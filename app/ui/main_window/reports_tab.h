@@ -64,6 +64,20 @@ public:
     void reset_filters();
     void refresh_secondary_panels();
 
+    // ---- fitting the page ----------------------------------------------------
+    // The filter rows fold into one summary line; unless the user chose, they
+    // fold by themselves when the tab is lower than FOLD_BELOW_HEIGHT.
+    static constexpr int FOLD_BELOW_HEIGHT = 800;
+    // Legend, chart and budget status never get less height than this.
+    static constexpr int PANEL_MIN_HEIGHT = 340;
+    bool filters_folded() const;
+    void set_filters_folded(bool folded);
+    // "Zeitraum: Aktueller Monat (…) · Alle Konten · Ebene 3 · Torte"
+    QString filter_summary_text() const;
+    void update_filter_summary();
+    // The panels take the height of the page that the rows above leave.
+    void fit_panels_to_page();
+
     // ---- panels ------------------------------------------------------------
     QStringList current_report_panel_order() const;
     void reorder_report_panels(const QString& source_key, const QString& target_key);
@@ -97,10 +111,14 @@ public:
     std::vector<reporting::CategorySummaryRow> current_summary_rows;
     std::optional<QStringList> selected_chart_categories;  // absent: all categories
     std::map<QString, DraggableGroupBox*> _report_panel_boxes;
+    // The tooltip of each legend line, in chart order: the whole name and its figures.
+    QStringList legend_tooltips;
 
     // ---- widgets -----------------------------------------------------------
     QScrollArea* scroll_area = nullptr;
     QWidget* content = nullptr;
+    QToolButton* filters_toggle = nullptr;
+    QWidget* filters_panel = nullptr;
 
     QComboBox* period_combo = nullptr;
     QToolButton* period_help_button = nullptr;
@@ -153,8 +171,13 @@ public:
     QGroupBox* table_box = nullptr;
     QTableWidget* detail_table = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void build_filter_row(class QVBoxLayout* layout);
+    void build_summary_row(class QVBoxLayout* layout);
+    void build_filter_row(QVBoxLayout* layout);
     void build_chart_options_row(QVBoxLayout* layout);
     void build_comparison_row(QVBoxLayout* layout);
     void build_panels(QVBoxLayout* layout);
@@ -167,6 +190,21 @@ private:
     void schedule_chart_scroll(const QString& chart_kind);
     // Laying out the legend's cards is the dearest part of a redraw: the same text is not set again.
     void show_legend_html(const QString& html);
+    // The legend's last figures, laid out again when its width changes.
+    struct LegendInput {
+        QStringList labels;
+        std::vector<double> amounts;
+        std::vector<int> booking_counts;
+        QString chart_kind;
+        QStringList colors;
+    };
+    LegendInput legend_input;
+    int legend_width = 0;
+    int panels_fitted_width = -1;
+    void show_legend();
+    // The whole name and figures of the legend entry under the pointer.
+    bool show_legend_tooltip(class QHelpEvent* event);
+    std::optional<bool> filters_folded_by_user;
     QString shown_legend_html;
     const class QTextDocument* shown_legend_document = nullptr;
     int shown_legend_revision = -1;

@@ -1,4 +1,5 @@
 #include "app/ui/main_window/reports_tables.h"
+#include "app/ui/main_window/column_fit.h"
 
 #include "app/formatting.h"
 #include "app/reporting/budget_evaluation.h"
@@ -192,6 +193,8 @@ void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& r
     QStringList headers;
     for (const BudgetColumn& column : view.columns) headers << column.header;
     budget_table->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < budget_table->columnCount(); ++c)
+        budget_table->horizontalHeaderItem(c)->setToolTip(headers.at(c));
     budget_table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const BudgetSummaryRow& row = rows[size_t(r)];
@@ -200,6 +203,8 @@ void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& r
             QTableWidgetItem* item = nullptr;
             if (!column.value) {
                 item = text_item(row.category_name);
+                // A narrow panel elides the name; the whole one stays at hand.
+                item->setToolTip(row.category_name);
                 if (budget_row_exceeded(row)) item->setBackground(EXCEEDED_CATEGORY_COLOR);
             } else {
                 const double value = column.value(row);
@@ -211,7 +216,7 @@ void show_budget_figures(ReportsTab& tab, const std::vector<BudgetSummaryRow>& r
             budget_table->setItem(r, c, item);
         }
     }
-    budget_table->resizeColumnsToContents();
+    fit_columns_to_view(budget_table, 0);
     budget_table->setSortingEnabled(true);
 }
 

@@ -116,6 +116,7 @@ RulesTab::RulesTab(std::function<void()> refresh_all_callback, QWidget* parent, 
     connect(priority_down_button, &QPushButton::clicked, this, [this] { shift_priority(-10); });
     connect(apply_button, &QPushButton::clicked, this, [this] { apply_rules_to_existing(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_rule(); });
+    widgets::delete_key_presses(table, delete_button);
     connect(filter_edit, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         table->setCurrentCell(row, column);

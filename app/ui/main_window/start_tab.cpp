@@ -105,15 +105,15 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
       create_manual_booking_template_(std::move(create_manual_booking_template)) {
     setObjectName(QStringLiteral("startTab"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(18);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(10);
 
     // Welcome card.
     auto* hero = new QFrame(this);
     hero->setObjectName(QStringLiteral("startHeroCard"));
     hero->setProperty("cardRole", QStringLiteral("hero"));
     auto* hero_layout = new QVBoxLayout(hero);
-    hero_layout->setContentsMargins(20, 18, 20, 18);
+    hero_layout->setContentsMargins(18, 12, 18, 12);
     hero_layout->setSpacing(10);
     auto* title_row = new QHBoxLayout();
     title_row->setContentsMargins(0, 0, 0, 0);
@@ -139,10 +139,10 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
         label->setObjectName(QStringLiteral("startBenefit%1").arg(n));
         label->setWordWrap(true);
         label->setProperty("benefitItem", true);
-        benefits->addWidget(label, n / 2, n % 2);
+        // Three a row: two rows leave the status cards room on a 720 pixel screen.
+        benefits->addWidget(label, n / 3, n % 3);
     }
-    benefits->setColumnStretch(0, 1);
-    benefits->setColumnStretch(1, 1);
+    for (int column = 0; column < 3; ++column) benefits->setColumnStretch(column, 1);
     hero_layout->addLayout(benefits);
     layout->addWidget(hero);
 
@@ -150,7 +150,7 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     auto* status = new QGroupBox(QStringLiteral("Aktueller Stand"), this);
     status->setObjectName(QStringLiteral("startStatusGroup"));
     auto* status_layout = new QVBoxLayout(status);
-    status_layout->setSpacing(12);
+    status_layout->setSpacing(8);
     auto* cards = new QHBoxLayout();
     cards->setSpacing(12);
     const auto bookings = widgets::create_metric_card(QStringLiteral("Buchungen"), QStringLiteral("#2563EB"));
@@ -165,7 +165,7 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
     status_layout->addLayout(cards);
     auto* details = new QGridLayout();
     details->setHorizontalSpacing(12);
-    details->setVerticalSpacing(12);
+    details->setVerticalSpacing(8);
     const auto last_import = widgets::create_metric_card(QStringLiteral("Letzter Import"), CALM_ACCENT);
     const auto warnings = widgets::create_metric_card(QStringLiteral("Budgetwarnungen"), CALM_ACCENT);
     last_import_value = value_label_with_name(last_import, QStringLiteral("startLastImport"));
@@ -223,13 +223,14 @@ StartTab::StartTab(Callback refresh_all, Callback open_settings, OpenTab open_ta
 void StartTab::refresh() {
     const reporting::StartFigures figures = reporting::start_figures();
     const reporting::DashboardMetrics& metrics = figures.metrics;
-    transactions_value->setText(QString::number(metrics.transaction_count));
-    income_value->setText(formatting::format_euro(metrics.income_total));
-    expense_value->setText(formatting::format_euro(metrics.expense_total));
+    widgets::set_metric_text(transactions_value, QString::number(metrics.transaction_count));
+    widgets::set_metric_text(income_value, formatting::format_euro(metrics.income_total));
+    widgets::set_metric_text(expense_value, formatting::format_euro(metrics.expense_total));
 
     const QString last_import =
         metrics.last_imported_at ? formatting::format_timestamp_display(*metrics.last_imported_at) : QString();
-    last_import_value->setText(last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
+    widgets::set_metric_text(last_import_value,
+                             last_import.isEmpty() ? QStringLiteral("Noch kein Import") : last_import);
     notice_label->setText(
         (metrics.left_out.isEmpty() ? QString()
                                     : QStringLiteral("Einnahmen und Ausgaben in Euro: ") +
@@ -249,13 +250,13 @@ void StartTab::refresh() {
         }
         QString text = shown.isEmpty() ? QStringLiteral("Budget") : shown.join(QStringLiteral(", "));
         if (exceeded.size() > taken) text += QStringLiteral(" (+%1 weitere)").arg(exceeded.size() - taken);
-        warning_value->setText(QStringLiteral("⚠ ") + text);
+        widgets::set_metric_text(warning_value, QStringLiteral("⚠ ") + text);
         warning_value->setToolTip(QStringLiteral("Überschrittene Budgets im aktuellen Monat: ") +
                                   exceeded.join(QStringLiteral(", ")));
         warning_value->setProperty("warningText", true);
         warning_card->setProperty("accentColor", WARNING_ACCENT);
     } else {
-        warning_value->setText(QStringLiteral("Keine Überschreitungen"));
+        widgets::set_metric_text(warning_value, QStringLiteral("Keine Überschreitungen"));
         warning_value->setToolTip(QString());
         warning_value->setProperty("warningText", false);
         warning_card->setProperty("accentColor", CALM_ACCENT);
@@ -394,7 +395,9 @@ void StartTab::import_file_at(const QString& path) {
         work_feedback::Progress progress(this, QStringLiteral("Buchungen werden importiert …"), true);
         const auto import_step = [&] {
             try {
-                result = import_csv(path, options, account_id, replace_ids, progress.callback());
+                // The preview named the unreadable rows; accepting it was the word to leave them out.
+                result = import_csv(path, options, account_id, replace_ids, progress.callback(),
+                                    !preview.unreadable_rows.empty());
             } catch (const ImportErrorFriendly& error) {
                 if (error.message() != IMPORT_CANCELLED) throw;
                 cancelled = true;
@@ -424,6 +427,16 @@ void StartTab::import_file_at(const QString& path) {
                      .arg(formatting::format_number(double(result.pending_skipped)),
                           formatting::number_form(result.pending_skipped, QStringLiteral("vorgemerkter Umsatz wurde"),
                                                   QStringLiteral("vorgemerkte Umsätze wurden")));
+    }
+    if (!result.left_out_rows.empty()) {
+        lines << QStringLiteral("Nicht importierte Zeilen (nicht lesbar): %1").arg(result.left_out_rows.size());
+        for (size_t i = 0; i < result.left_out_rows.size() && i < 10; ++i) lines << result.left_out_rows[i].text();
+    }
+    if (result.cancelled_skipped == 1) {
+        lines << QStringLiteral("1 stornierter oder abgelehnter Umsatz wurde übersprungen.");
+    } else if (result.cancelled_skipped > 1) {
+        lines << QStringLiteral("%1 stornierte oder abgelehnte Umsätze wurden übersprungen.")
+                     .arg(result.cancelled_skipped);
     }
     if (result.transfers_dissolved > 0) lines << transfer_service::dissolved_message(result.transfers_dissolved);
     lines << import_balance_lines(result);

@@ -1,4 +1,5 @@
 #include "app/ui/main_window/transactions_tab.h"
+#include "app/ui/main_window/button_flow_layout.h"
 
 #include "app/clock.h"
 #include "app/database.h"
@@ -80,19 +81,21 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
-    // First row: filters.
-    auto* filter_row = new QHBoxLayout;
+    // First row: filters. Both rows wrap on a narrow window instead of widening it beyond the screen.
+    auto* filter_row = new ButtonFlowLayout(nullptr, 10);
     search_edit = new QLineEdit(this);
     search_edit->setObjectName(QStringLiteral("transactions_search_edit"));
     search_edit->setPlaceholderText(QStringLiteral("Suche in Name, IBAN, BIC, Buchungstext oder Verwendungszweck"));
     search_edit->setClearButtonEnabled(true);
-    search_edit->setMinimumWidth(150);
+    search_edit->setMinimumWidth(280);
     connect(search_edit, &QLineEdit::returnPressed, this, &TransactionsTab::refresh);
 
     category_filter = new SimpleCategoryCombo(true, this);
     category_filter->setObjectName(QStringLiteral("transactions_category_filter"));
+    category_filter->setAccessibleName(QStringLiteral("Kategoriefilter"));
     account_filter = new SimpleAccountCombo(true, this);
     account_filter->setObjectName(QStringLiteral("transactions_account_filter"));
+    account_filter->setAccessibleName(QStringLiteral("Kontofilter"));
     // Long category paths and account names with IBAN would widen the row
     // beyond the window; the open list still shows them in full.
     category_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -126,7 +129,7 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
         reset_filters();
     });
 
-    filter_row->addWidget(search_edit, 1);
+    filter_row->addWidget(search_edit);
     filter_row->addWidget(category_filter);
     filter_row->addWidget(account_filter);
     filter_row->addWidget(period_label);
@@ -137,11 +140,10 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     filter_row->addWidget(filter_button);
     filter_row->addWidget(reset_button);
     // The search field takes the free width; the stretch only fills in when it cannot.
-    filter_row->addStretch(0);
     layout->addLayout(filter_row);
 
     // Second row: actions.
-    auto* action_row = new QHBoxLayout;
+    auto* action_row = new ButtonFlowLayout(nullptr, 10);
     assign_button = make_button(this, QStringLiteral("transactions_assign_button"), QStringLiteral("Kategorie setzen"),
                                 QStringLiteral("success"));
     connect(assign_button, &QPushButton::clicked, this, &TransactionsTab::assign_category_to_selection);
@@ -173,7 +175,6 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
         help->setToolTip(QStringLiteral("Hilfe: ") + help_content::help_title(topic));
         action_row->addWidget(help);
     }
-    action_row->addStretch(1);
     layout->addLayout(action_row);
 
     // The table.
@@ -187,7 +188,8 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
+    // Room for the rows above on a 1280 x 720 screen.
+    table->setMinimumHeight(300);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &TransactionsTab::show_row_context_menu);
     connect(table, &QAbstractItemView::doubleClicked, this,

@@ -1,5 +1,9 @@
 #include "app/ui/main_window/widgets.h"
 
+#include <QAbstractItemView>
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "app/json_text.h"
 #include "app/text.h"
 #include "app/ui/prompts.h"
@@ -143,7 +147,7 @@ QTableWidget* create_listing_table(QWidget* parent, const QString& object_name, 
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
-    table->setMinimumHeight(420);
+    table->setMinimumHeight(280);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     widgets::configure_table(table, true);
     table->setSortingEnabled(true);
@@ -266,6 +270,15 @@ SortableTableWidgetItem* make_table_item(const QVariant& display_value, const QV
     return new SortableTableWidgetItem(display_text(display_value), sort_value, alignment);
 }
 
+void delete_key_presses(QAbstractItemView* table, QAbstractButton* button) {
+    auto* shortcut =
+        new QShortcut(QKeySequence(Qt::Key_Delete), table, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    shortcut->setObjectName(QStringLiteral("delete_shortcut"));
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
+    });
+}
+
 QAbstractButton* style_button_impl(QAbstractButton* button, const QString& role) {
     if (role == QLatin1String("secondary") || role == QLatin1String("danger") || role == QLatin1String("success"))
         button->setProperty(role.toLatin1().constData(), QStringLiteral("true"));
@@ -324,8 +337,19 @@ MetricCard create_metric_card(const QString& title, const QString& accent) {
     layout->addWidget(title_label);
     layout->addWidget(value_label);
     layout->addStretch(1);
+    value_label->setProperty("metricTitleText", title);
+    set_metric_text(value_label, value_label->text());
     return {card, value_label};
 }
+
+void set_metric_text(QLabel* value_label, const QString& text) {
+    value_label->setText(text);
+    const QString name = value_label->property("metricTitleText").toString() + QStringLiteral(": ") + text;
+    value_label->setAccessibleName(name);
+    if (QWidget* card = value_label->parentWidget()) card->setAccessibleName(name);
+}
+
+void set_metric_text(const MetricCard& card, const QString& text) { set_metric_text(card.value_label, text); }
 
 QString error_text(const std::exception& error) { return QString::fromUtf8(error.what()); }
 

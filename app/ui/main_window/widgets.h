@@ -93,6 +93,9 @@ void restore_selection(QTableWidget* table, const SelectionById& selection, int 
 
 // Roles: "primary" (default, or any unknown role: no property), "secondary",
 // "danger", "success" (property set to the text "true"); plus the pointing hand.
+// Entf in `table` presses `button` (the tab's delete button), while the table has the focus
+// and the button can be pressed; the button's own confirmation follows.
+void delete_key_presses(QAbstractItemView* table, QAbstractButton* button);
 QAbstractButton* style_button_impl(QAbstractButton* button, const QString& role);
 template <typename Button>
 Button* style_button(Button* button, const QString& role = QStringLiteral("primary")) {
@@ -113,6 +116,9 @@ struct MetricCard {
 };
 // A new card (cardRole "metric", accentColor = accent) with a title and a value label showing "0".
 MetricCard create_metric_card(const QString& title, const QString& accent);
+// Shows `text` as the card's value; a screen reader reads the card as "title: value".
+void set_metric_text(const MetricCard& card, const QString& text);
+void set_metric_text(QLabel* value_label, const QString& text);
 
 // The complete German message of a friendly error (ImportErrorFriendly,
 // MaintenanceErrorFriendly), under the caller's title.
