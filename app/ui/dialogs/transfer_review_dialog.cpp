@@ -89,6 +89,8 @@ TransferReviewDialog::TransferReviewDialog(std::vector<transfer_service::Proposa
     connect(confirm_button, &QPushButton::clicked, this, &TransferReviewDialog::confirm_ticked);
     connect(reject_button, &QPushButton::clicked, this, &TransferReviewDialog::reject_ticked);
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter closes; confirming takes a deliberate press.
+    close_button->setDefault(true);
 
     fill_table();
 }
