@@ -12,8 +12,10 @@
 #include "app/ui/dialogs/import_options_dialog.h"
 #include "app/ui/dialogs/import_preview_dialog.h"
 #include "app/ui/dialogs/manage_accounts_dialog.h"
+#include "app/ui/dialogs/mark_transfer_dialog.h"
 #include "app/ui/dialogs/settings_dialog.h"
 #include "app/ui/dialogs/split_transaction_dialog.h"
+#include "app/ui/dialogs/transfer_review_dialog.h"
 
 #include <functional>
 #include <memory>
@@ -57,6 +59,17 @@ inline reporting::TransactionRow booking_sample() {
     return row;
 }
 
+inline std::vector<transfer_service::Proposal> transfer_sample() {
+    transfer_service::Proposal proposal;
+    proposal.out = {1, 1, QStringLiteral("Giro"), QStringLiteral("2025-03-03"), -50000};
+    proposal.in = {2, 2, QStringLiteral("Tagesgeld"), QStringLiteral("2025-03-04"), 50000};
+    proposal.cents = 50000;
+    proposal.days = 1;
+    proposal.certainty = QStringLiteral("sicher");
+    proposal.reasons = {QStringLiteral("iban_beide")};
+    return {proposal};
+}
+
 // Needs a data folder: several dialogs read categories and accounts.
 inline std::vector<Entry> all() {
     return {
@@ -75,8 +88,14 @@ inline std::vector<Entry> all() {
         {"ImportOptionsDialog", [] { return std::make_unique<ImportOptionsDialog>(); }},
         {"ImportPreviewDialog", [] { return std::make_unique<ImportPreviewDialog>(preview_sample()); }},
         {"ManageAccountsDialog", [] { return std::make_unique<ManageAccountsDialog>(); }},
+        {"MarkTransferDialog",
+         [] {
+             return std::make_unique<MarkTransferDialog>(QStringLiteral("Buchung: 04.03.2025, Tagesgeld, 500,00 €"),
+                                                         std::vector<transfer_service::Leg>{transfer_sample()[0].out});
+         }},
         {"SettingsDialog", [] { return std::make_unique<SettingsDialog>(); }},
         {"SplitTransactionDialog", [] { return std::make_unique<SplitTransactionDialog>(booking_sample()); }},
+        {"TransferReviewDialog", [] { return std::make_unique<TransferReviewDialog>(transfer_sample()); }},
     };
 }
 

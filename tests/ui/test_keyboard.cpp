@@ -242,8 +242,11 @@ private slots:
              {"Konto anlegen", "Bearbeiten", "Löschen", "Kontostand erfassen", "<Liste>", "Schließen"}},
             {"SettingsDialog",
              {"Start-Registerkarte", "Standard-Diagramm", "Standard-Exportordner", "Auswählen …",
-              "Import-Einstellungen standardmäßig merken", "Kurzhilfe beim Start anzeigen", "OK", "Abbrechen"}},
+              "Import-Einstellungen standardmäßig merken", "Kurzhilfe beim Start anzeigen", "Höchster Abstand in Tagen",
+              "OK", "Abbrechen"}},
             {"SplitTransactionDialog", {"<Liste>", "Zeile hinzufügen", "Zeile entfernen", "OK", "Abbrechen"}},
+            {"MarkTransferDialog", {"<Liste>", "OK", "Abbrechen"}},
+            {"TransferReviewDialog", {"<Liste>", "Ausgewählte bestätigen", "Ablehnen", "Schließen"}},
         };
         const auto dialogs = dialog_catalogue::all();
         QCOMPARE(orders.size(), dialogs.size());

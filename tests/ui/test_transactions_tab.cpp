@@ -947,8 +947,9 @@ private slots:
             &seen);
         tab.show_row_context_menu(row_point(tab, c));
         QVERIFY(seen);
-        QCOMPARE(entries, QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen",
-                                       "Buchung aufteilen", "Ausgewählte Buchung löschen"}));
+        QCOMPARE(entries,
+                 QStringList({"Kategorie setzen", "", "Kategorie über Auswahlfenster setzen", "Buchung aufteilen",
+                              "Ausgewählte Buchung löschen", "", "Als Umbuchung markieren…", "Umbuchung auflösen"}));
         QCOMPARE(booking_row(c)[QStringLiteral("category_id")].toLongLong(), fuel);
         QVERIFY(booking_row(a)[QStringLiteral("category_id")].isNull());
         QVERIFY(booking_row(b)[QStringLiteral("category_id")].isNull());

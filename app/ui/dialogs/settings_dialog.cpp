@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/text.h"
+#include "app/transfer_service.h"
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,12 +71,23 @@ SettingsDialog::SettingsDialog(const settings_service::AppSettings& initial_sett
     show_help_check = new QCheckBox(QStringLiteral("&Kurzhilfe beim Start anzeigen"), this);
     show_help_check->setObjectName(QStringLiteral("show_help_check"));
 
+    transfer_days_spin = new QSpinBox(this);
+    transfer_days_spin->setObjectName(QStringLiteral("transfer_days_spin"));
+    transfer_days_spin->setAccessibleName(QStringLiteral("Höchster Abstand in Tagen"));
+    transfer_days_spin->setRange(0, transfer_service::MAX_MAX_DAYS);
+    transfer_days_spin->setValue(transfer_service::DEFAULT_MAX_DAYS);
+    transfer_days_spin->setToolTip(
+        QStringLiteral("Wie viele Tage Abbuchung und Gutschrift einer Umbuchung "
+                       "auseinanderliegen dürfen; eine Kreditkartenabrechnung braucht "
+                       "bis zu 7."));
+
     auto* form = new QFormLayout();
     form->addRow(QStringLiteral("Start-Registerkarte"), start_tab_combo);
     form->addRow(QStringLiteral("Standard-Diagramm"), chart_type_combo);
     form->addRow(QStringLiteral("Standard-Exportordner"), folder_row);
     form->addRow(QString(), remember_import_check);
     form->addRow(QString(), show_help_check);
+    form->addRow(QStringLiteral("Höchster Abstand in Tagen"), transfer_days_spin);
     layout->addLayout(form);
 
     layout->addWidget(wrapped_label(
@@ -115,3 +128,7 @@ void SettingsDialog::choose_export_directory() {
                                                        typed.isEmpty() ? config::get_desktop_dir() : typed);
     if (!chosen.isEmpty()) export_directory_edit->setText(chosen);
 }
+
+void SettingsDialog::set_transfer_max_days(int days) { transfer_days_spin->setValue(days); }
+
+int SettingsDialog::transfer_max_days() const { return transfer_days_spin->value(); }

@@ -1,5 +1,6 @@
 #pragma once
-// Edits the five application settings; the main window stores and applies them.
+// Edits the five application settings and the transfer window; the main
+// window stores and applies them.
 #include "app/settings_service.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -16,6 +18,9 @@ public:
 
     settings_service::AppSettings get_data() const;
     void choose_export_directory();
+    // "Höchster Abstand in Tagen" between the two legs of a transfer.
+    void set_transfer_max_days(int days);
+    int transfer_max_days() const;
 
     QComboBox* start_tab_combo = nullptr;
     QComboBox* chart_type_combo = nullptr;
@@ -23,6 +28,7 @@ public:
     QPushButton* choose_directory_button = nullptr;
     QCheckBox* remember_import_check = nullptr;
     QCheckBox* show_help_check = nullptr;
+    QSpinBox* transfer_days_spin = nullptr;
 
 private:
     settings_service::AppSettings initial_;

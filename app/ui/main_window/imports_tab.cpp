@@ -7,6 +7,7 @@
 #include "app/ui/main_window/balance_checks_panel.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/widgets.h"
+#include "app/transfer_service.h"
 #include "app/ui/prompts.h"
 
 #include <QAction>
@@ -186,12 +187,14 @@ void ImportsTab::delete_selected_imports() {
         return;
     }
     std::pair<int, int> deleted;
+    int dissolved = 0;
     if (!guarded_slots::run(this, {QStringLiteral("Importe löschen"), QStringLiteral("Importe nicht gelöscht")},
-                            [&] { deleted = import_service::delete_imports(ids); }))
+                            [&] { deleted = import_service::delete_imports(ids, &dissolved); }))
         return;
     const auto [deleted_imports, deleted_transactions] = deleted;
     if (refresh_all_) refresh_all_();
-    prompts::information(this, QStringLiteral("Importe gelöscht"),
-                         QStringLiteral("Gelöschte Importe: %1\nGelöschte Buchungen: %2")
-                             .arg(QString::number(deleted_imports), QString::number(deleted_transactions)));
+    QString done = QStringLiteral("Gelöschte Importe: %1\nGelöschte Buchungen: %2")
+                       .arg(QString::number(deleted_imports), QString::number(deleted_transactions));
+    if (dissolved > 0) done += QLatin1Char('\n') + transfer_service::dissolved_message(dissolved);
+    prompts::information(this, QStringLiteral("Importe gelöscht"), done);
 }

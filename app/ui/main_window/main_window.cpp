@@ -1,6 +1,7 @@
 #include "app/ui/main_window/main_window.h"
 
 #include "app/config.h"
+#include "app/transfer_service.h"
 #include "app/database.h"
 #include "app/ui/accessible_names.h"
 #include "app/ui/branding.h"
@@ -483,9 +484,12 @@ void MainWindow::show_help() {
 void MainWindow::open_settings() {
     // The stored settings, not our snapshot: the reports tab may have changed the chart type.
     SettingsDialog dialog(settings_service::load_app_settings(), this);
+    guarded_slots::run(this, QStringLiteral("Einstellungen lesen"),
+                       [&] { dialog.set_transfer_max_days(transfer_service::max_days()); });
     if (prompts::exec_dialog(dialog) != QDialog::Accepted) return;
     if (!guarded_slots::run(this, QStringLiteral("Einstellungen speichern"), [&] {
             settings_service::save_app_settings(dialog.get_data());
+            transfer_service::set_max_days(dialog.transfer_max_days());
             app_settings = settings_service::load_app_settings();
         }))
         return;

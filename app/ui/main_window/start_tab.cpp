@@ -14,6 +14,8 @@
 #include "app/ui/guarded_slots.h"
 #include "app/ui/main_window/balance_texts.h"
 #include "app/ui/main_window/widgets.h"
+#include "app/transfer_service.h"
+#include "app/ui/main_window/transfer_actions.h"
 #include "app/ui/prompts.h"
 #include "app/ui/work_feedback.h"
 
@@ -436,7 +438,9 @@ void StartTab::import_file_at(const QString& path) {
         lines << QStringLiteral("%1 stornierte oder abgelehnte Umsätze wurden übersprungen.")
                      .arg(result.cancelled_skipped);
     }
+    if (result.transfers_dissolved > 0) lines << transfer_service::dissolved_message(result.transfers_dissolved);
     lines << import_balance_lines(result);
     lines << (is_standard_statement_file(path) ? preview.options_description : options.to_display_text());
     prompts::information(this, QStringLiteral("Import abgeschlossen"), lines.join(QLatin1Char('\n')));
+    if (transfer_actions::offer_review_after_import(this) && refresh_all_) refresh_all_();
 }

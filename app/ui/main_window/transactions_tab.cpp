@@ -21,6 +21,9 @@
 #include "app/ui/main_window/date_field.h"
 #include "app/ui/main_window/help_buttons.h"
 #include "app/ui/main_window/transactions_model.h"
+#include "app/ui/main_window/transfer_actions.h"
+#include "app/transfer_candidates.h"
+#include "app/transfer_service.h"
 #include "app/ui/main_window/widgets.h"
 #include "app/ui/prompts.h"
 #include "app/ui/work_feedback.h"
@@ -151,6 +154,10 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
         make_button(this, QStringLiteral("transactions_assign_filtered_button"),
                     QStringLiteral("Kategorie für gefilterte Buchungen setzen"), QStringLiteral("secondary"));
     connect(assign_filtered_button, &QPushButton::clicked, this, &TransactionsTab::assign_category_to_filtered);
+    transfers_button = make_button(this, QStringLiteral("transactions_transfers_button"),
+                                   QStringLiteral("Umbuchungen erkennen…"), QStringLiteral("secondary"));
+    transfers_button->setAccessibleName(QStringLiteral("Umbuchungen erkennen"));
+    connect(transfers_button, &QPushButton::clicked, this, &TransactionsTab::detect_transfers);
     columns_button = make_button(this, QStringLiteral("transactions_columns_button"), QStringLiteral("Spalten"),
                                  QStringLiteral("secondary"));
     columns_button->setToolTip(
@@ -160,6 +167,7 @@ TransactionsTab::TransactionsTab(std::function<void()> refresh_reports_callback,
     action_row->addWidget(assign_button);
     action_row->addWidget(split_button);
     action_row->addWidget(assign_filtered_button);
+    action_row->addWidget(transfers_button);
     action_row->addWidget(columns_button);
     // Side by side the two "?" look alike; each tooltip says which help it opens.
     for (const QString& topic : {QStringLiteral("transactions_basic"), QStringLiteral("split_booking")}) {
@@ -460,6 +468,20 @@ void TransactionsTab::show_row_context_menu(const QPoint& position) {
     delete_action->setShortcutVisibleInContextMenu(true);
     delete_action->setShortcutContext(Qt::WidgetShortcut);
     connect(delete_action, &QAction::triggered, this, &TransactionsTab::delete_selected_transactions);
+    menu.addSeparator();
+    bool leg = false;
+    if (ids.size() == 1) {
+        guarded_slots::run(this, QStringLiteral("Umbuchung lesen"),
+                           [&] { leg = transfer_candidates::is_leg(ids.front()); });
+    }
+    QAction* mark_transfer_action = menu.addAction(QStringLiteral("Als Umbuchung markieren…"));
+    mark_transfer_action->setObjectName(QStringLiteral("row_menu_mark_transfer"));
+    mark_transfer_action->setEnabled(ids.size() == 1 && !leg);
+    connect(mark_transfer_action, &QAction::triggered, this, &TransactionsTab::mark_selected_as_transfer);
+    QAction* dissolve_transfer_action = menu.addAction(QStringLiteral("Umbuchung auflösen"));
+    dissolve_transfer_action->setObjectName(QStringLiteral("row_menu_dissolve_transfer"));
+    dissolve_transfer_action->setEnabled(leg);
+    connect(dissolve_transfer_action, &QAction::triggered, this, &TransactionsTab::dissolve_selected_transfer);
     menu.exec(table->viewport()->mapToGlobal(position));
 }
 
@@ -477,8 +499,11 @@ void TransactionsTab::delete_selected_transactions() {
                                                           QStringLiteral("ausgewählte Buchungen"))),
                           QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    if (!guarded_slots::run(this, action, [&] { transaction_edit_service::delete_transactions(ids); })) return;
+    int dissolved = 0;
+    if (!guarded_slots::run(this, action, [&] { dissolved = transaction_edit_service::delete_transactions(ids); }))
+        return;
     after_edit(ids);
+    transfer_actions::tell_dissolved(this, dissolved);
 }
 
 void TransactionsTab::split_selected_transaction() {
@@ -499,13 +524,52 @@ void TransactionsTab::split_selected_transaction() {
                              QStringLiteral("Die ausgewählte Buchung konnte nicht geladen werden."));
             return false;
         }
+        // A split booking cannot be a transfer leg: the split ends its pair, once the user agrees.
+        const bool paired = transfer_candidates::is_leg(found->id);
+        if (paired && prompts::question(this, QStringLiteral("Umbuchung auflösen?"),
+                                        QStringLiteral("Die Buchung gehört zu einer Umbuchung. Zum Aufteilen wird "
+                                                       "die Umbuchung aufgelöst. Fortfahren?"),
+                                        QMessageBox::No) != QMessageBox::Yes)
+            return false;
         SplitTransactionDialog dialog(*found, this);
         if (prompts::exec_dialog(dialog) != QDialog::Accepted) return false;
         transaction_edit_service::replace_transaction_splits(found->id, dialog.get_rows());
+        if (paired) transfer_actions::tell_dissolved(this, 1);
         return true;
     });
     if (!split) return;
     after_edit(ids);
+}
+
+// ---- transfers between own accounts --------------------------------------
+
+void TransactionsTab::detect_transfers() {
+    // The evaluations leave confirmed legs out: they are computed anew.
+    if (transfer_actions::review_transfers(this) && refresh_reports_callback_) refresh_reports_callback_();
+}
+
+void TransactionsTab::mark_selected_as_transfer() {
+    const std::vector<qint64> ids = selected_transaction_ids();
+    if (ids.size() != 1) {
+        prompts::information(this, QStringLiteral("Buchung wählen"),
+                             QStringLiteral("Bitte genau eine Buchung auswählen, die als Umbuchung markiert werden "
+                                            "soll."));
+        return;
+    }
+    QString booking_text;
+    if (const reporting::TransactionRow* row = model->find(ids.front())) {
+        booking_text =
+            QStringLiteral("Buchung: %1, %2, %3")
+                .arg(formatting::format_date_display(row->booking_date.value_or(row->value_date.value_or(QString()))),
+                     row->account_name, formatting::format_euro(row->amount));
+    }
+    if (transfer_actions::mark_booking(this, ids.front(), booking_text)) after_edit(ids);
+}
+
+void TransactionsTab::dissolve_selected_transfer() {
+    const std::vector<qint64> ids = selected_transaction_ids();
+    if (ids.size() != 1) return;
+    if (transfer_actions::dissolve_booking(this, ids.front())) after_edit(ids);
 }
 
 std::vector<reporting::TransactionRow> TransactionsTab::read_bookings(const std::vector<qint64>& transaction_ids,

@@ -54,6 +54,11 @@ public:
     void show_row_context_menu(const QPoint& position);
     void delete_selected_transactions();
     void split_selected_transaction();
+
+    // ---- transfers between own accounts
+    void detect_transfers();
+    void mark_selected_as_transfer();
+    void dissolve_selected_transfer();
     // After an edit: reads these bookings afresh and updates their rows in
     // place (a booking that is gone leaves the list); scroll position and
     // selection stay. The other bookings are not read again.
@@ -101,6 +106,7 @@ public:
     QPushButton* assign_button = nullptr;
     QPushButton* split_button = nullptr;
     QPushButton* assign_filtered_button = nullptr;
+    QPushButton* transfers_button = nullptr;  // "Umbuchungen erkennen…"
     QPushButton* columns_button = nullptr;
     QTableView* table = nullptr;
     TransactionsModel* model = nullptr;
