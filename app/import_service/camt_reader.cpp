@@ -118,7 +118,10 @@ QString date_of(const Node* node, const QString& where) {
         }
         value = stamp.left(10);
     }
-    const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+    // Qt reads a sign before the year ("-2026-04-02"); an ISO date of a statement has none.
+    const QDate date = value.size() == 10 && value.front().isDigit()
+                           ? QDate::fromString(value, QStringLiteral("yyyy-MM-dd"))
+                           : QDate();
     if (!date.isValid()) fail(QStringLiteral("%1: Ungültiges Datum „%2“.").arg(where, value.left(40)));
     return value;
 }

@@ -844,7 +844,14 @@ ImportTable read_unknown_layout(const Attempt& attempt, size_t first, const Impo
         if (!headerless) {
             const HeaderMapping m = map_header(candidate.cells);
             const bool any = m.has_date() || m.has_amount() || m.has_description();
-            if (any) throw ImportErrorFriendly(missing_field_message(candidate.cells));
+            if (any) {
+                // Every field has its column, but no row below reads as a booking.
+                const QString missing = missing_field_message(candidate.cells);
+                throw ImportErrorFriendly(
+                    missing.isEmpty()
+                        ? QStringLiteral("Unter der Kopfzeile steht keine Zeile mit lesbarem Datum und Betrag.")
+                        : missing);
+            }
         }
         // Account lines (an IBAN, a balance) without bookings below them.
         bool statement_like = false;

@@ -25,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double amount = parse_amount(value, options);
         FUZZ_CHECK(std::isfinite(amount), value);
     } catch (const ImportErrorFriendly& e) {
-        FUZZ_CHECK(e.message() == QStringLiteral("Ungültiger Betrag: ") + value, e.message());
+        // The value, and for too many digits or an exponent the reason in brackets.
+        const QString plain = QStringLiteral("Ungültiger Betrag: ") + value;
+        FUZZ_CHECK(
+            e.message() == plain || e.message() == plain + QStringLiteral(" (mehr als 13 Stellen vor dem Komma)") ||
+                e.message() == plain + QStringLiteral(" (Zahlen in Exponentenschreibweise werden nicht gelesen)"),
+            e.message());
     }
     return 0;
 }
