@@ -112,8 +112,6 @@ CREATE TABLE IF NOT EXISTS balance_points (
     note TEXT,
     created_at TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS idx_balance_points_account ON balance_points(account_id, balance_date);
-CREATE INDEX IF NOT EXISTS idx_balance_points_import ON balance_points(import_id);
 
 -- Rows of a file left out as duplicates, kept so that a balance difference can be explained and taken after all.
 CREATE TABLE IF NOT EXISTS skipped_rows (

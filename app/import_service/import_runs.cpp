@@ -185,21 +185,40 @@ private:
 void store_file_balances(database::Connection& conn, qint64 import_id, std::optional<qint64> account,
                          const std::vector<StatedBalance>& points) {
     if (points.empty()) return;
-    // All points in one statement, handed over as one JSON array: a file with
-    // a running balance has one per day, and row by row they cost more than
-    // the rest of the run's writes (each statement started with a full cache).
-    json_text::Array list;
-    for (const StatedBalance& p : points) {
-        list.push_back(json_text::Array{p.date, p.cents, p.kind, p.at_day_start ? 1 : 0,
-                                        p.currency.isEmpty() ? json_text::Value() : json_text::Value(p.currency)});
+    // A file with a running balance has one point per day: stored many to a
+    // statement, as the bookings are (a statement's own cost shared by its rows).
+    constexpr int PER_STATEMENT = 32;
+    auto sql = [](int rows) {
+        QString text = QStringLiteral(
+            "INSERT OR FAIL INTO balance_points (account_id, import_id, balance_date, amount_cents, kind, "
+            "at_day_start, "
+            "currency, note, created_at) VALUES ");
+        for (int k = 0; k < rows; ++k) {
+            if (k > 0) text += QLatin1Char(',');
+            text += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, NULL, ?)");
+        }
+        return text;
+    };
+    const QString now = appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    database::Statement batch = conn.prepare(sql(PER_STATEMENT));
+    database::Statement single = conn.prepare(sql(1));
+    const QVariant account_value = optional_variant(account);
+    size_t i = 0;
+    auto params_of = [&](const StatedBalance& p, database::Params& params) {
+        params << account_value << qlonglong(import_id) << p.date << qlonglong(p.cents) << p.kind
+               << (p.at_day_start ? 1 : 0) << (p.currency.isEmpty() ? QVariant() : QVariant(p.currency)) << now;
+    };
+    for (; i + PER_STATEMENT <= points.size(); i += PER_STATEMENT) {
+        database::Params params;
+        params.reserve(PER_STATEMENT * 8);
+        for (size_t k = i; k < i + PER_STATEMENT; ++k) params_of(points[k], params);
+        batch.run(params);
     }
-    conn.execute(
-        QStringLiteral("INSERT OR FAIL INTO balance_points (account_id, import_id, balance_date, amount_cents, kind, "
-                       "at_day_start, currency, note, created_at) "
-                       "SELECT ?, ?, value ->> 0, value ->> 1, value ->> 2, value ->> 3, value ->> 4, "
-                       "NULL, ? FROM json_each(?)"),
-        {optional_variant(account), qlonglong(import_id),
-         appclock::now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), json_text::dump(json_text::Value(list))});
+    for (; i < points.size(); ++i) {
+        database::Params params;
+        params_of(points[i], params);
+        single.run(params);
+    }
 }
 
 }  // namespace
