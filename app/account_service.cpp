@@ -82,6 +82,14 @@ const std::vector<AccountKind>& account_kinds() {
     return kinds;
 }
 
+QString compact_iban(const QString& iban) {
+    QString out;
+    for (const QChar c : iban) {
+        if (!c.isSpace()) out.append(c.toUpper());
+    }
+    return out;
+}
+
 bool is_account_kind(const QString& key) {
     const auto& kinds = account_kinds();
     return std::any_of(kinds.begin(), kinds.end(), [&](const AccountKind& k) { return k.key == key; });

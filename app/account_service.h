@@ -25,6 +25,8 @@ struct AccountKind {
     QString label;
 };
 const std::vector<AccountKind>& account_kinds();
+// An IBAN as it is compared: without blanks, in capitals.
+QString compact_iban(const QString& iban);
 bool is_account_kind(const QString& key);
 
 // An entry of a choice box: an account with its display name, or the leading

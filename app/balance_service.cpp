@@ -23,7 +23,6 @@ namespace {
 
 const QString ISO = QStringLiteral("yyyy-MM-dd");
 
-QString euro(qint64 cents) { return formatting::format_euro(double(cents) / 100.0); }
 QString day_text(const QString& iso) { return formatting::format_date_display(iso); }
 
 QString next_day(const QString& iso) { return QDate::fromString(iso, ISO).addDays(1).toString(ISO); }
@@ -97,7 +96,7 @@ std::vector<Candidate> candidates_of(database::Connection& conn, qint64 account_
                             "AND booking_date IS NOT NULL ORDER BY id"),
              {account_id})) {
         out.push_back({QStringLiteral("geloescht"), row.at(0).toLongLong(), row.at(1).toString(),
-                       import_service::to_cents(row.at(2).toDouble()), row.at(3).toString()});
+                       formatting::to_cents(row.at(2).toDouble()), row.at(3).toString()});
     }
     for (const database::Row& row :
          conn.fetch_all(QStringLiteral("SELECT s.id, s.booking_date, s.amount, i.imported_at FROM skipped_rows s "
@@ -105,7 +104,7 @@ std::vector<Candidate> candidates_of(database::Connection& conn, qint64 account_
                                        "AND s.booking_date IS NOT NULL ORDER BY s.id"),
                         {account_id})) {
         out.push_back({QStringLiteral("uebersprungen"), row.at(0).toLongLong(), row.at(1).toString(),
-                       import_service::to_cents(row.at(2).toDouble()), row.at(3).toString()});
+                       formatting::to_cents(row.at(2).toDouble()), row.at(3).toString()});
     }
     return out;
 }
@@ -136,10 +135,10 @@ QString explanation_text(const std::vector<Candidate>& found) {
         const QString when = day_text(c.when.left(10));
         if (c.source == QLatin1String("geloescht")) {
             parts << QStringLiteral("der am %1 gelöschten Buchung vom %2 (%3)")
-                         .arg(when, day_text(c.booking_date), euro(c.cents));
+                         .arg(when, day_text(c.booking_date), formatting::format_euro_cents(c.cents));
         } else {
             parts << QStringLiteral("der beim Import vom %1 als Duplikat übersprungenen Zeile vom %2 (%3)")
-                         .arg(when, day_text(c.booking_date), euro(c.cents));
+                         .arg(when, day_text(c.booking_date), formatting::format_euro_cents(c.cents));
         }
     }
     if (parts.isEmpty()) return QString();
@@ -239,7 +238,7 @@ void check_account(database::Connection& conn, qint64 account_id, const QString&
             g.to = gap->second;
             g.cents = missing;
             g.text = QStringLiteral("Lücke zwischen %1 und %2: es fehlen Buchungen über %3.")
-                         .arg(day_text(g.from), day_text(g.to), euro(missing));
+                         .arg(day_text(g.from), day_text(g.to), formatting::format_euro_cents(missing));
             report.gaps.push_back(std::move(g));
         }
     }
@@ -252,9 +251,9 @@ void check_account(database::Connection& conn, qint64 account_id, const QString&
         if (!after.isEmpty() && day <= after) continue;
         const qint64 balance = start + sums.through(day) - base;
         if (balance >= 0) continue;
-        report.cash_negative.push_back(
-            {account_id, day, balance,
-             QStringLiteral("Kassenbestand negativ am %1: %2.").arg(day_text(day), euro(balance))});
+        report.cash_negative.push_back({account_id, day, balance,
+                                        QStringLiteral("Kassenbestand negativ am %1: %2.")
+                                            .arg(day_text(day), formatting::format_euro_cents(balance))});
     }
 }
 

@@ -182,8 +182,6 @@ Chain chain_from(const std::vector<Booking>& group, const std::vector<bool>& tak
     return chain;
 }
 
-QString euro(qint64 cents) { return formatting::format_euro(double(cents) / 100.0); }
-
 Contract contract_of(const std::vector<Booking>& group, const Chain& chain, const QDate& today) {
     const Interval& interval = *chain.interval;
     Contract c;
@@ -235,12 +233,13 @@ Contract contract_of(const std::vector<Booking>& group, const Chain& chain, cons
         p.old_cents = chain.change_from;
         p.new_cents = changed.cents;
         const double share = (double(std::llabs(p.new_cents)) / double(std::llabs(p.old_cents)) - 1.0) * 100.0;
-        p.text = QStringLiteral("%1 am %2: %3 → %4 (%5%6)")
-                     .arg(std::llabs(p.new_cents) > std::llabs(p.old_cents) ? QStringLiteral("Preiserhöhung")
-                                                                            : QStringLiteral("Preissenkung"),
-                          formatting::format_date_display(p.date), euro(std::llabs(p.old_cents)),
-                          euro(std::llabs(p.new_cents)), share > 0 ? QStringLiteral("+") : QString(),
-                          formatting::format_percent(share, 1));
+        p.text =
+            QStringLiteral("%1 am %2: %3 → %4 (%5%6)")
+                .arg(std::llabs(p.new_cents) > std::llabs(p.old_cents) ? QStringLiteral("Preiserhöhung")
+                                                                       : QStringLiteral("Preissenkung"),
+                     formatting::format_date_display(p.date), formatting::format_euro_cents(std::llabs(p.old_cents)),
+                     formatting::format_euro_cents(std::llabs(p.new_cents)),
+                     share > 0 ? QStringLiteral("+") : QString(), formatting::format_percent(share, 1));
         c.price_change = p;
     }
     if (c.missed >= interval.ended_after) {

@@ -95,6 +95,17 @@ double round_cents(double value) {
     return read_c_number(two_decimals(value));
 }
 
+qint64 to_cents(double amount) {
+    // Amounts read from texts with two decimals lie next to a whole number of
+    // cents; only others need the exact rounding (which formats the number).
+    const double scaled = amount * 100.0;
+    const double whole = std::nearbyint(scaled);
+    if (std::abs(scaled - whole) < 1e-6 && std::abs(whole) < 9e15) return qint64(whole);
+    return std::llround(round_cents(amount) * 100.0);
+}
+
+QString format_euro_cents(qint64 cents) { return format_euro(double(cents) / 100.0); }
+
 double to_float_or_zero(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return 0.0;
     double result = 0.0;

@@ -22,6 +22,10 @@ int write_two_decimals(double value, char* out);
 
 // Rounds to cents the way "%.2f" does: the binary value, ties to even.
 double round_cents(double value);
+// Whole cents of an amount in euros as stored (a double read from a decimal text).
+qint64 to_cents(double amount);
+// format_euro of an amount in whole cents.
+QString format_euro_cents(qint64 cents);
 // A number, or a text that reads as a decimal number with a point; anything else -> 0.
 double to_float_or_zero(const QVariant& value);
 

@@ -1,5 +1,6 @@
 #include "app/rule_suggestion.h"
 
+#include "app/account_service.h"
 #include "app/config.h"
 #include "app/database.h"
 #include "app/import_service/rule_matching.h"
@@ -25,14 +26,6 @@ struct Booking {
     bool manual = false;
 };
 
-QString compact_iban(const QString& iban) {
-    QString out;
-    for (const QChar c : iban) {
-        if (!c.isSpace()) out.append(c.toUpper());
-    }
-    return out;
-}
-
 int letters_in(const QString& text) {
     return int(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }));
 }
@@ -49,8 +42,8 @@ QString core_of(const QString& party) {
 }
 
 QString declined_key(const Booking& b) {
-    return DECLINED_PREFIX +
-           (usable_party(b.party) ? import_service::normalize_rule_text(core_of(b.party)) : compact_iban(b.iban));
+    return DECLINED_PREFIX + (usable_party(b.party) ? import_service::normalize_rule_text(core_of(b.party))
+                                                    : account_service::compact_iban(b.iban));
 }
 
 bool matches(const Booking& b, const QString& field, const QString& op, const QString& value) {
@@ -72,7 +65,7 @@ std::optional<Suggestion> suggest(qint64 booking_id, bool on_demand) {
                            "FROM transactions"));
         while (st.step()) {
             Booking b{st.column(0).toLongLong(), text::trim(st.column(1).toString()),
-                      compact_iban(st.column(2).toString()),
+                      account_service::compact_iban(st.column(2).toString()),
                       st.column(3).isNull() ? std::nullopt : std::optional<qint64>(st.column(3).toLongLong()),
                       st.column(4).toLongLong() != 0};
             if (b.id == booking_id) self = b;
@@ -171,7 +164,7 @@ void decline(qint64 booking_id) {
     if (!row) return;
     Booking b;
     b.party = text::trim(row->at(0).toString());
-    b.iban = compact_iban(row->at(1).toString());
+    b.iban = account_service::compact_iban(row->at(1).toString());
     database::set_setting(declined_key(b), QStringLiteral("1"));
 }
 

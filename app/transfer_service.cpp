@@ -1,5 +1,6 @@
 #include "app/transfer_service.h"
 
+#include "app/account_service.h"
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/import_service/stated_balances.h"
@@ -28,14 +29,6 @@ const QHash<QString, QStringList> KIND_WORDS = {
     {QStringLiteral("kreditkarte"),
      {QStringLiteral("kreditkarte"), QStringLiteral("kartenabrechnung"), QStringLiteral("kreditkartenabrechnung")}},
     {QStringLiteral("paypal"), {QStringLiteral("paypal")}}};
-
-QString compact_iban(const QString& iban) {
-    QString out;
-    for (const QChar c : iban) {
-        if (!c.isSpace()) out.append(c.toUpper());
-    }
-    return out;
-}
 
 bool says_any(const QString& lower_text, const QStringList& words) {
     return std::any_of(words.begin(), words.end(), [&](const QString& w) { return lower_text.contains(w); });
@@ -101,8 +94,9 @@ std::vector<Proposal> detect(std::optional<int> days_given) {
     database::Connection conn(config::get_db_path(), false);
     QHash<qint64, Account> accounts;
     for (const database::Row& row : conn.fetch_all(QStringLiteral("SELECT id, name, iban, kind FROM accounts"))) {
-        accounts.insert(row.at(0).toLongLong(),
-                        {row.at(1).toString(), compact_iban(row.at(2).toString()), row.at(3).toString()});
+        accounts.insert(
+            row.at(0).toLongLong(),
+            {row.at(1).toString(), account_service::compact_iban(row.at(2).toString()), row.at(3).toString()});
     }
     // Unpaired, unsplit bookings of an account in a known currency; amounts in cents.
     std::vector<Booking> bookings;
@@ -150,8 +144,8 @@ std::vector<Proposal> detect(std::optional<int> days_given) {
             if (texts.contains(b->id)) return;
             st.bind({b->id});
             if (st.step()) {
-                texts.insert(b->id, {compact_iban(st.column(0).toString()), st.column(1).toString().toLower(),
-                                     st.column(2).toString()});
+                texts.insert(b->id, {account_service::compact_iban(st.column(0).toString()),
+                                     st.column(1).toString().toLower(), st.column(2).toString()});
             }
             st.reset();
         };

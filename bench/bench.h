@@ -22,6 +22,8 @@ bool has_flag(const QStringList& args, const QString& name);
 QStringList positional(const QStringList& args, const QStringList& options_with_value);
 // Prints one line to stdout (UTF-8).
 void print_line(const QString& line);
+// An amount in whole cents as the harness prints amounts: "-1234.50".
+QString plain_amount(qint64 cents);
 // Milliseconds since `start` (from QElapsedTimer), as "ms=T".
 QString ms_field(qint64 elapsed_ms);
 

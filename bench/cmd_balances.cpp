@@ -14,14 +14,6 @@
 
 namespace {
 
-QString plain_amount(qint64 cents) {
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 // "-1234.50", "12", "0.5": whole cents, or nothing.
 std::optional<qint64> cents_of(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^(-?)(\\d{1,13})(?:\\.(\\d{1,2}))?$"));
@@ -56,22 +48,22 @@ int cmd_balances(const QStringList& args) {
     for (const balance_service::BalanceCheck& c : report.checks) {
         QStringList explanation;
         for (const balance_service::Candidate& e : c.explanation) {
-            explanation << QStringLiteral("%1:%2:%3").arg(e.source, e.booking_date, plain_amount(e.cents));
+            explanation << QStringLiteral("%1:%2:%3").arg(e.source, e.booking_date, bench::plain_amount(e.cents));
         }
-        bench::print_line(QStringList{QString::number(c.account_id), c.date, c.kind, plain_amount(c.stated),
-                                      plain_amount(c.computed), plain_amount(c.difference), c.status,
+        bench::print_line(QStringList{QString::number(c.account_id), c.date, c.kind, bench::plain_amount(c.stated),
+                                      bench::plain_amount(c.computed), bench::plain_amount(c.difference), c.status,
                                       explanation.join(QLatin1Char(','))}
                               .join(QLatin1Char('\t')));
     }
     for (const balance_service::BalanceGap& g : report.gaps) {
-        bench::print_line(
-            QStringList{QStringLiteral("luecke"), QString::number(g.account_id), g.from, g.to, plain_amount(g.cents)}
-                .join(QLatin1Char('\t')));
+        bench::print_line(QStringList{QStringLiteral("luecke"), QString::number(g.account_id), g.from, g.to,
+                                      bench::plain_amount(g.cents)}
+                              .join(QLatin1Char('\t')));
     }
     for (const balance_service::CashNegative& n : report.cash_negative) {
-        bench::print_line(
-            QStringList{QStringLiteral("kasse_negativ"), QString::number(n.account_id), n.date, plain_amount(n.balance)}
-                .join(QLatin1Char('\t')));
+        bench::print_line(QStringList{QStringLiteral("kasse_negativ"), QString::number(n.account_id), n.date,
+                                      bench::plain_amount(n.balance)}
+                              .join(QLatin1Char('\t')));
     }
     return 0;
 }

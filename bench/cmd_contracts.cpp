@@ -8,14 +8,6 @@
 
 namespace {
 
-QString plain_amount(qint64 cents) {
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 int cmd_contracts(const QStringList& args) {
     std::optional<qint64> account;
     if (auto v = bench::option(args, "--account-id")) account = v->toLongLong();
@@ -26,8 +18,8 @@ int cmd_contracts(const QStringList& args) {
     const std::vector<contract_service::Contract> contracts = contract_service::detect(account, today);
     const qint64 elapsed = timer.elapsed();
     for (const contract_service::Contract& c : contracts) {
-        bench::print_line(QStringList{c.name, c.account_name, c.interval, plain_amount(c.amount),
-                                      plain_amount(c.yearly), c.next_date, c.status}
+        bench::print_line(QStringList{c.name, c.account_name, c.interval, bench::plain_amount(c.amount),
+                                      bench::plain_amount(c.yearly), c.next_date, c.status}
                               .join(QLatin1Char('\t')));
     }
     if (bench::has_flag(args, "--timing")) bench::print_line(bench::ms_field(elapsed));

@@ -8,14 +8,6 @@
 
 namespace {
 
-QString plain_amount(qint64 cents) {
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString optional_id(const std::optional<qint64>& id) { return id ? QString::number(*id) : QString(); }
 
 int cmd_detect(const QStringList& args) {
@@ -24,7 +16,7 @@ int cmd_detect(const QStringList& args) {
     database::init_db();
     for (const transfer_service::Proposal& p : transfer_service::detect(days)) {
         bench::print_line(QStringList{p.out.date, p.out.account_name, p.in.date, p.in.account_name,
-                                      plain_amount(p.cents), QString::number(p.days), p.certainty,
+                                      bench::plain_amount(p.cents), QString::number(p.days), p.certainty,
                                       p.reasons.join(QLatin1Char(','))}
                               .join(QLatin1Char('\t')));
     }
@@ -81,8 +73,8 @@ int cmd_dissolve(const QStringList& args) {
 int cmd_list(const QStringList&) {
     database::init_db();
     for (const transfer_service::Pair& p : transfer_service::list_pairs()) {
-        bench::print_line(
-            QStringList{optional_id(p.out_id), optional_id(p.in_id), plain_amount(p.cents)}.join(QLatin1Char('\t')));
+        bench::print_line(QStringList{optional_id(p.out_id), optional_id(p.in_id), bench::plain_amount(p.cents)}.join(
+            QLatin1Char('\t')));
     }
     return 0;
 }

@@ -71,6 +71,14 @@ void print_line(const QString& line) {
 
 QString ms_field(qint64 elapsed_ms) { return QStringLiteral("ms=%1").arg(elapsed_ms); }
 
+QString plain_amount(qint64 cents) {
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace bench
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "app/import_service/camt_reader.h"
 
+#include "app/formatting.h"
 #include "app/text.h"
 
 #include <QDate>
@@ -358,7 +359,7 @@ private:
             const Side side = side_of(balance.text_at("CdtDbtInd"), where);
             StatedBalance b;
             b.date = date;
-            b.cents = to_cents(amount_text(amount, side == Side::Debit, where).toDouble());
+            b.cents = formatting::to_cents(amount_text(amount, side == Side::Debit, where).toDouble());
             b.currency = amount->currency.isEmpty() ? account_currency_ : amount->currency;
             if (type == QLatin1String("OPBD")) {
                 b.kind = QStringLiteral("eroeffnung");

@@ -1,6 +1,7 @@
 #include "app/import_service/mt940_reader.h"
 
 #include "app/import_service/csv_reader.h"
+#include "app/formatting.h"
 #include "app/text.h"
 
 #include <QDate>
@@ -281,7 +282,7 @@ std::optional<StatedBalance> balance_of_field(const QString& first, const QStrin
     if (!amount) return std::nullopt;
     StatedBalance b;
     b.date = date.toString(QStringLiteral("yyyy-MM-dd"));
-    b.cents = to_cents(amount->toDouble());
+    b.cents = formatting::to_cents(amount->toDouble());
     b.currency = first.mid(7, 3);
     // The opening carries the day of the previous closing and holds at its end.
     b.kind = kind;

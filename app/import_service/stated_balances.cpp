@@ -62,22 +62,13 @@ std::optional<std::pair<qint64, QString>> amount_in(const QString& cell, const I
     if (t.isEmpty() || !amount_like.match(t).hasMatch()) return std::nullopt;
     try {
         // A balance line is written as the bank writes its amounts.
-        return std::make_pair(to_cents(parse_amount(t, options)), currency);
+        return std::make_pair(formatting::to_cents(parse_amount(t, options)), currency);
     } catch (const ImportErrorFriendly&) {
         return std::nullopt;
     }
 }
 
 }  // namespace
-
-qint64 to_cents(double amount) {
-    // Amounts read from texts with two decimals lie next to a whole number of
-    // cents; only others need the exact rounding (which formats the number).
-    const double scaled = amount * 100.0;
-    const double whole = std::nearbyint(scaled);
-    if (std::abs(scaled - whole) < 1e-6 && std::abs(whole) < 9e15) return qint64(whole);
-    return std::llround(formatting::round_cents(amount) * 100.0);
-}
 
 QString end_of_day_date(const QString& iso_date, bool at_day_start) {
     if (!at_day_start) return iso_date;
@@ -128,8 +119,8 @@ std::optional<StatedBalance> balance_of_line(const QStringList& cells, const Imp
 FileBooking file_booking_of(const TransactionRecord& r) {
     FileBooking b;
     b.date = r.booking_date ? *r.booking_date : r.value_date.value_or(QString());
-    b.cents = to_cents(r.amount);
-    if (r.balance_after) b.balance_after = to_cents(*r.balance_after);
+    b.cents = formatting::to_cents(r.amount);
+    if (r.balance_after) b.balance_after = formatting::to_cents(*r.balance_after);
     b.currency = r.currency;
     return b;
 }
@@ -150,9 +141,9 @@ std::vector<FileBooking> file_bookings(const ImportTable& table, const ImportOpt
             if (!date && value >= 0) date = parse_date(row.value(value), options);
             if (!date) continue;
             b.date = *date;
-            b.cents = to_cents(parse_amount(row.value(amount), options));
+            b.cents = formatting::to_cents(parse_amount(row.value(amount), options));
             if (balance >= 0 && !text::is_blank(row.value(balance))) {
-                b.balance_after = to_cents(parse_amount(row.value(balance), options));
+                b.balance_after = formatting::to_cents(parse_amount(row.value(balance), options));
             }
             if (currency >= 0) b.currency = text::trim(row.value(currency)).toUpper();
             rows.push_back(std::move(b));
@@ -201,8 +192,6 @@ QString bookings_currency(const std::vector<FileBooking>& rows) {
     }
     return QStringLiteral("EUR");
 }
-
-QString euro(qint64 cents) { return formatting::format_euro(double(cents) / 100.0); }
 
 }  // namespace
 
@@ -275,20 +264,20 @@ FileBalanceCheck check_file_balances(const std::vector<StatedBalance>& stated, c
         }
         if (computed == p.cents) continue;
         check.status = FileBalanceCheck::Status::Inconsistent;
-        const QString difference = euro(p.cents - computed);
+        const QString difference = formatting::format_euro_cents(p.cents - computed);
         if (p.kind == QLatin1String("tagesende")) {
-            check.message =
-                QStringLiteral(
-                    "Die Buchungen dieser Datei ergeben am %1 %2, die Bank nennt als Saldo %3 "
-                    "(Differenz %4).")
-                    .arg(formatting::format_date_display(p.date), euro(computed), euro(p.cents), difference);
+            check.message = QStringLiteral(
+                                "Die Buchungen dieser Datei ergeben am %1 %2, die Bank nennt als Saldo %3 "
+                                "(Differenz %4).")
+                                .arg(formatting::format_date_display(p.date), formatting::format_euro_cents(computed),
+                                     formatting::format_euro_cents(p.cents), difference);
         } else {
             check.message =
                 QStringLiteral("Die Buchungen dieser Datei ergeben %1, die Bank nennt als %2 %3 (Differenz %4).")
-                    .arg(euro(computed),
+                    .arg(formatting::format_euro_cents(computed),
                          p.kind == QLatin1String("eroeffnung") ? QStringLiteral("Anfangssaldo")
                                                                : QStringLiteral("Endsaldo"),
-                         euro(p.cents), difference);
+                         formatting::format_euro_cents(p.cents), difference);
         }
         break;
     }

@@ -25,8 +25,6 @@ struct StatedBalance {
     QString currency;           // empty: the bookings' currency
 };
 
-// Whole cents of an amount in euros as stored (a double from a decimal text).
-qint64 to_cents(double amount);
 // The day at whose end a balance holds: its own, or the day before for one at the day's start.
 QString end_of_day_date(const QString& iso_date, bool at_day_start);
 

@@ -69,6 +69,14 @@ inline void seed_household() {
     }
 }
 
+// The household of seed_household with one budget, on the fixed day: what the
+// window tests that go through every tab and dialog look at.
+inline void seed_household_with_budget() {
+    fix_clock();
+    seed_household();
+    add_budget(category_id(QStringLiteral("Tanken")), 180.0);
+}
+
 inline int row_of(const QTableWidget* table, const QString& text, int column = 0) {
     return widget_reading::row_with(table, column, text);
 }

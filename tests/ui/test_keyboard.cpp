@@ -79,9 +79,7 @@ private slots:
     void initTestCase() { widget_test::start_program(); }
     void init() {
         folder = widget_test::start_test_with_folder();
-        reports_ui::fix_clock();
-        reports_ui::seed_household();
-        reports_ui::add_budget(reports_ui::category_id(QStringLiteral("Tanken")), 180.0);
+        reports_ui::seed_household_with_budget();
     }
     void cleanup() {
         folder.reset();

@@ -25,8 +25,8 @@ namespace {
 // "Kategorie|Betrag|Währung"; an empty category leaves the booking uncategorised.
 // "Kategorie|Betrag|Währung|Teil1Kategorie:Betrag;Teil2Kategorie:Betrag" splits it.
 void seed(const QStringList& bookings) {
-    for (const QString& spec : bookings) {
-        const QStringList f = spec.split(QLatin1Char('|'));
+    for (const QString& booking : bookings) {
+        const QStringList f = booking.split(QLatin1Char('|'));
         reporting_fixture::Booking b;
         b.booking_date = QStringLiteral("2025-03-10");
         b.value_date = b.booking_date;

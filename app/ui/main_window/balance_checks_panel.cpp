@@ -34,7 +34,7 @@ bool names_skipped_row(const balance_service::BalanceCheck& check) {
 }
 
 widgets::SortableTableWidgetItem* amount_item(qint64 cents) {
-    return widgets::make_table_item(balance_texts::euro_cents(cents), cents, true);
+    return widgets::make_table_item(formatting::format_euro_cents(cents), cents, true);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 
 namespace balance_texts {
 
-QString euro_cents(qint64 cents) { return formatting::format_euro(double(cents) / 100.0); }
-
 QString status_label(const QString& status) {
     if (status == QLatin1String("anker")) return QStringLiteral("Anker");
     if (status == QLatin1String("stimmig")) return QStringLiteral("Stimmig");
@@ -20,7 +18,8 @@ namespace {
 const QString CHECK_PREFIX = QStringLiteral("Saldenprüfung: ");
 
 QString difference_line(qint64 cents) {
-    return CHECK_PREFIX + QStringLiteral("Abweichung %1 (Details unter Importe)").arg(euro_cents(cents));
+    return CHECK_PREFIX +
+           QStringLiteral("Abweichung %1 (Details unter Importe)").arg(formatting::format_euro_cents(cents));
 }
 
 }  // namespace

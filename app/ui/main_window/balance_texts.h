@@ -11,8 +11,6 @@
 
 namespace balance_texts {
 
-// "-2,50 €" for -250.
-QString euro_cents(qint64 cents);
 // "Anker", "Stimmig", "Abweichung"; other keys as they are.
 QString status_label(const QString& status);
 
